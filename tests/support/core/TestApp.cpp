@@ -1,0 +1,45 @@
+#include "TestApp.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace vidora::test {
+
+void ensureApp() {
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    static int argc = 1;
+    static char name[] = "vidora-tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv); // lives for the whole test program
+}
+
+QString freshDir(const QString& name) {
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    QString path = dirs.back()->path() + "/" + name;
+    QDir().mkpath(path);
+    return path;
+}
+
+bool waitFor(const std::function<bool()>& pred, int boundMs) {
+    QDeadlineTimer deadline(boundMs);
+    while (!pred() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+} // namespace vidora::test
