@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/StorageRoots.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class SystemInfo;
+
+// The only way the application touches stored files. Every operation takes a storage root key
+// and, but for getFreeDiskSpace, a path relative to that root with "/" between folder names.
+// A missing file has a fixed answer, never an error; so has a root key that names no directory
+// and a path that would leave its root (absolute, or with a ".." segment). Device failures
+// (storage full, no permission, I/O error) throw StorageError to the caller.
+class FilesReadWrite {
+public:
+    static inline const QString APP_STORAGE = QStringLiteral("app_storage");
+    static inline const QString APP_DIRECTORY = QStringLiteral("app_directory");
+    static inline const QString APP_DOCUMENTS = QStringLiteral("app_documents");
+
+    FilesReadWrite(const StorageRoots& roots, SystemInfo& systemInfo);
+
+    // The whole file decoded as UTF-8; "" when it does not exist.
+    QString readTextFile(const QString& root, const QString& path) const;
+    // Replaces or creates the file with text as UTF-8, creating its folders.
+    void writeTextFile(const QString& root, const QString& path, const QString& text) const;
+    // The whole file; nullopt when it does not exist (an empty file gives an empty buffer).
+    std::optional<QByteArray> readBinFile(const QString& root, const QString& path) const;
+    // Replaces or creates the file with bytes, creating its folders.
+    void writeBinFile(const QString& root, const QString& path, const QByteArray& bytes) const;
+    // Deletes the directory with everything in it; nothing when it does not exist.
+    void delDirectory(const QString& root, const QString& path) const;
+    // Deletes the file; nothing when it does not exist.
+    void delFile(const QString& root, const QString& path) const;
+    // The file:// address of the file for loaders and players; "" when it does not exist.
+    QString getFileURL(const QString& root, const QString& path) const;
+    // The file's path in the device's own notation; "" when it does not exist.
+    QString getFileNativePath(const QString& root, const QString& path) const;
+    // Whether the file or directory exists.
+    bool getFileExists(const QString& root, const QString& path) const;
+    // Free bytes on the volume of the root; 0 for a root key that names no directory.
+    qint64 getFreeDiskSpace(const QString& root) const;
+
+private:
+    QString rootDirectory(const QString& root) const;
+    // The absolute path of path under root, or "" when root names no directory or path would
+    // leave it.
+    QString resolve(const QString& root, const QString& path) const;
+    // As resolve, for writes and deletes: the shipped application directory is read only.
+    QString resolveWritable(const QString& root, const QString& path) const;
+
+    StorageRoots m_roots;
+    SystemInfo& m_systemInfo;
+};

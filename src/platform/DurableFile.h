@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Atomic and durable replacement of stored files, so that a crash, a power cut or a full disk
+// never leaves a shortened file: the bytes go to a temporary file beside the target, which is
+// synced, renamed over the target, and the folder is synced. On any failure the temporary file
+// is removed, the old file stays as it was and StorageError is thrown.
+class DurableFile {
+public:
+    // Replaces (or creates) the file at path with bytes. The folder must exist.
+    static void write(const QString& path, const QByteArray& bytes);
+    // Creates the folder at path and its missing parents, syncing each parent that gained one.
+    static void createFolders(const QString& path);
+};
