@@ -1,0 +1,140 @@
+#include "FilesReadWrite.h"
+
+#include "platform/DurableFile.h"
+#include "platform/StorageError.h"
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+[[noreturn]] void fail(const QString& what, const QString& path, const QString& reason) {
+    throw StorageError(
+        QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+// The whole content of an existing file; nullopt when it is not there (also when it vanished
+// just now). Anything else that stops the read is a device failure.
+std::optional<QByteArray> readWhole(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) return std::nullopt;
+        fail(QStringLiteral("Cannot open"), path, file.errorString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) fail(QStringLiteral("Cannot read"), path, file.errorString());
+    return bytes;
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes) {
+    DurableFile::createFolders(QFileInfo(path).absolutePath());
+    DurableFile::write(path, bytes);
+}
+
+} // namespace
+
+FilesReadWrite::FilesReadWrite(const StorageRoots& roots, SystemInfo& systemInfo)
+    : m_roots(roots), m_systemInfo(systemInfo) {}
+
+QString FilesReadWrite::readTextFile(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    if (file.isEmpty()) return {};
+    QByteArray bytes = readWhole(file).value_or(QByteArray());
+    // Files are written without a byte-order mark; one added by another editor is not text.
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
+void FilesReadWrite::writeTextFile(const QString& root, const QString& path, const QString& text) const {
+    const QString file = resolveWritable(root, path);
+    if (!file.isEmpty()) writeWhole(file, text.toUtf8());
+}
+
+std::optional<QByteArray> FilesReadWrite::readBinFile(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    if (file.isEmpty()) return std::nullopt;
+    return readWhole(file);
+}
+
+void FilesReadWrite::writeBinFile(const QString& root, const QString& path, const QByteArray& bytes) const {
+    const QString file = resolveWritable(root, path);
+    if (!file.isEmpty()) writeWhole(file, bytes);
+}
+
+void FilesReadWrite::delDirectory(const QString& root, const QString& path) const {
+    const QString folder = resolveWritable(root, path);
+    if (folder.isEmpty()) return;
+    const QFileInfo info(folder);
+    // A link is removed as a link: its target may lie outside the root.
+    if (info.isSymLink()) {
+        if (!QFile::remove(folder)) fail(QStringLiteral("Cannot delete"), folder, QStringLiteral("link"));
+        return;
+    }
+    if (!info.isDir()) return;
+    if (!QDir(folder).removeRecursively())
+        fail(QStringLiteral("Cannot delete folder"), folder, QStringLiteral("some entries remain"));
+}
+
+void FilesReadWrite::delFile(const QString& root, const QString& path) const {
+    const QString file = resolveWritable(root, path);
+    if (file.isEmpty()) return;
+    const QFileInfo info(file);
+    if (!info.isSymLink() && (!info.exists() || info.isDir())) return;
+    QFile handle(file);
+    if (!handle.remove() && QFileInfo(file).exists())
+        fail(QStringLiteral("Cannot delete"), file, handle.errorString());
+}
+
+QString FilesReadWrite::getFileURL(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    if (file.isEmpty() || !QFileInfo::exists(file)) return {};
+    return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+}
+
+QString FilesReadWrite::getFileNativePath(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    if (file.isEmpty() || !QFileInfo::exists(file)) return {};
+    return QDir::toNativeSeparators(file);
+}
+
+bool FilesReadWrite::getFileExists(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    return !file.isEmpty() && QFileInfo::exists(file);
+}
+
+qint64 FilesReadWrite::getFreeDiskSpace(const QString& root) const {
+    const QString folder = rootDirectory(root);
+    return folder.isEmpty() ? 0 : m_systemInfo.freeDiskSpace(folder);
+}
+
+QString FilesReadWrite::rootDirectory(const QString& root) const {
+    if (root == APP_STORAGE) return m_roots.appStorage;
+    if (root == APP_DIRECTORY) return m_roots.appDirectory;
+    if (root == APP_DOCUMENTS) return m_roots.appDocuments;
+    return {};
+}
+
+QString FilesReadWrite::resolve(const QString& root, const QString& path) const {
+    const QString folder = rootDirectory(root);
+    if (folder.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(u'/'))
+        return {};
+    // A path may only name something inside its root, never the root itself.
+    if (path.split(u'/').contains(QStringLiteral(".."))) return {};
+    const QString relative = QDir::cleanPath(path);
+    if (relative.isEmpty() || relative == QStringLiteral(".")) return {};
+    return QDir::cleanPath(folder) + u'/' + relative;
+}
+
+QString FilesReadWrite::resolveWritable(const QString& root, const QString& path) const {
+    const QString file = resolve(root, path);
+    // The shipped application directory is read only, as on a device; a write there would
+    // change the installation (or, in a build tree, the sources).
+    if (!file.isEmpty() && root == APP_DIRECTORY)
+        fail(QStringLiteral("Cannot change"), file, QStringLiteral("the application directory is read only"));
+    return file;
+}
