@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Storage.h"
+
+#include <optional>
+#include <string>
+
+class Clock;
+class MailSender;
+class OperatorLog;
+class RateLimiter;
+class Secrets;
+class VerificationCache;
+struct ServerConfig;
+
+struct AccountOutcome {
+    bool ok = false;
+    UserRecord user;
+    std::string msg;   // a language-file key for the app
+    std::string error; // for people and the log
+};
+
+// Users: creation, login, forgotten passwords and the per-request check of the online export.
+// Passwords exist only as argon2id hashes; the clear text lives for one request.
+class AccountService {
+public:
+    AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
+                   RateLimiter& failures, VerificationCache& cache, const ServerConfig& config);
+
+    AccountOutcome login(const std::string& name, const std::string& password);
+    AccountOutcome create(const std::string& name, const std::string& password, const std::string& email);
+    AccountOutcome forgot(const std::string& email);
+    // Name and password of an export request: hashed once, then remembered for a while.
+    AccountOutcome authenticate(const std::string& name, const std::string& password);
+    // Sets a new password with the token of a reset mail.
+    AccountOutcome resetPassword(const std::string& token, const std::string& password);
+
+    static constexpr int kResetTokenSeconds = 3600;
+
+private:
+    AccountOutcome verify(const std::string& name, const std::string& password, bool countAsLogin);
+    std::string cacheKey(const UserRecord& user, const std::string& password) const;
+    Storage& storage_;
+    Secrets& secrets_;
+    Clock& clock_;
+    OperatorLog& log_;
+    MailSender& mail_;
+    RateLimiter& failures_;
+    VerificationCache& cache_;
+    const ServerConfig& config_;
+    std::string decoyHash_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+// The server reply: a JSON object with "success" and, on failure, an "error" for people and,
+// for the login actions, a "msg" that names a text of the app's language file.
+class ActionReply {
+public:
+    static nlohmann::json success() { return nlohmann::json{{"success", true}}; }
+    static nlohmann::json failure(const std::string& error, const std::string& msg = {}) {
+        nlohmann::json reply{{"success", false}, {"error", error}};
+        if (!msg.empty()) reply["msg"] = msg;
+        return reply;
+    }
+    static bool isSuccess(const nlohmann::json& reply) {
+        auto found = reply.find("success");
+        return found != reply.end() && found->is_boolean() && found->get<bool>();
+    }
+};

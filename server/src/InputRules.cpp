@@ -1,0 +1,76 @@
+#include "InputRules.h"
+
+#include <cctype>
+
+namespace {
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+} // namespace
+
+bool InputRules::isRenderFolder(const std::string& text) {
+    if (text.size() != kRenderFolderLength) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::optional<std::int64_t> InputRules::positiveId(const std::string& text, std::int64_t max) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > max) return std::nullopt;
+    return value;
+}
+
+bool InputRules::isSafeRelativePath(const std::string& path) {
+    if (path.empty() || path.size() > 200) return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string segment = path.substr(start, end - start);
+        if (segment.empty() || !(isAsciiAlnum(segment[0]) || segment[0] == '_' || segment[0] == '-'))
+            return false;
+        for (char c : segment)
+            if (!(isAsciiAlnum(c) || c == '_' || c == '-' || c == '.')) return false;
+        if (segment.find("..") != std::string::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool InputRules::isPlainText(const std::string& text, std::size_t maxChars) {
+    std::size_t chars = 0;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return false;
+        if ((c & 0xC0) != 0x80) ++chars;
+    }
+    return chars <= maxChars;
+}
+
+bool InputRules::isEmail(const std::string& text) {
+    if (text.size() < 3 || text.size() > 254 || !isPlainText(text, 254)) return false;
+    std::size_t at = text.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= text.size() ||
+        text.find('@', at + 1) != std::string::npos)
+        return false;
+    return text.find(' ') == std::string::npos;
+}
+
+std::string InputRules::fileNameFromTitle(const std::string& title) {
+    std::string name;
+    for (char c : title) {
+        if (isAsciiAlnum(c) || c == '-' || c == '_')
+            name += c;
+        else if (c == ' ' && !name.empty() && name.back() != '_')
+            name += '_';
+        if (name.size() >= 60) break;
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name.empty() ? "film" : name;
+}

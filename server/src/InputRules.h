@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The strict patterns every outside value passes before it names a file or a record.
+class InputRules {
+public:
+    static constexpr std::size_t kRenderFolderLength = 32;
+
+    // A render folder name as the server makes them: 32 lowercase hex digits.
+    static bool isRenderFolder(const std::string& text);
+    // Decimal digits only, 1..max.
+    static std::optional<std::int64_t> positiveId(const std::string& text, std::int64_t max);
+    // Relative path of plain segments ([A-Za-z0-9_-] first, then also "."), no "..", no "//".
+    static bool isSafeRelativePath(const std::string& path);
+    // Text without control characters and at most maxChars UTF-8 characters.
+    static bool isPlainText(const std::string& text, std::size_t maxChars);
+    // A plausible e-mail address: one "@", something on both sides, no spaces.
+    static bool isEmail(const std::string& text);
+    // A file name made from a film title: letters, digits, "-" and "_" only.
+    static std::string fileNameFromTitle(const std::string& title);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1; // -1 when killed by a signal
+    std::string error; // why it did not start, or the tail of its output
+};
+
+// Runs a program from an argument vector (never through a shell), with optional text on its
+// standard input and its output collected in a file; kills it at the deadline.
+class ProcessRunner {
+public:
+    static ProcessResult run(const std::vector<std::string>& args, const std::string& stdinText,
+                             const std::string& outputFile, int timeoutSeconds);
+};

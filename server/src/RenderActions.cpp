@@ -1,0 +1,159 @@
+#include "RenderActions.h"
+
+#include "ActionReply.h"
+#include "AtomicFile.h"
+#include "Clock.h"
+#include "FfmpegArguments.h"
+#include "InputRules.h"
+#include "MediaCheck.h"
+#include "OperatorLog.h"
+#include "ProcessRunner.h"
+#include "RenderFolders.h"
+#include "RenderQueue.h"
+#include "RequestParams.h"
+#include "ServerConfig.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+
+using nlohmann::json;
+
+RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
+                             const ServerConfig& config)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config) {}
+
+std::string RenderActions::filmUrl(const std::string& folder) const {
+    return config_.baseUrl() + "/render/" + folder + "/film.mp4";
+}
+
+bool RenderActions::liveFolder(const httplib::Request& request, std::string& folder, json& failure) {
+    folder = requestParam(request, "folder");
+    if (!InputRules::isRenderFolder(folder)) {
+        failure = ActionReply::failure("\"folder\" is not a render folder of this server");
+        return false;
+    }
+    if (!folders_.isLive(folder, clock_.nowSeconds())) {
+        failure = ActionReply::failure("render folder unknown or expired");
+        return false;
+    }
+    return true;
+}
+
+json RenderActions::project(const httplib::Request&) {
+    std::int64_t now = clock_.nowSeconds();
+    int swept = folders_.sweep(now);
+    if (swept > 0) log_.info("render: removed " + std::to_string(swept) + " expired render folders");
+    std::string error;
+    auto folder = folders_.create(now, error);
+    if (!folder) {
+        log_.error("render: " + error);
+        return ActionReply::failure(error);
+    }
+    json reply = ActionReply::success();
+    reply["folder"] = *folder;
+    return reply;
+}
+
+json RenderActions::sound(const httplib::Request& request) {
+    std::string folder;
+    json failure;
+    if (!liveFolder(request, folder, failure)) return failure;
+    if (request.body.size() > config_.maxWavBytes)
+        return ActionReply::failure("sound too large (at most " + std::to_string(config_.maxWavBytes) +
+                                    " bytes)");
+    auto facts = MediaCheck::wavFacts(request.body);
+    if (!facts) return ActionReply::failure("the body is no PCM WAV file");
+    std::string error;
+    if (!AtomicFile::write(folders_.soundPath(folder), request.body, error)) {
+        log_.error("render " + folder + ": " + error);
+        return ActionReply::failure(error);
+    }
+    json reply = ActionReply::success();
+    reply["seconds"] = facts->seconds;
+    return reply;
+}
+
+json RenderActions::image(const httplib::Request& request) {
+    std::string folder;
+    json failure;
+    if (!liveFolder(request, folder, failure)) return failure;
+    auto number = InputRules::positiveId(requestParam(request, "imgNum"), RenderFolders::kMaxFrames);
+    if (!number)
+        return ActionReply::failure("\"imgNum\" must be a whole number from 1 to " +
+                                    std::to_string(RenderFolders::kMaxFrames));
+    if (request.body.size() > config_.maxFrameBytes)
+        return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
+                                    " bytes)");
+    if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
+    std::string error;
+    if (!AtomicFile::write(folders_.framePath(folder, static_cast<int>(*number)), request.body, error)) {
+        log_.error("render " + folder + ": " + error);
+        return ActionReply::failure(error);
+    }
+    json reply = ActionReply::success();
+    reply["imgNum"] = *number;
+    return reply;
+}
+
+json RenderActions::render(const httplib::Request& request) {
+    std::string folder;
+    json failure;
+    if (!liveFolder(request, folder, failure)) return failure;
+    auto fps = InputRules::positiveId(requestParam(request, "fps"), 60);
+    if (!fps) return ActionReply::failure("\"fps\" must be a whole number from 1 to 60");
+    int frames = folders_.contiguousFrames(folder);
+    if (frames == 0) return ActionReply::failure("no frames, or frames missing between 1 and the last one");
+    {
+        std::lock_guard lock(busyMutex_);
+        if (!busy_.insert(folder).second) return ActionReply::failure("this film is being rendered already");
+    }
+    RenderInput input;
+    input.ffmpeg = config_.ffmpeg;
+    input.framePattern = folders_.framePattern(folder);
+    input.frameCount = frames;
+    input.fps = static_cast<int>(*fps);
+    std::error_code ec;
+    if (std::filesystem::exists(folders_.soundPath(folder), ec)) input.soundPath = folders_.soundPath(folder);
+    input.output = folders_.filmPath(folder) + ".part";
+    std::string logPath = folders_.renderLogPath(folder);
+    int timeout = config_.renderTimeoutSeconds;
+
+    auto done = std::make_shared<std::promise<ProcessResult>>();
+    std::future<ProcessResult> result = done->get_future();
+    auto started = std::chrono::steady_clock::now();
+    bool queued = queue_.submit([done, input, logPath, timeout] {
+        done->set_value(ProcessRunner::run(FfmpegArguments::build(input), {}, logPath, timeout));
+    });
+    ProcessResult outcome;
+    if (queued) outcome = result.get();
+    {
+        std::lock_guard lock(busyMutex_);
+        busy_.erase(folder);
+    }
+    if (!queued) {
+        log_.warn("render " + folder + ": refused, all workers busy and the queue is full");
+        return ActionReply::failure("the server is busy rendering other films; try again in a few minutes");
+    }
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (!outcome.started || outcome.exitCode != 0) {
+        log_.error("render " + folder + ": ffmpeg failed: " + outcome.error);
+        std::filesystem::remove(input.output, ec);
+        return ActionReply::failure("the film could not be made");
+    }
+    std::filesystem::rename(input.output, folders_.filmPath(folder), ec);
+    if (ec) {
+        log_.error("render " + folder + ": " + ec.message());
+        return ActionReply::failure("the film could not be stored");
+    }
+    log_.info("render " + folder + ": " + std::to_string(frames) + " frames at " + std::to_string(*fps) +
+              " fps in " + std::to_string(ms.count()) + " ms");
+    json reply = ActionReply::success();
+    reply["mp4"] = filmUrl(folder);
+    reply["frames"] = frames;
+    reply["fps"] = *fps;
+    reply["duration"] = double(frames) / double(*fps);
+    return reply;
+}

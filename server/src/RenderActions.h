@@ -1,0 +1,39 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+class Clock;
+class OperatorLog;
+class RenderFolders;
+class RenderQueue;
+struct ServerConfig;
+
+// Server rendering: a fresh folder, the sound, the frames, then ffmpeg on the worker pool.
+class RenderActions {
+public:
+    RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
+                  const ServerConfig& config);
+
+    nlohmann::json project(const httplib::Request& request);
+    nlohmann::json sound(const httplib::Request& request);
+    nlohmann::json image(const httplib::Request& request);
+    nlohmann::json render(const httplib::Request& request);
+
+    // The film's public address.
+    std::string filmUrl(const std::string& folder) const;
+
+private:
+    bool liveFolder(const httplib::Request& request, std::string& folder, nlohmann::json& failure);
+    RenderFolders& folders_;
+    RenderQueue& queue_;
+    Clock& clock_;
+    OperatorLog& log_;
+    const ServerConfig& config_;
+    std::mutex busyMutex_;
+    std::set<std::string> busy_; // folders whose film is being made
+};

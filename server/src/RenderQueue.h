@@ -1,0 +1,31 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A fixed number of render workers and a bounded waiting line: a school's burst of renders
+// waits its turn instead of starting one ffmpeg per request.
+class RenderQueue {
+public:
+    RenderQueue(int workers, int maxWaiting);
+    ~RenderQueue();
+    RenderQueue(const RenderQueue&) = delete;
+    RenderQueue& operator=(const RenderQueue&) = delete;
+
+    // False when the waiting line is full; the job is then not run.
+    bool submit(std::function<void()> job);
+
+private:
+    void work();
+    std::size_t maxWaiting_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> waiting_;
+    int idle_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};

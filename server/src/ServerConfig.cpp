@@ -1,0 +1,144 @@
+#include "ServerConfig.h"
+
+#include <charconv>
+#include <functional>
+
+namespace {
+
+struct Option {
+    const char* flag;
+    const char* env;
+    const char* valueName;
+    const char* help;
+    std::function<bool(ServerConfig&, const std::string&)> apply;
+};
+
+bool toInt(const std::string& text, int low, int high, int& out) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+bool toSize(const std::string& text, std::size_t& out) {
+    int value = 0;
+    if (!toInt(text, 1, 1 << 30, value)) return false;
+    out = static_cast<std::size_t>(value);
+    return true;
+}
+
+bool nonEmpty(const std::string& text, std::string& out) {
+    if (text.empty()) return false;
+    out = text;
+    return true;
+}
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> all = {
+        {"--port", "VIDORA_PORT", "N", "TCP port to listen on (default 8377; 0 picks a free one)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 65535, c.port); }},
+        {"--bind", "VIDORA_BIND", "ADDR", "address to listen on (default 127.0.0.1, loopback only)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.bind); }},
+        {"--data", "VIDORA_DATA", "DIR", "data folder: database, media, render folders (required)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.dataDir); }},
+        {"--content", "VIDORA_CONTENT", "DIR",
+         "tutorial films with manifest.json (default: server/content of the source tree)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
+        {"--public-url", "VIDORA_PUBLIC_URL", "URL",
+         "address clients reach this server at, for film links (default http://BIND:PORT)",
+         [](ServerConfig& c, const std::string& v) {
+             c.publicUrl = v;
+             while (!c.publicUrl.empty() && c.publicUrl.back() == '/')
+                 c.publicUrl.pop_back();
+             return !c.publicUrl.empty();
+         }},
+        {"--mail-command", "VIDORA_MAIL_COMMAND", "CMD",
+         "program (and fixed arguments, split on spaces) run as CMD RECIPIENT with the mail on "
+         "stdin, e.g. \"/usr/sbin/sendmail -i\"; unset: reset links go to this log",
+         [](ServerConfig& c, const std::string& v) {
+             c.mailCommand = v;
+             return true;
+         }},
+        {"--ffmpeg", "VIDORA_FFMPEG", "PATH", "ffmpeg program (default ffmpeg from PATH)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.ffmpeg); }},
+        {"--render-workers", "VIDORA_RENDER_WORKERS", "N", "films rendered at the same time (default 2)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 64, c.renderWorkers); }},
+        {"--render-queue", "VIDORA_RENDER_QUEUE", "N", "renders allowed to wait for a worker (default 8)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 1000, c.renderQueue); }},
+        {"--render-timeout", "VIDORA_RENDER_TIMEOUT", "SECONDS", "longest ffmpeg run (default 900)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 86400, c.renderTimeoutSeconds); }},
+        {"--expiry-hours", "VIDORA_EXPIRY_HOURS", "N", "age at which render folders are deleted (default 24)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 24 * 365, c.expiryHours); }},
+        {"--sweep-interval", "VIDORA_SWEEP_INTERVAL", "SECONDS",
+         "how often expired render folders are looked for (default 600)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 86400, c.sweepSeconds); }},
+        {"--max-frame-bytes", "VIDORA_MAX_FRAME_BYTES", "N", "largest JPEG frame accepted (default 4194304)",
+         [](ServerConfig& c, const std::string& v) { return toSize(v, c.maxFrameBytes); }},
+        {"--max-wav-bytes", "VIDORA_MAX_WAV_BYTES", "N", "largest WAV accepted (default 25165824)",
+         [](ServerConfig& c, const std::string& v) { return toSize(v, c.maxWavBytes); }},
+        {"--clock-offset-file", "VIDORA_CLOCK_OFFSET_FILE", "FILE",
+         "for tests: a file holding seconds that are added to the clock",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.clockOffsetFile); }},
+    };
+    return all;
+}
+
+} // namespace
+
+std::string ServerConfig::baseUrl() const {
+    if (!publicUrl.empty()) return publicUrl;
+    std::string host = bind == "0.0.0.0" ? "127.0.0.1" : bind;
+    return "http://" + host + ":" + std::to_string(port);
+}
+
+std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::vector<std::string>& args,
+                                               const std::map<std::string, std::string>& env) {
+#ifdef VIDORA_SERVER_DEFAULT_CONTENT
+    config.contentDir = VIDORA_SERVER_DEFAULT_CONTENT;
+#endif
+    for (const Option& option : options()) {
+        auto found = env.find(option.env);
+        if (found != env.end() && !option.apply(config, found->second))
+            return std::string("bad value in ") + option.env + ": " + found->second;
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        if (flag == "--help" || flag == "-h") {
+            config.showHelp = true;
+            return std::nullopt;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = flag.find('='); eq != std::string::npos && flag.rfind("--", 0) == 0) {
+            value = flag.substr(eq + 1);
+            flag = flag.substr(0, eq);
+            hasValue = true;
+        }
+        const Option* match = nullptr;
+        for (const Option& option : options())
+            if (flag == option.flag) match = &option;
+        if (!match) return "unknown option " + flag + " (see --help)";
+        if (!hasValue) {
+            if (i + 1 >= args.size()) return flag + " needs a value";
+            value = args[++i];
+        }
+        if (!match->apply(config, value)) return "bad value for " + flag + ": " + value;
+    }
+    if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
+    return std::nullopt;
+}
+
+std::string ServerConfig::helpText() {
+    std::string text = "Usage: vidora-server --data DIR [options]\n\n"
+                       "The VIDORA studio server: accounts, online projects, film rendering, tutorial\n"
+                       "films and the app's log. Every option can also be set by its environment\n"
+                       "variable; a flag wins over the variable.\n\n";
+    for (const Option& option : options()) {
+        std::string left = std::string("  ") + option.flag + " " + option.valueName;
+        if (left.size() < 28) left.resize(28, ' ');
+        text += left + " " + option.help + "\n" + std::string(29, ' ') + "env " + option.env + "\n";
+    }
+    text += "  --help                     this text\n";
+    return text;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Everything the operator can set, from flags first and VIDORA_* environment variables second.
+struct ServerConfig {
+    int port = 8377;
+    std::string bind = "127.0.0.1";
+    std::string dataDir;
+    std::string contentDir;
+    std::string publicUrl; // empty: http://<bind>:<port>
+    std::string mailCommand;
+    std::string ffmpeg = "ffmpeg";
+    int renderWorkers = 2;
+    int renderQueue = 8;
+    int renderTimeoutSeconds = 900;
+    int expiryHours = 24;
+    int sweepSeconds = 600;
+    std::size_t maxFrameBytes = 4u * 1024 * 1024;
+    std::size_t maxWavBytes = 24u * 1024 * 1024;
+    std::string clockOffsetFile; // tests only: seconds added to the system clock
+    bool showHelp = false;
+
+    // The address the download page and the "mp4" reply use.
+    std::string baseUrl() const;
+
+    // Parses argv and env; returns an error text on a bad flag or value.
+    static std::optional<std::string> parse(ServerConfig& config, const std::vector<std::string>& args,
+                                            const std::map<std::string, std::string>& env);
+    static std::string helpText();
+};

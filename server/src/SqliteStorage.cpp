@@ -1,0 +1,273 @@
+#include "SqliteStorage.h"
+
+#include "SqliteStatement.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, email TEXT NOT NULL,
+  password_hash TEXT NOT NULL, created INTEGER NOT NULL, last_login INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS users_email ON users(email COLLATE NOCASE);
+CREATE TABLE IF NOT EXISTS reset_tokens (
+  digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id), expires INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS projects (
+  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id), title TEXT NOT NULL,
+  format TEXT NOT NULL, mixer TEXT NOT NULL DEFAULT '[]', timeline TEXT NOT NULL DEFAULT '',
+  public INTEGER NOT NULL DEFAULT 0, groups_text TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL,
+  saved INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS scenes (
+  id INTEGER PRIMARY KEY, project_id INTEGER NOT NULL REFERENCES projects(id), title TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sounds (
+  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id), category INTEGER NOT NULL,
+  title TEXT NOT NULL, file TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS images (
+  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id),
+  project_id INTEGER NOT NULL REFERENCES projects(id), scene_id INTEGER NOT NULL REFERENCES scenes(id),
+  format TEXT NOT NULL, file TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS log_entries (
+  id INTEGER PRIMARY KEY, time INTEGER NOT NULL, address TEXT NOT NULL, message TEXT NOT NULL);
+)SQL";
+
+UserRecord userFrom(const SqliteStatement& row) {
+    return UserRecord{row.integer(0), row.text(1), row.text(2), row.text(3)};
+}
+} // namespace
+
+SqliteStorage::SqliteStorage(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("cannot open database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA foreign_keys=ON");
+    exec(kSchema);
+}
+
+SqliteStorage::~SqliteStorage() {
+    sqlite3_close(db_);
+}
+
+void SqliteStorage::exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown";
+        sqlite3_free(error);
+        throw std::runtime_error("sqlite: " + message);
+    }
+}
+
+std::int64_t SqliteStorage::lastId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<std::int64_t> SqliteStorage::createUser(const std::string& name, const std::string& email,
+                                                      const std::string& passwordHash, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement insert(db_,
+                           "INSERT OR IGNORE INTO users(name, email, password_hash, created, last_login) "
+                           "VALUES(?, ?, ?, ?, ?)");
+    insert.bind(1, name).bind(2, email).bind(3, passwordHash).bind(4, now).bind(5, now).run();
+    if (sqlite3_changes(db_) == 0) return std::nullopt;
+    return lastId();
+}
+
+std::vector<UserRecord> SqliteStorage::users(const char* sql, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, sql);
+    select.bind(1, key);
+    std::vector<UserRecord> found;
+    while (select.step())
+        found.push_back(userFrom(select));
+    return found;
+}
+
+std::optional<UserRecord> SqliteStorage::findUserByName(const std::string& name) {
+    auto found = users("SELECT id, name, email, password_hash FROM users WHERE name = ?", name);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+std::optional<UserRecord> SqliteStorage::findUserById(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id, name, email, password_hash FROM users WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return userFrom(select);
+}
+
+std::vector<UserRecord> SqliteStorage::findUsersByEmail(const std::string& email) {
+    return users(
+        "SELECT id, name, email, password_hash FROM users WHERE email = ? COLLATE NOCASE ORDER BY id", email);
+}
+
+void SqliteStorage::setPasswordHash(std::int64_t userId, const std::string& passwordHash) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE users SET password_hash = ? WHERE id = ?")
+        .bind(1, passwordHash)
+        .bind(2, userId)
+        .run();
+}
+
+void SqliteStorage::noteLogin(std::int64_t userId, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE users SET last_login = ? WHERE id = ?").bind(1, now).bind(2, userId).run();
+}
+
+void SqliteStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM reset_tokens WHERE expires < ?").bind(1, expires - 86400).run();
+    SqliteStatement(db_, "INSERT INTO reset_tokens(digest, user_id, expires) VALUES(?, ?, ?)")
+        .bind(1, tokenDigest)
+        .bind(2, userId)
+        .bind(3, expires)
+        .run();
+}
+
+std::optional<std::int64_t> SqliteStorage::takeResetToken(const std::string& tokenDigest, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT user_id, expires FROM reset_tokens WHERE digest = ?");
+    select.bind(1, tokenDigest);
+    if (!select.step()) return std::nullopt;
+    std::int64_t userId = select.integer(0);
+    bool valid = select.integer(1) >= now;
+    SqliteStatement(db_, "DELETE FROM reset_tokens WHERE digest = ?").bind(1, tokenDigest).run();
+    if (!valid) return std::nullopt;
+    return userId;
+}
+
+std::int64_t SqliteStorage::createProject(std::int64_t ownerId, const std::string& title,
+                                          const std::string& format, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO projects(owner_id, title, format, created) VALUES(?, ?, ?, ?)")
+        .bind(1, ownerId)
+        .bind(2, title)
+        .bind(3, format)
+        .bind(4, now)
+        .run();
+    return lastId();
+}
+
+std::optional<ProjectRecord> SqliteStorage::findProject(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id, owner_id, title, format, mixer, timeline, public, groups_text "
+                                "FROM projects WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return ProjectRecord{select.integer(0),
+                         select.integer(1),
+                         select.text(2),
+                         select.text(3),
+                         select.text(4),
+                         select.text(5),
+                         static_cast<int>(select.integer(6)),
+                         select.text(7)};
+}
+
+void SqliteStorage::saveProject(const ProjectRecord& project, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE projects SET title = ?, format = ?, mixer = ?, timeline = ?, public = ?, "
+                         "groups_text = ?, saved = ? WHERE id = ? AND owner_id = ?")
+        .bind(1, project.title)
+        .bind(2, project.format)
+        .bind(3, project.mixer)
+        .bind(4, project.timeline)
+        .bind(5, static_cast<std::int64_t>(project.isPublic))
+        .bind(6, project.groups)
+        .bind(7, now)
+        .bind(8, project.id)
+        .bind(9, project.ownerId)
+        .run();
+}
+
+std::int64_t SqliteStorage::createScene(std::int64_t projectId, const std::string& title) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO scenes(project_id, title) VALUES(?, ?)")
+        .bind(1, projectId)
+        .bind(2, title)
+        .run();
+    return lastId();
+}
+
+std::optional<SceneRecord> SqliteStorage::findScene(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id, project_id, title FROM scenes WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return SceneRecord{select.integer(0), select.integer(1), select.text(2)};
+}
+
+std::int64_t SqliteStorage::createSound(std::int64_t ownerId, int categoryId, const std::string& title,
+                                        const std::string& file) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO sounds(owner_id, category, title, file) VALUES(?, ?, ?, ?)")
+        .bind(1, ownerId)
+        .bind(2, static_cast<std::int64_t>(categoryId))
+        .bind(3, title)
+        .bind(4, file)
+        .run();
+    return lastId();
+}
+
+std::optional<MediaRecord> SqliteStorage::findSound(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id, owner_id, file FROM sounds WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return MediaRecord{select.integer(0), select.integer(1), 0, 0, select.text(2)};
+}
+
+std::int64_t SqliteStorage::createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
+                                        const std::string& format, const std::string& file) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_,
+                    "INSERT INTO images(owner_id, project_id, scene_id, format, file) VALUES(?, ?, ?, ?, ?)")
+        .bind(1, ownerId)
+        .bind(2, projectId)
+        .bind(3, sceneId)
+        .bind(4, format)
+        .bind(5, file)
+        .run();
+    return lastId();
+}
+
+std::optional<MediaRecord> SqliteStorage::findImage(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id, owner_id, project_id, scene_id, file FROM images WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step()) return std::nullopt;
+    return MediaRecord{select.integer(0), select.integer(1), select.integer(2), select.integer(3),
+                       select.text(4)};
+}
+
+void SqliteStorage::addLogEntry(const LogRecord& entry, std::size_t keepNewest) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO log_entries(time, address, message) VALUES(?, ?, ?)")
+        .bind(1, entry.time)
+        .bind(2, entry.address)
+        .bind(3, entry.message)
+        .run();
+    std::int64_t newest = lastId();
+    if (newest % 100 == 0) // trimming now and then keeps the insert cheap
+        SqliteStatement(db_, "DELETE FROM log_entries WHERE id <= ?")
+            .bind(1, newest - static_cast<std::int64_t>(keepNewest))
+            .run();
+}
+
+std::vector<LogRecord> SqliteStorage::newestLogEntries(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT time, address, message FROM log_entries ORDER BY id DESC LIMIT ?");
+    select.bind(1, static_cast<std::int64_t>(count));
+    std::vector<LogRecord> found;
+    while (select.step())
+        found.push_back(LogRecord{select.integer(0), select.text(1), select.text(2)});
+    return found;
+}

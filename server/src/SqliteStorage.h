@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Storage.h"
+
+#include <mutex>
+
+struct sqlite3;
+
+// Storage in one SQLite file in WAL mode. One connection, serialised by a mutex: the server's
+// statements are short, and the slow work (hashing, media files, ffmpeg) runs outside it.
+class SqliteStorage : public Storage {
+public:
+    explicit SqliteStorage(const std::string& path);
+    ~SqliteStorage() override;
+
+    std::optional<std::int64_t> createUser(const std::string& name, const std::string& email,
+                                           const std::string& passwordHash, std::int64_t now) override;
+    std::optional<UserRecord> findUserByName(const std::string& name) override;
+    std::optional<UserRecord> findUserById(std::int64_t id) override;
+    std::vector<UserRecord> findUsersByEmail(const std::string& email) override;
+    void setPasswordHash(std::int64_t userId, const std::string& passwordHash) override;
+    void noteLogin(std::int64_t userId, std::int64_t now) override;
+    void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) override;
+    std::optional<std::int64_t> takeResetToken(const std::string& tokenDigest, std::int64_t now) override;
+    std::int64_t createProject(std::int64_t ownerId, const std::string& title, const std::string& format,
+                               std::int64_t now) override;
+    std::optional<ProjectRecord> findProject(std::int64_t id) override;
+    void saveProject(const ProjectRecord& project, std::int64_t now) override;
+    std::int64_t createScene(std::int64_t projectId, const std::string& title) override;
+    std::optional<SceneRecord> findScene(std::int64_t id) override;
+    std::int64_t createSound(std::int64_t ownerId, int categoryId, const std::string& title,
+                             const std::string& file) override;
+    std::optional<MediaRecord> findSound(std::int64_t id) override;
+    std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
+                             const std::string& format, const std::string& file) override;
+    std::optional<MediaRecord> findImage(std::int64_t id) override;
+    void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
+    std::vector<LogRecord> newestLogEntries(std::size_t count) override;
+
+private:
+    void exec(const char* sql);
+    std::vector<UserRecord> users(const char* sql, const std::string& key);
+    std::int64_t lastId() const;
+    sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+};

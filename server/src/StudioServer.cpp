@@ -1,0 +1,323 @@
+#include "StudioServer.h"
+
+#include "ActionReply.h"
+#include "DownloadPage.h"
+#include "InputRules.h"
+#include "OperatorLog.h"
+#include "RequestParams.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using nlohmann::json;
+
+namespace {
+// What the request log may name: known actions only, never a query string (uploads carry the
+// password there).
+const std::set<std::string> kActions = {"filmbrowser",    "login",        "create",           "forgot",
+                                        "apptmp_project", "apptmp_sound", "apptmp_imagesave", "apptmp_render",
+                                        "projectnew",     "scenenew",     "soundsave",        "imagesave",
+                                        "projectsave",    "projectload"};
+
+thread_local std::chrono::steady_clock::time_point tRequestStart;
+thread_local std::string tOutcome;
+
+void replyJson(httplib::Response& response, const json& reply) {
+    tOutcome = ActionReply::isSuccess(reply) ? "ok" : "failed: " + reply.value("error", std::string());
+    response.set_content(reply.dump(), "application/json; charset=utf-8");
+}
+
+std::string urlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+} // namespace
+
+StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
+    : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
+      storage_((std::filesystem::create_directories(config_.dataDir), config_.dataDir + "/vidora.sqlite")),
+      loginFailures_(10, 15 * 60), logPosts_(30, 60), verified_(15 * 60, 3 * 3600),
+      mail_(config_.mailCommand, log_),
+      accounts_(storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, config_),
+      folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
+      queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
+      render_(folders_, queue_, clock_, log_, config_),
+      export_(storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
+    // Every render request holds a connection thread while it waits for its worker.
+    std::size_t threads = 16 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
+    http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 1024 * 1024);
+    http_.set_read_timeout(std::chrono::seconds(30));
+    http_.set_write_timeout(std::chrono::seconds(30));
+    routes();
+    sweeper_ = std::thread([this] { sweepLoop(); });
+}
+
+StudioServer::~StudioServer() {
+    stop();
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    sweeper_.join();
+}
+
+int StudioServer::bind() {
+    int port = config_.port == 0 ? http_.bind_to_any_port(config_.bind)
+                                 : (http_.bind_to_port(config_.bind, config_.port) ? config_.port : -1);
+    if (port > 0) config_.port = port;
+    return port;
+}
+
+bool StudioServer::serve() {
+    return http_.listen_after_bind();
+}
+
+void StudioServer::stop() {
+    http_.stop();
+}
+
+void StudioServer::sweepLoop() {
+    std::unique_lock lock(sweepMutex_);
+    while (!stopping_) {
+        int removed = folders_.sweep(clock_.nowSeconds());
+        if (removed > 0) log_.info("render: removed " + std::to_string(removed) + " expired render folders");
+        sweepWake_.wait_for(lock, std::chrono::seconds(config_.sweepSeconds), [this] { return stopping_; });
+    }
+}
+
+void StudioServer::routes() {
+    http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        tRequestStart = std::chrono::steady_clock::now();
+        tOutcome.clear();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        tRequestStart);
+        std::string action = requestParam(request, "action");
+        std::string line = request.remote_addr + " " + request.method + " " + request.path;
+        if (!action.empty())
+            line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
+        line += " status=" + std::to_string(response.status) + " in=" + std::to_string(request.body.size()) +
+                " ms=" + std::to_string(ms.count());
+        if (!tOutcome.empty()) line += " " + tOutcome;
+        if (response.status >= 500 || tOutcome.rfind("failed", 0) == 0)
+            log_.warn(line);
+        else
+            log_.info(line);
+    });
+    http_.set_exception_handler(
+        [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+            std::string what = "unknown";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            log_.error("internal error on " + request.path + ": " + what);
+            response.status = 500;
+            replyJson(response, ActionReply::failure("internal server error"));
+        });
+    http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/scripts/data.php" && response.status == 413) {
+            replyJson(response, ActionReply::failure("upload too large"));
+        } else if (response.body.empty()) {
+            response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
+                                 "text/html; charset=utf-8");
+        }
+    });
+
+    auto actionHandler = [this](const httplib::Request& request, httplib::Response& response) {
+        replyJson(response, action(request));
+    };
+    http_.Post("/scripts/data.php", actionHandler);
+    http_.Get("/scripts/data.php", actionHandler);
+    http_.Post("/swf_log/register.php", [this](const httplib::Request& request, httplib::Response& response) {
+        replyJson(response, logEntry(request));
+    });
+    auto download = [this](const httplib::Request& request, httplib::Response& response) {
+        downloadPage(request, response);
+    };
+    http_.Post("/download.php", download);
+    http_.Get("/download.php", download);
+    auto reset = [this](const httplib::Request& request, httplib::Response& response) {
+        resetPage(request, response);
+    };
+    http_.Get("/reset.php", reset);
+    http_.Post("/reset.php", reset);
+    http_.Get("/_filmbrowser/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto file = catalog_.resolve(request.matches[1]);
+        if (!file) {
+            response.status = 404;
+            return;
+        }
+        serveFile(*file, FilmCatalog::contentType(*file), response);
+    });
+    http_.Get("/render/([0-9a-f]{32})/film\\.mp4", [this](const httplib::Request& request,
+                                                          httplib::Response& response) {
+        std::string folder = request.matches[1];
+        std::error_code ec;
+        if (!folders_.isLive(folder, clock_.nowSeconds()) ||
+            !std::filesystem::exists(folders_.filmPath(folder), ec)) {
+            response.status = 404;
+            return;
+        }
+        if (requestParam(request, "download") == "1")
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"" +
+                                    InputRules::fileNameFromTitle(requestParam(request, "title")) + ".mp4\"");
+        serveFile(folders_.filmPath(folder), "video/mp4", response);
+    });
+    http_.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(DownloadPage::page("VIDORA", "<p>VIDORAs studieserver kører.</p>"),
+                             "text/html; charset=utf-8");
+    });
+}
+
+json StudioServer::action(const httplib::Request& request) {
+    const std::string name = requestParam(request, "action");
+    if (name == "filmbrowser") {
+        json reply = ActionReply::success();
+        reply["list"] = catalog_.list();
+        return reply;
+    }
+    if (name == "login" || name == "create" || name == "forgot") return accountAction(name, request);
+    if (name == "apptmp_project") return render_.project(request);
+    if (name == "apptmp_sound") return render_.sound(request);
+    if (name == "apptmp_imagesave") return render_.image(request);
+    if (name == "apptmp_render") return render_.render(request);
+    if (kActions.count(name)) return export_.dispatch(name, request);
+    return ActionReply::failure(name.empty() ? "no \"action\"" : "unknown action");
+}
+
+json StudioServer::accountAction(const std::string& action, const httplib::Request& request) {
+    const std::string password = requestParam(request, "password");
+    AccountOutcome outcome;
+    if (action == "login")
+        outcome = accounts_.login(requestParam(request, "name"), password);
+    else if (action == "create")
+        outcome = accounts_.create(requestParam(request, "name"), password, requestParam(request, "email"));
+    else
+        outcome = accounts_.forgot(requestParam(request, "email"));
+    if (!outcome.ok) return ActionReply::failure(outcome.error, outcome.msg);
+    json reply = ActionReply::success();
+    if (action == "forgot") return reply;
+    reply["ID"] = outcome.user.id;
+    reply["name"] = outcome.user.name;
+    reply["email"] = outcome.user.email;
+    // The app sends this back with every export request. It is the text this very request
+    // carried; nothing stored is ever returned.
+    reply["password"] = password;
+    return reply;
+}
+
+json StudioServer::logEntry(const httplib::Request& request) {
+    std::int64_t now = clock_.nowSeconds();
+    if (!logPosts_.record(request.remote_addr, now))
+        return ActionReply::failure("too many log entries from this address; try again in a minute");
+    std::string message = requestParam(request, "message");
+    if (message.empty()) return ActionReply::failure("no \"message\"");
+    bool cut = message.size() > kMaxLogMessageBytes;
+    if (cut) {
+        message.resize(kMaxLogMessageBytes);
+        while (!message.empty() && (static_cast<unsigned char>(message.back()) & 0xC0) == 0x80)
+            message.pop_back();
+        if (!message.empty() && static_cast<unsigned char>(message.back()) >= 0xC0) message.pop_back();
+        message += "\n[cut]";
+    }
+    storage_.addLogEntry(LogRecord{now, request.remote_addr, message}, kKeptLogEntries);
+    json reply = ActionReply::success();
+    if (cut) reply["cut"] = true;
+    return reply;
+}
+
+void StudioServer::downloadPage(const httplib::Request& request, httplib::Response& response) {
+    std::string folder = requestParam(request, "folder");
+    std::string title = requestParam(request, "title");
+    if (!InputRules::isPlainText(title, 200)) title.clear();
+    auto left = folders_.secondsLeft(folder, clock_.nowSeconds());
+    std::error_code ec;
+    if (!left || !std::filesystem::exists(folders_.filmPath(folder), ec)) {
+        response.status = 404;
+        response.set_content(DownloadPage::missing(), "text/html; charset=utf-8");
+        return;
+    }
+    std::string film = "/render/" + folder + "/film.mp4";
+    std::string download = film + "?download=1&title=" + urlEncode(title);
+    int hours = static_cast<int>((*left + 3599) / 3600);
+    response.set_content(DownloadPage::film(title, film, download, hours), "text/html; charset=utf-8");
+}
+
+void StudioServer::resetPage(const httplib::Request& request, httplib::Response& response) {
+    std::string token = requestParam(request, "token");
+    bool tokenOk = token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
+    response.set_header("Cache-Control", "no-store");
+    if (!tokenOk) {
+        response.status = 400;
+        response.set_content(DownloadPage::page("Ny kode", "<p>Linket er ikke gyldigt.</p>"),
+                             "text/html; charset=utf-8");
+        return;
+    }
+    if (request.method == "GET") {
+        response.set_content(
+            DownloadPage::page("Ny kode",
+                               "<form method=\"post\" action=\"/reset.php\">"
+                               "<input type=\"hidden\" name=\"token\" value=\"" +
+                                   token +
+                                   "\"><p><label>Ny kode<br><input type=\"password\" name=\"password\" "
+                                   "required></label></p><p><button class=\"knap\" type=\"submit\">Gem "
+                                   "ny kode</button></p></form>"),
+            "text/html; charset=utf-8");
+        return;
+    }
+    AccountOutcome outcome = accounts_.resetPassword(token, requestParam(request, "password"));
+    if (!outcome.ok) {
+        response.status = 400;
+        response.set_content(
+            DownloadPage::page("Ny kode", "<p>Koden blev ikke ændret: linket er brugt eller for "
+                                          "gammelt, eller koden er tom. Bed om en ny kode i appen.</p>"),
+            "text/html; charset=utf-8");
+        return;
+    }
+    response.set_content(DownloadPage::page("Ny kode", "<p>Din nye kode er gemt. Du kan nu logge ind som " +
+                                                           DownloadPage::escape(outcome.user.name) + ".</p>"),
+                         "text/html; charset=utf-8");
+}
+
+void StudioServer::serveFile(const std::string& path, const std::string& type, httplib::Response& response) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (ec || !*in) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_content_provider(static_cast<std::size_t>(size), type,
+                                  [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      char buffer[64 * 1024];
+                                      in->clear();
+                                      in->seekg(static_cast<std::streamoff>(offset));
+                                      std::size_t want = std::min(length, sizeof buffer);
+                                      in->read(buffer, static_cast<std::streamsize>(want));
+                                      std::streamsize got = in->gcount();
+                                      if (got <= 0) return false;
+                                      sink.write(buffer, static_cast<std::size_t>(got));
+                                      return true;
+                                  });
+}

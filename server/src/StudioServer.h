@@ -1,0 +1,72 @@
+#pragma once
+
+#include "AccountService.h"
+#include "ExportActions.h"
+#include "FilmCatalog.h"
+#include "MailSender.h"
+#include "RateLimiter.h"
+#include "RenderActions.h"
+#include "RenderFolders.h"
+#include "RenderQueue.h"
+#include "Secrets.h"
+#include "ServerConfig.h"
+#include "SqliteStorage.h"
+#include "SystemClock.h"
+#include "VerificationCache.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class OperatorLog;
+
+// The whole server: one HTTP listener in front of the action endpoint, the download page, the
+// film-browser files, the rendered films, the password reset page and the log endpoint.
+class StudioServer {
+public:
+    StudioServer(ServerConfig config, OperatorLog& log);
+    ~StudioServer();
+
+    // Binds the listening socket; gives the port (useful with --port 0), or -1.
+    int bind();
+    // Serves until stop(); false when the listener failed.
+    bool serve();
+    void stop();
+
+    static constexpr std::size_t kMaxLogMessageBytes = 16 * 1024;
+    static constexpr std::size_t kKeptLogEntries = 100000;
+
+private:
+    void routes();
+    nlohmann::json action(const httplib::Request& request);
+    nlohmann::json accountAction(const std::string& action, const httplib::Request& request);
+    void downloadPage(const httplib::Request& request, httplib::Response& response);
+    void resetPage(const httplib::Request& request, httplib::Response& response);
+    nlohmann::json logEntry(const httplib::Request& request);
+    void serveFile(const std::string& path, const std::string& type, httplib::Response& response);
+    void sweepLoop();
+
+    ServerConfig config_;
+    OperatorLog& log_;
+    SystemClock clock_;
+    Secrets secrets_;
+    SqliteStorage storage_;
+    RateLimiter loginFailures_;
+    RateLimiter logPosts_;
+    VerificationCache verified_;
+    MailSender mail_;
+    AccountService accounts_;
+    RenderFolders folders_;
+    RenderQueue queue_;
+    FilmCatalog catalog_;
+    RenderActions render_;
+    ExportActions export_;
+    httplib::Server http_;
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+    bool stopping_ = false;
+    std::thread sweeper_;
+};
