@@ -1,0 +1,98 @@
+import QtQuick
+import Vidora
+
+// The start page.
+MovraIntro {
+    id: intro
+    anchors.fill: parent
+    mcVideoContainer: videoContainer
+    btnPlay: playButton
+    btnAddProject: addButton
+    btnInspiration: inspirationButton
+    tProjectsHeader: projectsHeader
+    mcContent: content
+    mcMask: mask
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#8FD3F4" }
+            GradientStop { position: 0.62; color: "#FFF6D8" }
+            GradientStop { position: 1.0; color: "#FFE7A8" }
+        }
+    }
+    // Small logo in the corner.
+    Row {
+        x: 36; y: 14; spacing: 2
+        Repeater {
+            model: ["V", "I", "D", "O", "R", "A"]
+            Text {
+                required property string modelData
+                required property int index
+                text: modelData
+                font.family: "DejaVu Sans"; font.pixelSize: 44; font.bold: true
+                color: ["#FF7A3D", "#FFC93C", "#35B36B", "#2E86DE", "#7B5EA7", "#F25F8E"][index]
+                style: Text.Outline; styleColor: "white"
+            }
+        }
+    }
+    Rectangle {
+        id: videoContainer
+        x: 36; y: 78; width: 560; height: 315
+        radius: 20
+        color: "#2B2D42"
+        border.color: "white"; border.width: 6
+        Column {
+            anchors.centerIn: parent
+            spacing: 10
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 96; height: 96; radius: 48; color: "#FF7A3D"
+                Canvas {
+                    anchors.fill: parent
+                    onPaint: {
+                        var c = getContext("2d"); c.fillStyle = "white"; c.beginPath()
+                        c.moveTo(38, 28); c.lineTo(72, 48); c.lineTo(38, 68); c.closePath(); c.fill()
+                    }
+                }
+            }
+        }
+    }
+    KidButton {
+        id: playButton
+        x: 48; y: 332; width: 64; height: 48
+        colour: "#FF7A3D"
+        visible: false
+        label.text: "▶"
+    }
+    KidButton {
+        id: addButton
+        x: 632; y: 96; width: 356; height: 132
+        colour: "#35B36B"
+        fontSize: 34
+        Rectangle {
+            x: 22; y: 36; width: 60; height: 60; radius: 30; color: "white"
+            Text { anchors.centerIn: parent; text: "+"; font.pixelSize: 52; font.bold: true; color: "#35B36B"; font.family: "DejaVu Sans" }
+        }
+        label.anchors.leftMargin: 90
+    }
+    KidButton {
+        id: inspirationButton
+        x: 632; y: 262; width: 356; height: 96
+        colour: "#7B5EA7"
+        fontSize: 28
+    }
+    Item {
+        id: mask
+        x: 36; y: 418; width: 952; height: 140
+        clip: true
+        Rectangle { anchors.fill: parent; radius: 20; color: "#66FFFFFF"; border.color: "white"; border.width: 3 }
+        Item { id: content; width: parent.width; height: parent.height }
+        Text {
+            id: projectsHeader
+            anchors.centerIn: parent
+            font.family: "DejaVu Sans"; font.pixelSize: 30; font.bold: true
+            color: "#2B2D42"
+        }
+    }
+}

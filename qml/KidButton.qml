@@ -1,0 +1,51 @@
+import QtQuick
+import Vidora
+
+// A big rounded touch button with a title; its looks are the states of ButtonTouch.
+ButtonTouch {
+    id: button
+    property color colour: "#FF7A3D"
+    property int fontSize: 22
+    property alias label: label
+    width: 240
+    height: 72
+    tText: label
+
+    Rectangle {
+        id: shadow
+        anchors.fill: face
+        anchors.topMargin: 6
+        anchors.bottomMargin: -6
+        radius: face.radius
+        color: Qt.darker(button.colour, 1.5)
+    }
+    Rectangle {
+        id: face
+        width: parent.width
+        height: parent.height
+        radius: Math.min(height / 2, 28)
+        color: button.colour
+        border.color: "white"
+        border.width: 4
+        Text {
+            id: label
+            anchors.fill: parent
+            anchors.margins: 10
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "DejaVu Sans"
+            font.pixelSize: button.fontSize
+            font.bold: true
+            color: "white"
+            wrapMode: Text.WordWrap
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 12
+        }
+    }
+    states: [
+        State { name: "inactive" },
+        State { name: "over"; PropertyChanges { target: face; color: Qt.lighter(button.colour, 1.15) } },
+        State { name: "down"; PropertyChanges { target: face; y: 5; color: Qt.darker(button.colour, 1.1) } },
+        State { name: "active"; PropertyChanges { target: face; color: Qt.darker(button.colour, 1.2) } }
+    ]
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import Vidora
+
+// The root of the studio: every component and layout clip, from the bottom up. Pages first, then
+// screener 2 with the login panel and the projects screen, then screener 1 with the other
+// panels, and on top the alert, the wait overlay and the load queue.
+Movra {
+    id: root
+    mcBG: studioBackground
+    mcRecImg: recImage
+    mcTimeline: timeline
+    mcMenu: menu
+    mcImagePlayer: imagePlayer
+    mcCaptureReminder: captureReminder
+    mcRecSnd: recSound
+    mcIntro: intro
+    mcInspiration: inspiration
+    mcClickScreener2: screener2
+    mcLogin: login
+    mcProjects: projects
+    mcClickScreener: screener1
+    mcSoundSelect: soundSelect
+    mcQuickTitle: quickTitle
+    mcExportRenderMenu: exportRenderMenu
+    mcRender: render
+    mcExport: exportServer
+    mcAlert: alert
+    mcWait: wait
+    mcLoader: loader
+    mcLogoAnim: logo
+    mcDebug: debugConsole
+
+    Rectangle { anchors.fill: parent; color: "#FFF6D8" }
+
+    // The studio page.
+    Rectangle {
+        id: studioBackground
+        anchors.fill: parent
+        visible: false
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#2B2D42" }
+            GradientStop { position: 1.0; color: "#44476A" }
+        }
+    }
+    MovraRecImage { id: recImage; anchors.fill: parent }
+    MovraTimeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
+    MovraMenu { id: menu; anchors.fill: parent }
+    MovraImagePlayer { id: imagePlayer; anchors.fill: parent }
+    MovraRemindCapture { id: captureReminder; anchors.fill: parent }
+    MovraRecSound { id: recSound; anchors.fill: parent }
+
+    // The start page and the tutorial films page.
+    Intro { id: intro }
+    Inspiration { id: inspiration }
+
+    ClickScreener { id: screener2 }
+    MovraLogin { id: login; anchors.fill: parent }
+    MovraProjects { id: projects; anchors.fill: parent }
+
+    ClickScreener { id: screener1 }
+    MovraSelectSound { id: soundSelect; anchors.fill: parent }
+    MovraQuickTitle { id: quickTitle; anchors.fill: parent }
+    MovraExpRenderMenu { id: exportRenderMenu; anchors.fill: parent }
+    MovraRenderVideo { id: render; anchors.fill: parent }
+    MovraExportServer { id: exportServer; anchors.fill: parent }
+
+    UtilAlert { id: alert }
+    UtilWait { id: wait }
+    MovraUtilLoad { id: loader; anchors.fill: parent }
+
+    LogoAnim { id: logo; visible: false }
+    DebugConsole { id: debugConsole }
+}

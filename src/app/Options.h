@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of the studio.
+struct Options {
+    QString storage;    // --storage DIR
+    QString server;     // --server URL, else VIDORA_SERVER, else the local server
+    QString moreInfo;   // --more-info URL, else VIDORA_MORE_INFO
+    QString camera;     // --camera NAME|INDEX|testpattern
+    QString assets;     // --assets DIR, else the assets/ shipped with the build
+    QString tour;       // --tour DIR: headless screenshot tour
+    bool help = false;
+    QString error;
+
+    static Options parse(const QStringList& arguments);
+    static QString usage();
+};

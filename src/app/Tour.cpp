@@ -1,0 +1,102 @@
+#include "Tour.h"
+
+#include "StudioHost.h"
+#include "global/ButtonTouch.h"
+#include "global/DebugExtended.h"
+#include "movra/Movra.h"
+#include "movra/MovraIntro.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilWait.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQuickWindow>
+#include <QTextStream>
+
+namespace {
+
+class TourSteps {
+public:
+    TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, const QString& folder)
+        : m_host(host), m_frames(frames), m_clock(clock), m_folder(folder) {}
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            m_frames.tick();
+            m_clock.advance(17);
+            QCoreApplication::processEvents();
+        }
+    }
+    bool shot(const QString& name) {
+        QCoreApplication::processEvents();
+        const QString path = QDir(m_folder).filePath(name + ".png");
+        const bool saved = m_host.grab().save(path);
+        QTextStream(stdout) << (saved ? "tour: wrote " : "tour: could not write ") << path << "\n";
+        m_ok = m_ok && saved;
+        return saved;
+    }
+    void tap(QQuickItem* item) {
+        const QPointF p = item->mapToItem(m_host.movra(), QPointF(item->width() / 2, item->height() / 2));
+        m_host.movra()->pointer().press(p);
+        m_host.movra()->pointer().release(p);
+    }
+    void type(const QString& keys) {
+        for (QChar c : keys) m_host.movra()->pointer().key(false, 0, QString(c));
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    StudioHost& m_host;
+    ManualFrameClock& m_frames;
+    ManualClock& m_clock;
+    QString m_folder;
+    bool m_ok = true;
+};
+
+} // namespace
+
+int runTour(Platform platform, const QString& folder) {
+    QDir().mkpath(folder);
+    ManualFrameClock frameClock;
+    ManualClock clock;
+    platform.frameClock = &frameClock;
+    platform.clock = &clock;
+    StudioHost host(platform);
+    if (!host.ok()) {
+        QTextStream(stderr) << "tour: the layout did not load: " << host.error() << "\n";
+        return 1;
+    }
+    host.window()->show();
+    Movra* movra = host.movra();
+    TourSteps tour(host, frameClock, clock, folder);
+
+    tour.frames(70);
+    tour.shot("01-logo");
+    for (int i = 0; i < 600 && !movra->startupComplete(); ++i) tour.frames(1);
+    tour.frames(40);
+    tour.shot("02-start");
+
+    movra->mcAlert->alert(QStringLiteral("alert_delete_project"));
+    tour.frames(2);
+    tour.shot("03-alert");
+    movra->mcAlert->clickCancel();
+
+    movra->mcWait->wait(true);
+    tour.frames(10);
+    tour.shot("04-wait");
+    movra->mcWait->wait(false);
+
+    tour.type(QStringLiteral("k7Re2"));
+    movra->debugLine({"showPage", "intro"});
+    movra->debugLine({"init disk space:", "51234Mb"});
+    tour.frames(62);
+    tour.shot("05-debug");
+    tour.type(QStringLiteral("k7Re2"));
+
+    tour.tap(movra->mcIntro->btnInspiration);
+    tour.frames(12 + 36 + 2);
+    tour.shot("06-inspiration");
+    return tour.ok() ? 0 : 1;
+}

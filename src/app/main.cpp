@@ -1,0 +1,92 @@
+#include "Options.h"
+#include "StudioHost.h"
+#include "Tour.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/EventGuard.h"
+#include "platform/FrameClock.h"
+#include "platform/HttpClient.h"
+#include "platform/KeychainCredentialStore.h"
+#include "platform/Lifecycle.h"
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include <exception>
+
+namespace {
+
+// The last net under every event: an exception that escaped its handler is reported and the
+// application runs on.
+class StudioApplication : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QGuiApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            EventGuard::report(QString::fromUtf8(e.what()));
+        } catch (...) {
+            EventGuard::report(QStringLiteral("unknown error"));
+        }
+        return false;
+    }
+};
+
+QString findAssets(const QString& given) {
+    if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
+    const QString installed = QCoreApplication::applicationDirPath() + "/../share/vidora/assets";
+    if (QFileInfo::exists(installed + "/json")) return QFileInfo(installed).canonicalFilePath();
+    return QStringLiteral(VIDORA_ASSETS_DIR);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setOrganizationName(QStringLiteral("VIDORA"));
+    QCoreApplication::setApplicationName(QStringLiteral("vidora"));
+    StudioApplication app(argc, argv);
+    const Options options = Options::parse(app.arguments());
+    if (options.help || !options.error.isEmpty()) {
+        QTextStream(options.help ? stdout : stderr) << (options.error.isEmpty() ? "" : options.error + "\n")
+                                                    << Options::usage();
+        return options.help ? 0 : 2;
+    }
+
+    QtSystemInfo system;
+    QtHttpClient http;
+    QtClipboard clipboard;
+    KeychainCredentialStore credentials;
+    Lifecycle lifecycle;
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &lifecycle,
+                     &Lifecycle::forwardApplicationState);
+
+    Platform platform;
+    platform.lifecycle = &lifecycle;
+    platform.system = &system;
+    platform.http = &http;
+    platform.clipboard = &clipboard;
+    platform.credentials = &credentials;
+    platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
+    if (!options.server.isEmpty()) platform.serverBase = options.server;
+    if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
+
+    if (!options.tour.isEmpty()) return runTour(platform, QFileInfo(options.tour).absoluteFilePath());
+
+    TimerFrameClock frameClock;
+    SystemClock clock;
+    platform.frameClock = &frameClock;
+    platform.clock = &clock;
+    StudioHost host(platform);
+    if (!host.ok()) {
+        QTextStream(stderr) << "vidora: the layout did not load: " << host.error() << "\n";
+        return 1;
+    }
+    frameClock.start();
+    host.window()->show();
+    return app.exec();
+}

@@ -1,0 +1,75 @@
+#include "ButtonTouch.h"
+
+#include "platform/Stage.h"
+
+ButtonTouch::ButtonTouch(QQuickItem* parent) : QQuickItem(parent) {}
+
+ButtonTouch::~ButtonTouch() { destroy(); }
+
+void ButtonTouch::componentComplete() {
+    QQuickItem::componentComplete();
+    QQuickItem::setState(gStatus);
+    if (m_handles.empty()) init(); // the pressed look works before the owner's init
+}
+
+void ButtonTouch::init(Callback callback, const QVariant& identifier) {
+    destroy();
+    m_callback = std::move(callback);
+    m_identifier = identifier;
+    m_wantHandlers = true;
+    if (Stage* stage = Stage::of(this)) attachHandlers(*stage);
+}
+
+void ButtonTouch::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemParentHasChanged && m_wantHandlers && !m_stage)
+        if (Stage* stage = Stage::of(this)) attachHandlers(*stage);
+}
+
+void ButtonTouch::listen(Stage& stage, int kind, std::function<void()> handler) {
+    m_stage = &stage;
+    m_handles.push_back(stage.pointer().listen(this, PointerKind(kind), [handler](const PointerEvent&) {
+        handler();
+    }));
+}
+
+void ButtonTouch::attachHandlers(Stage& stage) {
+    // A button without a callback still shows its pressed look.
+    listen(stage, int(PointerKind::Press), [this] { onPress(); });
+    if (m_callback) listen(stage, int(PointerKind::Release), [this] { onRelease(); });
+}
+
+void ButtonTouch::destroy() {
+    if (m_stage)
+        for (int handle : m_handles) m_stage->pointer().unlisten(handle);
+    m_handles.clear();
+    m_stage = nullptr;
+    m_wantHandlers = false;
+}
+
+void ButtonTouch::showState(const QString& state) {
+    if (state == gStatus) return;
+    QQuickItem::setState(state);
+    gStatus = state;
+    emit statusChanged();
+}
+
+void ButtonTouch::setState(const QString& state) { showState(state); }
+
+void ButtonTouch::onPress() {
+    if (gStatus != ACTIVE) showState(DOWN);
+}
+
+void ButtonTouch::onRelease() {
+    if (gStatus != ACTIVE) showState(ACTIVE);
+    auto callback = m_callback;
+    if (callback) callback(m_identifier);
+}
+
+QString ButtonTouch::title() const { return tText ? tText->property("text").toString() : QString(); }
+
+void ButtonTouch::setTitle(const QString& title) {
+    if (!tText) return;
+    tText->setProperty("text", title);
+    emit titleChanged();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <vector>
+
+class Stage;
+
+// A button on a touch screen. Its looks are the QML states "inactive", "down" and "active"
+// (and "over" for Button); it shows "down" on press and "active" on release, then calls its
+// owner with its identifier. It never goes back to "inactive" by itself: the owner sets it.
+class ButtonTouch : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(QQuickItem* tText MEMBER tText NOTIFY partsChanged)
+    Q_PROPERTY(QQuickItem* tInfo MEMBER tInfo NOTIFY partsChanged)
+    Q_PROPERTY(QQuickItem* mcIMG MEMBER mcIMG NOTIFY partsChanged)
+    Q_PROPERTY(QString status READ state NOTIFY statusChanged)
+public:
+    static inline const QString INACTIVE = QStringLiteral("inactive");
+    static inline const QString DOWN = QStringLiteral("down");
+    static inline const QString ACTIVE = QStringLiteral("active");
+
+    using Callback = std::function<void(const QVariant& identifier)>;
+
+    explicit ButtonTouch(QQuickItem* parent = nullptr);
+    ~ButtonTouch() override;
+
+    void init(Callback callback = nullptr, const QVariant& identifier = {});
+    QString state() const { return gStatus; }
+    void setState(const QString& state);
+    QString title() const;
+    void setTitle(const QString& title);
+    QVariant identifier() const { return m_identifier; }
+    virtual void destroy();
+
+    QQuickItem* tText = nullptr;
+    QQuickItem* tInfo = nullptr;
+    QQuickItem* mcIMG = nullptr;
+
+signals:
+    void titleChanged();
+    void partsChanged();
+    void statusChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    virtual void attachHandlers(Stage& stage);
+    void listen(Stage& stage, int kind, std::function<void()> handler);
+    void showState(const QString& state);
+
+private:
+    void onPress();
+    void onRelease();
+
+    QString gStatus = INACTIVE;
+    Callback m_callback;
+    QVariant m_identifier;
+    bool m_wantHandlers = false;
+    QPointer<Stage> m_stage;
+    std::vector<int> m_handles;
+};

@@ -1,0 +1,325 @@
+#include "Movra.h"
+
+#include "MovraExpRenderMenu.h"
+#include "MovraExportServer.h"
+#include "MovraImagePlayer.h"
+#include "MovraInspiration.h"
+#include "MovraIntro.h"
+#include "MovraLogin.h"
+#include "MovraMenu.h"
+#include "MovraProjects.h"
+#include "MovraQuickTitle.h"
+#include "MovraRecImage.h"
+#include "MovraRecSound.h"
+#include "MovraRemindCapture.h"
+#include "MovraRenderVideo.h"
+#include "MovraSelectSound.h"
+#include "MovraTimeline.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilLoad.h"
+#include "MovraUtilWait.h"
+#include "global/DebugExtended.h"
+#include "global/FilesReadWrite.h"
+#include "platform/Clip.h"
+#include "platform/EventGuard.h"
+#include "platform/Lifecycle.h"
+#include "platform/SystemInfo.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+const QString INTRO = QStringLiteral("intro");
+const QString APP = QStringLiteral("app");
+const QString INSPIRATION = QStringLiteral("inspiration");
+} // namespace
+
+Movra::Movra(QQuickItem* parent) : Stage(parent) {}
+
+Movra::~Movra() {
+    if (m_started) EventGuard::setHandler(nullptr);
+}
+
+void Movra::setPlatform(const Platform& platform) {
+    m_platform = platform;
+    setFrameClock(platform.frameClock);
+    SERVER_SCRIPT_PATH = platform.serverBase + "/scripts/data.php";
+    SERVER_DOWNLOAD_PATH = platform.serverBase + "/download.php";
+    SERVER_FILMBROWSER_PATH = platform.serverBase + "/_filmbrowser/";
+    MORE_INFO_LINK = platform.moreInfoLink;
+    filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
+    m_settings = std::make_unique<Settings>(*filesUtil, *platform.credentials, *platform.clock,
+                                            [this](const QString& what, const QString& message) {
+                                                reportError(what, message);
+                                            });
+}
+
+QString Movra::logPath() const { return m_platform.serverBase + "/swf_log/register.php"; }
+
+void Movra::enteredWindow() {
+    if (m_started || !filesUtil) return;
+    m_started = true;
+    startUp();
+}
+
+void Movra::debugLine(const QStringList& parts) {
+    if (mcDebug) mcDebug->addLine(QVariantList(parts.begin(), parts.end()));
+}
+
+void Movra::reportError(const QString& what, const QString& message) {
+    if (mcDebug) mcDebug->error(what, message);
+}
+
+void Movra::onUncaughtError(const QString& text) { debugLine({"[Tarn] onUncaughtError", text}); }
+
+void Movra::startUp() {
+    // Qt Quick draws no focus rectangle, so there is nothing to switch off for keyboard focus.
+    EventGuard::setHandler([this](const QString& text) { onUncaughtError(text); });
+    mcDebug->setServices({m_platform.clock, m_platform.clipboard, m_platform.http, m_platform.system});
+    mcDebug->setEnable(false);
+    mcDebug->setLogPath(logPath());
+    mcClickScreener->setVisible(false);
+    mcClickScreener2->setVisible(false);
+    gCurrentSystem = getOS(m_platform.system->osText(), m_platform.system->runtimeVersion());
+    if (m_platform.lifecycle) {
+        connect(m_platform.lifecycle, &Lifecycle::inactive, this, &Movra::setInactive);
+        connect(m_platform.lifecycle, &Lifecycle::active, this, &Movra::setActive);
+    }
+    m_settings->loadSettings();
+    localText.setParameters(this);
+    framePause.setParameters(this);
+    setUpComponents();
+    debugLine({"init disk space:",
+               QString::number(filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
+    mcLogoAnim->setVisible(true);
+    mcLogoAnim->gotoAndPlay(1);
+    m_startupCheck = addFrameListener([this] { updateStartup(); });
+}
+
+void Movra::setUpComponents() {
+    mcAlert->setParameters(this);
+    mcWait->setParameters(this);
+    mcLoader->setParameters(this);
+    mcExportRenderMenu->setParameters(this);
+    mcRender->setParameters(this);
+    mcExport->setParameters(this);
+    mcIntro->setParameters(this);
+    mcInspiration->setParameters(this);
+    mcLogin->setParameters(this);
+    mcMenu->setParameters(this);
+    mcTimeline->setParameters(this);
+    mcRecSnd->setParameters(this);
+    mcRecSnd->trySetUpRecorder();
+    mcSoundSelect->setParameters(this);
+    mcProjects->setParameters(this);
+    mcQuickTitle->setParameters(this);
+    mcRecImg->setParameters(this);
+    mcImagePlayer->setParameters(this);
+    mcCaptureReminder->setParameters(this);
+}
+
+void Movra::updateStartup() {
+    if (mcLogoAnim->currentFrame() >= mcLogoAnim->totalFrames()) {
+        mcLogoAnim->stop();
+        mcLogoAnim->setVisible(false);
+        completeStartup();
+    }
+}
+
+void Movra::completeStartup() {
+    if (m_startupComplete) return;
+    m_startupComplete = true;
+    removeFrameListener(m_startupCheck);
+    m_startupCheck = 0;
+    mcLogoAnim->stop();
+    mcLogoAnim->setVisible(false);
+    openProjects();
+    showPage(INTRO);
+    emit startupCompleted();
+}
+
+// Logo overlay on the application's state changes.
+
+void Movra::setInactive() {
+    if (!m_logoTap)
+        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release, [this](const PointerEvent&) {
+            clickStageActivate();
+        });
+    mcLogoAnim->setVisible(true);
+    mcLogoAnim->gotoAndStop(1);
+}
+
+void Movra::setActive() {
+    if (!m_logoTap)
+        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release, [this](const PointerEvent&) {
+            clickStageActivate();
+        });
+    if (!m_logoFrameCheck) m_logoFrameCheck = addFrameListener([this] { updateActivate(); });
+    mcLogoAnim->setVisible(true);
+    mcLogoAnim->gotoAndPlay(1);
+}
+
+void Movra::clickStageActivate() { setActivationComplete(); }
+
+void Movra::updateActivate() {
+    if (mcLogoAnim->currentFrame() >= mcLogoAnim->totalFrames()) setActivationComplete();
+}
+
+void Movra::setActivationComplete() {
+    pointer().unlisten(m_logoTap);
+    removeFrameListener(m_logoFrameCheck);
+    m_logoTap = 0;
+    m_logoFrameCheck = 0;
+    mcLogoAnim->gotoAndStop(1);
+    mcLogoAnim->setVisible(false);
+    if (!m_startupComplete) completeStartup();
+}
+
+// Pages.
+
+void Movra::openIntro() { showPage(INTRO); }
+void Movra::openInspiration() { showPage(INSPIRATION); }
+void Movra::closeInspiration() { showPage(gPreviousPage); }
+
+void Movra::showPage(const QString& page) {
+    gPreviousPage = gCurrentPage;
+    gCurrentPage = page;
+    emit pageChanged();
+    debugLine({"showPage", page});
+    mcWait->wait(true);
+    const QString intro = QStringLiteral("intro"), app = QStringLiteral("app"), insp = QStringLiteral("inspiration");
+    if (page == INTRO)
+        aPageOpenClose = gPreviousPage == INSPIRATION ? QStringList{insp, app, intro} : QStringList{app, insp, intro};
+    else if (page == APP)
+        aPageOpenClose = gPreviousPage == INSPIRATION ? QStringList{insp, intro, app} : QStringList{intro, insp, app};
+    else
+        aPageOpenClose = gPreviousPage == INTRO ? QStringList{intro, app, insp} : QStringList{app, intro, insp};
+    runPageSteps();
+}
+
+void Movra::runPageSteps() {
+    if (aPageOpenClose.isEmpty()) {
+        mcWait->wait(false);
+        return;
+    }
+    const QString step = aPageOpenClose.takeFirst();
+    framePause.pause(
+        [this, step] {
+            if (step == INTRO)
+                setPageIntroOpenClose();
+            else if (step == INSPIRATION)
+                setPageInspirationOpenClose();
+            else
+                setPageAppOpenClose();
+            runPageSteps();
+        },
+        12);
+}
+
+void Movra::setPageIntroOpenClose() {
+    debugLine({"setPageIntroOpenClose"});
+    if (gCurrentPage == INTRO)
+        mcIntro->openIntro();
+    else
+        mcIntro->closeIntro();
+    mcWait->wait(true);
+}
+
+void Movra::setPageInspirationOpenClose() {
+    debugLine({"setPageInspirationOpenClose"});
+    if (gCurrentPage == INSPIRATION)
+        mcInspiration->openInspiration();
+    else
+        mcInspiration->closeInspiration();
+    mcWait->wait(true);
+}
+
+void Movra::setPageAppOpenClose() {
+    debugLine({"setPageAppOpenClose"});
+    if (gCurrentPage == APP) {
+        if (gPreviousPage == INTRO) {
+            mcMenu->moveIn();
+            if (gCurrentProjectIndex >= 0 &&
+                !aProjects.at(gCurrentProjectIndex).toObject().value("timeline").toArray().isEmpty())
+                gMoveMenuOutWhenAllLoaded = true;
+        }
+        mcRecImg->trySetUpRecorder();
+        mcMenu->showMenu();
+        mcTimeline->showTimeline();
+        mcBG->setVisible(true);
+    } else {
+        mcRecImg->closeRecorder();
+        mcMenu->hideMenu();
+        mcTimeline->hideTimeline();
+        mcBG->setVisible(false);
+    }
+}
+
+QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {
+    const QString text = (osText + "\n" + runtimeVersion).toLower();
+    if (text.contains("mac os")) return QStringLiteral("osx");
+    if (text.contains("linux") && text.contains("and")) return QStringLiteral("android");
+    if (text.contains("ipad")) return QStringLiteral("ipad");
+    if (text.contains("iphone")) return QStringLiteral("iphone");
+    if (text.contains("win")) return QStringLiteral("windows");
+    return QStringLiteral("unknown");
+}
+
+bool Movra::hasDiskSpace() {
+    if (filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) < MIN_FREE_BYTES) {
+        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
+        return false;
+    }
+    return true;
+}
+
+// Texts and files.
+
+QJsonObject Movra::loadTextForLanguage() {
+    const QString path = getFilePathByType(QStringLiteral("localtext"));
+    const QString text = filesUtil->readTextFile(FilesReadWrite::APP_DIRECTORY, path);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        reportError("Movra::loadTextForLanguage " + path,
+                    error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object"));
+        return {};
+    }
+    return doc.object();
+}
+
+QString Movra::getFilePathByType(const QString& type, int imageId, int projectPosition) {
+    if (type == "settings") return QStringLiteral("settings.json");
+    if (type == "projects") return QStringLiteral("projects.json");
+    if (type == "localtext") return "json/text_" + getLanguage() + ".json";
+    const int position = projectPosition == -2 ? gCurrentProjectIndex : projectPosition;
+    if (position < 0 || position >= aProjects.size()) return {};
+    const QString folder =
+        "project" + QString::number(aProjects.at(position).toObject().value("id").toVariant().toInt()) + "/";
+    const QString n = QString::number(imageId);
+    if (type == "folder") return folder;
+    if (type == "img") return folder + "img" + n + ".jpg";
+    if (type == "thumb") return folder + "thmb" + n + ".jpg";
+    if (type == "rec") return folder + "audiorecording.wav";
+    if (type == "mixed") return folder + "audiomixed.wav";
+    debugLine({"Type:", type, " not found in switch!"});
+    return {};
+}
+
+void Movra::openProjects() {
+    const QString text = filesUtil->readTextFile(FilesReadWrite::APP_STORAGE, QStringLiteral("projects.json"));
+    aProjects = {};
+    if (text.isEmpty()) return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        reportError(QStringLiteral("Movra::openProjects projects.json"), error.errorString());
+        return;
+    }
+    if (doc.isArray()) {
+        aProjects = doc.array();
+    } else if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        for (auto it = object.begin(); it != object.end(); ++it) aProjects.append(it.value());
+    }
+}

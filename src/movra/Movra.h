@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Settings.h"
+#include "UtilFramePause.h"
+#include "UtilLocalText.h"
+#include "platform/Platform.h"
+#include "platform/Stage.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class Clip;
+class DebugExtended;
+class FilesReadWrite;
+class MovraExpRenderMenu;
+class MovraExportServer;
+class MovraImagePlayer;
+class MovraInspiration;
+class MovraIntro;
+class MovraLogin;
+class MovraMenu;
+class MovraProjects;
+class MovraQuickTitle;
+class MovraRecImage;
+class MovraRecSound;
+class MovraRemindCapture;
+class MovraRenderVideo;
+class MovraSelectSound;
+class MovraTimeline;
+class MovraUtilAlert;
+class MovraUtilLoad;
+class MovraUtilWait;
+
+Q_MOC_INCLUDE("movra/MovraUtilAlert.h")
+Q_MOC_INCLUDE("movra/MovraUtilWait.h")
+Q_MOC_INCLUDE("movra/MovraUtilLoad.h")
+Q_MOC_INCLUDE("movra/MovraExpRenderMenu.h")
+Q_MOC_INCLUDE("movra/MovraRenderVideo.h")
+Q_MOC_INCLUDE("movra/MovraExportServer.h")
+Q_MOC_INCLUDE("movra/MovraIntro.h")
+Q_MOC_INCLUDE("movra/MovraInspiration.h")
+Q_MOC_INCLUDE("movra/MovraLogin.h")
+Q_MOC_INCLUDE("movra/MovraMenu.h")
+Q_MOC_INCLUDE("movra/MovraTimeline.h")
+Q_MOC_INCLUDE("movra/MovraRecSound.h")
+Q_MOC_INCLUDE("movra/MovraSelectSound.h")
+Q_MOC_INCLUDE("movra/MovraProjects.h")
+Q_MOC_INCLUDE("movra/MovraQuickTitle.h")
+Q_MOC_INCLUDE("movra/MovraRecImage.h")
+Q_MOC_INCLUDE("movra/MovraImagePlayer.h")
+Q_MOC_INCLUDE("movra/MovraRemindCapture.h")
+Q_MOC_INCLUDE("global/DebugExtended.h")
+Q_MOC_INCLUDE("platform/Clip.h")
+
+// The controller of the studio and the root of the display tree. It sets every component up in a
+// fixed order, switches between the three pages, covers the screen with the logo animation when
+// the application is put aside and when it comes back, and offers the shared constants and
+// services.
+class Movra : public Stage {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MovraUtilAlert* mcAlert MEMBER mcAlert)
+    Q_PROPERTY(MovraUtilWait* mcWait MEMBER mcWait)
+    Q_PROPERTY(MovraUtilLoad* mcLoader MEMBER mcLoader)
+    Q_PROPERTY(MovraExpRenderMenu* mcExportRenderMenu MEMBER mcExportRenderMenu)
+    Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
+    Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
+    Q_PROPERTY(MovraIntro* mcIntro MEMBER mcIntro)
+    Q_PROPERTY(MovraInspiration* mcInspiration MEMBER mcInspiration)
+    Q_PROPERTY(MovraLogin* mcLogin MEMBER mcLogin)
+    Q_PROPERTY(MovraMenu* mcMenu MEMBER mcMenu)
+    Q_PROPERTY(MovraTimeline* mcTimeline MEMBER mcTimeline)
+    Q_PROPERTY(MovraRecSound* mcRecSnd MEMBER mcRecSnd)
+    Q_PROPERTY(MovraSelectSound* mcSoundSelect MEMBER mcSoundSelect)
+    Q_PROPERTY(MovraProjects* mcProjects MEMBER mcProjects)
+    Q_PROPERTY(MovraQuickTitle* mcQuickTitle MEMBER mcQuickTitle)
+    Q_PROPERTY(MovraRecImage* mcRecImg MEMBER mcRecImg)
+    Q_PROPERTY(MovraImagePlayer* mcImagePlayer MEMBER mcImagePlayer)
+    Q_PROPERTY(MovraRemindCapture* mcCaptureReminder MEMBER mcCaptureReminder)
+    Q_PROPERTY(DebugExtended* mcDebug MEMBER mcDebug)
+    Q_PROPERTY(Clip* mcLogoAnim MEMBER mcLogoAnim)
+    Q_PROPERTY(QQuickItem* mcBG MEMBER mcBG)
+    Q_PROPERTY(Clip* mcClickScreener MEMBER mcClickScreener)
+    Q_PROPERTY(Clip* mcClickScreener2 MEMBER mcClickScreener2)
+    Q_PROPERTY(QString currentPage READ currentPage NOTIFY pageChanged)
+public:
+    explicit Movra(QQuickItem* parent = nullptr);
+    ~Movra() override;
+
+    // Must be called before the controller enters its window.
+    void setPlatform(const Platform& platform);
+    const Platform& platform() const { return m_platform; }
+
+    // Constants and settings.
+    int FPS = 12;
+    static constexpr int BASE_FPS = 12;
+    static constexpr int MAX_DURATION = 90;
+    int MAX_NUM_FRAMES = MAX_DURATION * 12;
+    int MSF = 83;
+    static constexpr int ONLINE_MAX_FRAMES = 2160;
+    static constexpr int CAMERA_WIDTH = 1024;
+    static constexpr int CAMERA_HEIGHT = 576;
+    static constexpr int THMB_WIDTH = 160;
+    static constexpr int THMB_HEIGHT = 90;
+    static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
+    QString SERVER_SCRIPT_PATH;
+    QString SERVER_DOWNLOAD_PATH;
+    QString SERVER_FILMBROWSER_PATH;
+    QString MORE_INFO_LINK;
+    QString logPath() const;
+
+    // Pages.
+    void openIntro();
+    void openInspiration();
+    void closeInspiration();
+    void showPage(const QString& page);
+    QString currentPage() const { return gCurrentPage; }
+    bool hasDiskSpace();
+    static QString getOS(const QString& osText, const QString& runtimeVersion);
+    bool startupComplete() const { return m_startupComplete; }
+
+    // Lifecycle of the logo overlay.
+    void setInactive();
+    void setActive();
+    void clickStageActivate();
+
+    // Settings and login.
+    QString getLanguage() const { return m_settings->getLanguage(); }
+    void saveUserData(const QJsonObject& loginReply) { m_settings->saveUserData(loginReply); }
+    void validateUserLogin() { m_settings->validateUserLogin(); }
+    void clearLogin() { m_settings->clearLogin(); }
+    int getUserID() const { return m_settings->getUserID(); }
+    QString getUserName() const { return m_settings->getUserName(); }
+    QString getUserPswd() const { return m_settings->getUserPswd(); }
+    Settings& settings() { return *m_settings; }
+
+    // Texts and files.
+    QJsonObject loadTextForLanguage();
+    QString getFilePathByType(const QString& type, int imageId = 0, int projectPosition = -2);
+    FilesReadWrite& files() { return *filesUtil; }
+
+    // Project list (read when start-up completes).
+    QJsonArray& getProjects() { return aProjects; }
+
+    // A failure that reached the event loop.
+    void onUncaughtError(const QString& text);
+    // Diagnostics and error reports to the console (and, for errors, the log endpoint).
+    void debugLine(const QStringList& parts);
+    void reportError(const QString& what, const QString& message);
+
+    MovraUtilAlert* mcAlert = nullptr;
+    MovraUtilWait* mcWait = nullptr;
+    MovraUtilLoad* mcLoader = nullptr;
+    MovraExpRenderMenu* mcExportRenderMenu = nullptr;
+    MovraRenderVideo* mcRender = nullptr;
+    MovraExportServer* mcExport = nullptr;
+    MovraIntro* mcIntro = nullptr;
+    MovraInspiration* mcInspiration = nullptr;
+    MovraLogin* mcLogin = nullptr;
+    MovraMenu* mcMenu = nullptr;
+    MovraTimeline* mcTimeline = nullptr;
+    MovraRecSound* mcRecSnd = nullptr;
+    MovraSelectSound* mcSoundSelect = nullptr;
+    MovraProjects* mcProjects = nullptr;
+    MovraQuickTitle* mcQuickTitle = nullptr;
+    MovraRecImage* mcRecImg = nullptr;
+    MovraImagePlayer* mcImagePlayer = nullptr;
+    MovraRemindCapture* mcCaptureReminder = nullptr;
+    DebugExtended* mcDebug = nullptr;
+    Clip* mcLogoAnim = nullptr;
+    QQuickItem* mcBG = nullptr;
+    Clip* mcClickScreener = nullptr;
+    Clip* mcClickScreener2 = nullptr;
+
+    UtilLocalText localText;
+    UtilFramePause framePause;
+
+    QString gCurrentPage = QStringLiteral("intro");
+    QString gPreviousPage = QStringLiteral("intro");
+    QStringList aPageOpenClose;
+    bool gMoveMenuOutWhenAllLoaded = false;
+    QString gCurrentSystem;
+    int gCurrentProjectIndex = -1;
+
+signals:
+    void pageChanged();
+    void startupCompleted();
+
+protected:
+    void enteredWindow() override;
+
+private:
+    void startUp();
+    void setUpComponents();
+    void updateStartup();
+    void completeStartup();
+    void runPageSteps();
+    void setPageIntroOpenClose();
+    void setPageInspirationOpenClose();
+    void setPageAppOpenClose();
+    void updateActivate();
+    void setActivationComplete();
+    void openProjects();
+
+    Platform m_platform;
+    std::unique_ptr<FilesReadWrite> filesUtil;
+    std::unique_ptr<Settings> m_settings;
+    QJsonArray aProjects;
+    bool m_started = false;
+    bool m_startupComplete = false;
+    int m_startupCheck = 0;
+    int m_logoTap = 0;
+    int m_logoFrameCheck = 0;
+};

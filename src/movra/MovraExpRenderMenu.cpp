@@ -1,0 +1,6 @@
+#include "MovraExpRenderMenu.h"
+
+void MovraExpRenderMenu::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,6 @@
+#include "MovraExportServer.h"
+
+void MovraExportServer::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,6 @@
+#include "MovraImagePlayer.h"
+
+void MovraImagePlayer::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

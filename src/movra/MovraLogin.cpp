@@ -1,0 +1,6 @@
+#include "MovraLogin.h"
+
+void MovraLogin::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,6 @@
+#include "MovraProjects.h"
+
+void MovraProjects::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,6 @@
+#include "MovraQuickTitle.h"
+
+void MovraQuickTitle::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

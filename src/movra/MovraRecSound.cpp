@@ -1,0 +1,8 @@
+#include "MovraRecSound.h"
+
+void MovraRecSound::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}
+
+void MovraRecSound::trySetUpRecorder() {}

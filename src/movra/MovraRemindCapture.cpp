@@ -1,0 +1,6 @@
+#include "MovraRemindCapture.h"
+
+void MovraRemindCapture::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

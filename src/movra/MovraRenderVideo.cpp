@@ -1,0 +1,6 @@
+#include "MovraRenderVideo.h"
+
+void MovraRenderVideo::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,6 @@
+#include "MovraSelectSound.h"
+
+void MovraSelectSound::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

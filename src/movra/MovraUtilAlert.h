@@ -1,0 +1,44 @@
+#pragma once
+
+#include "MovraComponent.h"
+
+#include <functional>
+
+class ButtonTouch;
+
+Q_MOC_INCLUDE("global/ButtonTouch.h")
+
+// The alert overlay: one message by text key with OK and, optionally, Cancel; Enter acts as OK.
+class MovraUtilAlert : public MovraComponent {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
+    Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+public:
+    static constexpr int MESSAGE_AREA_HEIGHT = 91;
+    using Callback = std::function<void(bool ok)>;
+
+    explicit MovraUtilAlert(QQuickItem* parent = nullptr);
+    ~MovraUtilAlert() override;
+    void setParameters(Movra* controller) override;
+
+    void alert(const QString& key, Callback callback = nullptr, const QString& cancel = QStringLiteral("has_cancel"));
+    void alertActive(bool on);
+    void clickOK();
+    void clickCancel();
+    bool isShown() const { return isVisible(); }
+
+    QQuickItem* tText = nullptr;
+    ButtonTouch* btnOK = nullptr;
+    ButtonTouch* btnCancel = nullptr;
+
+protected:
+    void componentComplete() override;
+
+private:
+    void close(ButtonTouch* button, bool ok);
+
+    Callback m_callback;
+    int m_keyHandle = 0;
+};

@@ -1,0 +1,6 @@
+#include "MovraUtilLoad.h"
+
+void MovraUtilLoad::componentComplete() {
+    MovraComponent::componentComplete();
+    setVisible(false);
+}

@@ -1,0 +1,17 @@
+#include "FrameClock.h"
+
+#include "EventGuard.h"
+
+TimerFrameClock::TimerFrameClock(QObject* parent) : FrameClock(parent) {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1000 / framesPerSecond());
+    connect(&m_timer, &QTimer::timeout, this, [this] { EventGuard::run([this] { emit frame(); }); });
+}
+
+void TimerFrameClock::start() { m_timer.start(); }
+void TimerFrameClock::stop() { m_timer.stop(); }
+
+void ManualFrameClock::tick(int frames) {
+    for (int i = 0; i < frames; ++i)
+        EventGuard::run([this] { emit frame(); });
+}

@@ -1,0 +1,12 @@
+#include "Lifecycle.h"
+
+#include "EventGuard.h"
+
+void Lifecycle::forwardApplicationState(Qt::ApplicationState state) {
+    EventGuard::run([&] {
+        if (state == Qt::ApplicationActive)
+            activate();
+        else
+            deactivate();
+    });
+}

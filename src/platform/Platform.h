@@ -1,0 +1,29 @@
+#pragma once
+
+#include "StorageRoots.h"
+
+#include <QString>
+
+class Clipboard;
+class Clock;
+class CredentialStore;
+class FrameClock;
+class HttpClient;
+class Lifecycle;
+class SystemInfo;
+
+// The platform services the controller hands to its components. main.cpp wires the Qt
+// implementations; tests wire manual clocks, fakes and loopback servers.
+struct Platform {
+    FrameClock* frameClock = nullptr;
+    Clock* clock = nullptr;
+    Lifecycle* lifecycle = nullptr;
+    SystemInfo* system = nullptr;
+    HttpClient* http = nullptr;
+    Clipboard* clipboard = nullptr;
+    CredentialStore* credentials = nullptr;
+    StorageRoots roots;
+    // Settings of the installation.
+    QString serverBase = QStringLiteral("http://127.0.0.1:8377");
+    QString moreInfoLink = QStringLiteral("https://www.example.org/vidora/film");
+};
