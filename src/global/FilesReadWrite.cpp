@@ -121,8 +121,7 @@ QString FilesReadWrite::rootDirectory(const QString& root) const {
 
 QString FilesReadWrite::resolve(const QString& root, const QString& path) const {
     const QString folder = rootDirectory(root);
-    if (folder.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(u'/'))
-        return {};
+    if (folder.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(u'/')) return {};
     // A path may only name something inside its root, never the root itself.
     if (path.split(u'/').contains(QStringLiteral(".."))) return {};
     const QString relative = QDir::cleanPath(path);

@@ -16,10 +16,10 @@
 namespace {
 
 [[noreturn]] void fail(const QString& what, const QString& path, int osError) {
-    throw StorageError(QStringLiteral("%1 %2: %3")
-                           .arg(what, QDir::toNativeSeparators(path),
-                                QString::fromLocal8Bit(std::strerror(osError)))
-                           .toStdString());
+    throw StorageError(
+        QStringLiteral("%1 %2: %3")
+            .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(osError)))
+            .toStdString());
 }
 
 // Writes all of bytes to fd, across short writes and signals; false with errno set on failure.
@@ -62,8 +62,8 @@ void DurableFile::write(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     // The temporary file sits beside the target so that the rename stays on one volume.
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() +
-                                        QStringLiteral(".tmp-XXXXXX"));
+    QByteArray temp =
+        QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".tmp-XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) fail(QStringLiteral("Cannot create a temporary file for"), path, errno);
 

@@ -42,8 +42,8 @@ QByteArray HttpClient::encodeForm(const HttpFields& fields) {
 }
 
 QtHttpClient::QtHttpClient(QObject* parent, int transferTimeoutMs)
-    : HttpClient(parent), m_network(new QNetworkAccessManager(this)),
-      m_transferTimeoutMs(transferTimeoutMs) {}
+    : HttpClient(parent), m_network(new QNetworkAccessManager(this)), m_transferTimeoutMs(transferTimeoutMs) {
+}
 
 // The manager is a child: QObject's destructor drops the reply connections (whose context is
 // this) before it deletes the manager and aborts its replies, so no done runs during teardown.

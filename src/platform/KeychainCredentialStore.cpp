@@ -84,6 +84,6 @@ KeychainCredentialStore::Outcome KeychainCredentialStore::run(QKeychain::Job* jo
 void KeychainCredentialStore::switchToMemory(const QString& reason) {
     m_fallback = true;
     qCWarning(lcCredentials).noquote()
-        << "The system credential store of" << m_service << "does not answer (" + reason +
-               "); the remembered password is kept in memory for this run only.";
+        << "The system credential store of" << m_service
+        << "does not answer (" + reason + "); the remembered password is kept in memory for this run only.";
 }

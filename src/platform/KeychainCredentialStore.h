@@ -16,8 +16,7 @@ class Job;
 // the secret is never written anywhere else and never logged.
 class KeychainCredentialStore : public CredentialStore {
 public:
-    explicit KeychainCredentialStore(const QString& service = QStringLiteral("VIDORA"),
-                                     int timeoutMs = 5000);
+    explicit KeychainCredentialStore(const QString& service = QStringLiteral("VIDORA"), int timeoutMs = 5000);
 
     QString read(const QString& key) override;
     bool write(const QString& key, const QString& value) override;

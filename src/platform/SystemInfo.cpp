@@ -31,9 +31,8 @@ QString nearestExisting(const QString& path) {
 qint64 meminfoBytes(const QByteArray& name) {
     QFile file(QStringLiteral("/proc/meminfo"));
     if (!file.open(QIODevice::ReadOnly)) return -1;
-    // /proc files report size 0, so read line by line rather than by size.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    // /proc files report size 0: read to the end, then look for the line.
+    for (const QByteArray& line : file.readAll().split('\n')) {
         if (!line.startsWith(name + ':')) continue;
         const QList<QByteArray> parts = line.mid(name.size() + 1).simplified().split(' ');
         bool ok = false;
@@ -46,8 +45,8 @@ qint64 meminfoBytes(const QByteArray& name) {
 } // namespace
 
 QString QtSystemInfo::osText() const {
-    return QSysInfo::prettyProductName() + QStringLiteral(", ") + QSysInfo::kernelType() +
-           QLatin1Char(' ') + QSysInfo::kernelVersion();
+    return QSysInfo::prettyProductName() + QStringLiteral(", ") + QSysInfo::kernelType() + QLatin1Char(' ') +
+           QSysInfo::kernelVersion();
 }
 
 QString QtSystemInfo::runtimeVersion() const {
@@ -103,6 +102,7 @@ qint64 QtSystemInfo::freeMemory() const {
 }
 
 qint64 QtSystemInfo::freeDiskSpace(const QString& path) const {
+    if (path.isEmpty()) return 0;
     const QString existing = nearestExisting(path);
     if (existing.isEmpty()) return 0;
     const QStorageInfo storage(existing);
