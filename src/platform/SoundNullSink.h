@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SoundSink.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <vector>
+
+// The sink used when no output device exists: it consumes the mix at real-time rate on a timer
+// of the thread it lives on, so sounds still take their time and end. It can keep what it
+// consumed, for tests.
+class SoundNullSink : public QObject, public SoundSink {
+    Q_OBJECT
+public:
+    explicit SoundNullSink(QObject* parent = nullptr);
+    ~SoundNullSink() override;
+
+    void start(Render render) override;
+    void stop() override;
+    bool isRunning() const override { return m_timer.isActive(); }
+
+    qint64 framesConsumed() const { return m_consumed; }
+    // When on, every consumed frame is kept (interleaved stereo) in captured().
+    void setCapture(bool on) { m_capture = on; }
+    const std::vector<float>& captured() const { return m_captured; }
+    void clearCaptured() { m_captured.clear(); }
+
+private:
+    void consume();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    Render m_render;
+    qint64 m_consumed = 0;
+    qint64 m_startFrames = 0;
+    bool m_capture = false;
+    std::vector<float> m_scratch;
+    std::vector<float> m_captured;
+};
