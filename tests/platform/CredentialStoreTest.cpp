@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocalServer>
 #include <QProcess>
 #include <QUuid>
 
@@ -90,30 +91,31 @@ TEST(KeychainCredentialStore, StoresInTheSystemKeyring) {
     EXPECT_FALSE(log.anyContains("kode"));
 }
 
-// The session bus is chosen once per process, so the check runs in a child process of this
-// test program whose bus address names a socket that does not exist.
-TEST(KeychainCredentialStore, FallsBackToMemoryWhenNoStoreAnswers) {
-    vidora::test::ensureApp();
-    if (qEnvironmentVariable("VIDORA_TEST_NO_DBUS") != QLatin1String("1")) {
-        const QString missing = vidora::test::freshDir("nobus") + "/missing/bus";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + missing);
-        env.insert("VIDORA_TEST_NO_DBUS", "1");
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=KeychainCredentialStore.FallsBackToMemoryWhenNoStoreAnswers"});
-        ASSERT_TRUE(child.waitForFinished(120'000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
-        return;
-    }
+// The session bus is chosen once per process, so each check of a store that does not answer
+// runs in a child process of this test program, which sets its own bus address first.
+// Returns true in the child; in the parent it runs the child and returns false.
+namespace {
 
+bool inChildWithBus(const char* test, const QString& mode) {
+    if (qEnvironmentVariable("VIDORA_TEST_BUS") == mode) return true;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VIDORA_TEST_BUS", mode);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeychainCredentialStore.") + test});
+    EXPECT_TRUE(child.waitForFinished(120'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
+    return false;
+}
+
+// Writes, reads and removes through a store that has no system store behind it.
+void expectMemoryFallback(KeychainCredentialStore& store) {
     LogCapture log;
     const QString secret = QStringLiteral("hemmelig-kode");
-    KeychainCredentialStore store(testService);
     EXPECT_EQ(store.read("password"), "");
     EXPECT_FALSE(store.persistent());
     EXPECT_TRUE(store.write("password", secret));
@@ -123,4 +125,27 @@ TEST(KeychainCredentialStore, FallsBackToMemoryWhenNoStoreAnswers) {
 
     EXPECT_EQ(log.count("vidora.credentials"), 1) << "the switch is announced once";
     EXPECT_FALSE(log.anyContains(secret)) << "the secret is never logged";
+}
+
+} // namespace
+
+TEST(KeychainCredentialStore, FallsBackToMemoryWithoutDBus) {
+    vidora::test::ensureApp();
+    if (!inChildWithBus("FallsBackToMemoryWithoutDBus", "missing")) return;
+    const QString missing = vidora::test::freshDir("nobus") + "/missing/bus";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + missing).toLocal8Bit());
+    KeychainCredentialStore store(testService);
+    expectMemoryFallback(store);
+}
+
+// A bus that takes the connection but never answers: the bounded wait ends it.
+TEST(KeychainCredentialStore, FallsBackToMemoryWhenTheBusIsSilent) {
+    vidora::test::ensureApp();
+    if (!inChildWithBus("FallsBackToMemoryWhenTheBusIsSilent", "silent")) return;
+    QLocalServer silent;
+    const QString socket = vidora::test::freshDir("silentbus") + "/bus";
+    ASSERT_TRUE(silent.listen(socket));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).toLocal8Bit());
+    KeychainCredentialStore store(testService, 300);
+    expectMemoryFallback(store);
 }
