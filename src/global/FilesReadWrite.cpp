@@ -67,24 +67,26 @@ void FilesReadWrite::writeBinFile(const QString& root, const QString& path, cons
 }
 
 void FilesReadWrite::delDirectory(const QString& root, const QString& path) const {
-    const QString folder = resolveWritable(root, path);
+    const QString folder = resolve(root, path);
     if (folder.isEmpty()) return;
     const QFileInfo info(folder);
+    if (!info.isDir()) return; // also follows a link: a link to a file is no folder
+    refuseReadOnly(root, folder);
     // A link is removed as a link: its target may lie outside the root.
     if (info.isSymLink()) {
         if (!QFile::remove(folder)) fail(QStringLiteral("Cannot delete"), folder, QStringLiteral("link"));
         return;
     }
-    if (!info.isDir()) return;
     if (!QDir(folder).removeRecursively())
         fail(QStringLiteral("Cannot delete folder"), folder, QStringLiteral("some entries remain"));
 }
 
 void FilesReadWrite::delFile(const QString& root, const QString& path) const {
-    const QString file = resolveWritable(root, path);
+    const QString file = resolve(root, path);
     if (file.isEmpty()) return;
     const QFileInfo info(file);
     if (!info.isSymLink() && (!info.exists() || info.isDir())) return;
+    refuseReadOnly(root, file);
     QFile handle(file);
     if (!handle.remove() && QFileInfo(file).exists())
         fail(QStringLiteral("Cannot delete"), file, handle.errorString());
@@ -131,9 +133,13 @@ QString FilesReadWrite::resolve(const QString& root, const QString& path) const 
 
 QString FilesReadWrite::resolveWritable(const QString& root, const QString& path) const {
     const QString file = resolve(root, path);
-    // The shipped application directory is read only, as on a device; a write there would
-    // change the installation (or, in a build tree, the sources).
-    if (!file.isEmpty() && root == APP_DIRECTORY)
-        fail(QStringLiteral("Cannot change"), file, QStringLiteral("the application directory is read only"));
+    if (!file.isEmpty()) refuseReadOnly(root, file);
     return file;
+}
+
+void FilesReadWrite::refuseReadOnly(const QString& root, const QString& file) const {
+    // The shipped application directory is read only, as on a device; a change there would
+    // alter the installation (or, in a build tree, the sources).
+    if (root == APP_DIRECTORY)
+        fail(QStringLiteral("Cannot change"), file, QStringLiteral("the application directory is read only"));
 }

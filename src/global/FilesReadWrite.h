@@ -48,8 +48,10 @@ private:
     // The absolute path of path under root, or "" when root names no directory or path would
     // leave it.
     QString resolve(const QString& root, const QString& path) const;
-    // As resolve, for writes and deletes: the shipped application directory is read only.
+    // As resolve, for writes: the shipped application directory is read only.
     QString resolveWritable(const QString& root, const QString& path) const;
+    // Throws StorageError for a change inside the read-only application directory.
+    void refuseReadOnly(const QString& root, const QString& file) const;
 
     StorageRoots m_roots;
     SystemInfo& m_systemInfo;

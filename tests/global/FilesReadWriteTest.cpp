@@ -238,6 +238,8 @@ TEST_F(FilesReadWriteTest, DeviceFailuresReachTheCaller) {
     EXPECT_THROW(files.writeTextFile(FRW::APP_DIRECTORY, "json/text_da.json", "{}"), StorageError);
     EXPECT_THROW(files.delFile(FRW::APP_DIRECTORY, "json/text_da.json"), StorageError);
     EXPECT_THROW(files.delDirectory(FRW::APP_DIRECTORY, "json"), StorageError);
+    files.delFile(FRW::APP_DIRECTORY, "json/missing.json"); // nothing there: nothing happens
+    files.delDirectory(FRW::APP_DIRECTORY, "video");
     EXPECT_EQ(contentOf(assets + "/json/text_da.json"), "{\"wait_text\":\"Vent venligst...\"}");
 
     // A folder of the path is a file.
