@@ -78,11 +78,13 @@ bool QtSystemInfo::isDebugBuild() const {
 
 qint64 QtSystemInfo::memoryInUse() const {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    // Small blocks in the arenas plus the large ones that malloc maps on their own.
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<qint64>(info.uordblks + info.hblkhd);
-#else
-    return processMemory();
+    const auto heap = static_cast<qint64>(info.uordblks + info.hblkhd);
+    // Another allocator (a sanitizer's, for one) leaves glibc's statistics empty.
+    if (heap > 0) return heap;
 #endif
+    return processMemory();
 }
 
 qint64 QtSystemInfo::processMemory() const {

@@ -36,7 +36,10 @@ TEST(QtSystemInfo, MemoryFiguresFollowAllocations) {
     constexpr std::size_t size = 64 * 1024 * 1024;
     auto block = std::make_unique<char[]>(size);
     std::memset(block.get(), 1, size); // touch every page so that it becomes resident
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer brings its own allocator, which the heap statistics do not see.
     EXPECT_GE(info.memoryInUse() - heapBefore, qint64(size));
+#endif
     EXPECT_GE(info.processMemory() - residentBefore, qint64(size) / 2);
 }
 
