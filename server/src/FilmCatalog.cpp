@@ -44,6 +44,15 @@ FilmCatalog::FilmCatalog(std::string contentDir, OperatorLog& log) {
     log.info("film browser: " + std::to_string(list_.size()) + " films from " + root_);
 }
 
+nlohmann::json FilmCatalog::list(const std::string& baseUrl) const {
+    nlohmann::json films = list_;
+    for (auto& film : films) {
+        std::string info = film["infoURL"];
+        if (!info.empty() && info[0] == '/') film["infoURL"] = baseUrl + info;
+    }
+    return films;
+}
+
 std::optional<std::string> FilmCatalog::resolve(const std::string& relativePath) const {
     if (!InputRules::isSafeRelativePath(relativePath) || contentType(relativePath).empty())
         return std::nullopt;
@@ -63,5 +72,6 @@ std::string FilmCatalog::contentType(const std::string& path) {
     if (ext == "f4v") return "video/mp4";
     if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
     if (ext == "png") return "image/png";
+    if (ext == "html") return "text/html; charset=utf-8";
     return {};
 }

@@ -13,8 +13,9 @@ class FilmCatalog {
 public:
     FilmCatalog(std::string contentDir, OperatorLog& log);
 
-    // The "list" of the filmbrowser reply, in display order.
-    const nlohmann::json& list() const { return list_; }
+    // The "list" of the filmbrowser reply, in display order. An "infoURL" that starts with "/"
+    // names a page of this server and gets the base address in front.
+    nlohmann::json list(const std::string& baseUrl) const;
     // The file behind a film-browser path, when it is one of ours inside the content folder.
     std::optional<std::string> resolve(const std::string& relativePath) const;
     static std::string contentType(const std::string& path);

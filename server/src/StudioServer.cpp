@@ -2,6 +2,7 @@
 
 #include "ActionReply.h"
 #include "DownloadPage.h"
+#include "FormBody.h"
 #include "InputRules.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
@@ -58,7 +59,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     // Every render request holds a connection thread while it waits for its worker.
     std::size_t threads = 16 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 1024 * 1024);
+    http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
     http_.set_write_timeout(std::chrono::seconds(30));
     routes();
@@ -134,32 +135,42 @@ void StudioServer::routes() {
             replyJson(response, ActionReply::failure("internal server error"));
         });
     http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (request.path == "/scripts/data.php" && response.status == 413) {
-            replyJson(response, ActionReply::failure("upload too large"));
+        if (response.status == 413) {
+            replyJson(response, ActionReply::failure("request too large"));
         } else if (response.body.empty()) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");
         }
     });
 
+    auto tooLarge = [](httplib::Response& response) {
+        response.status = 413;
+        replyJson(response, ActionReply::failure("request too large"));
+    };
+    const std::size_t uploadLimit = std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024;
+    const std::size_t formLimit = 1024 * 1024;
     auto actionHandler = [this](const httplib::Request& request, httplib::Response& response) {
         replyJson(response, action(request));
     };
-    http_.Post("/scripts/data.php", actionHandler);
+    http_.Post("/scripts/data.php", FormBody::reader(uploadLimit, actionHandler, tooLarge));
     http_.Get("/scripts/data.php", actionHandler);
-    http_.Post("/swf_log/register.php", [this](const httplib::Request& request, httplib::Response& response) {
-        replyJson(response, logEntry(request));
-    });
+    http_.Post("/swf_log/register.php",
+               FormBody::reader(
+                   formLimit,
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       replyJson(response, logEntry(request));
+                   },
+                   tooLarge));
     auto download = [this](const httplib::Request& request, httplib::Response& response) {
         downloadPage(request, response);
     };
-    http_.Post("/download.php", download);
+    http_.Post("/download.php", FormBody::reader(formLimit, download, tooLarge));
     http_.Get("/download.php", download);
     auto reset = [this](const httplib::Request& request, httplib::Response& response) {
         resetPage(request, response);
     };
     http_.Get("/reset.php", reset);
-    http_.Post("/reset.php", reset);
+    http_.Post("/reset.php", FormBody::reader(formLimit, reset, tooLarge));
     http_.Get("/_filmbrowser/(.*)", [this](const httplib::Request& request, httplib::Response& response) {
         auto file = catalog_.resolve(request.matches[1]);
         if (!file) {
@@ -193,7 +204,7 @@ json StudioServer::action(const httplib::Request& request) {
     const std::string name = requestParam(request, "action");
     if (name == "filmbrowser") {
         json reply = ActionReply::success();
-        reply["list"] = catalog_.list();
+        reply["list"] = catalog_.list(config_.baseUrl());
         return reply;
     }
     if (name == "login" || name == "create" || name == "forgot") return accountAction(name, request);

@@ -1,0 +1,149 @@
+// "create", "login" and "forgot" against the running server, and the reset link of the mail.
+#include "ServerProcess.h"
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+
+using nlohmann::json;
+
+namespace {
+json account(ServerProcess& server, const std::string& action, const std::string& name,
+             const std::string& password, const std::string& email) {
+    // The login form always sends all four variables.
+    return server.action({{"action", action}, {"name", name}, {"password", password}, {"email", email}});
+}
+} // namespace
+
+TEST(Accounts, CreateAndLoginReplyWithTheUserRecord) {
+    ServerProcess server;
+    json created = account(server, "create", "Åse Bjørnsen", "hemmelig kode", "aase@skole.dk");
+    ASSERT_TRUE(created["success"].get<bool>()) << created.dump();
+    EXPECT_GT(created["ID"].get<long long>(), 0);
+    EXPECT_EQ(created["name"], "Åse Bjørnsen");
+    EXPECT_EQ(created["email"], "aase@skole.dk");
+    EXPECT_EQ(created["password"], "hemmelig kode") << "the password this request carried, for the export";
+
+    json login = account(server, "login", "Åse Bjørnsen", "hemmelig kode", "");
+    ASSERT_TRUE(login["success"].get<bool>()) << login.dump();
+    EXPECT_EQ(login["ID"], created["ID"]);
+    EXPECT_EQ(login["email"], "aase@skole.dk");
+    EXPECT_EQ(login["password"], "hemmelig kode");
+
+    // Nothing in the database file or the log is the clear password.
+    std::ifstream db(server.dataDir() + "/vidora.sqlite", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
+    bytes += TestMedia::readFile(server.dataDir() + "/vidora.sqlite-wal");
+    EXPECT_EQ(bytes.find("hemmelig kode"), std::string::npos);
+    EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
+    EXPECT_EQ(server.operatorLog().find("hemmelig"), std::string::npos);
+}
+
+TEST(Accounts, FailuresNameTheirLanguageKeys) {
+    ServerProcess server;
+    ASSERT_TRUE(account(server, "create", "Bo", "kode1", "bo@skole.dk")["success"].get<bool>());
+    struct Case {
+        const char* action;
+        const char* name;
+        const char* password;
+        const char* email;
+        const char* msg;
+    };
+    const Case cases[] = {
+        {"login", "Bo", "forkert", "", "alert_login_usernotfound"},
+        {"login", "Ingen", "kode1", "", "alert_login_usernotfound"},
+        {"login", "Bo", "", "", "alert_login_usernotfound"},
+        {"create", "Bo", "andet", "bo2@skole.dk", "alert_login_nametaken"},
+        {"create", "bo", "andet", "bo2@skole.dk", "alert_login_nametaken"},
+        {"create", "Ny", "kode", "ingen-snabel-a", "alert_login_send"},
+        {"create", "", "kode", "ny@skole.dk", "alert_login_send"},
+        {"forgot", "", "", "ukendt@skole.dk", "alert_login_emailnotfound"},
+        {"forgot", "Bo", "kode1", "", "alert_login_emailnotfound"},
+    };
+    for (const Case& c : cases) {
+        json reply = account(server, c.action, c.name, c.password, c.email);
+        EXPECT_FALSE(reply["success"].get<bool>()) << c.action << " " << c.name;
+        EXPECT_EQ(reply.value("msg", ""), c.msg) << c.action << " " << c.name << " " << reply.dump();
+        EXPECT_FALSE(reply.contains("password")) << reply.dump();
+    }
+}
+
+TEST(Accounts, NamesAreTakenLiterallyNotAsSql) {
+    ServerProcess server;
+    ASSERT_TRUE(account(server, "create", "Anna", "annas kode", "anna@skole.dk")["success"].get<bool>());
+    const std::string tricky = "x' OR '1'='1";
+    EXPECT_FALSE(account(server, "login", tricky, "annas kode", "")["success"].get<bool>());
+    json made = account(server, "create", tricky, "kode", "x@skole.dk");
+    ASSERT_TRUE(made["success"].get<bool>()) << made.dump();
+    EXPECT_EQ(made["name"], tricky);
+    json login = account(server, "login", tricky, "kode", "");
+    ASSERT_TRUE(login["success"].get<bool>());
+    EXPECT_EQ(login["ID"], made["ID"]);
+    EXPECT_TRUE(account(server, "login", "Anna", "annas kode", "")["success"].get<bool>());
+}
+
+TEST(Accounts, LoginAttemptsAreLimitedPerAccount) {
+    ServerProcess server;
+    ASSERT_TRUE(account(server, "create", "Carl", "rigtig", "carl@skole.dk")["success"].get<bool>());
+    ASSERT_TRUE(account(server, "create", "Dorte", "rigtig", "dorte@skole.dk")["success"].get<bool>());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(account(server, "login", "Carl", "gæt" + std::to_string(i), "")["msg"],
+                  "alert_login_usernotfound");
+    json blocked = account(server, "login", "Carl", "rigtig", "");
+    EXPECT_FALSE(blocked["success"].get<bool>()) << "even the right password waits";
+    EXPECT_EQ(blocked["msg"], "alert_login_toomany");
+    EXPECT_TRUE(account(server, "login", "Dorte", "rigtig", "")["success"].get<bool>())
+        << "other accounts go on";
+    server.advanceClock(15 * 60 + 1);
+    EXPECT_TRUE(account(server, "login", "Carl", "rigtig", "")["success"].get<bool>());
+}
+
+TEST(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
+    // The mail command gets the recipient as its last argument and the mail on stdin.
+    std::string mailDir =
+        std::filesystem::temp_directory_path() / ("vidora-mail-" + std::to_string(getpid()));
+    std::filesystem::create_directories(mailDir);
+    std::string script = mailDir + "/mail.sh";
+    std::ofstream(script) << "#!/bin/sh\ncat > \"$(dirname \"$0\")/to-$1.txt\"\n";
+    chmod(script.c_str(), 0755);
+    ServerProcess server({"--mail-command", script});
+    ASSERT_TRUE(account(server, "create", "Eva", "gammel", "eva@skole.dk")["success"].get<bool>());
+
+    json forgot = account(server, "forgot", "", "", "eva@skole.dk");
+    ASSERT_TRUE(forgot["success"].get<bool>()) << forgot.dump();
+    EXPECT_FALSE(forgot.contains("password"));
+    std::string mail = TestMedia::readFile(mailDir + "/to-eva@skole.dk.txt");
+    std::filesystem::remove_all(mailDir);
+    EXPECT_NE(mail.find("To: eva@skole.dk"), std::string::npos) << mail;
+    EXPECT_EQ(mail.find("gammel"), std::string::npos) << "the password is never mailed";
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(mail, match, std::regex("/reset\\.php\\?token=([0-9a-f]{64})"))) << mail;
+    std::string token = match[1];
+
+    auto page = server.client().Get(("/reset.php?token=" + token).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("name=\"password\""), std::string::npos);
+    auto set = server.client().Post("/reset.php", httplib::Params{{"token", token}, {"password", "ny kode"}});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->status, 200) << set->body;
+    EXPECT_FALSE(account(server, "login", "Eva", "gammel", "")["success"].get<bool>());
+    EXPECT_TRUE(account(server, "login", "Eva", "ny kode", "")["success"].get<bool>());
+    auto again =
+        server.client().Post("/reset.php", httplib::Params{{"token", token}, {"password", "tredje"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 400) << "a link works once";
+}
+
+TEST(Accounts, ForgotWithoutMailCommandLogsTheLinkForTheOperator) {
+    ServerProcess server;
+    ASSERT_TRUE(account(server, "create", "Finn", "kode", "finn@skole.dk")["success"].get<bool>());
+    ASSERT_TRUE(account(server, "forgot", "", "", "finn@skole.dk")["success"].get<bool>());
+    std::string log = server.operatorLog();
+    EXPECT_NE(log.find("finn@skole.dk"), std::string::npos);
+    EXPECT_NE(log.find("/reset.php?token="), std::string::npos);
+}

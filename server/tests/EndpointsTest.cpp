@@ -1,0 +1,111 @@
+// The film browser, its files, the log endpoint and the action endpoint's edges.
+#include "ServerProcess.h"
+#include "SqliteStorage.h"
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+using nlohmann::json;
+
+TEST(FilmBrowser, ListsAtLeastTwoFilmsPerCategoryWithFilesBehindThem) {
+    ServerProcess server;
+    json reply = server.action({{"action", "filmbrowser"}});
+    ASSERT_TRUE(reply["success"].get<bool>());
+    ASSERT_TRUE(reply["list"].is_array());
+    std::map<std::string, int> perCategory;
+    std::set<long long> ids;
+    for (const json& film : reply["list"]) {
+        ++perCategory[film["category"]];
+        EXPECT_TRUE(ids.insert(film["ID"].get<long long>()).second) << "ids are unique";
+        for (const char* key : {"title", "text", "infoURL"})
+            EXPECT_TRUE(film[key].is_string()) << key;
+        for (const char* key : {"thumb", "nativeURL", "nonNativeURL"}) {
+            auto file = server.client().Get(("/_filmbrowser/" + film[key].get<std::string>()).c_str());
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->status, 200) << film[key];
+            EXPECT_EQ(file->get_header_value("Content-Type"),
+                      key == std::string("thumb") ? "image/jpeg" : "video/mp4");
+        }
+        std::string info = film["infoURL"];
+        if (!info.empty()) {
+            ASSERT_EQ(info.rfind(server.baseUrl(), 0), 0u) << info;
+            auto page = server.client().Get(info.substr(server.baseUrl().size()).c_str());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->status, 200) << info;
+        }
+    }
+    for (const char* category :
+         {"inspiration_category_1", "inspiration_category_2", "inspiration_category_3"})
+        EXPECT_GE(perCategory[category], 2) << category;
+    EXPECT_EQ(perCategory.size(), 3u);
+}
+
+TEST(FilmBrowser, PathsNeverLeaveTheContentFolder) {
+    ServerProcess server;
+    // A link inside the content folder that points out of it must not be followed either.
+    std::string outside = server.workDir() + "/secret.jpg";
+    std::ofstream(outside) << "secret";
+    for (const char* path :
+         {"/_filmbrowser/../server.log", "/_filmbrowser/%2e%2e/%2e%2e/etc/passwd",
+          "/_filmbrowser/films/../../CMakeLists.txt", "/_filmbrowser//etc/passwd",
+          "/_filmbrowser/manifest.json", "/_filmbrowser/films/", "/_filmbrowser/films/nope.mp4",
+          "/_filmbrowser/films%2f..%2f..%2fCMakeLists.txt"}) {
+        auto reply = server.client().Get(path);
+        ASSERT_TRUE(reply) << path;
+        EXPECT_EQ(reply->status, 404) << path;
+        EXPECT_EQ(reply->body.find("secret"), std::string::npos);
+    }
+}
+
+TEST(ActionEndpoint, UnknownOrMissingActionIsAFailureReply) {
+    ServerProcess server;
+    for (const char* action : {"", "drop table users", "../download"}) {
+        json reply = server.action({{"action", action}});
+        EXPECT_FALSE(reply["success"].get<bool>()) << action;
+        EXPECT_TRUE(reply.contains("error"));
+    }
+    auto bare = server.client().Post("/scripts/data.php", "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->status, 200);
+    EXPECT_FALSE(json::parse(bare->body)["success"].get<bool>());
+    auto unknown = server.client().Get("/scripts/other.php");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+}
+
+TEST(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
+    ServerProcess server;
+    auto post = [&](const std::string& message) {
+        auto reply = server.client().Post("/swf_log/register.php", httplib::Params{{"message", message}});
+        EXPECT_TRUE(reply);
+        return json::parse(reply->body);
+    };
+    EXPECT_TRUE(post("[Tarn] onUncaughtError\nCapabilities: language:da")["success"].get<bool>());
+    json cut = post(std::string(100000, 'x'));
+    EXPECT_TRUE(cut["success"].get<bool>());
+    EXPECT_TRUE(cut.value("cut", false));
+    EXPECT_FALSE(post("")["success"].get<bool>());
+    int posts = 3; // the refused empty one counts as well
+    while (posts < 40 && post("entry " + std::to_string(posts))["success"].get<bool>())
+        ++posts;
+    EXPECT_EQ(posts, 30) << "30 posts a minute from one address";
+    server.advanceClock(61);
+    EXPECT_TRUE(post("after a minute")["success"].get<bool>());
+
+    // The entries are in the database, read here through the server's own storage class.
+    SqliteStorage storage(server.dataDir() + "/vidora.sqlite");
+    auto entries = storage.newestLogEntries(100);
+    ASSERT_EQ(entries.size(), 30u);
+    const LogRecord& first = entries.back();
+    EXPECT_EQ(first.message, "[Tarn] onUncaughtError\nCapabilities: language:da");
+    EXPECT_EQ(first.address, "127.0.0.1");
+    EXPECT_GT(first.time, 1700000000);
+    const LogRecord& big = entries[entries.size() - 2];
+    EXPECT_LE(big.message.size(), 16 * 1024 + 10);
+    EXPECT_EQ(big.message.substr(big.message.size() - 5), "[cut]");
+}

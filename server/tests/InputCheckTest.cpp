@@ -1,0 +1,169 @@
+// The pure rules that stand between outside input and files, records and ffmpeg.
+#include "FfmpegArguments.h"
+#include "InputRules.h"
+#include "MediaCheck.h"
+#include "RateLimiter.h"
+#include "RenderQueue.h"
+#include "ServerConfig.h"
+#include "TestMedia.h"
+#include "VerificationCache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+TEST(InputRules, RenderFolderNamesAreOnlyWhatTheServerMakes) {
+    EXPECT_TRUE(InputRules::isRenderFolder("0123456789abcdef0123456789abcdef"));
+    for (const char* bad : {"", "../../etc", "0123456789ABCDEF0123456789abcdef",
+                            "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdef0",
+                            "0123456789abcdef/123456789abcdef", "0123456789abcdef\n123456789abcdef"})
+        EXPECT_FALSE(InputRules::isRenderFolder(bad)) << bad;
+}
+
+TEST(InputRules, IdsAreDecimalAndInRange) {
+    EXPECT_EQ(InputRules::positiveId("1", 10), 1);
+    EXPECT_EQ(InputRules::positiveId("1080", 1080), 1080);
+    for (const char* bad :
+         {"", "0", "-1", "+1", "1081", "1e3", " 1", "1 ", "0x10", "99999999999999999999", "1/../2"})
+        EXPECT_FALSE(InputRules::positiveId(bad, 1080)) << bad;
+}
+
+TEST(InputRules, FilmBrowserPathsStayInside) {
+    for (const char* good : {"films/a.mp4", "thumbs/stop-motion_1.jpg", "a.mp4"})
+        EXPECT_TRUE(InputRules::isSafeRelativePath(good)) << good;
+    for (const char* bad :
+         {"", "/etc/passwd", "../server.log", "films/../../x.mp4", "films//a.mp4", "films/", ".hidden",
+          "films/..", "a\\b.mp4", "films/a.mp4%00", "films/a b.mp4", "films/..mp4"})
+        EXPECT_FALSE(InputRules::isSafeRelativePath(bad)) << bad;
+}
+
+TEST(InputRules, TextsAndAddresses) {
+    EXPECT_TRUE(InputRules::isPlainText("Åse og Bjørn", 12));
+    EXPECT_FALSE(InputRules::isPlainText("Åse og Bjørn", 11));
+    EXPECT_FALSE(InputRules::isPlainText("a\tb", 10));
+    EXPECT_TRUE(InputRules::isEmail("lærer@skole.dk"));
+    for (const char* bad : {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c"})
+        EXPECT_FALSE(InputRules::isEmail(bad));
+    EXPECT_EQ(InputRules::fileNameFromTitle("Min første film!"), "Min_frste_film");
+    EXPECT_EQ(InputRules::fileNameFromTitle("../../"), "film");
+}
+
+TEST(MediaCheck, RecognisesJpegAndWav) {
+    std::string jpeg = TestMedia::jpegs(1, 64, 36).front();
+    EXPECT_TRUE(MediaCheck::isJpeg(jpeg));
+    EXPECT_FALSE(MediaCheck::isJpeg(jpeg.substr(0, jpeg.size() / 2))) << "a cut-off JPEG";
+    EXPECT_FALSE(MediaCheck::isJpeg(std::string(1000, 'x')));
+    EXPECT_FALSE(MediaCheck::isJpeg(TestMedia::wav(0.1)));
+
+    auto facts = MediaCheck::wavFacts(TestMedia::wav(2.0, 2));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->channels, 2);
+    EXPECT_EQ(facts->sampleRate, 44100);
+    EXPECT_NEAR(facts->seconds, 2.0, 0.001);
+    EXPECT_TRUE(MediaCheck::wavFacts(TestMedia::wav(0.5, 1)));
+    EXPECT_FALSE(MediaCheck::wavFacts(jpeg));
+    std::string noFormat = TestMedia::wav(0.1);
+    noFormat.replace(12, 4, "junk");
+    EXPECT_FALSE(MediaCheck::wavFacts(noFormat));
+    EXPECT_FALSE(MediaCheck::wavFacts(TestMedia::wav(0.1).substr(0, 30)));
+}
+
+TEST(FfmpegArguments, MakeAPlayableFilmOfExactLength) {
+    RenderInput input{"ffmpeg", "dir/frames/%d.jpg", 1080, 12, "dir/sound.wav", "dir/film.mp4"};
+    auto args = FfmpegArguments::build(input);
+    auto after = [&](const std::string& flag) {
+        auto found = std::find(args.begin(), args.end(), flag);
+        return found == args.end() || found + 1 == args.end() ? std::string() : *(found + 1);
+    };
+    EXPECT_EQ(args.front(), "ffmpeg");
+    EXPECT_EQ(after("-framerate"), "12");
+    EXPECT_EQ(after("-c:v"), "libx264");
+    EXPECT_EQ(after("-pix_fmt"), "yuv420p");
+    EXPECT_EQ(after("-c:a"), "aac");
+    EXPECT_EQ(after("-movflags"), "+faststart");
+    EXPECT_EQ(after("-t"), "90.000000");
+    EXPECT_EQ(args.back(), "dir/film.mp4");
+    EXPECT_EQ(FfmpegArguments::durationText(10, 6), "1.666667");
+    input.soundPath.clear();
+    args = FfmpegArguments::build(input);
+    EXPECT_NE(std::find(args.begin(), args.end(), "anullsrc=r=44100:cl=stereo"), args.end());
+}
+
+TEST(RateLimiter, CountsWithinItsWindow) {
+    RateLimiter limiter(3, 60);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limiter.record("anna", 1000));
+    EXPECT_FALSE(limiter.allowed("anna", 1000));
+    EXPECT_TRUE(limiter.allowed("bo", 1000)) << "other keys are not affected";
+    EXPECT_TRUE(limiter.allowed("anna", 1060)) << "the window has passed";
+    limiter.record("anna", 1060);
+    limiter.clear("anna");
+    EXPECT_TRUE(limiter.allowed("anna", 1060));
+}
+
+TEST(VerificationCache, ExpiresWhenIdleAndAtItsMaximum) {
+    VerificationCache cache(100, 250);
+    cache.remember("k", 0);
+    EXPECT_TRUE(cache.check("k", 90));
+    EXPECT_TRUE(cache.check("k", 180));
+    EXPECT_FALSE(cache.check("k", 260)) << "older than the maximum";
+    cache.remember("k", 1000);
+    EXPECT_FALSE(cache.check("k", 1101)) << "idle too long";
+    EXPECT_FALSE(cache.check("other", 1000));
+}
+
+TEST(RenderQueue, RunsAtMostItsWorkersAndRefusesBeyondTheQueue) {
+    RenderQueue queue(1, 1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int running = 0, finished = 0;
+    auto job = [&] {
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        ++finished;
+        changed.notify_all();
+    };
+    ASSERT_TRUE(queue.submit(job));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == 1; }));
+    }
+    EXPECT_TRUE(queue.submit(job)) << "one may wait";
+    EXPECT_FALSE(queue.submit(job)) << "the second waiting job is refused";
+    {
+        std::unique_lock lock(mutex);
+        release = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return finished == 2; }));
+        EXPECT_EQ(running, 2);
+    }
+}
+
+TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
+    ServerConfig config;
+    auto error =
+        ServerConfig::parse(config, {"--port", "9000", "--data=/srv/vidora", "--public-url", "https://x.dk/"},
+                            {{"VIDORA_PORT", "8000"}, {"VIDORA_MAIL_COMMAND", "sendmail -i"}});
+    ASSERT_FALSE(error) << *error;
+    EXPECT_EQ(config.port, 9000);
+    EXPECT_EQ(config.dataDir, "/srv/vidora");
+    EXPECT_EQ(config.mailCommand, "sendmail -i");
+    EXPECT_EQ(config.baseUrl(), "https://x.dk");
+    EXPECT_EQ(config.bind, "127.0.0.1");
+
+    ServerConfig other;
+    EXPECT_TRUE(ServerConfig::parse(other, {"--port", "99999", "--data", "d"}, {}));
+    EXPECT_TRUE(ServerConfig::parse(other, {"--nonsense"}, {}));
+    EXPECT_TRUE(ServerConfig::parse(other, {}, {})) << "--data is required";
+
+    std::string help = ServerConfig::helpText();
+    for (const char* flag : {"--port", "--bind", "--data", "--content", "--public-url", "--mail-command",
+                             "VIDORA_PORT", "VIDORA_MAIL_COMMAND"})
+        EXPECT_NE(help.find(flag), std::string::npos) << flag;
+}

@@ -1,0 +1,142 @@
+#include "ServerProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+const int kStartTimeoutMs = 20000;
+
+std::string makeWorkDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vidora-server-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+} // namespace
+
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+    workDir_ = makeWorkDir();
+    dataDir_ = workDir_ + "/data";
+    clockFile_ = workDir_ + "/clock-offset";
+    std::ofstream(clockFile_) << 0;
+
+    std::vector<std::string> args = {
+        VIDORA_SERVER_BINARY,  "--port",  "0", "--data", dataDir_, "--content", VIDORA_SERVER_CONTENT,
+        "--clock-offset-file", clockFile_};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    std::string logPath = workDir_ + "/server.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start vidora-server");
+    }
+    // The server prints its address once it listens; wait for that line, bounded.
+    std::string text;
+    pollfd entry{out[0], POLLIN, 0};
+    while (text.find('\n') == std::string::npos) {
+        int ready = poll(&entry, 1, kStartTimeoutMs);
+        if (ready <= 0) break;
+        char buffer[256];
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    auto at = text.find("http://");
+    if (at == std::string::npos)
+        throw std::runtime_error("vidora-server did not start: " + text + "\n" + operatorLog());
+    baseUrl_ = text.substr(at, text.find('\n', at) - at);
+    port_ = std::stoi(baseUrl_.substr(baseUrl_.rfind(':') + 1));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_read_timeout(std::chrono::seconds(120));
+    client_->set_write_timeout(std::chrono::seconds(30));
+}
+
+ServerProcess::~ServerProcess() {
+    client_.reset();
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+        if (pidfd >= 0) {
+            pollfd entry{pidfd, POLLIN, 0};
+            if (poll(&entry, 1, 10000) == 0) kill(pid_, SIGKILL);
+            close(pidfd);
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    std::error_code ec;
+    if (!std::getenv("VIDORA_KEEP_TEST_DATA")) std::filesystem::remove_all(workDir_, ec);
+}
+
+std::string ServerProcess::queryString(const std::map<std::string, std::string>& parameters) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string query;
+    for (const auto& [name, value] : parameters) {
+        query += query.empty() ? "?" : "&";
+        query += name + "=";
+        for (unsigned char c : value) {
+            if (std::isalnum(c) ||
+                std::string_view("-_.~").find(static_cast<char>(c)) != std::string_view::npos)
+                query += static_cast<char>(c);
+            else {
+                query += '%';
+                query += hex[c >> 4];
+                query += hex[c & 15];
+            }
+        }
+    }
+    return query;
+}
+
+nlohmann::json ServerProcess::action(const std::map<std::string, std::string>& variables) {
+    httplib::Params params(variables.begin(), variables.end());
+    auto result = client_->Post("/scripts/data.php", params);
+    if (!result) throw std::runtime_error("no reply from the server");
+    return nlohmann::json::parse(result->body);
+}
+
+nlohmann::json ServerProcess::upload(const std::map<std::string, std::string>& parameters,
+                                     const std::string& body) {
+    auto result = client_->Post(("/scripts/data.php" + queryString(parameters)).c_str(), body,
+                                "application/octet-stream");
+    if (!result) throw std::runtime_error("no reply from the server");
+    return nlohmann::json::parse(result->body);
+}
+
+void ServerProcess::advanceClock(long long seconds) {
+    clockOffset_ += seconds;
+    std::string temporary = clockFile_ + ".new";
+    std::ofstream(temporary) << clockOffset_;
+    std::filesystem::rename(temporary, clockFile_);
+}
+
+std::string ServerProcess::operatorLog() const {
+    std::ifstream in(workDir_ + "/server.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// The real vidora-server binary on a free loopback port with a fresh data folder, and a real
+// HTTP client talking to it.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    const std::string& baseUrl() const { return baseUrl_; }
+    const std::string& dataDir() const { return dataDir_; }
+    const std::string& workDir() const { return workDir_; }
+    int port() const { return port_; }
+    httplib::Client& client() { return *client_; }
+
+    // An action request, form-encoded as the app sends it.
+    nlohmann::json action(const std::map<std::string, std::string>& variables);
+    // A binary upload: raw body, parameters in the query string.
+    nlohmann::json upload(const std::map<std::string, std::string>& parameters, const std::string& body);
+    // Lets the server's clock run ahead by this many seconds.
+    void advanceClock(long long seconds);
+    // What the server wrote to its log so far.
+    std::string operatorLog() const;
+
+    static std::string queryString(const std::map<std::string, std::string>& parameters);
+
+private:
+    std::string workDir_;
+    std::string dataDir_;
+    std::string clockFile_;
+    std::string baseUrl_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    long long clockOffset_ = 0;
+    std::unique_ptr<httplib::Client> client_;
+};

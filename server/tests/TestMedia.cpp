@@ -1,0 +1,99 @@
+#include "TestMedia.h"
+
+#include "ProcessRunner.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <stdlib.h>
+
+namespace {
+void put32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void put16(std::string& out, std::uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+std::string scratchDir() {
+    static std::string dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vidora-media-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        return pattern;
+    }();
+    return dir;
+}
+struct ScratchCleanup {
+    ~ScratchCleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(scratchDir(), ec);
+    }
+};
+} // namespace
+
+std::string TestMedia::wav(double seconds, int channels) {
+    const int rate = 44100;
+    auto frames = static_cast<std::uint32_t>(seconds * rate);
+    std::uint32_t dataBytes = frames * static_cast<std::uint32_t>(channels) * 2;
+    std::string out = "RIFF";
+    put32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, static_cast<std::uint16_t>(channels));
+    put32(out, rate);
+    put32(out, static_cast<std::uint32_t>(rate * channels * 2));
+    put16(out, static_cast<std::uint16_t>(channels * 2));
+    put16(out, 16);
+    out += "data";
+    put32(out, dataBytes);
+    out.reserve(out.size() + dataBytes);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        auto sample = static_cast<std::int16_t>(3000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        for (int c = 0; c < channels; ++c)
+            put16(out, static_cast<std::uint16_t>(sample));
+    }
+    return out;
+}
+
+std::vector<std::string> TestMedia::jpegs(int count, int width, int height) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<std::string>> made;
+    static ScratchCleanup cleanup;
+    std::lock_guard lock(mutex);
+    std::string key = std::to_string(count) + "x" + std::to_string(width) + "x" + std::to_string(height);
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    std::string dir = scratchDir() + "/" + key;
+    std::filesystem::create_directories(dir);
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    ProcessResult result =
+        ProcessRunner::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=" + size + ":rate=12", "-frames:v", std::to_string(count), "-q:v",
+                            "6", dir + "/%d.jpg"},
+                           {}, dir + "/ffmpeg.log", 300);
+    if (result.exitCode != 0) throw std::runtime_error("ffmpeg could not make test frames: " + result.error);
+    std::vector<std::string> frames;
+    for (int i = 1; i <= count; ++i)
+        frames.push_back(readFile(dir + "/" + std::to_string(i) + ".jpg"));
+    made[key] = frames;
+    return frames;
+}
+
+nlohmann::json TestMedia::probe(const std::string& path) {
+    std::string out = scratchDir() + "/probe-" + std::filesystem::path(path).filename().string() + ".json";
+    ProcessResult result = ProcessRunner::run(
+        {"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path}, {},
+        out, 120);
+    if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
+    return nlohmann::json::parse(readFile(out));
+}
+
+std::string TestMedia::readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
