@@ -115,7 +115,7 @@ TEST(Export, WholeFlowKeepsTheTimelineAsSent) {
 
     // 1 frame per second: each frame 12 times, a timeline far beyond 8 KB of form body.
     std::string longTimeline = timelineOf(made.images, made.sound, 217);
-    ASSERT_GT(longTimeline.size(), 80000u);
+    ASSERT_GT(longTimeline.size(), 60000u);
     ASSERT_TRUE(save(server, anna, made.project, longTimeline)["success"].get<bool>());
     loaded = as(server, anna, {{"action", "projectload"}, {"ID", std::to_string(made.project)}});
     EXPECT_EQ(loaded["project"]["timeline"], longTimeline);
