@@ -96,11 +96,16 @@ void SoundEngine::serve(const std::shared_ptr<void>& voicePtr) {
 void SoundEngine::ensureRunning() {
     if (!m_sink->isRunning())
         m_sink->start([mixer = m_mixer.get()](float* out, qint64 frames) { mixer->render(out, frames); });
-    m_idleTimer.start();
+    m_activeSinceCheck = true;
+    if (!m_idleTimer.isActive()) m_idleTimer.start();
 }
 
 void SoundEngine::stopWhenIdle() {
-    if (m_mixer->activeVoices() > 0) return;
+    // Silent for a whole period: what the device still buffered has played by now.
+    if (m_mixer->activeVoices() > 0 || m_activeSinceCheck) {
+        m_activeSinceCheck = m_mixer->activeVoices() > 0;
+        return;
+    }
     m_idleTimer.stop();
     m_sink->stop();
 }

@@ -38,4 +38,5 @@ private:
     std::shared_ptr<SoundMixer> m_mixer;
     std::unique_ptr<SoundSink> m_sink;
     QTimer m_idleTimer;
+    bool m_activeSinceCheck = false;
 };
