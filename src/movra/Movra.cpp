@@ -38,6 +38,9 @@ Movra::Movra(QQuickItem* parent) : Stage(parent) {}
 
 Movra::~Movra() {
     if (m_started) EventGuard::setHandler(nullptr);
+    // Components unhook from the stage and the services as they go, so they go first.
+    const auto items = childItems();
+    for (QQuickItem* item : items) delete item;
 }
 
 void Movra::setPlatform(const Platform& platform) {
@@ -85,7 +88,9 @@ void Movra::startUp() {
         connect(m_platform.lifecycle, &Lifecycle::inactive, this, &Movra::setInactive);
         connect(m_platform.lifecycle, &Lifecycle::active, this, &Movra::setActive);
     }
-    m_settings->loadSettings();
+    // A storage that cannot be written must not leave the studio without its start page: the
+    // failure is reported and start-up goes on with the settings in memory.
+    EventGuard::run([this] { m_settings->loadSettings(); });
     localText.setParameters(this);
     framePause.setParameters(this);
     setUpComponents();
@@ -181,7 +186,7 @@ void Movra::openIntro() { showPage(INTRO); }
 void Movra::openInspiration() { showPage(INSPIRATION); }
 void Movra::closeInspiration() { showPage(gPreviousPage); }
 
-void Movra::showPage(const QString& page) {
+void Movra::showPage(QString page) {
     gPreviousPage = gCurrentPage;
     gCurrentPage = page;
     emit pageChanged();

@@ -117,7 +117,7 @@ public:
     void openIntro();
     void openInspiration();
     void closeInspiration();
-    void showPage(const QString& page);
+    void showPage(QString page); // by value: callers pass gPreviousPage itself
     QString currentPage() const { return gCurrentPage; }
     bool hasDiskSpace();
     static QString getOS(const QString& osText, const QString& runtimeVersion);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "QtPrinters.h"
+
 namespace vidora::test {
 
 // Creates the one QGuiApplication of a test program on the offscreen platform (idempotent).

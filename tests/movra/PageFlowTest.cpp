@@ -1,0 +1,132 @@
+#include "ui/StudioFixture.h"
+
+#include "global/ButtonTouch.h"
+#include "global/DebugExtended.h"
+#include "platform/Clip.h"
+#include "movra/Movra.h"
+#include "movra/MovraInspiration.h"
+#include "movra/MovraIntro.h"
+#include "movra/MovraMenu.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilWait.h"
+
+namespace {
+
+QStringList steps(const QStringList& lines) {
+    QStringList out;
+    for (const QString& line : lines)
+        if (line.startsWith("setPage")) out << line;
+    return out;
+}
+
+} // namespace
+
+class PageFlowTest : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        startToIntro();
+        enableConsole();
+    }
+};
+
+TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
+    Movra* m = movra();
+    m->showPage("app");
+    EXPECT_TRUE(m->mcWait->isVisible());
+    frames(11);
+    EXPECT_TRUE(m->mcIntro->isVisible());
+    frames(1);
+    EXPECT_FALSE(m->mcIntro->isVisible());
+    frames(23);
+    EXPECT_FALSE(m->mcMenu->isVisible());
+    frames(1);
+    EXPECT_TRUE(m->mcMenu->isVisible());
+    EXPECT_TRUE(m->mcRecImg->isVisible());
+    EXPECT_TRUE(m->mcBG->isVisible());
+    EXPECT_FALSE(m->mcWait->isVisible());
+    EXPECT_EQ(steps(consoleLines()),
+              (QStringList{"setPageIntroOpenClose", "setPageInspirationOpenClose", "setPageAppOpenClose"}));
+    // An empty film never asks the menu to slide away after loading.
+    EXPECT_FALSE(m->gMoveMenuOutWhenAllLoaded);
+}
+
+TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {
+    struct Case {
+        QString from, to;
+        QStringList order;
+    } cases[] = {
+        {"intro", "inspiration", {"Intro", "App", "Inspiration"}},
+        {"inspiration", "intro", {"Inspiration", "App", "Intro"}},
+        {"intro", "app", {"Intro", "Inspiration", "App"}},
+        {"app", "inspiration", {"App", "Intro", "Inspiration"}},
+        {"inspiration", "app", {"Inspiration", "Intro", "App"}},
+        {"app", "intro", {"App", "Inspiration", "Intro"}},
+        {"intro", "intro", {"App", "Inspiration", "Intro"}},
+    };
+    Movra* m = movra();
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        m->showPage(c.from);
+        frames(36);
+        m->mcDebug->set("");
+        m->showPage(c.to);
+        frames(36);
+        QStringList expected;
+        for (const QString& s : c.order) expected << "setPage" + s + "OpenClose";
+        EXPECT_EQ(steps(consoleLines()), expected);
+        EXPECT_EQ(m->mcIntro->isVisible(), c.to == "intro");
+        EXPECT_EQ(m->mcInspiration->isVisible(), c.to == "inspiration");
+        EXPECT_EQ(m->mcMenu->isVisible(), c.to == "app");
+    }
+}
+
+TEST_F(PageFlowTest, CloseInspirationReturnsToThePageItWasOpenedFrom) {
+    Movra* m = movra();
+    m->showPage("app");
+    frames(36);
+    m->openInspiration();
+    frames(36);
+    EXPECT_TRUE(m->mcInspiration->isVisible());
+    m->mcDebug->set("");
+    tap(m->mcInspiration->btnClose);
+    frames(36);
+    EXPECT_EQ(m->currentPage(), "app");
+    EXPECT_EQ(steps(consoleLines()),
+              (QStringList{"setPageInspirationOpenClose", "setPageIntroOpenClose", "setPageAppOpenClose"}));
+}
+
+TEST_F(PageFlowTest, TheStartPageHandsOverToTheTipsPageTwelveFramesLater) {
+    Movra* m = movra();
+    tap(m->mcIntro->btnInspiration);
+    EXPECT_FALSE(m->mcIntro->isVisible());
+    EXPECT_EQ(m->mcIntro->btnInspiration->state(), "inactive");
+    frames(11);
+    EXPECT_EQ(m->currentPage(), "intro");
+    frames(1);
+    EXPECT_EQ(m->currentPage(), "inspiration");
+    frames(36);
+    EXPECT_TRUE(m->mcInspiration->isVisible());
+}
+
+TEST_F(PageFlowTest, TheWaitOverlayKeepsTapsAwayDuringASwitch) {
+    Movra* m = movra();
+    m->showPage("inspiration");
+    frames(2);
+    EXPECT_EQ(m->pointer().hitTest(QPointF(800, 300)), static_cast<QQuickItem*>(m->mcClickScreener));
+}
+
+TEST_F(PageFlowTest, DiskSpaceCheckAtTheLimit) {
+    Movra* m = movra();
+    system.setFreeDiskSpace(100'000'000);
+    EXPECT_TRUE(m->hasDiskSpace());
+    EXPECT_FALSE(m->mcAlert->isVisible());
+    system.setFreeDiskSpace(99'999'999);
+    EXPECT_FALSE(m->hasDiskSpace());
+    EXPECT_TRUE(m->mcAlert->isVisible());
+    EXPECT_EQ(m->mcAlert->tText->property("text").toString(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_FALSE(m->mcAlert->btnCancel->isVisible());
+    m->mcAlert->clickOK();
+    EXPECT_FALSE(m->mcAlert->isVisible());
+}

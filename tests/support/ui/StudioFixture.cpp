@@ -1,0 +1,81 @@
+#include "StudioFixture.h"
+
+#include "global/DebugExtended.h"
+#include "movra/Movra.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickWindow>
+
+void StudioFixture::SetUp() {
+    vidora::test::ensureApp();
+    storageDir = vidora::test::freshDir("storage");
+    platform.frameClock = &frameClock;
+    platform.clock = &clock;
+    platform.lifecycle = &lifecycle;
+    platform.system = &system;
+    platform.http = &http;
+    platform.clipboard = &clipboard;
+    platform.credentials = &credentials;
+    platform.roots = StorageRoots::resolve(storageDir, QStringLiteral(VIDORA_ASSETS_DIR));
+}
+
+void StudioFixture::TearDown() { host.reset(); }
+
+void StudioFixture::start() {
+    host = std::make_unique<StudioHost>(platform);
+    ASSERT_TRUE(host->ok()) << host->error().toStdString();
+}
+
+void StudioFixture::startToIntro() {
+    start();
+    for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i) frames(1);
+    ASSERT_TRUE(movra()->startupComplete());
+    frames(36);
+}
+
+Movra* StudioFixture::movra() const { return host->movra(); }
+
+void StudioFixture::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        frameClock.tick();
+        clock.advance(17);
+    }
+}
+
+void StudioFixture::press(QPointF p) { movra()->pointer().press(p); }
+void StudioFixture::release(QPointF p) { movra()->pointer().release(p); }
+
+void StudioFixture::tap(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF p = item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
+    press(p);
+    release(p);
+}
+
+void StudioFixture::type(const QString& keys) {
+    for (QChar c : keys) {
+        movra()->pointer().key(true, 0, QString(c));
+        movra()->pointer().key(false, 0, QString(c));
+    }
+}
+
+void StudioFixture::enableConsole() { movra()->mcDebug->setEnable(true); }
+
+QStringList StudioFixture::consoleLines() { return movra()->mcDebug->text().split('\n'); }
+
+void StudioFixture::writeStorageFile(const QString& path, const QByteArray& bytes) {
+    const QString full = storageDir + "/" + path;
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray StudioFixture::readStorageFile(const QString& path) {
+    QFile file(storageDir + "/" + path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
