@@ -89,10 +89,12 @@ void Wave::fadeDownAtFrame(QByteArray& data, qint64 end, qint64 count) const {
     char* p = data.data();
     const qint64 lastSample = qint64(data.size()) - 2;
     const double span = double(count);
-    for (qint64 f = start; f <= stop && f <= lastSample; f += step) {
-        const double factor = count == 0 ? 0.0 : 1.0 - double(f - start) / span;
-        write(p + f, roundHalfUp(read(p + f) * factor));
+    if (count == 0) {
+        if (start <= lastSample) write(p + start, 0);
+        return;
     }
+    for (qint64 f = start; f <= stop && f <= lastSample; f += step)
+        write(p + f, roundHalfUp(read(p + f) * (1.0 - double(f - start) / span)));
 }
 
 void Wave::fadeUpAtTime(QByteArray& data, double start, double duration) const {
@@ -107,10 +109,12 @@ void Wave::fadeUpAtFrame(QByteArray& data, qint64 start, qint64 count) const {
     char* p = data.data();
     const qint64 lastSample = qint64(data.size()) - 2;
     const double span = double(count);
-    for (qint64 f = start; f <= stop && f <= lastSample; f += step) {
-        const double factor = count == 0 ? 0.0 : double(f - start) / span;
-        write(p + f, roundHalfUp(read(p + f) * factor));
+    if (count == 0) {
+        if (start <= lastSample) write(p + start, 0);
+        return;
     }
+    for (qint64 f = start; f <= stop && f <= lastSample; f += step)
+        write(p + f, roundHalfUp(read(p + f) * (double(f - start) / span)));
 }
 
 void Wave::pasteAtTime(QByteArray& data, const QByteArray& src, double position) const {

@@ -20,7 +20,14 @@ inline qint16 clipAndStore(double v) {
     return qint16(v);
 }
 
-// Nearest integer, halves toward positive infinity (-2.5 gives -2).
-inline qint16 roundHalfUp(double v) { return clipAndStore(std::floor(v + 0.5)); }
+// Nearest integer, halves toward positive infinity (-2.5 gives -2). A floor by truncation and
+// correction: std::floor is a library call on the baseline x86-64 target.
+inline qint16 roundHalfUp(double v) {
+    const double y = v + 0.5;
+    if (!(y > -32768.0 && y < 32768.0)) return clipAndStore(std::floor(y));
+    int i = int(y);
+    if (double(i) > y) --i;
+    return qint16(i > 32767 ? 32767 : i);
+}
 
 } // namespace wave_samples
