@@ -4,6 +4,7 @@
 #include "ActionReply.h"
 #include "AtomicFile.h"
 #include "Clock.h"
+#include "DiskSpace.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
 #include "OperatorLog.h"
@@ -58,6 +59,10 @@ std::optional<ProjectRecord> ExportActions::ownProject(const UserRecord& user, c
 
 bool ExportActions::storeMedia(const std::string& kind, const std::string& extension, const std::string& body,
                                std::string& file, std::string& error) {
+    if (!DiskSpace::enough(mediaRoot_, body.size(), config_.minFreeMegabytes)) {
+        error = "the server's disk is full; try again later";
+        return false;
+    }
     file = Secrets::randomHex(16) + extension;
     return AtomicFile::write(mediaRoot_ + "/" + kind + "/" + file, body, error);
 }

@@ -3,6 +3,7 @@
 #include "ActionReply.h"
 #include "AtomicFile.h"
 #include "Clock.h"
+#include "DiskSpace.h"
 #include "FfmpegArguments.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
@@ -22,7 +23,46 @@ using nlohmann::json;
 
 RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
                              const ServerConfig& config)
-    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config) {}
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), newFolders_(120, 3600) {}
+
+std::uint64_t RenderActions::folderBytes(const std::string& folder) {
+    // Called with bytesMutex_ held. After a restart the count starts from the disk.
+    auto found = bytes_.find(folder);
+    if (found != bytes_.end()) return found->second;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.folderPath(folder), ec))
+        if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+    if (bytes_.size() > 10000) bytes_.clear();
+    bytes_[folder] = total;
+    return total;
+}
+
+json RenderActions::store(const std::string& folder, const std::string& path, const std::string& body) {
+    if (!DiskSpace::enough(folders_.folderPath(folder), body.size(), config_.minFreeMegabytes)) {
+        log_.error("render " + folder + ": refused an upload, the disk is nearly full");
+        return ActionReply::failure("the server's disk is full; try again later");
+    }
+    std::error_code ec;
+    std::uint64_t replaced = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    {
+        std::lock_guard lock(bytesMutex_);
+        std::uint64_t total = folderBytes(folder) - std::min(replaced, folderBytes(folder)) + body.size();
+        if (total > config_.maxRenderBytes)
+            return ActionReply::failure("this film has grown too large (at most " +
+                                        std::to_string(config_.maxRenderBytes) +
+                                        " bytes of sound and frames)");
+        bytes_[folder] = total;
+    }
+    std::string error;
+    if (!AtomicFile::write(path, body, error)) {
+        log_.error("render " + folder + ": " + error);
+        std::lock_guard lock(bytesMutex_);
+        bytes_.erase(folder); // recount from the disk next time
+        return ActionReply::failure(error);
+    }
+    return ActionReply::success();
+}
 
 std::string RenderActions::filmUrl(const std::string& folder) const {
     return config_.baseUrl() + "/render/" + folder + "/film.mp4";
@@ -41,8 +81,10 @@ bool RenderActions::liveFolder(const httplib::Request& request, std::string& fol
     return true;
 }
 
-json RenderActions::project(const httplib::Request&) {
+json RenderActions::project(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
+    if (!newFolders_.record(request.remote_addr, now))
+        return ActionReply::failure("too many renders started from this address; try again in an hour");
     int swept = folders_.sweep(now);
     if (swept > 0) log_.info("render: removed " + std::to_string(swept) + " expired render folders");
     std::string error;
@@ -65,12 +107,8 @@ json RenderActions::sound(const httplib::Request& request) {
                                     " bytes)");
     auto facts = MediaCheck::wavFacts(request.body);
     if (!facts) return ActionReply::failure("the body is no PCM WAV file");
-    std::string error;
-    if (!AtomicFile::write(folders_.soundPath(folder), request.body, error)) {
-        log_.error("render " + folder + ": " + error);
-        return ActionReply::failure(error);
-    }
-    json reply = ActionReply::success();
+    json reply = store(folder, folders_.soundPath(folder), request.body);
+    if (!ActionReply::isSuccess(reply)) return reply;
     reply["seconds"] = facts->seconds;
     return reply;
 }
@@ -87,12 +125,8 @@ json RenderActions::image(const httplib::Request& request) {
         return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
-    std::string error;
-    if (!AtomicFile::write(folders_.framePath(folder, static_cast<int>(*number)), request.body, error)) {
-        log_.error("render " + folder + ": " + error);
-        return ActionReply::failure(error);
-    }
-    json reply = ActionReply::success();
+    json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
+    if (!ActionReply::isSuccess(reply)) return reply;
     reply["imgNum"] = *number;
     return reply;
 }

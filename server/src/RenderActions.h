@@ -3,6 +3,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "RateLimiter.h"
+
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +33,9 @@ public:
 
 private:
     bool liveFolder(const httplib::Request& request, std::string& folder, nlohmann::json& failure);
+    // Stores one file of a folder within its byte budget and the disk's free space.
+    nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
+    std::uint64_t folderBytes(const std::string& folder);
     RenderFolders& folders_;
     RenderQueue& queue_;
     Clock& clock_;
@@ -36,4 +43,7 @@ private:
     const ServerConfig& config_;
     std::mutex busyMutex_;
     std::set<std::string> busy_; // folders whose film is being made
+    std::mutex bytesMutex_;
+    std::map<std::string, std::uint64_t> bytes_; // what each folder holds, counted on upload
+    RateLimiter newFolders_;                     // per client address
 };

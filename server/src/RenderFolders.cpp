@@ -4,6 +4,7 @@
 #include "InputRules.h"
 #include "Secrets.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -15,14 +16,25 @@ RenderFolders::RenderFolders(std::string root, int maxAgeSeconds)
 }
 
 std::optional<std::string> RenderFolders::create(std::int64_t now, std::string& error) {
+    // Made complete under a name the sweep leaves alone, then renamed into place, so a sweep
+    // running at the same moment never sees a folder without its stamp.
     std::string name = Secrets::randomHex(InputRules::kRenderFolderLength / 2);
+    std::string staging = root_ + "/.new-" + name;
     std::error_code ec;
-    if (!fs::create_directory(folderPath(name), ec) ||
-        !fs::create_directory(folderPath(name) + "/frames", ec)) {
+    if (!fs::create_directory(staging, ec) || !fs::create_directory(staging + "/frames", ec)) {
         error = "cannot create render folder: " + ec.message();
         return std::nullopt;
     }
-    if (!AtomicFile::write(folderPath(name) + "/created", std::to_string(now), error)) return std::nullopt;
+    if (!AtomicFile::write(staging + "/created", std::to_string(now), error)) {
+        fs::remove_all(staging, ec);
+        return std::nullopt;
+    }
+    fs::rename(staging, folderPath(name), ec);
+    if (ec) {
+        error = "cannot create render folder: " + ec.message();
+        fs::remove_all(staging, ec);
+        return std::nullopt;
+    }
     return name;
 }
 
@@ -66,10 +78,15 @@ int RenderFolders::sweep(std::int64_t now) const {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root_, ec)) {
         const std::string name = entry.path().filename().string();
-        if (!InputRules::isRenderFolder(name) || !entry.is_directory(ec)) continue;
-        auto created = createdAt(name);
-        // A folder without its stamp was left by a crash during creation; it goes as well.
-        if (created && now - *created < maxAge_) continue;
+        bool staging = name.rfind(".new-", 0) == 0 && InputRules::isRenderFolder(name.substr(5));
+        if (!(InputRules::isRenderFolder(name) || staging) || !entry.is_directory(ec)) continue;
+        auto created = staging ? std::optional<std::int64_t>() : createdAt(name);
+        if (staging) { // left by a crash during creation, or being made right now
+            auto modified = fs::last_write_time(entry.path(), ec);
+            if (ec || fs::file_time_type::clock::now() - modified < std::chrono::hours(1)) continue;
+        } else if (!created || now - *created < maxAge_) {
+            continue; // a live folder; one without its stamp is not ours to judge
+        }
         if (fs::remove_all(entry.path(), ec) > 0) ++removed;
     }
     return removed;

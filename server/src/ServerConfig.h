@@ -22,7 +22,9 @@ struct ServerConfig {
     int sweepSeconds = 600;
     std::size_t maxFrameBytes = 4u * 1024 * 1024;
     std::size_t maxWavBytes = 24u * 1024 * 1024;
-    std::string clockOffsetFile; // tests only: seconds added to the system clock
+    std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames
+    std::size_t minFreeMegabytes = 256;              // uploads stop before the disk is full
+    std::string clockOffsetFile;                     // tests only: seconds added to the system clock
     bool showHelp = false;
 
     // The address the download page and the "mp4" reply use.

@@ -61,6 +61,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
+    // The app sends a thousand uploads in a row; let them share a connection.
+    http_.set_keep_alive_max_count(10000);
     http_.set_write_timeout(std::chrono::seconds(30));
     routes();
     sweeper_ = std::thread([this] { sweepLoop(); });
@@ -80,6 +82,9 @@ int StudioServer::bind() {
     int port = config_.port == 0 ? http_.bind_to_any_port(config_.bind)
                                  : (http_.bind_to_port(config_.bind, config_.port) ? config_.port : -1);
     if (port > 0) config_.port = port;
+    if (port > 0 && config_.publicUrl.empty() && config_.bind != "127.0.0.1" && config_.bind != "localhost")
+        log_.warn("listening on " + config_.bind + " without --public-url: film links will name " +
+                  config_.baseUrl() + ", which other devices may not reach");
     return port;
 }
 

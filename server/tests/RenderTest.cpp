@@ -232,3 +232,29 @@ TEST(Render, RefusesToRenderWithGapsOrBadRate) {
     EXPECT_FALSE(renderAction(
         server, {{"action", "apptmp_render"}, {"folder", "../" + folder}, {"fps", "12"}})["success"]);
 }
+
+TEST(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
+    auto jpegs = TestMedia::jpegs(4);
+    std::size_t budget = jpegs[0].size() + jpegs[1].size() + jpegs[2].size() / 2;
+    ServerProcess server({"--max-render-bytes", std::to_string(budget)});
+    std::string folder = newFolder(server);
+    EXPECT_TRUE(uploadFrame(server, folder, "1", jpegs[0])["success"].get<bool>());
+    EXPECT_TRUE(uploadFrame(server, folder, "2", jpegs[1])["success"].get<bool>());
+    EXPECT_TRUE(uploadFrame(server, folder, "2", jpegs[1])["success"].get<bool>())
+        << "a frame sent again replaces";
+    json over = uploadFrame(server, folder, "3", jpegs[2]);
+    EXPECT_FALSE(over["success"].get<bool>());
+    EXPECT_NE(over["error"].get<std::string>().find("too large"), std::string::npos);
+
+    int made = 1;
+    while (made < 130 && renderAction(server, {{"action", "apptmp_project"}})["success"].get<bool>())
+        ++made;
+    EXPECT_EQ(made, 120) << "120 new render folders an hour from one address";
+
+    ServerProcess full({"--min-free-mb", "1000000000"});
+    json refused =
+        full.upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", newFolder(full)}},
+                    TestMedia::wav(0.2));
+    EXPECT_FALSE(refused["success"].get<bool>());
+    EXPECT_NE(refused["error"].get<std::string>().find("disk is full"), std::string::npos);
+}
