@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 start_audio_rig
 trap stop_audio_rig EXIT
 
-run_ctest="ctest --test-dir '$VIDORA_BUILD_DIR' --output-on-failure -j $(nproc) --timeout 600 $*"
+ctest_cmd=(ctest --test-dir "$VIDORA_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 "$@")
 if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
-  dbus-run-session -- sh -c "echo -n vidora-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null; export VIDORA_KEYRING_RIG=1; $run_ctest"
+  dbus-run-session -- ./scripts/keyring-rig.sh "${ctest_cmd[@]}"
 else
-  sh -c "$run_ctest"
+  "${ctest_cmd[@]}"
 fi
