@@ -46,7 +46,7 @@ p{font-size:1.15em;line-height:1.5}
 }
 
 std::string DownloadPage::film(const std::string& title, const std::string& filmUrl,
-                               const std::string& downloadUrl, int hoursLeft) {
+                               const std::string& downloadUrl, int hoursLeft, int expiryHours) {
     std::string heading = title.empty() ? "Din film" : title;
     std::string body =
         "<video controls playsinline preload=\"metadata\" src=\"" + escape(filmUrl) +
@@ -54,9 +54,9 @@ std::string DownloadPage::film(const std::string& title, const std::string& film
         "\" download>Hent filmen</a></p>\n"
         "<p>Tryk på afspil for at se filmen. Med „Hent filmen“ gemmer du den på din tablet eller "
         "computer, så du kan vise den og arbejde videre med den i et redigeringsprogram.</p>\n"
-        "<p><strong>Filmen slettes automatisk efter 24 timer</strong> (om ca. " +
-        std::to_string(hoursLeft) + (hoursLeft == 1 ? " time" : " timer") +
-        "). Hent den, hvis du vil beholde den.</p>";
+        "<p><strong>Filmen slettes automatisk efter " +
+        std::to_string(expiryHours) + " timer</strong> (om ca. " + std::to_string(hoursLeft) +
+        (hoursLeft == 1 ? " time" : " timer") + "). Hent den, hvis du vil beholde den.</p>";
     return page(heading, body);
 }
 

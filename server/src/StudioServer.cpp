@@ -10,7 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <set>
+#include <sys/socket.h>
 
 using nlohmann::json;
 
@@ -61,6 +64,13 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
+    // Replies go out as header and body writes; without TCP_NODELAY the second waits for the
+    // client's delayed ACK, 40 ms a request. Accepted sockets inherit it from the listener.
+    http_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
     // The app sends a thousand uploads in a row; let them share a connection.
     http_.set_keep_alive_max_count(10000);
     http_.set_write_timeout(std::chrono::seconds(30));
@@ -276,7 +286,8 @@ void StudioServer::downloadPage(const httplib::Request& request, httplib::Respon
     std::string film = "/render/" + folder + "/film.mp4";
     std::string download = film + "?download=1&title=" + urlEncode(title);
     int hours = static_cast<int>((*left + 3599) / 3600);
-    response.set_content(DownloadPage::film(title, film, download, hours), "text/html; charset=utf-8");
+    response.set_content(DownloadPage::film(title, film, download, hours, config_.expiryHours),
+                         "text/html; charset=utf-8");
 }
 
 void StudioServer::resetPage(const httplib::Request& request, httplib::Response& response) {
