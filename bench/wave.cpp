@@ -38,20 +38,24 @@ void setBytes(benchmark::State& state, qsizetype bytes) {
 }
 
 void BM_Encode(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Wave::encode(trackA()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Wave::encode(trackA()));
     setBytes(state, trackA().size());
 }
 
 void BM_ExtractFromWave(benchmark::State& state) {
     const QByteArray wav = Wave::encode(trackA());
-    for (auto _ : state) benchmark::DoNotOptimize(Wave::extractFromWave(wav));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Wave::extractFromWave(wav));
     setBytes(state, wav.size());
 }
 
 void BM_ExtractFromSound(benchmark::State& state) {
     std::vector<float> floats(size_t(trackA().size() / 2));
-    for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(std::sin(double(i) * 0.01) * 0.5);
-    const LibrarySound sound(QStringLiteral("bench"), std::make_shared<const std::vector<float>>(std::move(floats)));
+    for (size_t i = 0; i < floats.size(); ++i)
+        floats[i] = float(std::sin(double(i) * 0.01) * 0.5);
+    const LibrarySound sound(QStringLiteral("bench"),
+                             std::make_shared<const std::vector<float>>(std::move(floats)));
     const Wave wave;
     QByteArray target;
     for (auto _ : state) {
@@ -73,7 +77,8 @@ void BM_LoopToTime(benchmark::State& state) {
 
 void BM_SectionFromTime(benchmark::State& state) {
     const Wave wave;
-    for (auto _ : state) benchmark::DoNotOptimize(wave.sectionFromTime(trackA(), 0, 89.5));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wave.sectionFromTime(trackA(), 0, 89.5));
     setBytes(state, trackA().size());
 }
 
@@ -81,18 +86,21 @@ void BM_FadeDownWhole(benchmark::State& state) {
     const Wave wave;
     QByteArray data = trackA();
     data.detach();
-    for (auto _ : state) wave.fadeDownAtTime(data, seconds, seconds);
+    for (auto _ : state)
+        wave.fadeDownAtTime(data, seconds, seconds);
     setBytes(state, data.size());
 }
 
 void BM_Merge(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Wave::merge(trackA(), trackB()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Wave::merge(trackA(), trackB()));
     setBytes(state, 2 * trackA().size());
 }
 
 void BM_MergeMultiple3(benchmark::State& state) {
     const QByteArray c = music(seconds, 4);
-    for (auto _ : state) benchmark::DoNotOptimize(Wave::mergeMultiple({trackA(), trackB(), c}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Wave::mergeMultiple({trackA(), trackB(), c}));
     setBytes(state, 3 * trackA().size());
 }
 
@@ -108,13 +116,15 @@ void BM_MixAtFrame(benchmark::State& state) {
 
 void BM_ApplyVolume(benchmark::State& state) {
     const Wave wave;
-    for (auto _ : state) benchmark::DoNotOptimize(wave.applyVolume(trackA(), 0.7));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wave.applyVolume(trackA(), 0.7));
     setBytes(state, trackA().size());
 }
 
 void BM_ApplyPan(benchmark::State& state) {
     const Wave wave;
-    for (auto _ : state) benchmark::DoNotOptimize(wave.applyPan(trackA(), 0.3, 0.9));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wave.applyPan(trackA(), 0.3, 0.9));
     setBytes(state, trackA().size());
 }
 
@@ -179,8 +189,8 @@ void BM_ReplayTwoTracks(benchmark::State& state) {
         } while (block.size() / 2 >= size_t(GeneratedSound::endBlockFrames));
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["cpu_s_per_sound_s"] =
-        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_s_per_sound_s"] = benchmark::Counter(
+        seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ReplayOneTrack(benchmark::State& state) {
@@ -196,8 +206,8 @@ void BM_ReplayOneTrack(benchmark::State& state) {
         } while (block.size() / 2 >= size_t(GeneratedSound::endBlockFrames));
         benchmark::DoNotOptimize(block.data());
     }
-    state.counters["cpu_s_per_sound_s"] =
-        benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["cpu_s_per_sound_s"] = benchmark::Counter(
+        seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

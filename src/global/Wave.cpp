@@ -14,15 +14,21 @@
 
 namespace {
 
-void put32(char* p, quint32 v) { qToLittleEndian<quint32>(v, p); }
-void put16(char* p, quint16 v) { qToLittleEndian<quint16>(v, p); }
+void put32(char* p, quint32 v) {
+    qToLittleEndian<quint32>(v, p);
+}
+void put16(char* p, quint16 v) {
+    qToLittleEndian<quint16>(v, p);
+}
 
 struct Chunk {
     qsizetype offset = -1;
     qsizetype size = 0;
 };
 
-[[noreturn]] void fail(const std::string& text) { throw WaveError("extractFromWave: " + text); }
+[[noreturn]] void fail(const std::string& text) {
+    throw WaveError("extractFromWave: " + text);
+}
 
 } // namespace
 
@@ -78,8 +84,10 @@ DecodedWave Wave::extractFromWave(const QByteArray& buffer) {
             if (pos >= n) fail("pad byte after chunk at " + std::to_string(chunk.offset) + " is missing");
             ++pos;
         }
-        if (std::memcmp(id, "fmt ", 4) == 0) fmt = chunk;
-        else if (std::memcmp(id, "data", 4) == 0) data = chunk;
+        if (std::memcmp(id, "fmt ", 4) == 0)
+            fmt = chunk;
+        else if (std::memcmp(id, "data", 4) == 0)
+            data = chunk;
     }
     if (fmt.offset < 0) fail("no fmt chunk");
     if (data.offset < 0) fail("no data chunk");
@@ -111,8 +119,10 @@ quint32 Wave::getNumFramesAtTime(double seconds) const {
     // so that no operation is asked to grow a buffer past 4 GB.
     const double rounded = std::floor(exact + 0.5);
     quint32 offset = 0;
-    if (rounded >= double(std::numeric_limits<quint32>::max())) offset = std::numeric_limits<quint32>::max();
-    else if (rounded > 0) offset = quint32(rounded);
+    if (rounded >= double(std::numeric_limits<quint32>::max()))
+        offset = std::numeric_limits<quint32>::max();
+    else if (rounded > 0)
+        offset = quint32(rounded);
     const quint32 chn = _chn > 0 ? quint32(_chn) : 1;
     return offset - offset % chn;
 }

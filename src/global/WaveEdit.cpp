@@ -29,7 +29,9 @@ void padToPosition(QByteArray& data, qsizetype pos) {
     growZeroed(data, data.size() + (missing + 1) / 2 * 2);
 }
 
-qsizetype nonNegative(qint64 v) { return v < 0 ? 0 : qsizetype(v); }
+qsizetype nonNegative(qint64 v) {
+    return v < 0 ? 0 : qsizetype(v);
+}
 
 } // namespace
 
@@ -44,7 +46,8 @@ void Wave::extractFromSound(QByteArray& target, const LibrarySound& sound) const
     target.resize(samples * 2);
     const float* in = sound.samples()->data();
     char* out = target.data();
-    for (qsizetype i = 0; i < samples; ++i) write(out + 2 * i, clipAndStore(double(in[i]) * 32767.0));
+    for (qsizetype i = 0; i < samples; ++i)
+        write(out + 2 * i, clipAndStore(double(in[i]) * 32767.0));
 }
 
 void Wave::silenceAtTime(QByteArray& data, double start, double end) const {
@@ -53,8 +56,8 @@ void Wave::silenceAtTime(QByteArray& data, double start, double end) const {
 
 void Wave::silenceAtFrame(QByteArray& data, qint64 start, qint64 end) const {
     if (end != -1 && start > end)
-        throw WaveError("silenceAtFrame: fStart > fEnd (" + std::to_string(start) + "," + std::to_string(end) +
-                        ")");
+        throw WaveError("silenceAtFrame: fStart > fEnd (" + std::to_string(start) + "," +
+                        std::to_string(end) + ")");
     const qsizetype from = nonNegative(start);
     const qsizetype to = end == -1 ? data.size() : qsizetype(end);
     padToPosition(data, from);
@@ -66,7 +69,8 @@ void Wave::silenceAtFrame(QByteArray& data, qint64 start, qint64 end) const {
     if (step <= 2) {
         std::memset(p + from, 0, size_t(last + 2 - from));
     } else {
-        for (qsizetype f = from; f <= last; f += step) write(p + f, 0);
+        for (qsizetype f = from; f <= last; f += step)
+            write(p + f, 0);
     }
 }
 
@@ -182,7 +186,8 @@ void Wave::mixAtFrame(QByteArray& data, const QByteArray& source, qint64 positio
     for (qsizetype at = pos; i < samples && at + 2 <= oldSize; ++i, at += step)
         write(p + at, qint16(clip(read(s + 2 * i) + read(p + at))));
     // Past the old end the source is written as it is (a half sample there is overwritten).
-    for (qsizetype at = pos + i * step; i < samples; ++i, at += step) write(p + at, read(s + 2 * i));
+    for (qsizetype at = pos + i * step; i < samples; ++i, at += step)
+        write(p + at, read(s + 2 * i));
 }
 
 QByteArray Wave::applyVolume(const QByteArray& data, double factor) const {
@@ -190,7 +195,8 @@ QByteArray Wave::applyVolume(const QByteArray& data, double factor) const {
     QByteArray out(samples * 2, Qt::Uninitialized);
     const char* in = data.constData();
     char* o = out.data();
-    for (qsizetype i = 0; i < samples; ++i) write(o + 2 * i, clipAndStore(read(in + 2 * i) * factor));
+    for (qsizetype i = 0; i < samples; ++i)
+        write(o + 2 * i, clipAndStore(read(in + 2 * i) * factor));
     return out;
 }
 
@@ -212,7 +218,8 @@ QByteArray Wave::merge(const QByteArray& a, const QByteArray& b) {
     const char* pa = a.constData();
     const char* pb = b.constData();
     char* o = out.data();
-    for (qsizetype i = 0; i < common; ++i) write(o + 2 * i, qint16(clip(read(pa + 2 * i) + read(pb + 2 * i))));
+    for (qsizetype i = 0; i < common; ++i)
+        write(o + 2 * i, qint16(clip(read(pa + 2 * i) + read(pb + 2 * i))));
     const QByteArray& longer = na > nb ? a : b;
     if (out.size() > common * 2)
         std::memcpy(o + common * 2, longer.constData() + common * 2, size_t(out.size() - common * 2));
@@ -223,16 +230,19 @@ QByteArray Wave::mergeMultiple(const QList<QByteArray>& inputs) {
     if (inputs.size() == 1) return QByteArray(inputs[0].constData(), inputs[0].size() / 2 * 2);
     if (inputs.size() == 2) return merge(inputs[0], inputs[1]);
     qsizetype longest = 0;
-    for (const QByteArray& in : inputs) longest = std::max(longest, in.size() / 2);
+    for (const QByteArray& in : inputs)
+        longest = std::max(longest, in.size() / 2);
     // The sum of all inputs is clipped once, at the end.
     std::vector<qint32> sum(size_t(longest), 0);
     for (const QByteArray& in : inputs) {
         const char* p = in.constData();
         const qsizetype n = in.size() / 2;
-        for (qsizetype i = 0; i < n; ++i) sum[size_t(i)] += read(p + 2 * i);
+        for (qsizetype i = 0; i < n; ++i)
+            sum[size_t(i)] += read(p + 2 * i);
     }
     QByteArray out(longest * 2, Qt::Uninitialized);
     char* o = out.data();
-    for (qsizetype i = 0; i < longest; ++i) write(o + 2 * i, qint16(clip(sum[size_t(i)])));
+    for (qsizetype i = 0; i < longest; ++i)
+        write(o + 2 * i, qint16(clip(sum[size_t(i)])));
     return out;
 }

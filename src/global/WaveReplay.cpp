@@ -41,14 +41,16 @@ std::shared_ptr<SoundChannel> Wave::rePlay(const QByteArray& data, std::function
     return replayChannel;
 }
 
-std::shared_ptr<SoundChannel> Wave::rePlayMulti(const QList<QByteArray>& tracks, std::function<void()> onStarted) {
+std::shared_ptr<SoundChannel> Wave::rePlayMulti(const QList<QByteArray>& tracks,
+                                                std::function<void()> onStarted) {
     if (!m_output) return nullptr;
     detachAndStop();
     ++m_replayGeneration;
     baReplay = Track{};
     callBackPlayStarted = std::move(onStarted);
     aMultiTracks.clear();
-    for (const QByteArray& track : tracks) aMultiTracks.append(Track{track, 0});
+    for (const QByteArray& track : tracks)
+        aMultiTracks.append(Track{track, 0});
     attach([this](std::vector<float>& frames) { readMultiSound(frames); });
     return replayChannel;
 }
@@ -82,7 +84,8 @@ void Wave::readSound(std::vector<float>& frames) {
     int filled = 0;
     if (_chn == 2) {
         const qsizetype whole = std::min<qsizetype>((samples - at) / 2, singleBlockFrames);
-        for (qsizetype i = 0; i < 2 * whole; ++i) out[i] = float(read(p + 2 * (at + i))) * scale;
+        for (qsizetype i = 0; i < 2 * whole; ++i)
+            out[i] = float(read(p + 2 * (at + i))) * scale;
         filled = int(whole);
         at += 2 * whole;
     }

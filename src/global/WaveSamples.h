@@ -7,10 +7,16 @@
 // Sample access and the number rules shared by the toolkit's operations.
 namespace wave_samples {
 
-inline qint16 read(const char* p) { return qFromLittleEndian<qint16>(p); }
-inline void write(char* p, qint16 v) { qToLittleEndian<qint16>(v, p); }
+inline qint16 read(const char* p) {
+    return qFromLittleEndian<qint16>(p);
+}
+inline void write(char* p, qint16 v) {
+    qToLittleEndian<qint16>(v, p);
+}
 
-inline int clip(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+inline int clip(int v) {
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
 
 // Limited to -32768..32767, then cut toward zero (NaN counts as 0).
 inline qint16 clipAndStore(double v) {

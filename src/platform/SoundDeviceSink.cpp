@@ -33,7 +33,8 @@ protected:
         if (qint64(m_scratch.size()) < 2 * frames) m_scratch.resize(size_t(2 * frames));
         m_render(m_scratch.data(), frames);
         if (m_format == QAudioFormat::Float) {
-            for (qint64 i = 0; i < 2 * frames; ++i) m_scratch[size_t(i)] = std::clamp(m_scratch[size_t(i)], -1.f, 1.f);
+            for (qint64 i = 0; i < 2 * frames; ++i)
+                m_scratch[size_t(i)] = std::clamp(m_scratch[size_t(i)], -1.f, 1.f);
             std::memcpy(data, m_scratch.data(), size_t(frames * bytesPerFrame));
         } else {
             for (qint64 i = 0; i < 2 * frames; ++i) {
@@ -60,7 +61,8 @@ public:
         m_device = QMediaDevices::defaultAudioOutput();
         if (!description.isEmpty()) {
             for (const QAudioDevice& device : QMediaDevices::audioOutputs())
-                if (device.description() == description || device.id() == description.toUtf8()) m_device = device;
+                if (device.description() == description || device.id() == description.toUtf8())
+                    m_device = device;
         }
     }
     ~Impl() override { stop(); }
@@ -84,7 +86,8 @@ public:
         m_sink = std::make_unique<QAudioSink>(m_device, format);
         // About 100 ms ahead: short enough for a prompt stop, long enough for a busy UI thread.
         m_sink->setBufferSize(format.bytesForDuration(100'000));
-        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State) { checkError(); });
+        QObject::connect(m_sink.get(), &QAudioSink::stateChanged, this,
+                         [this](QAudio::State) { checkError(); });
         m_sink->start(m_stream.get());
         checkError();
     }
@@ -142,7 +145,15 @@ std::unique_ptr<SoundSink> SoundDeviceSink::createDefault() {
 SoundDeviceSink::SoundDeviceSink(const QString& deviceDescription)
     : d(std::make_unique<Impl>(deviceDescription)) {}
 SoundDeviceSink::~SoundDeviceSink() = default;
-void SoundDeviceSink::start(Render render) { d->start(std::move(render)); }
-void SoundDeviceSink::stop() { d->stop(); }
-bool SoundDeviceSink::isRunning() const { return d->running(); }
-QString SoundDeviceSink::deviceDescription() const { return d->description(); }
+void SoundDeviceSink::start(Render render) {
+    d->start(std::move(render));
+}
+void SoundDeviceSink::stop() {
+    d->stop();
+}
+bool SoundDeviceSink::isRunning() const {
+    return d->running();
+}
+QString SoundDeviceSink::deviceDescription() const {
+    return d->description();
+}

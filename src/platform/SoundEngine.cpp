@@ -35,8 +35,7 @@ struct SoundEngine::GeneratorState {
 
 class SoundEngine::Generated : public GeneratedSound {
 public:
-    explicit Generated(SoundEngine* engine)
-        : m_engine(engine), m_state(std::make_shared<GeneratorState>()) {}
+    explicit Generated(SoundEngine* engine) : m_engine(engine), m_state(std::make_shared<GeneratorState>()) {}
     void setReader(Reader reader) override { m_state->reader = std::move(reader); }
     std::shared_ptr<SoundChannel> play() override {
         if (!m_engine) return nullptr;
@@ -72,11 +71,17 @@ std::shared_ptr<SoundChannel> SoundEngine::play(const LibrarySound& sound, doubl
     return std::make_shared<MixerChannel>(m_mixer, voice);
 }
 
-std::unique_ptr<GeneratedSound> SoundEngine::createGeneratedSound() { return std::make_unique<Generated>(this); }
+std::unique_ptr<GeneratedSound> SoundEngine::createGeneratedSound() {
+    return std::make_unique<Generated>(this);
+}
 
-void SoundEngine::stopAll() { m_mixer->stopAll(); }
+void SoundEngine::stopAll() {
+    m_mixer->stopAll();
+}
 
-int SoundEngine::activeVoices() const { return m_mixer->activeVoices(); }
+int SoundEngine::activeVoices() const {
+    return m_mixer->activeVoices();
+}
 
 void SoundEngine::serve(const std::shared_ptr<void>& voicePtr) {
     auto voice = std::static_pointer_cast<SoundMixer::Voice>(voicePtr);

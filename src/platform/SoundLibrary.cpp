@@ -56,7 +56,9 @@ QString SoundLibrary::pathOf(const QString& name) const {
     return QString();
 }
 
-bool SoundLibrary::contains(const QString& name) const { return !pathOf(name).isEmpty(); }
+bool SoundLibrary::contains(const QString& name) const {
+    return !pathOf(name).isEmpty();
+}
 
 std::optional<LibrarySound> SoundLibrary::sound(const QString& name) {
     if (auto kept = m_kept.value(name)) return LibrarySound(name, kept);
@@ -72,8 +74,10 @@ std::optional<LibrarySound> SoundLibrary::sound(const QString& name) {
         qCWarning(lcSound) << "library sound" << name << "unreadable:" << error;
         return std::nullopt;
     }
-    if (qint64(samples->size() / 2) <= keptFrames) m_kept.insert(name, samples);
-    else m_shared.insert(name, samples);
+    if (qint64(samples->size() / 2) <= keptFrames)
+        m_kept.insert(name, samples);
+    else
+        m_shared.insert(name, samples);
     return LibrarySound(name, samples);
 }
 

@@ -39,7 +39,8 @@ SoundMixer::VoicePtr SoundMixer::addGeneratedVoice(std::shared_ptr<void> generat
 bool SoundMixer::pushBlock(const VoicePtr& voice, std::vector<float>&& block) {
     std::lock_guard lock(m_mutex);
     voice->requestPending = false;
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.voice == voice; });
+    auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.voice == voice; });
     if (it == m_entries.end()) return false;
     const qint64 frames = qint64(block.size() / 2);
     block.resize(size_t(frames) * 2);
@@ -66,7 +67,8 @@ void SoundMixer::stop(const VoicePtr& voice) {
 
 void SoundMixer::stopAll() {
     std::lock_guard lock(m_mutex);
-    for (Entry& e : m_entries) e.voice->finished = true;
+    for (Entry& e : m_entries)
+        e.voice->finished = true;
     m_entries.clear();
 }
 
@@ -88,7 +90,8 @@ void SoundMixer::mixLibrary(Entry& e, float* out, qint64 frames) {
     const qint64 total = qint64(e.samples->size() / 2);
     const qint64 n = std::min(frames, total - e.position);
     const float* in = e.samples->data() + 2 * e.position;
-    for (qint64 i = 0; i < 2 * n; ++i) out[i] += in[i] * e.volume;
+    for (qint64 i = 0; i < 2 * n; ++i)
+        out[i] += in[i] * e.volume;
     e.position += n;
     e.voice->framesPlayed += n;
 }
@@ -102,7 +105,8 @@ void SoundMixer::mixGenerated(Entry& e, float* out, qint64 frames) {
         const qint64 n = std::min(frames - written, available);
         const float* in = block.data() + 2 * e.blockPosition;
         float* o = out + 2 * written;
-        for (qint64 i = 0; i < 2 * n; ++i) o[i] += in[i];
+        for (qint64 i = 0; i < 2 * n; ++i)
+            o[i] += in[i];
         written += n;
         e.blockPosition += n;
         if (e.blockPosition * 2 >= qint64(block.size())) {
@@ -120,8 +124,10 @@ void SoundMixer::render(float* out, qint64 frames) {
     {
         std::lock_guard lock(m_mutex);
         for (Entry& e : m_entries) {
-            if (e.generated) mixGenerated(e, out, frames);
-            else mixLibrary(e, out, frames);
+            if (e.generated)
+                mixGenerated(e, out, frames);
+            else
+                mixLibrary(e, out, frames);
             if (wantsBlock(e)) {
                 e.voice->requestPending = true;
                 requests.push_back(e.voice);
@@ -133,5 +139,6 @@ void SoundMixer::render(float* out, qint64 frames) {
             return true;
         });
     }
-    for (const VoicePtr& voice : requests) m_requestBlock(voice);
+    for (const VoicePtr& voice : requests)
+        m_requestBlock(voice);
 }

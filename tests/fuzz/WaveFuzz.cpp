@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const DecodedWave decoded = Wave::extractFromWave(buffer);
         const QByteArray again = Wave::encode(decoded.data, decoded.chn, decoded.bit, decoded.rate);
         const DecodedWave second = Wave::extractFromWave(again);
-        if (second.data != decoded.data || second.chn != qint16(decoded.chn) || second.bit != qint16(decoded.bit))
+        if (second.data != decoded.data || second.chn != qint16(decoded.chn) ||
+            second.bit != qint16(decoded.bit))
             std::abort();
     } catch (const WaveError&) {
         // A refused buffer is an answer too.

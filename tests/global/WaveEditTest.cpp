@@ -55,7 +55,8 @@ TEST(WaveEdit, FadeDownFallsLinearlyToZeroAtItsEnd) {
     EXPECT_EQ(v.front(), 10000);
     EXPECT_EQ(v[22050], 5000);
     EXPECT_EQ(v.back(), 0); // 2 bytes before the end: 10000 x 2/88200, rounded
-    for (size_t i = 1; i < v.size(); ++i) ASSERT_LE(v[i], v[i - 1]);
+    for (size_t i = 1; i < v.size(); ++i)
+        ASSERT_LE(v[i], v[i - 1]);
 
     // In the middle: the level after the fade stays.
     QByteArray mid = samples({100, 100, 100, 100, 100, 100, 100});
@@ -101,7 +102,7 @@ TEST(WaveEdit, PasteOverwritesFromTheWholeFrameAndExtends) {
     };
     const Case cases[] = {
         {{1, 2, 3, 4}, 4, {1, 2, 8, 9}},
-        {{1, 2, 3, 4}, 6, {1, 2, 8, 9}},        // lowered to the frame at 4
+        {{1, 2, 3, 4}, 6, {1, 2, 8, 9}}, // lowered to the frame at 4
         {{1, 2, 3, 4}, 8, {1, 2, 3, 4, 8, 9}},
         {{1, 2}, 12, {1, 2, 0, 0, 0, 0, 8, 9}}, // zeros up to the position
         {{1, 2, 3, 4, 5, 6}, 0, {8, 9, 3, 4, 5, 6}},
@@ -178,8 +179,10 @@ TEST(WaveEdit, VolumeAndPanCutTowardZeroAndClip) {
 TEST(WaveEdit, MergeSumsClippedAsLongAsTheLongest) {
     EXPECT_EQ(values(Wave::merge(samples({30000, -30000, 5}), samples({30000, -30000, -7}))),
               (std::vector<int>{32767, -32768, -2}));
-    EXPECT_EQ(values(Wave::merge(samples({1, 2}), samples({10, 20, 30, 40}))), (std::vector<int>{11, 22, 30, 40}));
-    EXPECT_EQ(values(Wave::merge(samples({10, 20, 30, 40}), QByteArray())), (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(values(Wave::merge(samples({1, 2}), samples({10, 20, 30, 40}))),
+              (std::vector<int>{11, 22, 30, 40}));
+    EXPECT_EQ(values(Wave::merge(samples({10, 20, 30, 40}), QByteArray())),
+              (std::vector<int>{10, 20, 30, 40}));
     // Several inputs are summed before the one clip.
     EXPECT_EQ(values(Wave::mergeMultiple({samples({30000, 1}), samples({30000}), samples({-30000, 2, 3})})),
               (std::vector<int>{30000, 3, 3}));

@@ -24,7 +24,8 @@ struct Rig {
     std::vector<float> heard() const {
         const std::vector<float>& out = sink->captured();
         size_t first = 0;
-        while (first < out.size() && out[first] == 0.f) ++first;
+        while (first < out.size() && out[first] == 0.f)
+            ++first;
         return std::vector<float>(out.begin() + qsizetype(first - first % 2), out.end());
     }
     SoundNullSink* sink;
@@ -36,7 +37,7 @@ struct Rig {
 TEST(WaveEngine, MultiReplaySoundsAsLongAsTheLongestTrackSummedAndLimited) {
     Rig rig;
     Wave wave(2, 16, 44100, rig.engine.get());
-    const QByteArray shortTrack = samples(std::vector<int>(2 * 8820, 24576));  // 0.2 s at 0.75
+    const QByteArray shortTrack = samples(std::vector<int>(2 * 8820, 24576)); // 0.2 s at 0.75
     const QByteArray longTrack = samples(std::vector<int>(2 * 22050, -8192)); // 0.5 s at -0.25
     int started = 0;
     qint64 playedAtStart = -1;
@@ -56,7 +57,8 @@ TEST(WaveEngine, MultiReplaySoundsAsLongAsTheLongestTrackSummedAndLimited) {
     EXPECT_FLOAT_EQ(heard[2 * 8819 + 1], 0.5f);
     EXPECT_FLOAT_EQ(heard[2 * 8820], -0.25f);
     EXPECT_FLOAT_EQ(heard[2 * 22049 + 1], -0.25f);
-    for (size_t i = 2 * 22050; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0.f) << i;
+    for (size_t i = 2 * 22050; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0.f) << i;
 }
 
 TEST(WaveEngine, ReplayEndsByItselfAndANewReplayCutsTheOldOne) {

@@ -14,21 +14,23 @@ TEST(WaveFormat, TimeToOffset) {
         quint32 offset;
     };
     const Case cases[] = {
-        {0.001, 176},       {0.01, 1764},    {1, 176400},  {90, 15876000}, {1.0 / 24, 7350},
-        {0, 0},             {5.0 / 12, 73500}, {1.0 / 3, 58800}, {-1, 0},     {1e12, 4294967294u},
-        {std::nan(""), 0},
+        {0.001, 176},      {0.01, 1764},     {1, 176400}, {90, 15876000},      {1.0 / 24, 7350},  {0, 0},
+        {5.0 / 12, 73500}, {1.0 / 3, 58800}, {-1, 0},     {1e12, 4294967294u}, {std::nan(""), 0},
     };
     const Wave wave;
-    for (const Case& c : cases) EXPECT_EQ(wave.getNumFramesAtTime(c.seconds), c.offset) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(wave.getNumFramesAtTime(c.seconds), c.offset) << c.seconds;
     // Film lengths of whole frames at every frame rate fall on whole stereo frames.
     for (int fps : {1, 2, 3, 4, 6, 12})
-        for (int n = 0; n <= 1080; ++n) ASSERT_EQ(wave.getNumFramesAtTime(double(n) / fps) % 4, 0u) << n << "/" << fps;
+        for (int n = 0; n <= 1080; ++n)
+            ASSERT_EQ(wave.getNumFramesAtTime(double(n) / fps) % 4, 0u) << n << "/" << fps;
 }
 
 TEST(WaveFormat, EncodeWritesTheHeaderByteForByte) {
     const QByteArray data = samples({1, -2});
-    const QByteArray expected = QByteArray("RIFF") + le32(40) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(2) +
-                                le32(44100) + le32(176400) + le16(4) + le16(16) + "data" + le32(4) + data;
+    const QByteArray expected = QByteArray("RIFF") + le32(40) + "WAVE" + "fmt " + le32(16) + le16(1) +
+                                le16(2) + le32(44100) + le32(176400) + le16(4) + le16(16) + "data" + le32(4) +
+                                data;
     EXPECT_EQ(Wave::encode(data), expected);
 
     const QByteArray empty = Wave::encode(QByteArray());
@@ -65,7 +67,8 @@ TEST(WaveFormat, ExtractAcceptsTheChunkLayoutsItShould) {
     const Case cases[] = {
         {"plain file", riff + fmt + chunk("data", data)},
         {"bare chunks without RIFF header", fmt + chunk("data", data)},
-        {"LIST before data", riff + fmt + chunk("LIST", QByteArray("INFO") + chunk("INAM", "film")) + chunk("data", data)},
+        {"LIST before data",
+         riff + fmt + chunk("LIST", QByteArray("INFO") + chunk("INAM", "film")) + chunk("data", data)},
         {"empty LIST", riff + chunk("LIST", "adtl") + fmt + chunk("data", data)},
         {"odd chunk and its pad byte", riff + chunk("junk", "abc") + fmt + chunk("data", data)},
         {"chunk of size 0", riff + chunk("fact", QByteArray()) + fmt + chunk("data", data)},
@@ -92,16 +95,16 @@ TEST(WaveFormat, ExtractFailsOnBrokenFiles) {
         QByteArray(),
         "RIF",
         riff,
-        riff + fmt,                                           // no data
-        riff + data,                                          // no fmt
-        riff + fmt + data + "dat",                            // partial chunk header
-        riff + fmt + "data" + le32(100) + ramp(4),            // content runs past the end
-        riff + fmt + "data" + le32(0x80000000u) + ramp(4),    // negative size
-        riff + fmt + "LIST" + le32(2) + "ab" + data,          // list size below its type
-        riff + fmt + "LIST" + le32(8),                        // list type missing
-        riff + fmt + "junk" + le32(3) + "abc",                // pad byte missing
-        riff + chunk("fmt ", QByteArray(14, '\0')) + data,    // fmt too short
-        riff + fmt + "data" + le32(5) + "abcde" + '\0',       // odd 16-bit data
+        riff + fmt,                                        // no data
+        riff + data,                                       // no fmt
+        riff + fmt + data + "dat",                         // partial chunk header
+        riff + fmt + "data" + le32(100) + ramp(4),         // content runs past the end
+        riff + fmt + "data" + le32(0x80000000u) + ramp(4), // negative size
+        riff + fmt + "LIST" + le32(2) + "ab" + data,       // list size below its type
+        riff + fmt + "LIST" + le32(8),                     // list type missing
+        riff + fmt + "junk" + le32(3) + "abc",             // pad byte missing
+        riff + chunk("fmt ", QByteArray(14, '\0')) + data, // fmt too short
+        riff + fmt + "data" + le32(5) + "abcde" + '\0',    // odd 16-bit data
     };
     int i = 0;
     for (const QByteArray& buffer : cases) {
@@ -116,7 +119,8 @@ TEST(WaveFormat, DecodeDataCountsFramesWithoutRounding) {
         int bytes;
         double length;
     };
-    const Case cases[] = {{16, 2, 10, 2.5}, {16, 1, 10, 5}, {8, 1, 7, 7}, {8, 2, 7, 3.5}, {16, 0, 8, 0}, {0, 2, 8, 0}};
+    const Case cases[] = {{16, 2, 10, 2.5}, {16, 1, 10, 5}, {8, 1, 7, 7},
+                          {8, 2, 7, 3.5},   {16, 0, 8, 0},  {0, 2, 8, 0}};
     for (const Case& c : cases) {
         DecodedWave record;
         record.bit = c.bit;

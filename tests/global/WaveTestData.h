@@ -11,20 +11,23 @@ namespace wave_test {
 
 inline QByteArray samples(const std::vector<int>& values) {
     QByteArray out(qsizetype(values.size()) * 2, Qt::Uninitialized);
-    for (size_t i = 0; i < values.size(); ++i) qToLittleEndian<qint16>(qint16(values[i]), out.data() + 2 * i);
+    for (size_t i = 0; i < values.size(); ++i)
+        qToLittleEndian<qint16>(qint16(values[i]), out.data() + 2 * i);
     return out;
 }
 
 inline std::vector<int> values(const QByteArray& data) {
     std::vector<int> out(size_t(data.size() / 2));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = qFromLittleEndian<qint16>(data.constData() + 2 * i);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = qFromLittleEndian<qint16>(data.constData() + 2 * i);
     return out;
 }
 
 // n samples counting up from `first`.
 inline QByteArray ramp(int n, int first = 1) {
     std::vector<int> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) v[size_t(i)] = first + i;
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = first + i;
     return samples(v);
 }
 
@@ -49,7 +52,8 @@ inline QByteArray chunk(const char* id, const QByteArray& content) {
 
 inline QByteArray fmtContent(int channels, int rate, int bits) {
     return le16(1) + le16(quint16(channels)) + le32(quint32(rate)) +
-           le32(quint32(rate * channels * (bits / 8))) + le16(quint16(channels * (bits / 8))) + le16(quint16(bits));
+           le32(quint32(rate * channels * (bits / 8))) + le16(quint16(channels * (bits / 8))) +
+           le16(quint16(bits));
 }
 
 } // namespace wave_test

@@ -42,7 +42,8 @@ Heard analyse(const QByteArray& raw) {
     heard.totalWindows = frames / 441;
     for (qint64 w = 0; w < heard.totalWindows; ++w) {
         double e = 0;
-        for (qint64 i = w * 441; i < (w + 1) * 441; ++i) e += double(s[2 * i]) * s[2 * i];
+        for (qint64 i = w * 441; i < (w + 1) * 441; ++i)
+            e += double(s[2 * i]) * s[2 * i];
         if (std::sqrt(e / 441) > 0.05) {
             ++heard.windows;
             energy += e;
@@ -76,10 +77,10 @@ TEST(SoundDevice, WhatTheEnginePlaysReachesTheSpeaker) {
 
         const QString file = vidora::test::freshDir(QStringLiteral("rig")) + "/speaker.raw";
         QProcess recorder;
-        recorder.start(QStringLiteral("parecord"), {QStringLiteral("--device=speaker.monitor"), QStringLiteral("--raw"),
-                                                    QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
-                                                    QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20"),
-                                                    file});
+        recorder.start(QStringLiteral("parecord"),
+                       {QStringLiteral("--device=speaker.monitor"), QStringLiteral("--raw"),
+                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
+                        QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20"), file});
         ASSERT_TRUE(recorder.waitForStarted(5000));
         ASSERT_TRUE(waitFor([&] { return QFileInfo(file).size() > 8 * 4410; }, 10000)) << "recorder runs";
 
@@ -96,7 +97,8 @@ TEST(SoundDevice, WhatTheEnginePlaysReachesTheSpeaker) {
             });
             channel = sound->play();
         } else {
-            channel = engine.play(LibrarySound(QStringLiteral("tone"), std::make_shared<const std::vector<float>>(samples)));
+            channel = engine.play(
+                LibrarySound(QStringLiteral("tone"), std::make_shared<const std::vector<float>>(samples)));
         }
         EXPECT_FALSE(device->deviceDescription().isEmpty()) << "plays on the device, not the fallback";
         ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 10000));

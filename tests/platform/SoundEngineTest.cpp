@@ -51,7 +51,8 @@ struct CountingReader {
 };
 
 LibrarySound soundOf(std::vector<float> samples) {
-    return LibrarySound(QStringLiteral("test"), std::make_shared<const std::vector<float>>(std::move(samples)));
+    return LibrarySound(QStringLiteral("test"),
+                        std::make_shared<const std::vector<float>>(std::move(samples)));
 }
 
 } // namespace
@@ -82,13 +83,15 @@ TEST(SoundEngine, GeneratedSoundPlaysItsBlocksGaplessUntilAShortOne) {
         // What the sink consumed holds every frame once and in order.
         const std::vector<float>& out = rig.sink->captured();
         size_t first = 0;
-        while (first + 1 < out.size() && out[first] == 0.f && out[first + 1] == 0.f) first += 2;
+        while (first + 1 < out.size() && out[first] == 0.f && out[first + 1] == 0.f)
+            first += 2;
         ASSERT_GE(out.size(), first + 2 * size_t(c.played));
         for (int k = 0; k < c.played; ++k) {
             ASSERT_FLOAT_EQ(out[first + 2 * size_t(k)], float(k + 1) / 1e6f) << k;
             ASSERT_FLOAT_EQ(out[first + 2 * size_t(k) + 1], -float(k + 1) / 1e6f) << k;
         }
-        for (size_t i = first + 2 * size_t(c.played); i < out.size(); ++i) ASSERT_EQ(out[i], 0.f) << i;
+        for (size_t i = first + 2 * size_t(c.played); i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.f) << i;
     }
 }
 
@@ -133,7 +136,8 @@ TEST(SoundEngine, LibrarySoundsMixWithVolumeAndStop) {
     EXPECT_EQ(cb->framesPlayed(), 2205);
     const std::vector<float>& out = rig.sink->captured();
     size_t first = 0;
-    while (first < out.size() && out[first] == 0.f) ++first;
+    while (first < out.size() && out[first] == 0.f)
+        ++first;
     ASSERT_GE(out.size(), first + 2 * 4410);
     // Both started in the same render: their sum, then the longer alone.
     EXPECT_FLOAT_EQ(out[first], 0.5f);
@@ -164,7 +168,8 @@ TEST(SoundLibrary, EveryShippedSoundDecodes) {
     const char* tracks[] = {"snd151", "snd157", "snd169", "snd162", "snd167", "snd174", "snd159",
                             "snd160", "snd171", "snd154", "snd166", "snd170", "snd155", "snd156",
                             "snd163", "snd188", "snd189", "snd190", "snd193", "snd196"};
-    const char* prompts[] = {"WarnDeleteImg", "WarnClearProject", "WarnNewSndrecord", "WarnNewSndrecordFirsttime"};
+    const char* prompts[] = {"WarnDeleteImg", "WarnClearProject", "WarnNewSndrecord",
+                             "WarnNewSndrecordFirsttime"};
     auto check = [&](const char* name, double minMs, double maxMs) {
         SCOPED_TRACE(name);
         const std::optional<LibrarySound> sound = library.sound(QString::fromLatin1(name));
@@ -181,8 +186,10 @@ TEST(SoundLibrary, EveryShippedSoundDecodes) {
         EXPECT_LE(peak, 1.05f);
         EXPECT_GT(std::sqrt(energy / double(sound->samples()->size())), 0.01) << "not silent";
     };
-    for (const char* name : tracks) check(name, 20'000, 60'000);
-    for (const char* name : prompts) check(name, 500, 6'000);
+    for (const char* name : tracks)
+        check(name, 20'000, 60'000);
+    for (const char* name : prompts)
+        check(name, 500, 6'000);
 }
 
 TEST(SoundLibrary, MissingBadAndUnreadableNamesGiveNothing) {
@@ -204,7 +211,8 @@ TEST(SoundLibrary, MonoAndOtherRatesBecomeStereoAt44100) {
     // A mono 22 050 Hz WAV of 2205 frames, written by hand.
     QByteArray wav;
     auto le = [&](quint32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i) wav.append(char((v >> (8 * i)) & 0xff));
+        for (int i = 0; i < bytes; ++i)
+            wav.append(char((v >> (8 * i)) & 0xff));
     };
     wav += "RIFF";
     le(36 + 4410, 4);
@@ -212,7 +220,8 @@ TEST(SoundLibrary, MonoAndOtherRatesBecomeStereoAt44100) {
     le(16, 4), le(1, 2), le(1, 2), le(22050, 4), le(44100, 4), le(2, 2), le(16, 2);
     wav += "data";
     le(4410, 4);
-    for (int i = 0; i < 2205; ++i) le(quint32(quint16(qint16(16384))), 2);
+    for (int i = 0; i < 2205; ++i)
+        le(quint32(quint16(qint16(16384))), 2);
     QFile file(dir + "/Mono.wav");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(wav);

@@ -22,16 +22,16 @@ enum class Wave { Sine, Triangle, Square, Saw, Pulse };
 
 struct Mood {
     double bpm;
-    int root;                   // MIDI note of the key
-    std::vector<int> scale;     // semitones above the root
-    std::vector<int> chords;    // scale degrees of the bar chords
+    int root;                // MIDI note of the key
+    std::vector<int> scale;  // semitones above the root
+    std::vector<int> chords; // scale degrees of the bar chords
     Wave lead, bass, pad;
     double leadLevel, bassLevel, padLevel, drumLevel;
-    int bassPattern;            // 0 none, 1 whole, 2 eighths, 3 oom-pah, 4 offbeat
-    int drumPattern;            // 0 none, 1 rock, 2 four on the floor, 3 heartbeat, 4 timpani, 5 shuffle
-    double noteDensity;         // chance of a melody note on a step
-    int stepsPerBeat;           // melody grid
-    double leadDecay;           // seconds
+    int bassPattern;    // 0 none, 1 whole, 2 eighths, 3 oom-pah, 4 offbeat
+    int drumPattern;    // 0 none, 1 rock, 2 four on the floor, 3 heartbeat, 4 timpani, 5 shuffle
+    double noteDensity; // chance of a melody note on a step
+    int stepsPerBeat;   // melody grid
+    double leadDecay;   // seconds
     double padAttack;
     bool bells;
     bool wind;
@@ -44,35 +44,134 @@ Mood moodOf(const std::string& name, std::mt19937& rng) {
     std::uniform_int_distribution<int> key(-3, 4);
     const int k = key(rng);
     if (name == "action")
-        return {148 + double(k) * 3, 45 + k, minor, {0, 5, 6, 4}, Wave::Square, Wave::Saw, Wave::Saw,
-                0.20, 0.32, 0.10, 0.9, 2, 1, 0.75, 4, 0.12, 0.01, false, false, false};
+        return {148 + double(k) * 3,
+                45 + k,
+                minor,
+                {0, 5, 6, 4},
+                Wave::Square,
+                Wave::Saw,
+                Wave::Saw,
+                0.20,
+                0.32,
+                0.10,
+                0.9,
+                2,
+                1,
+                0.75,
+                4,
+                0.12,
+                0.01,
+                false,
+                false,
+                false};
     if (name == "love")
-        return {72 + double(k), 55 + k, major, {0, 5, 3, 4}, Wave::Sine, Wave::Sine, Wave::Triangle,
-                0.30, 0.25, 0.18, 0.0, 1, 0, 0.45, 2, 0.9, 0.6, true, false, false};
+        return {72 + double(k),
+                55 + k,
+                major,
+                {0, 5, 3, 4},
+                Wave::Sine,
+                Wave::Sine,
+                Wave::Triangle,
+                0.30,
+                0.25,
+                0.18,
+                0.0,
+                1,
+                0,
+                0.45,
+                2,
+                0.9,
+                0.6,
+                true,
+                false,
+                false};
     if (name == "scary")
-        return {58, 38 + k, phrygian, {0, 1, 0, 4}, Wave::Triangle, Wave::Saw, Wave::Saw,
-                0.16, 0.28, 0.16, 0.7, 1, 3, 0.18, 2, 1.6, 1.8, true, true, false};
+        return {58,        38 + k,    phrygian, {0, 1, 0, 4}, Wave::Triangle,
+                Wave::Saw, Wave::Saw, 0.16,     0.28,         0.16,
+                0.7,       1,         3,        0.18,         2,
+                1.6,       1.8,       true,     true,         false};
     if (name == "drama")
-        return {84 + double(k), 48 + k, minor, {0, 5, 2, 6}, Wave::Saw, Wave::Saw, Wave::Saw,
-                0.15, 0.25, 0.2, 0.75, 1, 4, 0.5, 2, 0.7, 0.4, false, false, false};
+        return {84 + double(k),
+                48 + k,
+                minor,
+                {0, 5, 2, 6},
+                Wave::Saw,
+                Wave::Saw,
+                Wave::Saw,
+                0.15,
+                0.25,
+                0.2,
+                0.75,
+                1,
+                4,
+                0.5,
+                2,
+                0.7,
+                0.4,
+                false,
+                false,
+                false};
     if (name == "comedy")
-        return {124 + double(k) * 2, 53 + k, major, {0, 3, 4, 0}, Wave::Pulse, Wave::Triangle, Wave::Square,
-                0.22, 0.4, 0.05, 0.6, 3, 5, 0.6, 2, 0.14, 0.01, false, false, true};
+        return {124 + double(k) * 2,
+                53 + k,
+                major,
+                {0, 3, 4, 0},
+                Wave::Pulse,
+                Wave::Triangle,
+                Wave::Square,
+                0.22,
+                0.4,
+                0.05,
+                0.6,
+                3,
+                5,
+                0.6,
+                2,
+                0.14,
+                0.01,
+                false,
+                false,
+                true};
     // atmosphere
-    return {60, 50 + k, rng() % 2 ? lydian : dorian, {0, 3, 5, 4}, Wave::Sine, Wave::Sine, Wave::Saw,
-            0.12, 0.12, 0.24, 0.0, 1, 0, 0.2, 1, 2.5, 2.5, true, true, false};
+    return {60,
+            50 + k,
+            rng() % 2 ? lydian : dorian,
+            {0, 3, 5, 4},
+            Wave::Sine,
+            Wave::Sine,
+            Wave::Saw,
+            0.12,
+            0.12,
+            0.24,
+            0.0,
+            1,
+            0,
+            0.2,
+            1,
+            2.5,
+            2.5,
+            true,
+            true,
+            false};
 }
 
-double freqOf(double midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double freqOf(double midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 double osc(Wave w, double phase) {
     const double p = phase - std::floor(phase);
     switch (w) {
-    case Wave::Sine: return std::sin(2 * pi * p);
-    case Wave::Triangle: return 4 * std::abs(p - 0.5) - 1;
-    case Wave::Square: return p < 0.5 ? 0.7 : -0.7;
-    case Wave::Pulse: return p < 0.25 ? 0.7 : -0.7;
-    case Wave::Saw: return 2 * p - 1;
+    case Wave::Sine:
+        return std::sin(2 * pi * p);
+    case Wave::Triangle:
+        return 4 * std::abs(p - 0.5) - 1;
+    case Wave::Square:
+        return p < 0.5 ? 0.7 : -0.7;
+    case Wave::Pulse:
+        return p < 0.25 ? 0.7 : -0.7;
+    case Wave::Saw:
+        return 2 * p - 1;
     }
     return 0;
 }
@@ -116,8 +215,8 @@ void kick(Mix& mix, double start, double level) {
     }
 }
 
-void noiseHit(Mix& mix, std::mt19937& rng, double start, double level, double decay, double tone, double bright,
-              double pan) {
+void noiseHit(Mix& mix, std::mt19937& rng, double start, double level, double decay, double tone,
+              double bright, double pan) {
     std::uniform_real_distribution<double> u(-1, 1);
     double lp = 0, prev = 0;
     for (size_t i = 0; i < size_t(decay * 6 * rate); ++i) {
@@ -178,11 +277,13 @@ void compose(const Mood& m, std::mt19937& rng, double seconds, Mix& mix) {
         // Bass.
         const int bassNote = degree(m, chord, -1);
         switch (m.bassPattern) {
-        case 1: note(mix, t0, bar * 0.95, bassNote, m.bass, m.bassLevel, 0, 0.05, 3, 500); break;
+        case 1:
+            note(mix, t0, bar * 0.95, bassNote, m.bass, m.bassLevel, 0, 0.05, 3, 500);
+            break;
         case 2:
             for (int e = 0; e < 8; ++e)
-                note(mix, t0 + e * beat / 2, beat * 0.4, bassNote + (e == 7 ? 7 : 0), m.bass, m.bassLevel, 0, 0.005,
-                     0.2, 900);
+                note(mix, t0 + e * beat / 2, beat * 0.4, bassNote + (e == 7 ? 7 : 0), m.bass, m.bassLevel, 0,
+                     0.005, 0.2, 900);
             break;
         case 3:
             for (int e = 0; e < 4; ++e)
@@ -200,7 +301,8 @@ void compose(const Mood& m, std::mt19937& rng, double seconds, Mix& mix) {
                     if (q == 2 && section) kick(mix, tb + beat / 2, m.drumLevel * 0.7);
                     if (q % 2) noiseHit(mix, rng, tb, m.drumLevel * 0.5, 0.08, 190, 0, 0.1);
                     for (int h = 0; h < 4; ++h)
-                        noiseHit(mix, rng, tb + h * beat / 4, m.drumLevel * (h % 2 ? 0.08 : 0.14), 0.012, 0, 1, 0.3);
+                        noiseHit(mix, rng, tb + h * beat / 4, m.drumLevel * (h % 2 ? 0.08 : 0.14), 0.012, 0,
+                                 1, 0.3);
                     break;
                 case 3:
                     if (q == 0 || q == 2) {
@@ -211,7 +313,8 @@ void compose(const Mood& m, std::mt19937& rng, double seconds, Mix& mix) {
                 case 4:
                     if (q == 0 || (q == 3 && b % 2)) timpani(mix, tb, degree(m, 0, -1), m.drumLevel);
                     if (b % 4 == 3 && q == 3)
-                        for (int r = 0; r < 6; ++r) timpani(mix, tb + r * beat / 6, degree(m, 4, -2), m.drumLevel * 0.4);
+                        for (int r = 0; r < 6; ++r)
+                            timpani(mix, tb + r * beat / 6, degree(m, 4, -2), m.drumLevel * 0.4);
                     break;
                 case 5:
                     kick(mix, tb, m.drumLevel * (q % 2 ? 0.5 : 0.9));
@@ -274,9 +377,11 @@ int main(int argc, char** argv) {
     compose(mood, rng, seconds, mix);
     // Trim to the music and scale the peak to -1 dBFS; sox does the rest.
     size_t end = mix.left.size();
-    while (end > 0 && std::abs(mix.left[end - 1]) < 1e-4f && std::abs(mix.right[end - 1]) < 1e-4f) --end;
+    while (end > 0 && std::abs(mix.left[end - 1]) < 1e-4f && std::abs(mix.right[end - 1]) < 1e-4f)
+        --end;
     float peak = 1e-9f;
-    for (size_t i = 0; i < end; ++i) peak = std::max({peak, std::abs(mix.left[i]), std::abs(mix.right[i])});
+    for (size_t i = 0; i < end; ++i)
+        peak = std::max({peak, std::abs(mix.left[i]), std::abs(mix.right[i])});
     const float gain = 0.89f / peak;
     FILE* f = std::fopen(argv[4], "wb");
     if (!f) {
