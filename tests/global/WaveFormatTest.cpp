@@ -1,6 +1,8 @@
 #include "WaveTestData.h"
 
 #include "global/Wave.h"
+#include "platform/LibrarySound.h"
+#include "platform/SoundLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +136,32 @@ TEST(WaveFormat, DecodeDataCountsFramesWithoutRounding) {
     odd.bit = 16;
     odd.chn = 2;
     EXPECT_THROW(Wave::decodeData(QByteArray(5, '\0'), odd), WaveError);
+}
+
+TEST(WaveFormat, ExtractFromSoundCutsTowardZeroIntoStereo16Bit) {
+    const std::vector<float> floats{0.5f, -0.5f, 1.0f, -1.0f, 0.99999f, 1e-5f, 1.5f, -1.5f};
+    const LibrarySound sound(QStringLiteral("t"), std::make_shared<const std::vector<float>>(floats));
+    const Wave wave;
+    QByteArray target = ramp(100);
+    wave.extractFromSound(target, sound);
+    // Values beyond -1..1 are limited to the 16-bit range.
+    EXPECT_EQ(values(target), (std::vector<int>{16383, -16383, 32767, -32767, 32766, 0, 32767, -32768}));
+}
+
+TEST(WaveFormat, ShippedTrackPreparesToExactlyNinetySeconds) {
+    SoundLibrary library(QStringLiteral(VIDORA_ASSETS_DIR "/sounds"));
+    const std::optional<LibrarySound> sound = library.sound(QStringLiteral("snd151"));
+    ASSERT_TRUE(sound.has_value());
+    const Wave wave;
+    QByteArray data;
+    wave.extractFromSound(data, *sound);
+    EXPECT_EQ(data.size(), sound->frameCount() * 4);
+    const QByteArray original(data.constData(), data.size());
+    const QByteArray track = Wave::encode(wave.loopToTime(data, 90));
+    EXPECT_GE(data.size(), 15876000) << "the input grows in place while it loops";
+    EXPECT_EQ(track.size(), 15876044);
+    const DecodedWave decoded = Wave::extractFromWave(track);
+    EXPECT_EQ(decoded.length, 90 * 44100);
+    EXPECT_EQ(decoded.data.left(original.size()), original);
+    EXPECT_EQ(decoded.data.mid(original.size(), original.size()), original) << "the track repeats from its start";
 }

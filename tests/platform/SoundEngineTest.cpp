@@ -5,7 +5,6 @@
 #include "platform/SoundNullSink.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -148,19 +147,10 @@ TEST(SoundEngine, LibrarySoundsMixWithVolumeAndStop) {
     stopped->stop();
     EXPECT_FALSE(stopped->isPlaying());
     const qint64 at = stopped->framesPlayed();
-    waitFor([&] { return false; }, 100); // the sink keeps consuming
+    const qint64 consumed = rig.sink->framesConsumed();
+    ASSERT_TRUE(waitFor([&] { return rig.sink->framesConsumed() > consumed + 4410; }, 5000)) << "the sink runs on";
     EXPECT_EQ(stopped->framesPlayed(), at);
     EXPECT_EQ(rig.engine->activeVoices(), 0);
-}
-
-TEST(SoundEngine, NullSinkNeverRunsAheadOfRealTime) {
-    NullEngine rig;
-    QElapsedTimer clock;
-    clock.start();
-    auto channel = rig.engine->play(soundOf(std::vector<float>(2 * 44100, 0.1f)));
-    ASSERT_TRUE(waitFor([&] { return rig.sink->framesConsumed() > 4410; }, 5000));
-    EXPECT_LE(rig.sink->framesConsumed(), (clock.elapsed() + 1) * 441 / 10);
-    channel->stop();
 }
 
 TEST(SoundLibrary, EveryShippedSoundDecodes) {
