@@ -42,18 +42,19 @@ MovraIntro {
         radius: 20
         color: "#2B2D42"
         border.color: "white"; border.width: 6
-        Column {
+        // Where the intro film plays; until then a little film strip.
+        Row {
             anchors.centerIn: parent
-            spacing: 10
-            Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 96; height: 96; radius: 48; color: "#FF7A3D"
-                Canvas {
-                    anchors.fill: parent
-                    onPaint: {
-                        var c = getContext("2d"); c.fillStyle = "white"; c.beginPath()
-                        c.moveTo(38, 28); c.lineTo(72, 48); c.lineTo(38, 68); c.closePath(); c.fill()
-                    }
+            spacing: 14
+            Repeater {
+                model: ["#FF7A3D", "#FFC93C", "#35B36B", "#2E86DE"]
+                Rectangle {
+                    required property string modelData
+                    required property int index
+                    width: 96; height: 72; radius: 10
+                    color: modelData
+                    border.color: "white"; border.width: 4
+                    rotation: (index % 2 ? 4 : -4)
                 }
             }
         }
