@@ -20,20 +20,22 @@ void put16(std::string& out, std::uint16_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>(v >> 8);
 }
-std::string scratchDir() {
-    static std::string dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vidora-media-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        return pattern;
-    }();
-    return dir;
-}
-struct ScratchCleanup {
-    ~ScratchCleanup() {
+// One scratch folder per process, removed at exit.
+struct Scratch {
+    std::string dir;
+    Scratch() {
+        dir = (std::filesystem::temp_directory_path() / "vidora-media-XXXXXX").string();
+        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    }
+    ~Scratch() {
         std::error_code ec;
-        std::filesystem::remove_all(scratchDir(), ec);
+        std::filesystem::remove_all(dir, ec);
     }
 };
+const std::string& scratchDir() {
+    static Scratch scratch;
+    return scratch.dir;
+}
 } // namespace
 
 std::string TestMedia::wav(double seconds, int channels) {
@@ -64,7 +66,6 @@ std::string TestMedia::wav(double seconds, int channels) {
 std::vector<std::string> TestMedia::jpegs(int count, int width, int height) {
     static std::mutex mutex;
     static std::map<std::string, std::vector<std::string>> made;
-    static ScratchCleanup cleanup;
     std::lock_guard lock(mutex);
     std::string key = std::to_string(count) + "x" + std::to_string(width) + "x" + std::to_string(height);
     if (auto found = made.find(key); found != made.end()) return found->second;
