@@ -23,6 +23,10 @@ struct Material {
     std::vector<std::string> frames;
     std::string sound;
     std::string dir; // the same frames and sound as files, for the bare ffmpeg run
+    ~Material() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
 };
 
 Material& material() {
