@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LibrarySound;
 
@@ -96,6 +97,8 @@ private:
     Track baReplay;
     QList<Track> aMultiTracks;
     std::function<void()> callBackPlayStarted;
+    // Sums of a multi-track block, kept to spare an allocation per request.
+    std::vector<double> m_mixLeft, m_mixRight;
     // Counts replays and clears, so that a reader notices a callback that replaced its replay.
     quint64 m_replayGeneration = 0;
 };

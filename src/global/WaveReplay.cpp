@@ -105,29 +105,48 @@ void Wave::readSound(std::vector<float>& frames) {
 
 void Wave::readMultiSound(std::vector<float>& frames) {
     if (!takeStartedCallback()) return;
+    // Any track with samples left fills the whole block (with silence after its end); otherwise
+    // the block is a single silent frame, which ends the sound.
+    bool any = false;
+    for (const Track& track : aMultiTracks)
+        any = any || track.position < track.data.size() / 2;
     const size_t first = frames.size();
+    if (!any) {
+        frames.resize(first + 2, 0.f);
+        clear();
+        return;
+    }
+    m_mixLeft.assign(multiBlockFrames, 0.0);
+    m_mixRight.assign(multiBlockFrames, 0.0);
+    double* left = m_mixLeft.data();
+    double* right = m_mixRight.data();
+    // Track by track in list order, which sums every frame in the same order as frame by frame.
+    for (Track& track : aMultiTracks) {
+        const qsizetype samples = track.data.size() / 2;
+        const char* p = track.data.constData();
+        qsizetype at = track.position;
+        int f = 0;
+        if (_chn == 2) {
+            const qsizetype whole = std::min<qsizetype>((samples - at) / 2, multiBlockFrames);
+            for (; f < whole; ++f, at += 2) {
+                left[f] += read(p + 2 * at) * double(scale);
+                right[f] += read(p + 2 * at + 2) * double(scale);
+            }
+        }
+        // A trailing half frame, and other channel counts: right takes the sum of left so far.
+        for (; f < multiBlockFrames && at < samples; ++f) {
+            left[f] += read(p + 2 * at++) * double(scale);
+            if (_chn == 2 && at < samples)
+                right[f] += read(p + 2 * at++) * double(scale);
+            else
+                right[f] = left[f];
+        }
+        track.position = at;
+    }
     frames.resize(first + 2 * multiBlockFrames);
     float* out = frames.data() + first;
-    bool any = false;
-    int filled = 0;
-    while (filled < multiBlockFrames) {
-        double left = 0, right = 0;
-        for (Track& track : aMultiTracks) {
-            const qsizetype samples = track.data.size() / 2;
-            if (track.position >= samples) continue;
-            const char* p = track.data.constData();
-            any = true;
-            left += read(p + 2 * track.position++) * double(scale);
-            if (_chn == 2 && track.position < samples)
-                right += read(p + 2 * track.position++) * double(scale);
-            else
-                right = left;
-        }
-        out[2 * filled] = float(std::clamp(left, -1.0, 1.0));
-        out[2 * filled + 1] = float(std::clamp(right, -1.0, 1.0));
-        ++filled;
-        if (!any) break;
+    for (int f = 0; f < multiBlockFrames; ++f) {
+        out[2 * f] = float(std::clamp(left[f], -1.0, 1.0));
+        out[2 * f + 1] = float(std::clamp(right[f], -1.0, 1.0));
     }
-    frames.resize(first + 2 * size_t(filled));
-    if (!any) clear();
 }

@@ -162,3 +162,16 @@ TEST(WaveReplay, WithoutOutputNothingPlays) {
     EXPECT_EQ(wave.rePlay(ramp(10), [&] { started = true; }), nullptr);
     EXPECT_FALSE(started);
 }
+
+TEST(WaveReplay, MultiTrackHalfFrameSetsRightToTheLeftSumSoFar) {
+    ScriptedOutput output;
+    Wave wave(2, 16, 44100, &output);
+    wave.rePlayMulti({samples({0, 0, 8192, -8192}), samples({16384, 16384, 4096})});
+    const std::vector<float> block = output.request();
+    ASSERT_EQ(block.size(), 2u * 8192);
+    EXPECT_FLOAT_EQ(block[0], 0.5f);
+    EXPECT_FLOAT_EQ(block[1], 0.5f);
+    EXPECT_FLOAT_EQ(block[2], 0.375f);
+    EXPECT_FLOAT_EQ(block[3], 0.375f) << "right := left, not right + the half frame's sample";
+    EXPECT_FLOAT_EQ(block[4], 0.f);
+}
