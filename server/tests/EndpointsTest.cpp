@@ -1,4 +1,5 @@
 // The film browser, its files, the log endpoint and the action endpoint's edges.
+#include "ProcessRunner.h"
 #include "ServerProcess.h"
 #include "SqliteStorage.h"
 #include "TestMedia.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -108,4 +110,25 @@ TEST(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
     const LogRecord& big = entries[entries.size() - 2];
     EXPECT_LE(big.message.size(), 16 * 1024 + 10);
     EXPECT_EQ(big.message.substr(big.message.size() - 5), "[cut]");
+}
+
+TEST(CommandLine, HelpBadFlagsAndABusyPort) {
+    std::string out = std::filesystem::temp_directory_path() / ("vidora-help-" + std::to_string(getpid()));
+    ProcessResult help = ProcessRunner::run({VIDORA_SERVER_BINARY, "--help"}, {}, out, 30);
+    EXPECT_EQ(help.exitCode, 0);
+    std::string text = TestMedia::readFile(out);
+    for (const char* flag : {"--port", "--bind", "--data", "--content", "--public-url", "--mail-command"})
+        EXPECT_NE(text.find(flag), std::string::npos) << flag;
+    EXPECT_EQ(
+        ProcessRunner::run({VIDORA_SERVER_BINARY, "--data", "x", "--port", "http"}, {}, out, 30).exitCode, 2);
+    EXPECT_EQ(ProcessRunner::run({VIDORA_SERVER_BINARY, "--port", "1"}, {}, out, 30).exitCode, 2)
+        << "no --data";
+
+    ServerProcess first;
+    ProcessResult busy = ProcessRunner::run(
+        {VIDORA_SERVER_BINARY, "--port", std::to_string(first.port()), "--data", first.workDir() + "/second"},
+        {}, out, 30);
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_NE(TestMedia::readFile(out).find("cannot listen"), std::string::npos);
+    std::filesystem::remove(out);
 }
