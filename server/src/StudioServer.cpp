@@ -30,6 +30,8 @@ thread_local std::string tOutcome;
 
 void replyJson(httplib::Response& response, const json& reply) {
     tOutcome = ActionReply::isSuccess(reply) ? "ok" : "failed: " + reply.value("error", std::string());
+    // Replies can hold the user's own password (login) and private ids: never cached.
+    response.set_header("Cache-Control", "no-store");
     response.set_content(reply.dump(), "application/json; charset=utf-8");
 }
 
@@ -335,6 +337,7 @@ void StudioServer::serveFile(const std::string& path, const std::string& type, h
         return;
     }
     response.set_header("Accept-Ranges", "bytes");
+    response.set_header("X-Content-Type-Options", "nosniff");
     response.set_content_provider(static_cast<std::size_t>(size), type,
                                   [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       char buffer[64 * 1024];
