@@ -61,8 +61,9 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_),
       export_(storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
-    // Every render request holds a connection thread while it waits for its worker.
-    std::size_t threads = 16 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
+    // A kept-alive connection holds a thread, and every render request holds one while it
+    // waits for its worker: room for a class of tablets besides the renders.
+    std::size_t threads = 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
