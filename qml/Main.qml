@@ -42,11 +42,11 @@ Movra {
             GradientStop { position: 1.0; color: "#44476A" }
         }
     }
-    MovraRecImage { id: recImage; anchors.fill: parent }
-    MovraTimeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
+    RecImage { id: recImage }
+    Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
     MovraMenu { id: menu; anchors.fill: parent }
     MovraImagePlayer { id: imagePlayer; anchors.fill: parent }
-    MovraRemindCapture { id: captureReminder; anchors.fill: parent }
+    RemindCapture { id: captureReminder }
     MovraRecSound { id: recSound; anchors.fill: parent }
 
     // The start page and the tutorial films page.
@@ -66,7 +66,7 @@ Movra {
 
     UtilAlert { id: alert }
     UtilWait { id: wait }
-    MovraUtilLoad { id: loader; anchors.fill: parent }
+    UtilLoad { id: loader }
 
     LogoAnim { id: logo; visible: false }
     DebugConsole { id: debugConsole }

@@ -5,8 +5,13 @@
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
+#include "platform/CameraQt.h"
+#include "platform/CameraTestPattern.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
 
@@ -14,6 +19,8 @@
 #include <QDir>
 #include <QQuickWindow>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -43,7 +50,8 @@ public:
         m_host.movra()->pointer().release(p);
     }
     void type(const QString& keys) {
-        for (QChar c : keys) m_host.movra()->pointer().key(false, 0, QString(c));
+        for (QChar c : keys)
+            m_host.movra()->pointer().key(false, 0, QString(c));
     }
     bool ok() const { return m_ok; }
 
@@ -57,12 +65,54 @@ private:
 
 } // namespace
 
-int runTour(Platform platform, const QString& folder) {
+// The studio page: a film made with the test-pattern camera, opened again through the load
+// queue, and the edit panel of one of its frames.
+void studioTour(TourSteps& tour, Movra* movra) {
+    auto capture = [&] {
+        movra->mcWait->wait(true);
+        tour.frames(3);
+        movra->mcRecImg->captureImage();
+        tour.frames(9);
+    };
+    const int film = movra->createNewProject(QStringLiteral("Rumraketten"));
+    const int other = movra->createNewProject();
+    movra->selectProject(film);
+    tour.frames(3 + 3 * 12 + 4);
+    for (int i = 0; i < 6; ++i)
+        capture();
+    tour.shot("07-studio");
+
+    movra->selectProject(other);
+    tour.frames(3 + 4);
+    movra->selectProject(film);
+    tour.frames(3 + 5);
+    tour.shot("08-studio-loading");
+    for (int i = 0; i < 600 && movra->mcLoader->gLoading; ++i)
+        tour.frames(1);
+    tour.frames(20);
+    tour.shot("09-studio-reopened");
+
+    // The strip keeps the newest frame at its right end; the second-last thumbnail is tapped.
+    QQuickItem* strip = movra->mcTimeline;
+    const QPointF p = strip->mapToItem(movra, QPointF(strip->width() - 161 - 80, strip->height() / 2));
+    movra->pointer().press(p);
+    movra->pointer().release(p);
+    tour.frames(4);
+    tour.shot("10-edit-panel");
+}
+
+int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
     ManualClock clock;
     platform.frameClock = &frameClock;
     platform.clock = &clock;
+    std::unique_ptr<Camera> camera;
+    if (cameraChoice.isEmpty() || cameraChoice == "testpattern")
+        camera = std::make_unique<CameraTestPattern>(clock);
+    else
+        camera = std::make_unique<CameraQt>(cameraChoice);
+    platform.camera = camera.get();
     StudioHost host(platform);
     if (!host.ok()) {
         QTextStream(stderr) << "tour: the layout did not load: " << host.error() << "\n";
@@ -74,7 +124,8 @@ int runTour(Platform platform, const QString& folder) {
 
     tour.frames(70);
     tour.shot("01-logo");
-    for (int i = 0; i < 600 && !movra->startupComplete(); ++i) tour.frames(1);
+    for (int i = 0; i < 600 && !movra->startupComplete(); ++i)
+        tour.frames(1);
     tour.frames(40);
     tour.shot("02-start");
 
@@ -98,5 +149,7 @@ int runTour(Platform platform, const QString& folder) {
     tour.tap(movra->mcIntro->btnInspiration);
     tour.frames(12 + 36 + 2);
     tour.shot("06-inspiration");
+
+    studioTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }

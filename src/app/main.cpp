@@ -1,6 +1,8 @@
 #include "Options.h"
 #include "StudioHost.h"
 #include "Tour.h"
+#include "platform/CameraQt.h"
+#include "platform/CameraTestPattern.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventGuard.h"
@@ -9,6 +11,7 @@
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
 #include "platform/SystemInfo.h"
+#include "platform/UrlFetch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -52,8 +56,8 @@ int main(int argc, char** argv) {
     StudioApplication app(argc, argv);
     const Options options = Options::parse(app.arguments());
     if (options.help || !options.error.isEmpty()) {
-        QTextStream(options.help ? stdout : stderr) << (options.error.isEmpty() ? "" : options.error + "\n")
-                                                    << Options::usage();
+        QTextStream(options.help ? stdout : stderr)
+            << (options.error.isEmpty() ? "" : options.error + "\n") << Options::usage();
         return options.help ? 0 : 2;
     }
 
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
     QtClipboard clipboard;
     KeychainCredentialStore credentials;
     Lifecycle lifecycle;
+    QtUrlFetch fetch;
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &lifecycle,
                      &Lifecycle::forwardApplicationState);
 
@@ -71,16 +76,24 @@ int main(int argc, char** argv) {
     platform.http = &http;
     platform.clipboard = &clipboard;
     platform.credentials = &credentials;
+    platform.fetch = &fetch;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
 
-    if (!options.tour.isEmpty()) return runTour(platform, QFileInfo(options.tour).absoluteFilePath());
+    if (!options.tour.isEmpty())
+        return runTour(platform, QFileInfo(options.tour).absoluteFilePath(), options.camera);
 
     TimerFrameClock frameClock;
     SystemClock clock;
     platform.frameClock = &frameClock;
     platform.clock = &clock;
+    std::unique_ptr<Camera> camera;
+    if (options.camera == "testpattern")
+        camera = std::make_unique<CameraTestPattern>(clock);
+    else
+        camera = std::make_unique<CameraQt>(options.camera);
+    platform.camera = camera.get();
     StudioHost host(platform);
     if (!host.ok()) {
         QTextStream(stderr) << "vidora: the layout did not load: " << host.error() << "\n";

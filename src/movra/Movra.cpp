@@ -18,10 +18,12 @@
 #include "MovraUtilAlert.h"
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
+#include "ProjectStore.h"
 #include "global/DebugExtended.h"
 #include "global/FilesReadWrite.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
+#include "platform/JpegCodec.h"
 #include "platform/Lifecycle.h"
 #include "platform/SystemInfo.h"
 
@@ -40,7 +42,8 @@ Movra::~Movra() {
     if (m_started) EventGuard::setHandler(nullptr);
     // Components unhook from the stage and the services as they go, so they go first.
     const auto items = childItems();
-    for (QQuickItem* item : items) delete item;
+    for (QQuickItem* item : items)
+        delete item;
 }
 
 void Movra::setPlatform(const Platform& platform) {
@@ -51,13 +54,16 @@ void Movra::setPlatform(const Platform& platform) {
     SERVER_FILMBROWSER_PATH = platform.serverBase + "/_filmbrowser/";
     MORE_INFO_LINK = platform.moreInfoLink;
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
-    m_settings = std::make_unique<Settings>(*filesUtil, *platform.credentials, *platform.clock,
-                                            [this](const QString& what, const QString& message) {
-                                                reportError(what, message);
-                                            });
+    m_jpeg = std::make_unique<JpegCodec>();
+    m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg);
+    m_settings = std::make_unique<Settings>(
+        *filesUtil, *platform.credentials, *platform.clock,
+        [this](const QString& what, const QString& message) { reportError(what, message); });
 }
 
-QString Movra::logPath() const { return m_platform.serverBase + "/swf_log/register.php"; }
+QString Movra::logPath() const {
+    return m_platform.serverBase + "/swf_log/register.php";
+}
 
 void Movra::enteredWindow() {
     if (m_started || !filesUtil) return;
@@ -73,7 +79,9 @@ void Movra::reportError(const QString& what, const QString& message) {
     if (mcDebug) mcDebug->error(what, message);
 }
 
-void Movra::onUncaughtError(const QString& text) { debugLine({"[Tarn] onUncaughtError", text}); }
+void Movra::onUncaughtError(const QString& text) {
+    debugLine({"[Tarn] onUncaughtError", text});
+}
 
 void Movra::startUp() {
     // Qt Quick draws no focus rectangle, so there is nothing to switch off for keyboard focus.
@@ -147,24 +155,24 @@ void Movra::completeStartup() {
 
 void Movra::setInactive() {
     if (!m_logoTap)
-        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release, [this](const PointerEvent&) {
-            clickStageActivate();
-        });
+        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release,
+                                     [this](const PointerEvent&) { clickStageActivate(); });
     mcLogoAnim->setVisible(true);
     mcLogoAnim->gotoAndStop(1);
 }
 
 void Movra::setActive() {
     if (!m_logoTap)
-        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release, [this](const PointerEvent&) {
-            clickStageActivate();
-        });
+        m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release,
+                                     [this](const PointerEvent&) { clickStageActivate(); });
     if (!m_logoFrameCheck) m_logoFrameCheck = addFrameListener([this] { updateActivate(); });
     mcLogoAnim->setVisible(true);
     mcLogoAnim->gotoAndPlay(1);
 }
 
-void Movra::clickStageActivate() { setActivationComplete(); }
+void Movra::clickStageActivate() {
+    setActivationComplete();
+}
 
 void Movra::updateActivate() {
     if (mcLogoAnim->currentFrame() >= mcLogoAnim->totalFrames()) setActivationComplete();
@@ -182,9 +190,15 @@ void Movra::setActivationComplete() {
 
 // Pages.
 
-void Movra::openIntro() { showPage(INTRO); }
-void Movra::openInspiration() { showPage(INSPIRATION); }
-void Movra::closeInspiration() { showPage(gPreviousPage); }
+void Movra::openIntro() {
+    showPage(INTRO);
+}
+void Movra::openInspiration() {
+    showPage(INSPIRATION);
+}
+void Movra::closeInspiration() {
+    showPage(gPreviousPage);
+}
 
 void Movra::showPage(QString page) {
     gPreviousPage = gCurrentPage;
@@ -192,13 +206,17 @@ void Movra::showPage(QString page) {
     emit pageChanged();
     debugLine({"showPage", page});
     mcWait->wait(true);
-    const QString intro = QStringLiteral("intro"), app = QStringLiteral("app"), insp = QStringLiteral("inspiration");
+    const QString intro = QStringLiteral("intro"), app = QStringLiteral("app"),
+                  insp = QStringLiteral("inspiration");
     if (page == INTRO)
-        aPageOpenClose = gPreviousPage == INSPIRATION ? QStringList{insp, app, intro} : QStringList{app, insp, intro};
+        aPageOpenClose =
+            gPreviousPage == INSPIRATION ? QStringList{insp, app, intro} : QStringList{app, insp, intro};
     else if (page == APP)
-        aPageOpenClose = gPreviousPage == INSPIRATION ? QStringList{insp, intro, app} : QStringList{intro, insp, app};
+        aPageOpenClose =
+            gPreviousPage == INSPIRATION ? QStringList{insp, intro, app} : QStringList{intro, insp, app};
     else
-        aPageOpenClose = gPreviousPage == INTRO ? QStringList{intro, app, insp} : QStringList{app, intro, insp};
+        aPageOpenClose =
+            gPreviousPage == INTRO ? QStringList{intro, app, insp} : QStringList{app, intro, insp};
     runPageSteps();
 }
 
@@ -244,9 +262,7 @@ void Movra::setPageAppOpenClose() {
     if (gCurrentPage == APP) {
         if (gPreviousPage == INTRO) {
             mcMenu->moveIn();
-            if (gCurrentProjectIndex >= 0 &&
-                !aProjects.at(gCurrentProjectIndex).toObject().value("timeline").toArray().isEmpty())
-                gMoveMenuOutWhenAllLoaded = true;
+            if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
         }
         mcRecImg->trySetUpRecorder();
         mcMenu->showMenu();
@@ -286,8 +302,9 @@ QJsonObject Movra::loadTextForLanguage() {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        reportError("Movra::loadTextForLanguage " + path,
-                    error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object"));
+        reportError("Movra::loadTextForLanguage " + path, error.error != QJsonParseError::NoError
+                                                              ? error.errorString()
+                                                              : QStringLiteral("not a JSON object"));
         return {};
     }
     return doc.object();
@@ -298,9 +315,9 @@ QString Movra::getFilePathByType(const QString& type, int imageId, int projectPo
     if (type == "projects") return QStringLiteral("projects.json");
     if (type == "localtext") return "json/text_" + getLanguage() + ".json";
     const int position = projectPosition == -2 ? gCurrentProjectIndex : projectPosition;
-    if (position < 0 || position >= aProjects.size()) return {};
-    const QString folder =
-        "project" + QString::number(aProjects.at(position).toObject().value("id").toVariant().toInt()) + "/";
+    const int projectId = m_store->projectIdAt(position);
+    if (projectId <= 0) return {};
+    const QString folder = "project" + QString::number(projectId) + "/";
     const QString n = QString::number(imageId);
     if (type == "folder") return folder;
     if (type == "img") return folder + "img" + n + ".jpg";
@@ -312,19 +329,89 @@ QString Movra::getFilePathByType(const QString& type, int imageId, int projectPo
 }
 
 void Movra::openProjects() {
-    const QString text = filesUtil->readTextFile(FilesReadWrite::APP_STORAGE, QStringLiteral("projects.json"));
-    aProjects = {};
-    if (text.isEmpty()) return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        reportError(QStringLiteral("Movra::openProjects projects.json"), error.errorString());
-        return;
-    }
-    if (doc.isArray()) {
-        aProjects = doc.array();
-    } else if (doc.isObject()) {
-        const QJsonObject object = doc.object();
-        for (auto it = object.begin(); it != object.end(); ++it) aProjects.append(it.value());
-    }
+    m_store->openProjects();
+}
+
+// Project store.
+
+int Movra::createNewProject(const QString& title, int fps) {
+    return m_store->createNewProject(title, fps);
+}
+void Movra::selectProject(int projectId) {
+    m_store->selectProject(projectId);
+}
+void Movra::checkSetupDefault() {
+    m_store->checkSetupDefault();
+}
+void Movra::deleteProject(int projectId) {
+    m_store->deleteProject(projectId);
+}
+QJsonArray& Movra::getProjects() {
+    return m_store->getProjects();
+}
+QString Movra::getCurrentProjectTitle() const {
+    return m_store->getCurrentProjectTitle();
+}
+void Movra::setCurrentProjectTitle(const QString& title) {
+    m_store->setCurrentProjectTitle(title);
+}
+void Movra::updateProjectTitle(int projectId, const QString& title) {
+    m_store->updateProjectTitle(projectId, title);
+}
+QString Movra::getCurrentProjectFPS() const {
+    return m_store->getCurrentProjectFPS();
+}
+void Movra::updateCurrentProjectFPS(int fps) {
+    m_store->updateCurrentProjectFPS(fps);
+}
+QJsonArray Movra::getCurrentProjectTimeline() const {
+    return m_store->getCurrentProjectTimeline();
+}
+int Movra::getCurrentProjectLength() const {
+    return m_store->getCurrentProjectLength();
+}
+std::vector<Movra::TimelineURL> Movra::getTimelineURLs() const {
+    return m_store->getTimelineURLs();
+}
+std::optional<QByteArray> Movra::getImageByteArrayByID(int imageId) const {
+    return m_store->getImageByteArrayByID(imageId);
+}
+int Movra::getNewImgID() const {
+    return m_store->getNewImgID();
+}
+bool Movra::addNewImageID(int imageId, int position) {
+    return m_store->addNewImageID(imageId, position);
+}
+bool Movra::deleteFrameByID(int imageId) {
+    return m_store->deleteFrameByID(imageId);
+}
+QByteArray Movra::encodeJPG(const QImage& bitmap) {
+    return m_store->encodeJPG(bitmap);
+}
+bool Movra::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
+    return m_store->saveJpegs(imageId, thumb, frame);
+}
+bool Movra::saveImageJpeg(int imageId, const QByteArray& jpeg) {
+    return m_store->saveImageJpeg(imageId, jpeg);
+}
+bool Movra::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
+    return m_store->saveThumbBitmapAsJpeg(imageId, thumb);
+}
+void Movra::loadCurentProjectOnionImage() {
+    m_store->loadCurentProjectOnionImage();
+}
+void Movra::loadThumbnail(int imageId, int projectPosition, LoadCallback callback) {
+    m_store->loadThumbnail(imageId, projectPosition, std::move(callback));
+}
+QString Movra::getIntroVideoURL(const QString& fileName) {
+    return filesUtil->getFileURL(FilesReadWrite::APP_DIRECTORY, "video/" + fileName);
+}
+QImage Movra::errorThumb() const {
+    return m_store->errorThumb();
+}
+
+// The sound change prepares the track here and saves the list; until then a project's
+// background track stays as stored.
+void Movra::setBackgroundTrack(int trackId) {
+    Q_UNUSED(trackId);
 }

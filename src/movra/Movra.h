@@ -6,16 +6,24 @@
 #include "platform/Platform.h"
 #include "platform/Stage.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Clip;
 class DebugExtended;
 class FilesReadWrite;
+class JpegCodec;
+class ProjectStore;
+struct LoadRequest;
 class MovraExpRenderMenu;
 class MovraExportServer;
 class MovraImagePlayer;
@@ -143,8 +151,58 @@ public:
     QString getFilePathByType(const QString& type, int imageId = 0, int projectPosition = -2);
     FilesReadWrite& files() { return *filesUtil; }
 
-    // Project list (read when start-up completes).
-    QJsonArray& getProjects() { return aProjects; }
+    // Project store: the list in projects.json and the project folders. Read when start-up
+    // completes; every change is saved before the operation returns.
+    struct TimelineURL {
+        int id = 0;
+        QString url; // "" when the frame file is missing
+    };
+    using LoadCallback = std::function<void(LoadRequest&)>;
+
+    int createNewProject(const QString& title = {}, int fps = 12);
+    void selectProject(int projectId);
+    void checkSetupDefault();
+    void deleteProject(int projectId);
+    // The live list; deleteProject replaces it, so fetch it again after a change.
+    QJsonArray& getProjects();
+    QString getCurrentProjectTitle() const;
+    void setCurrentProjectTitle(const QString& title);
+    void updateProjectTitle(int projectId, const QString& title);
+    QString getCurrentProjectFPS() const;
+    void updateCurrentProjectFPS(int fps);
+    // The current timeline (image ids in playing order); read it at once, do not keep it.
+    QJsonArray getCurrentProjectTimeline() const;
+    int getCurrentProjectLength() const;
+    std::vector<TimelineURL> getTimelineURLs() const;
+    // The bytes of the frame file of the id in the current project; nullopt when it is missing.
+    std::optional<QByteArray> getImageByteArrayByID(int imageId) const;
+    int getNewImgID() const;
+    // Appends the id (position -1) or inserts it after the entry at position, and saves. False
+    // when the list could not be saved; the timeline is then as it was.
+    bool addNewImageID(int imageId, int position = -1);
+    // Removes every entry of the id, deletes its two files and saves. False when a file or the
+    // list could not be changed.
+    bool deleteFrameByID(int imageId);
+    QByteArray encodeJPG(const QImage& bitmap);
+    // Frame file first, then the thumbnail file. False, with nothing of the id left behind,
+    // when either write fails.
+    bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
+    bool saveImageJpeg(int imageId, const QByteArray& jpeg);
+    bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
+    void loadCurentProjectOnionImage();
+    // Queues the thumbnail of imageId in the project at projectPosition; the request's id is
+    // that position. A result that arrives after that project has left the list is dropped.
+    void loadThumbnail(int imageId, int projectPosition, LoadCallback callback);
+    QString getIntroVideoURL(const QString& fileName);
+    // The stand-in for a thumbnail that does not load.
+    QImage errorThumb() const;
+    ProjectStore& projectStore() { return *m_store; }
+    JpegCodec& jpegCodec() { return *m_jpeg; }
+    // Sound track of the current project: the store sets the recording up, the sound change
+    // prepares the background track.
+    void setBackgroundTrack(int trackId);
+    std::optional<QByteArray> baSoundRecording;
+    std::optional<QByteArray> baBackgroundTrack;
 
     // A failure that reached the event loop.
     void onUncaughtError(const QString& text);
@@ -209,7 +267,8 @@ private:
     Platform m_platform;
     std::unique_ptr<FilesReadWrite> filesUtil;
     std::unique_ptr<Settings> m_settings;
-    QJsonArray aProjects;
+    std::unique_ptr<JpegCodec> m_jpeg;
+    std::unique_ptr<ProjectStore> m_store;
     bool m_started = false;
     bool m_startupComplete = false;
     int m_startupCheck = 0;

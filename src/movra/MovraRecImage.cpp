@@ -1,10 +1,142 @@
 #include "MovraRecImage.h"
 
+#include "Movra.h"
+#include "MovraTimeline.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilWait.h"
+#include "global/DebugExtended.h"
+#include "global/Webcam.h"
+#include "platform/Picture.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <exception>
+
+MovraRecImage::MovraRecImage(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraRecImage::~MovraRecImage() = default;
+
 void MovraRecImage::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
 
-void MovraRecImage::trySetUpRecorder() { setVisible(true); }
-void MovraRecImage::closeRecorder() { setVisible(false); }
-void MovraRecImage::clearOnionImage() {}
+void MovraRecImage::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    setVisible(false);
+}
+
+void MovraRecImage::trySetUpRecorder() {
+    try {
+        webcam = std::make_unique<Webcam>(movra->platform().camera, 0, 100, Movra::CAMERA_WIDTH,
+                                          Movra::CAMERA_HEIGHT, 12);
+        webcam->start(mcVideoCont, [this](const QStringList& cameras) { onCameras(cameras); });
+    } catch (const std::exception& e) {
+        if (movra->mcDebug)
+            movra->mcDebug->error(QStringLiteral("MovraRecImage::trySetUpRecorder"), e.what());
+    }
+}
+
+void MovraRecImage::onCameras(const QStringList& cameras) {
+    if (cameras.isEmpty()) {
+        movra->debugLine({"no camera"});
+        return;
+    }
+    movra->debugLine({"cameras:", QString::number(cameras.size()), cameras.join(",")});
+    setVisible(true);
+}
+
+void MovraRecImage::closeRecorder() {
+    if (webcam) {
+        webcam->stop();
+        webcam.reset();
+    }
+    setVisible(false);
+}
+
+void MovraRecImage::setOnionSkin(bool on) {
+    if (mcImageCont) mcImageCont->setVisible(on);
+}
+
+void MovraRecImage::setOnionSkinImage(const QImage& picture) {
+    clearOnionImage();
+    ++m_onionVersion;
+    bmImage = picture;
+    if (!mcImageCont || picture.isNull()) return;
+    m_onion = new Picture(mcImageCont);
+    m_onion->setPosition({0, 0});
+    m_onion->setSize(picture.size());
+    m_onion->setImage(picture);
+}
+
+void MovraRecImage::clearOnionImage() {
+    ++m_onionVersion;
+    if (m_onion) {
+        m_onion->setParentItem(nullptr);
+        delete m_onion;
+    }
+    m_onion = nullptr;
+    bmImage = QImage();
+}
+
+QImage MovraRecImage::drawFrame() const {
+    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_ARGB32);
+    frame.fill(QColor(0xF0, 0xF0, 0xF0, 0));
+    if (!mcVideoCont) return frame;
+    QPainter painter(&frame);
+    // The container's pictures at their places in its own coordinates, unscaled; the onion
+    // container is not part of it.
+    const auto children = mcVideoCont->childItems();
+    for (QQuickItem* child : children) {
+        auto* picture = qobject_cast<Picture*>(child);
+        if (!picture || !picture->isVisible() || picture->image().isNull()) continue;
+        painter.drawImage(QRectF(picture->position(), picture->size()), picture->image());
+    }
+    return frame;
+}
+
+QImage MovraRecImage::makeThumbnail(const QImage& frame) {
+    QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
+    thumb.fill(Qt::black);
+    if (frame.isNull()) return thumb;
+    const double factor = double(Movra::THMB_WIDTH) / frame.width();
+    const int scaledHeight = int(std::lround(frame.height() * factor));
+    const int y = int(std::lround((Movra::THMB_HEIGHT - frame.height() * factor) / 2));
+    const QImage scaled =
+        frame.scaled(Movra::THMB_WIDTH, scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&thumb);
+    painter.drawImage(QPoint(0, y), scaled);
+    return thumb;
+}
+
+void MovraRecImage::captureImage() {
+    if (movra->getCurrentProjectLength() >= movra->MAX_NUM_FRAMES) {
+        movra->mcAlert->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
+        movra->mcWait->wait(false);
+        return;
+    }
+    if (webcam && webcam->getActive().isEmpty()) webcam->selectCamera(QStringLiteral("0"));
+    const QImage frame = drawFrame();
+    const QImage thumb = makeThumbnail(frame);
+    int imageId = 0;
+    if (storeFrame(frame, thumb, imageId)) {
+        setOnionSkinImage(frame);
+        if (movra->mcTimeline) movra->mcTimeline->addThumbnail(imageId, thumb);
+    } else {
+        // Nothing was kept: the user hears of it instead of finding a frame that is not there.
+        movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
+                              QStringLiteral("no_cancel"));
+    }
+    movra->mcWait->wait(false);
+}
+
+bool MovraRecImage::storeFrame(const QImage& frame, const QImage& thumb, int& imageId) {
+    if (movra->gCurrentProjectIndex < 0) return false;
+    imageId = movra->getNewImgID();
+    // The files first: the list names the frame only once both are stored.
+    if (!movra->saveJpegs(imageId, thumb, frame)) return false;
+    if (movra->addNewImageID(imageId)) return true;
+    movra->deleteFrameByID(imageId);
+    return false;
+}

@@ -2,16 +2,57 @@
 
 #include "MovraComponent.h"
 
-// The capture screen. Its behaviour comes with its own change; until then it only shows and hides.
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+class Picture;
+class Webcam;
+
+// The capture screen: the live camera picture in mcVideoCont, the onion skin (the last frame)
+// in mcImageCont, and the capture of a new frame from the live picture alone.
 class MovraRecImage : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QQuickItem* mcVideoCont MEMBER mcVideoCont)
+    Q_PROPERTY(QQuickItem* mcImageCont MEMBER mcImageCont)
 public:
-    explicit MovraRecImage(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    explicit MovraRecImage(QQuickItem* parent = nullptr);
+    ~MovraRecImage() override;
+    void setParameters(Movra* controller) override;
+
     void trySetUpRecorder();
     void closeRecorder();
+    void setOnionSkin(bool on);
+    void setOnionSkinImage(const QImage& picture);
     void clearOnionImage();
+    // Captures one frame; the caller has put the wait overlay up, which this takes down.
+    void captureImage();
+
+    // The frame: the content of the live-view container, unscaled, over a transparent fill.
+    QImage drawFrame() const;
+    // The thumbnail of a frame: scaled to the thumbnail width, centred on black.
+    static QImage makeThumbnail(const QImage& frame);
+
+    // Grows with every change of the onion image, so that a late load does not replace a newer one.
+    int onionVersion() const { return m_onionVersion; }
+    QImage onionImage() const { return bmImage; }
+    Webcam* camera() const { return webcam.get(); }
+
+    QQuickItem* mcVideoCont = nullptr;
+    QQuickItem* mcImageCont = nullptr;
+    std::unique_ptr<Webcam> webcam;
+    QImage bmImage;
 
 protected:
     void componentComplete() override;
+
+private:
+    void onCameras(const QStringList& cameras);
+    // Stores the frame; false, with nothing of it kept, when a file or the list was not written.
+    bool storeFrame(const QImage& frame, const QImage& thumb, int& imageId);
+
+    QPointer<Picture> m_onion;
+    int m_onionVersion = 0;
 };

@@ -1,6 +1,46 @@
 #include "MovraRemindCapture.h"
 
+#include "Movra.h"
+#include "MovraMenu.h"
+
+MovraRemindCapture::~MovraRemindCapture() {
+    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
+}
+
 void MovraRemindCapture::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
+}
+
+void MovraRemindCapture::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    if (tText) tText->setProperty("text", movra->localText.getTekst(QStringLiteral("capture_reminder")));
+    setVisible(false);
+    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] { checkReminder(); });
+}
+
+bool MovraRemindCapture::menuDocked() const {
+    // Read as a property, so that the menu's own isDocked is what counts.
+    return movra && movra->mcMenu && movra->mcMenu->property("isDocked").toBool();
+}
+
+void MovraRemindCapture::checkReminder() {
+    if (menuDocked()) {
+        if (isVisible()) {
+            const qreal faded = opacity() - 0.01;
+            if (faded <= 0.001) {
+                setOpacity(0);
+                setVisible(false);
+            } else {
+                setOpacity(faded);
+            }
+        } else if (++remindFrame >= remindFrameNum) {
+            setOpacity(0.75);
+            setVisible(true);
+            remindFrame = 0;
+        }
+    } else if (isVisible()) {
+        setOpacity(0);
+        setVisible(false);
+    }
 }

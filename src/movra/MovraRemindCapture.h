@@ -2,13 +2,30 @@
 
 #include "MovraComponent.h"
 
-// The capture reminder. Its behaviour comes with its own change; until then it only shows and hides.
+// "Klik på skærmen for at tage et billede." now and then while the studio menu is docked: after
+// 100 docked display frames it shows at 0.75 and fades out; it vanishes at once when the menu
+// leaves its dock.
 class MovraRemindCapture : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QQuickItem* tText MEMBER tText)
 public:
     explicit MovraRemindCapture(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    ~MovraRemindCapture() override;
+    void setParameters(Movra* controller) override;
+
+    // The studio menu's isDocked (false until the menu says otherwise).
+    bool menuDocked() const;
+
+    QQuickItem* tText = nullptr;
+    int remindFrame = 0;
+    int remindFrameNum = 100;
 
 protected:
     void componentComplete() override;
+
+private:
+    void checkReminder();
+
+    int m_frameHandle = 0;
 };

@@ -1,6 +1,129 @@
 #include "MovraUtilLoad.h"
 
+#include "Movra.h"
+#include "global/Load.h"
+#include "global/LoadSound.h"
+#include "platform/Clip.h"
+
+#include <vector>
+
+MovraUtilLoad::MovraUtilLoad(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraUtilLoad::~MovraUtilLoad() {
+    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
+}
+
 void MovraUtilLoad::componentComplete() {
     MovraComponent::componentComplete();
+    setVisible(false);
+}
+
+void MovraUtilLoad::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    const Platform& platform = controller->platform();
+    if (platform.fetch) {
+        m_picture = std::make_unique<Load>(*platform.fetch, controller->jpegCodec(),
+                                           Load::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
+        m_sound = std::make_unique<LoadSound>(*platform.fetch,
+                                              LoadSound::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
+    }
+    hideLoader();
+}
+
+void MovraUtilLoad::setText(const QString& text) {
+    if (tLoading) tLoading->setProperty("text", text);
+}
+
+void MovraUtilLoad::addToLoadQueue(LoadRequest request) {
+    aLoader.push_back(std::move(request));
+    if (!gLoading) {
+        gLoading = true;
+        startLoadFile();
+    }
+    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(true);
+    setVisible(true);
+}
+
+int MovraUtilLoad::addDoneListener(Listener listener) {
+    const int handle = m_nextListener++;
+    m_listeners.emplace(handle, std::move(listener));
+    return handle;
+}
+
+void MovraUtilLoad::removeDoneListener(int handle) {
+    m_listeners.erase(handle);
+}
+
+void MovraUtilLoad::startLoadFile() {
+    if (aLoader.empty()) {
+        oCurrentLoad.reset();
+        gLoading = false;
+        hideLoader();
+        sendDone();
+        return;
+    }
+    oCurrentLoad = std::move(aLoader.front());
+    aLoader.pop_front();
+    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(true);
+    setText(movra->localText.getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
+    if (mcLoadBar) mcLoadBar->setWidth(0);
+    if (mcAnim) mcAnim->gotoAndPlay(1);
+    m_frame = 1;
+    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] { watchFrame(); });
+}
+
+void MovraUtilLoad::watchFrame() {
+    if (m_frame == 0) return;
+    if (++m_frame < 2) return;
+    m_frame = 0;
+    movra->removeFrameListener(m_frameHandle);
+    m_frameHandle = 0;
+    beginLoad();
+}
+
+void MovraUtilLoad::beginLoad() {
+    if (!oCurrentLoad) return;
+    const QString url = oCurrentLoad->url;
+    if (oCurrentLoad->typ == "sound") {
+        if (!m_sound) return loadOver(nullptr, std::nullopt);
+        m_sound->startLoad(url,
+                           [this](std::optional<QByteArray> sound) { loadOver(nullptr, std::move(sound)); });
+    } else {
+        if (!m_picture) return loadOver(nullptr, std::nullopt);
+        m_picture->startLoad(url, [this](Load* loader) { loadOver(loader, std::nullopt); });
+    }
+}
+
+void MovraUtilLoad::loadOver(Load* picture, std::optional<QByteArray> sound) {
+    if (!oCurrentLoad) return;
+    LoadRequest& request = *oCurrentLoad;
+    request.ldr = picture;
+    request.sound = std::move(sound);
+    const auto callback = std::move(request.callback);
+    request.callback = nullptr;
+    if (callback) callback(request);
+    if (request.typ != "sound") {
+        if (picture) picture->unload();
+        request.ldr = nullptr;
+    }
+    startLoadFile();
+}
+
+void MovraUtilLoad::sendDone() {
+    const MovraUtilLoadEvent event{MovraUtilLoadEvent::DONE, {}};
+    std::vector<int> handles;
+    for (const auto& [handle, listener] : m_listeners)
+        handles.push_back(handle);
+    for (int handle : handles) {
+        auto it = m_listeners.find(handle);
+        if (it == m_listeners.end()) continue;
+        const Listener listener = it->second;
+        listener(event);
+    }
+}
+
+void MovraUtilLoad::hideLoader() {
+    if (movra) setText(movra->localText.getTekst(QStringLiteral("loader_text")));
+    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(false);
     setVisible(false);
 }

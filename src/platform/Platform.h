@@ -9,8 +9,10 @@ class Clock;
 class CredentialStore;
 class FrameClock;
 class HttpClient;
+class Camera;
 class Lifecycle;
 class SystemInfo;
+class UrlFetch;
 
 // The platform services the controller hands to its components. main.cpp wires the Qt
 // implementations; tests wire manual clocks, fakes and loopback servers.
@@ -22,6 +24,10 @@ struct Platform {
     HttpClient* http = nullptr;
     Clipboard* clipboard = nullptr;
     CredentialStore* credentials = nullptr;
+    // Pictures and sounds from file and HTTP addresses (the load queue).
+    UrlFetch* fetch = nullptr;
+    // The device camera, or none when the device has no camera support.
+    Camera* camera = nullptr;
     StorageRoots roots;
     // Settings of the installation.
     QString serverBase = QStringLiteral("http://127.0.0.1:8377");

@@ -19,10 +19,14 @@ void StudioFixture::SetUp() {
     platform.http = &http;
     platform.clipboard = &clipboard;
     platform.credentials = &credentials;
+    platform.fetch = &fetch;
+    platform.camera = &camera;
     platform.roots = StorageRoots::resolve(storageDir, QStringLiteral(VIDORA_ASSETS_DIR));
 }
 
-void StudioFixture::TearDown() { host.reset(); }
+void StudioFixture::TearDown() {
+    host.reset();
+}
 
 void StudioFixture::start() {
     host = std::make_unique<StudioHost>(platform);
@@ -31,12 +35,15 @@ void StudioFixture::start() {
 
 void StudioFixture::startToIntro() {
     start();
-    for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i) frames(1);
+    for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
+        frames(1);
     ASSERT_TRUE(movra()->startupComplete());
     frames(36);
 }
 
-Movra* StudioFixture::movra() const { return host->movra(); }
+Movra* StudioFixture::movra() const {
+    return host->movra();
+}
 
 void StudioFixture::frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -45,8 +52,12 @@ void StudioFixture::frames(int n) {
     }
 }
 
-void StudioFixture::press(QPointF p) { movra()->pointer().press(p); }
-void StudioFixture::release(QPointF p) { movra()->pointer().release(p); }
+void StudioFixture::press(QPointF p) {
+    movra()->pointer().press(p);
+}
+void StudioFixture::release(QPointF p) {
+    movra()->pointer().release(p);
+}
 
 void StudioFixture::tap(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
@@ -62,9 +73,13 @@ void StudioFixture::type(const QString& keys) {
     }
 }
 
-void StudioFixture::enableConsole() { movra()->mcDebug->setEnable(true); }
+void StudioFixture::enableConsole() {
+    movra()->mcDebug->setEnable(true);
+}
 
-QStringList StudioFixture::consoleLines() { return movra()->mcDebug->text().split('\n'); }
+QStringList StudioFixture::consoleLines() {
+    return movra()->mcDebug->text().split('\n');
+}
 
 void StudioFixture::writeStorageFile(const QString& path, const QByteArray& bytes) {
     const QString full = storageDir + "/" + path;

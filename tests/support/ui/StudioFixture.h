@@ -2,6 +2,7 @@
 
 #include "StudioHost.h"
 #include "core/TestApp.h"
+#include "platform/CameraTestPattern.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
@@ -9,6 +10,7 @@
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/SystemInfo.h"
+#include "platform/UrlFetch.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,9 @@ protected:
     RecordingClipboard clipboard;
     MemoryCredentialStore credentials;
     Lifecycle lifecycle;
+    QtUrlFetch fetch;
+    // The camera of the studio page: the test pattern on the manual clock.
+    CameraTestPattern camera{clock};
     Platform platform;
     QString storageDir;
     std::unique_ptr<StudioHost> host;

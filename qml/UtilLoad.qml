@@ -1,0 +1,36 @@
+import QtQuick
+import Vidora
+
+// The load queue's indicator: "Loader:" with the number of pictures still waiting and a
+// progress bar of the current one.
+MovraUtilLoad {
+    anchors.fill: parent
+    mcLoadBar: loadBar
+    tLoading: loadingText
+    mcAnim: blink
+
+    Rectangle {
+        x: 1024 - width - 16; y: 16
+        width: 195; height: 62; radius: 18
+        color: "#FFF6D8"
+        border.color: "#2E86DE"; border.width: 4
+        Text {
+            id: loadingText
+            x: 20; y: 8
+            font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true
+            color: "#2B2D42"
+        }
+        Clip {
+            id: blink
+            x: 160; y: 14; width: 16; height: 16
+            totalFrames: 30
+            Rectangle {
+                anchors.fill: parent; radius: 8
+                color: "#FF9F1C"
+                opacity: blink.currentFrame <= 15 ? 1 : 0.3
+            }
+        }
+        Rectangle { x: 20; y: 42; width: 155; height: 5; radius: 2; color: "#D8D2BE" }
+        Rectangle { id: loadBar; x: 20; y: 42; width: 0; height: 5; radius: 2; color: "#2E86DE" }
+    }
+}

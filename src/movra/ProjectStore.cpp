@@ -1,0 +1,434 @@
+#include "ProjectStore.h"
+
+#include "MovraMenu.h"
+#include "MovraRecImage.h"
+#include "MovraTimeline.h"
+#include "MovraUtilLoad.h"
+#include "MovraUtilWait.h"
+#include "ProjectStoreJson.h"
+#include "global/FilesReadWrite.h"
+#include "global/Load.h"
+#include "platform/JpegCodec.h"
+#include "platform/StorageError.h"
+
+#include <QDateTime>
+#include <QPainter>
+
+namespace {
+const QString APP = QStringLiteral("app");
+int intOf(const QJsonValue& value) {
+    return value.toVariant().toInt();
+}
+} // namespace
+
+ProjectStore::ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg)
+    : m_movra(movra), m_files(files), m_jpeg(jpeg) {}
+
+// The list file.
+
+void ProjectStore::openProjects() {
+    const QString path = m_movra.getFilePathByType(QStringLiteral("projects"));
+    std::optional<QByteArray> text;
+    try {
+        text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
+    }
+    aProjects = {};
+    if (!text) return;
+    ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
+    if (!parsed.ok) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, parsed.error);
+        // The films are still in that file: keep it under a name that says so before any save
+        // may replace it.
+        m_unreadable = *text;
+        setAside(*text);
+        return;
+    }
+    aProjects = parsed.list;
+}
+
+bool ProjectStore::setAside(const QByteArray& text) {
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = "projects-unreadable-" + stamp + ".json";
+    for (int n = 2; m_files.getFileExists(FilesReadWrite::APP_STORAGE, name); ++n)
+        name = "projects-unreadable-" + stamp + "-" + QString::number(n) + ".json";
+    if (!writeFile(name, text, QStringLiteral("Movra::openProjects set aside"))) return false;
+    m_unreadable.reset();
+    m_setAsideFile = name;
+    m_movra.debugLine({"projects.json kept as", name});
+    return true;
+}
+
+bool ProjectStore::saveProjects() {
+    if (m_unreadable && !setAside(*m_unreadable)) return false;
+    return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
+                     ProjectStoreJson::serialize(aProjects), QStringLiteral("Movra::saveProjects"));
+}
+
+bool ProjectStore::writeFile(const QString& path, const QByteArray& bytes, const QString& what) {
+    try {
+        m_files.writeBinFile(FilesReadWrite::APP_STORAGE, path, bytes);
+        return true;
+    } catch (const StorageError& e) {
+        m_movra.reportError(what + " " + path, QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// Projects.
+
+int ProjectStore::getProjectIndexByID(int projectId) const {
+    for (qsizetype i = 0; i < aProjects.size(); ++i)
+        if (intOf(aProjects.at(i).toObject().value("id")) == projectId) return int(i);
+    return -1;
+}
+
+int ProjectStore::projectIdAt(int position) const {
+    if (position < 0 || position >= aProjects.size()) return 0;
+    return intOf(aProjects.at(position).toObject().value("id"));
+}
+
+QJsonObject ProjectStore::getTemplateProject(int id) const {
+    return QJsonObject{{"id", id},
+                       {"fps", 12},
+                       {"title", m_movra.localText.getTekst(QStringLiteral("project_default_title")) + " " +
+                                     QString::number(id)},
+                       {"bgtrackID", 0},
+                       {"timeline", QJsonArray()}};
+}
+
+int ProjectStore::createNewProject(const QString& title, int fps) {
+    const int id = ProjectStoreJson::nextProjectId(aProjects);
+    QJsonObject record = getTemplateProject(id);
+    if (!title.isEmpty()) record["title"] = title;
+    record["fps"] = fps;
+    aProjects.append(record);
+    saveProjects();
+    return id;
+}
+
+void ProjectStore::selectProject(int projectId) {
+    const int before = m_movra.gCurrentProjectIndex;
+    const int position = getProjectIndexByID(projectId);
+    if (position < 0) return;
+    m_movra.gCurrentProjectIndex = position;
+    if (position != before) {
+        if (before >= 0) clearProjectViews();
+        ++m_generation;
+        m_movra.mcWait->wait(true);
+        m_movra.framePause.pause([this] { setUpSelectedProject(); });
+    } else if (m_movra.currentPage() != APP) {
+        m_movra.showPage(APP);
+    }
+}
+
+void ProjectStore::checkSetupDefault() {
+    if (m_movra.gCurrentProjectIndex < 0 && !aProjects.isEmpty()) selectProject(projectIdAt(0));
+}
+
+void ProjectStore::clearProjectViews() {
+    ++m_generation;
+    if (m_movra.mcRecImg) m_movra.mcRecImg->clearOnionImage();
+    if (m_movra.mcTimeline) m_movra.mcTimeline->clearTimeline();
+}
+
+void ProjectStore::deleteProject(int projectId) {
+    const int position = getProjectIndexByID(projectId);
+    if (position < 0) return;
+    try {
+        m_files.delDirectory(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("folder", 0, position));
+    } catch (const StorageError& e) {
+        // The record stays, so that its frames are not left behind out of reach.
+        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
+        return;
+    }
+    QJsonArray list;
+    for (qsizetype i = 0; i < aProjects.size(); ++i)
+        if (i != position) list.append(aProjects.at(i));
+    aProjects = list;
+    if (position == m_movra.gCurrentProjectIndex) {
+        clearProjectViews();
+        m_movra.baSoundRecording.reset();
+        m_movra.baBackgroundTrack.reset();
+        m_movra.gCurrentProjectIndex = -1;
+    } else if (position < m_movra.gCurrentProjectIndex) {
+        --m_movra.gCurrentProjectIndex;
+    }
+    if (aProjects.isEmpty()) selectProject(createNewProject({}, Movra::BASE_FPS));
+    saveProjects();
+}
+
+// The current record.
+
+QJsonObject ProjectStore::currentRecord() const {
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position < 0 || position >= aProjects.size()) return {};
+    return aProjects.at(position).toObject();
+}
+
+void ProjectStore::setCurrentRecord(const QJsonObject& record) {
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position >= 0 && position < aProjects.size()) aProjects.replace(position, record);
+}
+
+void ProjectStore::setCurrentTimeline(const QJsonArray& timeline) {
+    QJsonObject record = currentRecord();
+    record["timeline"] = timeline;
+    setCurrentRecord(record);
+}
+
+QString ProjectStore::getCurrentProjectTitle() const {
+    return currentRecord().value("title").toString();
+}
+
+void ProjectStore::setCurrentProjectTitle(const QString& title) {
+    if (m_movra.gCurrentProjectIndex < 0) return;
+    QJsonObject record = currentRecord();
+    record["title"] = title;
+    setCurrentRecord(record);
+    saveProjects();
+}
+
+void ProjectStore::updateProjectTitle(int projectId, const QString& title) {
+    const int position = getProjectIndexByID(projectId);
+    if (position < 0) return;
+    QJsonObject record = aProjects.at(position).toObject();
+    record["title"] = title;
+    aProjects.replace(position, record);
+    saveProjects();
+}
+
+QString ProjectStore::getCurrentProjectFPS() const {
+    return QString::number(intOf(currentRecord().value("fps")));
+}
+
+void ProjectStore::updateCurrentProjectFPS(int fps) {
+    if (m_movra.gCurrentProjectIndex < 0) return;
+    QJsonObject record = currentRecord();
+    record["fps"] = fps;
+    setCurrentRecord(record);
+    saveProjects();
+    updateFPS();
+}
+
+void ProjectStore::updateFPS() {
+    const int fps = intOf(currentRecord().value("fps"));
+    if (fps <= 0) return;
+    m_movra.FPS = fps;
+    m_movra.MSF = (1000 + fps / 2) / fps;
+    m_movra.MAX_NUM_FRAMES = Movra::MAX_DURATION * fps;
+}
+
+// The timeline.
+
+QJsonArray ProjectStore::getCurrentProjectTimeline() const {
+    return currentRecord().value("timeline").toArray();
+}
+
+int ProjectStore::getCurrentProjectLength() const {
+    return int(getCurrentProjectTimeline().size());
+}
+
+std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
+    std::vector<Movra::TimelineURL> urls;
+    const QJsonArray timeline = getCurrentProjectTimeline();
+    urls.reserve(std::size_t(timeline.size()));
+    for (const QJsonValue& entry : timeline) {
+        const int id = intOf(entry);
+        urls.push_back(
+            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", id))});
+    }
+    return urls;
+}
+
+std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
+    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    if (path.isEmpty()) return std::nullopt;
+    try {
+        return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::getImageByteArrayByID ") + path,
+                            QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+int ProjectStore::getNewImgID() const {
+    return ProjectStoreJson::nextImageId(getCurrentProjectTimeline());
+}
+
+bool ProjectStore::addNewImageID(int imageId, int position) {
+    if (m_movra.gCurrentProjectIndex < 0) return false;
+    const QJsonObject before = currentRecord();
+    QJsonArray timeline = before.value("timeline").toArray();
+    if (position == -1)
+        timeline.append(imageId);
+    else
+        timeline = ProjectStoreJson::insertAfter(timeline, position, imageId);
+    setCurrentTimeline(timeline);
+    if (saveProjects()) return true;
+    // A list that names a frame it could not keep would be out of step with the strip.
+    setCurrentRecord(before);
+    return false;
+}
+
+bool ProjectStore::deleteFrameByID(int imageId) {
+    if (m_movra.gCurrentProjectIndex < 0) return false;
+    setCurrentTimeline(ProjectStoreJson::without(getCurrentProjectTimeline(), imageId));
+    bool ok = true;
+    for (const char* type : {"img", "thumb"}) {
+        try {
+            m_files.delFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(type, imageId));
+        } catch (const StorageError& e) {
+            m_movra.reportError(QStringLiteral("Movra::deleteFrameByID"), QString::fromUtf8(e.what()));
+            ok = false;
+        }
+    }
+    return saveProjects() && ok;
+}
+
+// Frame files.
+
+QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
+    return m_jpeg.encode(bitmap, JpegCodec::DEFAULT_QUALITY);
+}
+
+void ProjectStore::debugDiskSpace() {
+    m_movra.debugLine(
+        {"jpg disk space:",
+         QString::number(m_files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
+}
+
+bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
+    debugDiskSpace();
+    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    if (framePath.isEmpty()) return false;
+    const QByteArray frameJpeg = encodeJPG(frame);
+    const QByteArray thumbJpeg = encodeJPG(thumb);
+    if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
+        m_movra.reportError(QStringLiteral("Movra::saveJpegs"), QStringLiteral("the frame did not encode"));
+        return false;
+    }
+    if (!writeFile(framePath, frameJpeg, QStringLiteral("Movra::saveJpegs"))) return false;
+    if (writeFile(thumbPath, thumbJpeg, QStringLiteral("Movra::saveJpegs"))) return true;
+    try {
+        m_files.delFile(FilesReadWrite::APP_STORAGE, framePath);
+    } catch (const StorageError&) {
+        // Not named by the list, so the next capture of this id simply replaces it.
+    }
+    return false;
+}
+
+bool ProjectStore::saveImageJpeg(int imageId, const QByteArray& jpeg) {
+    debugDiskSpace();
+    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("Movra::saveImageJpeg"));
+}
+
+bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
+    debugDiskSpace();
+    const QString path = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QByteArray jpeg = encodeJPG(thumb);
+    return !path.isEmpty() && !jpeg.isEmpty() &&
+           writeFile(path, jpeg, QStringLiteral("Movra::saveThumbBitmapAsJpeg"));
+}
+
+// Set-up of a selected project.
+
+void ProjectStore::setUpSelectedProject() {
+    MovraUtilLoad* loader = m_movra.mcLoader;
+    if (m_doneListener) loader->removeDoneListener(m_doneListener);
+    m_doneListener = loader->addDoneListener([this](const MovraUtilLoadEvent&) { projectLoadAllImgDone(); });
+    const int generation = m_generation;
+    const QJsonArray timeline = getCurrentProjectTimeline();
+    for (qsizetype i = 0; i < timeline.size(); ++i) {
+        const int imageId = intOf(timeline.at(i));
+        LoadRequest request;
+        request.id = int(i);
+        request.url =
+            m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("thumb", imageId));
+        request.callback = [this, generation, imageId](LoadRequest& done) {
+            // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
+            if (generation != m_generation || !m_movra.mcTimeline) return;
+            m_movra.mcTimeline->addThumbnail(imageId, done.ldr ? done.ldr->content() : errorThumb());
+        };
+        loader->addToLoadQueue(std::move(request));
+    }
+    loadCurentProjectOnionImage();
+    try {
+        m_movra.baSoundRecording =
+            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("rec"));
+    } catch (const StorageError& e) {
+        m_movra.baSoundRecording.reset();
+        m_movra.reportError(QStringLiteral("Movra::setUpSelectedProject"), QString::fromUtf8(e.what()));
+    }
+    m_movra.setBackgroundTrack(intOf(currentRecord().value("bgtrackID")));
+    QJsonObject record = currentRecord();
+    if (!record.contains("fps")) {
+        record["fps"] = Movra::BASE_FPS;
+        setCurrentRecord(record);
+    }
+    // The studio menu's frame-rate picker follows the record's rate once the menu is built.
+    updateFPS();
+    if (m_movra.currentPage() != APP) m_movra.showPage(APP);
+    m_movra.mcWait->wait(false);
+}
+
+void ProjectStore::projectLoadAllImgDone() {
+    m_movra.mcLoader->removeDoneListener(m_doneListener);
+    m_doneListener = 0;
+    if (m_movra.gMoveMenuOutWhenAllLoaded && m_movra.mcMenu) m_movra.mcMenu->moveOut();
+    m_movra.gMoveMenuOutWhenAllLoaded = false;
+}
+
+void ProjectStore::loadCurentProjectOnionImage() {
+    MovraRecImage* recImage = m_movra.mcRecImg;
+    if (!recImage) return;
+    recImage->clearOnionImage();
+    const QJsonArray timeline = getCurrentProjectTimeline();
+    if (timeline.isEmpty()) return;
+    const int position = int(timeline.size()) - 1;
+    const int imageId = intOf(timeline.at(position));
+    LoadRequest request;
+    request.id = position;
+    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", imageId));
+    // Only the newest onion picture may land: a capture or another request after this one wins.
+    const int onionVersion = recImage->onionVersion();
+    const int generation = m_generation;
+    request.callback = [this, recImage, onionVersion, generation](LoadRequest& done) {
+        // loadOnionImgDone
+        if (!done.ldr || generation != m_generation || recImage->onionVersion() != onionVersion) return;
+        recImage->setOnionSkinImage(done.ldr->content());
+    };
+    m_movra.mcLoader->addToLoadQueue(std::move(request));
+}
+
+void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCallback callback) {
+    const int projectId = projectIdAt(projectPosition);
+    LoadRequest request;
+    request.id = projectPosition;
+    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                     m_movra.getFilePathByType("thumb", imageId, projectPosition));
+    request.callback = [this, projectId, callback = std::move(callback)](LoadRequest& done) {
+        // The list may have changed while the picture loaded: the result goes to the project it
+        // was asked for, or nowhere.
+        const int position = getProjectIndexByID(projectId);
+        if (position < 0 || !callback) return;
+        done.id = position;
+        callback(done);
+    };
+    m_movra.mcLoader->addToLoadQueue(std::move(request));
+}
+
+QImage ProjectStore::errorThumb() const {
+    QImage image(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
+    image.fill(QColor(0x5A, 0x5D, 0x7A));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xFF, 0x8A, 0x80), 6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(62, 27), QPointF(98, 63));
+    painter.drawLine(QPointF(98, 27), QPointF(62, 63));
+    return image;
+}

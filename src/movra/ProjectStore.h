@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Movra.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class FilesReadWrite;
+class JpegCodec;
+
+// The project list and the project folders behind the controller's project operations: reading
+// and saving projects.json, creating, selecting, renaming and deleting projects, the current
+// timeline, the frame files and the set-up of a selected project through the load queue.
+class ProjectStore {
+public:
+    ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
+
+    void openProjects();
+    // Writes the whole list. False, with the failure reported, when the file could not be written.
+    bool saveProjects();
+
+    int createNewProject(const QString& title, int fps);
+    void selectProject(int projectId);
+    void checkSetupDefault();
+    void deleteProject(int projectId);
+    QJsonArray& getProjects() { return aProjects; }
+    int getProjectIndexByID(int projectId) const;
+    // The id of the project at position, 0 when there is none.
+    int projectIdAt(int position) const;
+
+    QString getCurrentProjectTitle() const;
+    void setCurrentProjectTitle(const QString& title);
+    void updateProjectTitle(int projectId, const QString& title);
+    QString getCurrentProjectFPS() const;
+    void updateCurrentProjectFPS(int fps);
+
+    QJsonArray getCurrentProjectTimeline() const;
+    int getCurrentProjectLength() const;
+    std::vector<Movra::TimelineURL> getTimelineURLs() const;
+    std::optional<QByteArray> getImageByteArrayByID(int imageId) const;
+    int getNewImgID() const;
+    bool addNewImageID(int imageId, int position);
+    bool deleteFrameByID(int imageId);
+
+    QByteArray encodeJPG(const QImage& bitmap);
+    bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
+    bool saveImageJpeg(int imageId, const QByteArray& jpeg);
+    bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
+
+    void loadCurentProjectOnionImage();
+    void loadThumbnail(int imageId, int projectPosition, Movra::LoadCallback callback);
+    QImage errorThumb() const;
+
+    // The file that an undecodable projects.json was set aside as, "" when none was.
+    QString setAsideFile() const { return m_setAsideFile; }
+
+    QJsonArray aProjects;
+
+private:
+    QJsonObject currentRecord() const;
+    void setCurrentRecord(const QJsonObject& record);
+    void setCurrentTimeline(const QJsonArray& timeline);
+    QJsonObject getTemplateProject(int id) const;
+    void setUpSelectedProject();
+    void updateFPS();
+    void projectLoadAllImgDone();
+    void clearProjectViews();
+    void debugDiskSpace();
+    // Writes bytes into application storage; false, with the failure reported, when it fails.
+    bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
+    bool setAside(const QByteArray& text);
+
+    Movra& m_movra;
+    FilesReadWrite& m_files;
+    JpegCodec& m_jpeg;
+    // Counts the changes of the current project, so that loads queued for an earlier one are
+    // dropped when they arrive.
+    int m_generation = 0;
+    int m_doneListener = 0;
+    // An undecodable projects.json that could not be set aside yet; it is set aside before the
+    // next save may replace the file.
+    std::optional<QByteArray> m_unreadable;
+    QString m_setAsideFile;
+};
