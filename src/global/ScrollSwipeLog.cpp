@@ -1,0 +1,3 @@
+#include "ScrollSwipeLog.h"
+
+Q_LOGGING_CATEGORY(lcScroll, "vidora.scroll")
