@@ -258,3 +258,19 @@ TEST(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
     EXPECT_FALSE(refused["success"].get<bool>());
     EXPECT_NE(refused["error"].get<std::string>().find("disk is full"), std::string::npos);
 }
+
+TEST(Render, AFailingFfmpegGivesAFailureReplyAndNoFilm) {
+    for (const char* program : {"false", "no-such-ffmpeg-program"}) {
+        ServerProcess server({"--ffmpeg", program});
+        std::string folder = newFolder(server);
+        ASSERT_TRUE(uploadFrame(server, folder, "1", TestMedia::jpegs(1)[0])["success"].get<bool>());
+        json reply = renderAction(server, {{"action", "apptmp_render"}, {"folder", folder}, {"fps", "12"}});
+        EXPECT_FALSE(reply["success"].get<bool>()) << program;
+        EXPECT_FALSE(reply.contains("mp4"));
+        EXPECT_FALSE(std::filesystem::exists(server.dataDir() + "/render/" + folder + "/film.mp4"));
+        EXPECT_NE(server.operatorLog().find("ffmpeg failed"), std::string::npos) << program;
+        auto page = server.client().Post("/download.php", httplib::Params{{"folder", folder}});
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 404);
+    }
+}
