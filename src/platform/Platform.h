@@ -11,6 +11,7 @@ class FrameClock;
 class HttpClient;
 class Camera;
 class Lifecycle;
+class SoundOutput;
 class SystemInfo;
 class UrlFetch;
 
@@ -28,6 +29,8 @@ struct Platform {
     UrlFetch* fetch = nullptr;
     // The device camera, or none when the device has no camera support.
     Camera* camera = nullptr;
+    // Sound output for library sounds and generated sounds (a null sink when there is no device).
+    SoundOutput* sound = nullptr;
     StorageRoots roots;
     // Settings of the installation.
     QString serverBase = QStringLiteral("http://127.0.0.1:8377");
