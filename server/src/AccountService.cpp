@@ -20,10 +20,7 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string accountKey(const std::string& name) {
-    std::string key;
-    for (char c : name)
-        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return key;
+    return InputRules::nameKey(name);
 }
 } // namespace
 

@@ -61,6 +61,21 @@ bool InputRules::isEmail(const std::string& text) {
     return text.find(' ') == std::string::npos;
 }
 
+std::string InputRules::nameKey(const std::string& name) {
+    std::string key = name;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c >= 'A' && c <= 'Z')
+            key[i] = static_cast<char>(c + 32);
+        else if (c == 0xC3 && i + 1 < key.size()) {
+            unsigned char next = static_cast<unsigned char>(key[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97) key[i + 1] = static_cast<char>(next + 0x20);
+            ++i;
+        }
+    }
+    return key;
+}
+
 std::string InputRules::fileNameFromTitle(const std::string& title) {
     std::string name;
     for (char c : title) {

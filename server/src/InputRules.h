@@ -19,6 +19,9 @@ public:
     static bool isPlainText(const std::string& text, std::size_t maxChars);
     // A plausible e-mail address: one "@", something on both sides, no spaces.
     static bool isEmail(const std::string& text);
+    // The form of a user name that uniqueness and login compare: ASCII and Latin-1 letters
+    // (Æ Ø Å Ä Ö Ü ...) in lower case, so "Åse" and "åse" are one account.
+    static std::string nameKey(const std::string& name);
     // A file name made from a film title: letters, digits, "-" and "_" only.
     static std::string fileNameFromTitle(const std::string& title);
 };

@@ -1,5 +1,6 @@
 #include "SqliteStorage.h"
 
+#include "InputRules.h"
 #include "SqliteStatement.h"
 
 #include <sqlite3.h>
@@ -9,7 +10,7 @@
 namespace {
 const char* kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS users (
-  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, email TEXT NOT NULL,
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE, email TEXT NOT NULL,
   password_hash TEXT NOT NULL, created INTEGER NOT NULL, last_login INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS users_email ON users(email COLLATE NOCASE);
 CREATE TABLE IF NOT EXISTS reset_tokens (
@@ -72,10 +73,11 @@ std::int64_t SqliteStorage::lastId() const {
 std::optional<std::int64_t> SqliteStorage::createUser(const std::string& name, const std::string& email,
                                                       const std::string& passwordHash, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement insert(db_,
-                           "INSERT OR IGNORE INTO users(name, email, password_hash, created, last_login) "
-                           "VALUES(?, ?, ?, ?, ?)");
-    insert.bind(1, name).bind(2, email).bind(3, passwordHash).bind(4, now).bind(5, now).run();
+    SqliteStatement insert(
+        db_, "INSERT OR IGNORE INTO users(name, name_key, email, password_hash, created, last_login) "
+             "VALUES(?, ?, ?, ?, ?, ?)");
+    insert.bind(1, name).bind(2, InputRules::nameKey(name)).bind(3, email).bind(4, passwordHash);
+    insert.bind(5, now).bind(6, now).run();
     if (sqlite3_changes(db_) == 0) return std::nullopt;
     return lastId();
 }
@@ -91,7 +93,8 @@ std::vector<UserRecord> SqliteStorage::users(const char* sql, const std::string&
 }
 
 std::optional<UserRecord> SqliteStorage::findUserByName(const std::string& name) {
-    auto found = users("SELECT id, name, email, password_hash FROM users WHERE name = ?", name);
+    auto found = users("SELECT id, name, email, password_hash FROM users WHERE name_key = ?",
+                       InputRules::nameKey(name));
     if (found.empty()) return std::nullopt;
     return found.front();
 }

@@ -28,7 +28,7 @@ TEST(Accounts, CreateAndLoginReplyWithTheUserRecord) {
     EXPECT_EQ(created["email"], "aase@skole.dk");
     EXPECT_EQ(created["password"], "hemmelig kode") << "the password this request carried, for the export";
 
-    json login = account(server, "login", "Åse Bjørnsen", "hemmelig kode", "");
+    json login = account(server, "login", "åse bjørnsen", "hemmelig kode", "");
     ASSERT_TRUE(login["success"].get<bool>()) << login.dump();
     EXPECT_EQ(login["ID"], created["ID"]);
     EXPECT_EQ(login["email"], "aase@skole.dk");
@@ -46,6 +46,7 @@ TEST(Accounts, CreateAndLoginReplyWithTheUserRecord) {
 TEST(Accounts, FailuresNameTheirLanguageKeys) {
     ServerProcess server;
     ASSERT_TRUE(account(server, "create", "Bo", "kode1", "bo@skole.dk")["success"].get<bool>());
+    ASSERT_TRUE(account(server, "create", "åse", "kode2", "aase@skole.dk")["success"].get<bool>());
     struct Case {
         const char* action;
         const char* name;
@@ -59,6 +60,7 @@ TEST(Accounts, FailuresNameTheirLanguageKeys) {
         {"login", "Bo", "", "", "alert_login_usernotfound"},
         {"create", "Bo", "andet", "bo2@skole.dk", "alert_login_nametaken"},
         {"create", "bo", "andet", "bo2@skole.dk", "alert_login_nametaken"},
+        {"create", "Åse", "andet", "aase2@skole.dk", "alert_login_nametaken"},
         {"create", "Ny", "kode", "ingen-snabel-a", "alert_login_send"},
         {"create", "", "kode", "ny@skole.dk", "alert_login_send"},
         {"forgot", "", "", "ukendt@skole.dk", "alert_login_emailnotfound"},

@@ -47,6 +47,8 @@ TEST(InputRules, TextsAndAddresses) {
     EXPECT_TRUE(InputRules::isEmail("lærer@skole.dk"));
     for (const char* bad : {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c"})
         EXPECT_FALSE(InputRules::isEmail(bad));
+    EXPECT_EQ(InputRules::nameKey("ÆBLE Øje Åse ÄÖÜ"), "æble øje åse äöü");
+    EXPECT_EQ(InputRules::nameKey("×"), "×") << "the sign is no letter";
     EXPECT_EQ(InputRules::fileNameFromTitle("Min første film!"), "Min_frste_film");
     EXPECT_EQ(InputRules::fileNameFromTitle("../../"), "film");
 }
