@@ -72,7 +72,7 @@ void studioTour(TourSteps& tour, Movra* movra) {
         movra->mcWait->wait(true);
         tour.frames(3);
         movra->mcRecImg->captureImage();
-        tour.frames(9);
+        tour.frames(45); // the shapes move on, so the onion skin shows the last pose apart
     };
     const int film = movra->createNewProject(QStringLiteral("Rumraketten"));
     const int other = movra->createNewProject();

@@ -11,8 +11,10 @@
 #include "platform/JpegCodec.h"
 #include "platform/StorageError.h"
 
+#include "platform/Clock.h"
 #include <QDateTime>
 #include <QPainter>
+#include <QTimeZone>
 
 namespace {
 const QString APP = QStringLiteral("app");
@@ -49,10 +51,18 @@ void ProjectStore::openProjects() {
 }
 
 bool ProjectStore::setAside(const QByteArray& text) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(m_movra.platform().clock->epochMs(), QTimeZone::utc())
+            .toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = "projects-unreadable-" + stamp + ".json";
-    for (int n = 2; m_files.getFileExists(FilesReadWrite::APP_STORAGE, name); ++n)
+    for (int n = 2; m_files.getFileExists(FilesReadWrite::APP_STORAGE, name); ++n) {
+        if (n > MAX_ASIDE_NAMES) {
+            m_movra.reportError(QStringLiteral("Movra::openProjects"),
+                                QStringLiteral("no free name to keep projects.json"));
+            return false;
+        }
         name = "projects-unreadable-" + stamp + "-" + QString::number(n) + ".json";
+    }
     if (!writeFile(name, text, QStringLiteral("Movra::openProjects set aside"))) return false;
     m_unreadable.reset();
     m_setAsideFile = name;

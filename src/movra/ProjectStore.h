@@ -19,6 +19,9 @@ class JpegCodec;
 // timeline, the frame files and the set-up of a selected project through the load queue.
 class ProjectStore {
 public:
+    // Undecodable lists kept within one second before the store gives up keeping more.
+    static constexpr int MAX_ASIDE_NAMES = 9;
+
     ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
 
     void openProjects();

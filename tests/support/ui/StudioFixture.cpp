@@ -52,6 +52,15 @@ void StudioFixture::frames(int n) {
     }
 }
 
+bool StudioFixture::framesUntil(const std::function<bool()>& pred, int maxFrames) {
+    QCoreApplication::processEvents();
+    for (int i = 0; i < maxFrames && !pred(); ++i) {
+        frames(1);
+        QCoreApplication::processEvents();
+    }
+    return pred();
+}
+
 void StudioFixture::press(QPointF p) {
     movra()->pointer().press(p);
 }

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Movra;
@@ -34,6 +35,9 @@ protected:
     void startToIntro();
     // Display frames, each also moving the clock on by 17 ms.
     void frames(int n);
+    // Display frames with the events in between that a running application would handle
+    // (completed loads); until pred holds, at most maxFrames. Returns pred().
+    bool framesUntil(const std::function<bool()>& pred, int maxFrames);
     void tap(QQuickItem* item);
     void press(QPointF stagePos);
     void release(QPointF stagePos);
