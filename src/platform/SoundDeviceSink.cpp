@@ -84,8 +84,8 @@ public:
         m_stream = std::make_unique<MixStream>(m_render, format.sampleFormat());
         m_stream->open(QIODevice::ReadOnly);
         m_sink = std::make_unique<QAudioSink>(m_device, format);
-        // About 100 ms ahead: short enough for a prompt stop, long enough for a busy UI thread.
-        m_sink->setBufferSize(format.bytesForDuration(100'000));
+        // The backend's own buffer size: smaller ones can stall PulseAudio's start (it waits
+        // for a prebuffer that the pulled periods never fill).
         QObject::connect(m_sink.get(), &QAudioSink::stateChanged, this,
                          [this](QAudio::State) { checkError(); });
         m_sink->start(m_stream.get());

@@ -122,3 +122,16 @@ TEST(SoundDevice, WhatTheEnginePlaysReachesTheSpeaker) {
         EXPECT_NEAR(heard.rms, c.amplitude / std::sqrt(2.0), 0.03 * c.amplitude) << "level";
     }
 }
+
+// With or without a device (the null sink stands in), the default output plays sounds to their end.
+TEST(SoundDevice, DefaultOutputPlaysToTheEndWithOrWithoutADevice) {
+    ensureApp();
+    SoundEngine engine(SoundDeviceSink::createDefault());
+    auto sound = engine.createGeneratedSound();
+    int requests = 0;
+    sound->setReader([&](std::vector<float>& f) { f.resize(2 * size_t(++requests == 1 ? 4096 : 100), 0.f); });
+    auto channel = sound->play();
+    ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 10000));
+    EXPECT_EQ(channel->framesPlayed(), 4196);
+    EXPECT_EQ(requests, 2);
+}
