@@ -1,10 +1,325 @@
 #include "MovraTimeline.h"
 
+#include "Movra.h"
+#include "MovraTimelineConfirm.h"
+#include "MovraTimelineEdit.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilWait.h"
+#include "global/ButtonTouch.h"
+#include "platform/Picture.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTimeline, "vidora.timeline")
+
+static_assert(MovraTimeline::PITCH == Movra::THMB_WIDTH + 1);
+
+namespace {
+// The wait overlay comes off however the deferred work ends.
+class WaitOff {
+public:
+    explicit WaitOff(Movra* movra) : m_movra(movra) {}
+    ~WaitOff() {
+        if (m_movra && m_movra->mcWait) m_movra->mcWait->wait(false);
+    }
+    WaitOff(const WaitOff&) = delete;
+    WaitOff& operator=(const WaitOff&) = delete;
+
+private:
+    Movra* m_movra;
+};
+} // namespace
+
+MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraTimeline::~MovraTimeline() {
+    if (movra)
+        for (int handle : m_handles)
+            movra->pointer().unlisten(handle);
+}
+
 void MovraTimeline::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
 
-void MovraTimeline::showTimeline() { setVisible(true); }
-void MovraTimeline::hideTimeline() { setVisible(false); }
-void MovraTimeline::clearTimeline() {}
+void MovraTimeline::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    for (int handle : m_handles)
+        movra->pointer().unlisten(handle);
+    m_handles.clear();
+    if (mcContThmb) {
+        m_handles.push_back(movra->pointer().listen(mcContThmb, PointerKind::Press,
+                                                    [this](const PointerEvent&) { onClickTimelineDown(); }));
+        m_handles.push_back(movra->pointer().listen(mcContThmb, PointerKind::Release,
+                                                    [this](const PointerEvent& e) { onClickTimeline(e); }));
+    }
+    if (mcImgEdit) {
+        if (mcImgEdit->btnDelete) mcImgEdit->btnDelete->init([this](const QVariant&) { clickDeleteImg(); });
+        if (mcImgEdit->btnDuplicate)
+            mcImgEdit->btnDuplicate->init([this](const QVariant&) { clickDuplicateImg(); });
+        if (MovraTimelineConfirm* confirm = mcImgEdit->mcConfirm) {
+            if (confirm->btnOK) confirm->btnOK->init([this](const QVariant&) { clickAcceptDeleteOK(); });
+            if (confirm->btnCancel)
+                confirm->btnCancel->init([this](const QVariant&) { clickAcceptDeleteCancel(); });
+            if (confirm->tText)
+                confirm->tText->setProperty("text",
+                                            movra->localText.getTekst(QStringLiteral("alert_delete_frame")));
+        }
+    }
+    hidePanels();
+    scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
+}
+
+void MovraTimeline::showTimeline() {
+    setVisible(true);
+}
+void MovraTimeline::hideTimeline() {
+    setVisible(false);
+}
+
+std::vector<int> MovraTimeline::thumbIds() const {
+    std::vector<int> ids;
+    ids.reserve(aThumb.size());
+    for (const Thumb& thumb : aThumb)
+        ids.push_back(thumb.id);
+    return ids;
+}
+
+bool MovraTimeline::editPanelShown() const {
+    return mcImgEdit && mcImgEdit->isVisible();
+}
+
+bool MovraTimeline::confirmShown() const {
+    return mcImgEdit && mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->isVisible();
+}
+
+void MovraTimeline::hidePanels() {
+    if (!mcImgEdit) return;
+    mcImgEdit->setVisible(false);
+    if (mcImgEdit->mcConfirm) mcImgEdit->mcConfirm->setVisible(false);
+}
+
+// Thumbnails.
+
+Picture* MovraTimeline::makePicture(const QImage& picture) {
+    Picture* img = nullptr;
+    if (thumbComponent) {
+        QQmlContext* context = qmlContext(this) ? qmlContext(this) : thumbComponent->creationContext();
+        QObject* made = thumbComponent->beginCreate(context);
+        img = qobject_cast<Picture*>(made);
+        if (img) {
+            img->setParent(mcContThmb);
+            img->setParentItem(mcContThmb);
+            img->setImage(picture);
+            thumbComponent->completeCreate();
+        } else {
+            qCWarning(lcTimeline) << "thumbnail component does not make a Picture:"
+                                  << thumbComponent->errorString();
+            if (made) thumbComponent->completeCreate();
+            delete made;
+        }
+    }
+    if (!img) {
+        img = new Picture(mcContThmb);
+        img->setSize({Movra::THMB_WIDTH, Movra::THMB_HEIGHT});
+        img->setImage(picture);
+    }
+    // Out of view until the scroller places it.
+    img->setX(-Movra::THMB_WIDTH);
+    img->setVisible(false);
+    return img;
+}
+
+void MovraTimeline::releasePicture(Picture* img) {
+    img->setVisible(false);
+    img->setParentItem(nullptr);
+    img->clear();
+    delete img;
+}
+
+void MovraTimeline::addThumbnail(int id, const QImage& picture, int index) {
+    Picture* img = makePicture(picture);
+    if (index == -1) {
+        aThumb.push_back({id, img});
+        scrl.appendItem(img);
+    } else {
+        const auto at = std::min<size_t>(size_t(std::max(index, -1) + 1), aThumb.size());
+        aThumb.insert(aThumb.begin() + std::ptrdiff_t(at), Thumb{id, img});
+        // Keep the view: everything after index moves one pitch to the right.
+        const int offset = scrl.currentX();
+        rebuildScroller();
+        scrl.setCurrentX(offset);
+    }
+    hidePanels();
+}
+
+void MovraTimeline::rebuildScroller() {
+    scrl.clear();
+    std::vector<QQuickItem*> pictures;
+    pictures.reserve(aThumb.size());
+    for (const Thumb& thumb : aThumb) {
+        thumb.img->setVisible(false);
+        pictures.push_back(thumb.img);
+    }
+    scrl.init(mcContThmb, mcContThmb, mcMask, std::move(pictures), PITCH);
+}
+
+void MovraTimeline::deleteThumbnailByID(int id) {
+    std::vector<Thumb> kept;
+    std::vector<Picture*> removed;
+    for (const Thumb& thumb : aThumb) {
+        if (thumb.id == id) {
+            removed.push_back(thumb.img);
+        } else {
+            thumb.img->setX(-Movra::THMB_WIDTH);
+            kept.push_back(thumb);
+        }
+    }
+    const int offset = scrl.currentX() + Movra::THMB_WIDTH;
+    scrl.clear(); // before the pictures go, so it never holds one that is gone
+    aThumb = std::move(kept);
+    for (Picture* img : removed)
+        releasePicture(img);
+    rebuildScroller();
+    scrl.setCurrentX(offset);
+}
+
+void MovraTimeline::clearTimeline() {
+    scrl.clear();
+    for (const Thumb& thumb : aThumb)
+        releasePicture(thumb.img);
+    aThumb.clear();
+    hidePanels();
+    gFrameIndex = -1;
+}
+
+// Touches on the strip.
+
+int MovraTimeline::getIndexByX(int x) const {
+    const int i = int(std::floor(double(x) / PITCH));
+    return i >= 0 && i < int(aThumb.size()) ? i : -1;
+}
+
+void MovraTimeline::onClickTimelineDown() {
+    hidePanels();
+}
+
+void MovraTimeline::onClickTimeline(const PointerEvent& event) {
+    if (scrl.isScrolled()) {
+        hidePanels();
+        gFrameIndex = -1;
+        return;
+    }
+    if (!mcMask || !mcImgEdit) return;
+    const double x = mcMask->mapFromItem(movra, event.stagePos).x();
+    const int index = getIndexByX(int(std::trunc(x - scrl.currentX())));
+    if (index == -1) return;
+    gFrameIndex = index;
+    const double thumbX = scrl.currentX() + index * PITCH;
+    QQuickItem* panelSpace = mcImgEdit->parentItem();
+    mcImgEdit->setX(panelSpace ? panelSpace->mapFromItem(mcContThmb, QPointF(thumbX + 1, 0)).x()
+                               : thumbX + 1);
+    mcImgEdit->setVisible(true);
+}
+
+// Deleting.
+
+void MovraTimeline::clickDeleteImg() {
+    if (mcImgEdit->btnDelete) mcImgEdit->btnDelete->setState(ButtonTouch::INACTIVE);
+    playPrompt(QStringLiteral("warn_delete_img"));
+    if (mcImgEdit->mcConfirm) mcImgEdit->mcConfirm->setVisible(true);
+}
+
+void MovraTimeline::clickAcceptDeleteCancel() {
+    if (mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnCancel)
+        mcImgEdit->mcConfirm->btnCancel->setState(ButtonTouch::INACTIVE);
+    stopPrompt();
+    hidePanels();
+}
+
+void MovraTimeline::clickAcceptDeleteOK() {
+    if (mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnOK)
+        mcImgEdit->mcConfirm->btnOK->setState(ButtonTouch::INACTIVE);
+    stopPrompt();
+    hidePanels();
+    movra->mcWait->wait(true);
+    // A few frames later, so that the overlay is drawn before the file work.
+    movra->framePause.pause([this] { deleteByID(); });
+}
+
+bool MovraTimeline::validFrameIndex() const {
+    return gFrameIndex >= 0 && gFrameIndex < int(aThumb.size());
+}
+
+bool MovraTimeline::timelineHolds(int id) const {
+    const QJsonArray timeline = movra->getCurrentProjectTimeline();
+    return std::any_of(timeline.begin(), timeline.end(),
+                       [id](const QJsonValue& v) { return v.toInt() == id; });
+}
+
+void MovraTimeline::deleteByID() {
+    const WaitOff waitOff(movra);
+    if (!validFrameIndex()) return;
+    const int id = aThumb[size_t(gFrameIndex)].id;
+    const bool deleted = movra->deleteFrameByID(id);
+    // The strip follows the timeline even when a file could not be removed.
+    if (deleted || !timelineHolds(id)) {
+        deleteThumbnailByID(id);
+        movra->loadCurentProjectOnionImage();
+    }
+}
+
+// Duplicating.
+
+void MovraTimeline::clickDuplicateImg() {
+    if (mcImgEdit->btnDuplicate) mcImgEdit->btnDuplicate->setState(ButtonTouch::INACTIVE);
+    hidePanels();
+    movra->mcWait->wait(true);
+    movra->framePause.pause([this] { duplicateImg(); });
+}
+
+void MovraTimeline::duplicateImg() {
+    const WaitOff waitOff(movra);
+    if (!validFrameIndex()) return;
+    const Thumb& source = aThumb[size_t(gFrameIndex)];
+    const int sourceId = source.id;
+    // A frame whose file is gone (it shows the error thumbnail) has nothing to copy: nothing is
+    // stored, so the strip and the timeline stay as they are.
+    const std::optional<QByteArray> frame = movra->getImageByteArrayByID(sourceId);
+    if (!frame || frame->isEmpty()) {
+        movra->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
+        return;
+    }
+    const int newId = movra->getNewImgID();
+    const QImage thumb = source.img->image().copy();
+    // Files first, then the timeline: the list never names a frame whose files are not stored.
+    const bool stored = movra->saveThumbBitmapAsJpeg(newId, thumb) && movra->saveImageJpeg(newId, *frame) &&
+                        movra->addNewImageID(newId, gFrameIndex);
+    if (!stored) {
+        movra->deleteFrameByID(newId); // whatever of the copy was written
+        movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
+                              QStringLiteral("no_cancel"));
+        return;
+    }
+    addThumbnail(newId, thumb, gFrameIndex);
+    movra->loadCurentProjectOnionImage();
+}
+
+// The spoken prompts are played by the studio's prompt player (UtilSound), which the sound
+// change brings; until then these are the places where the strip asks for them.
+void MovraTimeline::playPrompt(const QString& key) {
+    // SOUND: movra->sndPlayer.playSound(key);
+    Q_UNUSED(key);
+}
+
+void MovraTimeline::stopPrompt() {
+    // SOUND: movra->sndPlayer.stopSound();
+}

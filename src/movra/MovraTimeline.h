@@ -1,17 +1,92 @@
 #pragma once
 
 #include "MovraComponent.h"
+#include "global/ScrollSwipeManyV.h"
 
-// The timeline strip. Its behaviour comes with its own change; until then it only shows and hides.
+#include <QImage>
+#include <QPointer>
+
+#include <vector>
+
+class MovraTimelineEdit;
+class Picture;
+class QQmlComponent;
+struct PointerEvent;
+
+Q_MOC_INCLUDE("movra/MovraTimelineEdit.h")
+Q_MOC_INCLUDE(<QQmlComponent>)
+
+// The strip of thumbnails along the studio page, one per frame of the current project in
+// timeline order, scrolled by swiping. A tap on a thumbnail opens the edit panel over it: delete
+// (after a spoken warning and a confirmation) or duplicate (the copy lands right after it).
+// The strip and the project's timeline always hold the same ids in the same order.
 class MovraTimeline : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
+    Q_PROPERTY(QQuickItem* mcContThmb MEMBER mcContThmb)
+    Q_PROPERTY(MovraTimelineEdit* mcImgEdit MEMBER mcImgEdit)
+    // Makes one thumbnail picture; its root must be a Picture. A plain Picture without it.
+    Q_PROPERTY(QQmlComponent* thumbComponent MEMBER thumbComponent)
 public:
-    explicit MovraTimeline(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    // A thumbnail and the one-pixel gap after it.
+    static constexpr int PITCH = 160 + 1;
+
+    struct Thumb {
+        int id;
+        Picture* img; // owned by the strip
+    };
+
+    explicit MovraTimeline(QQuickItem* parent = nullptr);
+    ~MovraTimeline() override;
+    void setParameters(Movra* controller) override;
+
+    // Appends (index -1) or inserts after the entry at index.
+    void addThumbnail(int id, const QImage& picture, int index = -1);
+    void clearTimeline();
     void showTimeline();
     void hideTimeline();
-    void clearTimeline();
+
+    // The entry under x (in the strip's own coordinates, offset taken off), or -1.
+    int getIndexByX(int x) const;
+
+    void onClickTimelineDown();
+    void onClickTimeline(const PointerEvent& event);
+    void clickDeleteImg();
+    void clickDuplicateImg();
+    void clickAcceptDeleteOK();
+    void clickAcceptDeleteCancel();
+    void deleteByID();
+    void duplicateImg();
+
+    const std::vector<Thumb>& thumbs() const { return aThumb; }
+    std::vector<int> thumbIds() const;
+    ScrollSwipeManyV& scroller() { return scrl; }
+    bool editPanelShown() const;
+    bool confirmShown() const;
+
+    QQuickItem* mcMask = nullptr;
+    QQuickItem* mcContThmb = nullptr;
+    MovraTimelineEdit* mcImgEdit = nullptr;
+    QQmlComponent* thumbComponent = nullptr;
+    int gFrameIndex = -1;
 
 protected:
     void componentComplete() override;
+
+private:
+    Picture* makePicture(const QImage& picture);
+    void releasePicture(Picture* img);
+    void deleteThumbnailByID(int id);
+    void rebuildScroller();
+    void hidePanels();
+    bool timelineHolds(int id) const;
+    bool validFrameIndex() const;
+    // The spoken warning of the delete button.
+    void playPrompt(const QString& key);
+    void stopPrompt();
+
+    std::vector<Thumb> aThumb;
+    ScrollSwipeManyV scrl;
+    std::vector<int> m_handles;
 };

@@ -1,0 +1,281 @@
+#include "ui/StudioFixture.h"
+
+#include "global/ButtonTouch.h"
+#include "movra/Movra.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraTimelineConfirm.h"
+#include "movra/MovraTimelineEdit.h"
+#include "movra/MovraUtilWait.h"
+#include "platform/Clip.h"
+#include "platform/Picture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+
+#include <vector>
+
+// The strip on the studio page of a fresh project, with frames made through the project store
+// as the capture makes them.
+class TimelineTest : public StudioFixture {
+protected:
+    static constexpr double STRIP_Y = 466 + 10 + 45; // the middle of the thumbnails on the canvas
+
+    void SetUp() override {
+        StudioFixture::SetUp();
+        startToIntro();
+        projectId = movra()->createNewProject();
+        movra()->selectProject(projectId);
+        frames(60);
+        ASSERT_EQ(movra()->currentPage(), "app");
+        ASSERT_TRUE(timeline()->isVisible());
+        ASSERT_FALSE(movra()->mcClickScreener->isVisible());
+    }
+
+    MovraTimeline* timeline() { return movra()->mcTimeline; }
+    MovraTimelineEdit* edit() { return timeline()->mcImgEdit; }
+    MovraTimelineConfirm* confirm() { return edit()->mcConfirm; }
+
+    static QColor colourOf(int n) { return QColor::fromHsv((n * 47) % 360, 200, 230); }
+
+    // Stores a frame of one colour and hands its thumbnail to the strip.
+    int addFrame(int n) {
+        QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+        frame.fill(colourOf(n));
+        const QImage thumb = frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
+        const int id = movra()->getNewImgID();
+        EXPECT_TRUE(movra()->addNewImageID(id));
+        EXPECT_TRUE(movra()->saveJpegs(id, thumb, frame));
+        timeline()->addThumbnail(id, thumb);
+        return id;
+    }
+    void addFrames(int count) {
+        for (int n = 1; n <= count; ++n)
+            addFrame(n);
+    }
+
+    std::vector<int> storedTimeline() {
+        std::vector<int> ids;
+        for (const auto& v : movra()->getCurrentProjectTimeline())
+            ids.push_back(v.toInt());
+        return ids;
+    }
+    QString folder() { return "project" + QString::number(projectId) + "/"; }
+    bool stored(const QString& file) { return QFile::exists(storageDir + "/" + folder() + file); }
+
+    // A tap at x pixels after the strip's offset, in the window's coordinates.
+    void tapStripAt(int x) {
+        const QPointF p(timeline()->scroller().currentX() + x, STRIP_Y);
+        press(p);
+        release(p);
+    }
+    void tapThumb(int index) { tapStripAt(index * MovraTimeline::PITCH + 80); }
+
+    int projectId = 0;
+};
+
+TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
+    addFrames(3);
+    EXPECT_EQ(timeline()->scroller().currentX(), 1024 - 3 * 161);
+    EXPECT_EQ(timeline()->thumbs()[0].img->x(), 1024 - 3 * 161);
+    EXPECT_TRUE(timeline()->thumbs()[2].img->isVisible());
+    EXPECT_FALSE(edit()->isVisible());
+    struct Case {
+        int x;          // after the offset
+        int frameIndex; // -1: nothing opens
+    };
+    const Case cases[] = {{-30, -1}, {0, 0}, {160, 0}, {161, 1}, {400, 2}, {482, 2}, {-1, -1}};
+    for (const auto& c : cases) {
+        timeline()->gFrameIndex = -1;
+        tapStripAt(c.x);
+        EXPECT_EQ(timeline()->gFrameIndex, c.frameIndex) << c.x;
+        EXPECT_EQ(timeline()->editPanelShown(), c.frameIndex != -1) << c.x;
+        if (c.frameIndex != -1) {
+            EXPECT_EQ(edit()->x(), timeline()->thumbs()[size_t(c.frameIndex)].img->x() + 1) << c.x;
+        }
+    }
+    EXPECT_FALSE(timeline()->confirmShown());
+}
+
+TEST_F(TimelineTest, ATapBesideTheThumbnailsKeepsTheLastFrameIndex) {
+    addFrames(3);
+    tapThumb(1);
+    ASSERT_EQ(timeline()->gFrameIndex, 1);
+    tapStripAt(-100);
+    EXPECT_EQ(timeline()->gFrameIndex, 1);
+    EXPECT_FALSE(timeline()->editPanelShown()); // the touch down closed it
+}
+
+TEST_F(TimelineTest, SwipesNeverOpenThePanel) {
+    addFrames(20);
+    tapThumb(15);
+    ASSERT_TRUE(timeline()->editPanelShown());
+    struct Case {
+        const char* what;
+        double moveBy;
+        bool frameBetween;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a whole pixel between two frames", 1, true, false},
+        {"a long swipe", 300, true, false},
+        {"less than a pixel", 0.5, true, true},
+        {"moved but released before the next frame", 300, false, true},
+    };
+    for (const auto& c : cases) {
+        // The thumbnail nearest the middle of the window; a fraction of a pixel into it, so that
+        // half a pixel of movement stays within the same whole pixel.
+        const int offset = timeline()->scroller().currentX();
+        const double x = offset + (512 - offset) / 161 * 161 + 80.2;
+        press({x, STRIP_Y});
+        EXPECT_FALSE(timeline()->editPanelShown()) << c.what << ": a touch down closes the panel";
+        if (c.frameBetween) frames(1);
+        movra()->pointer().move({x + c.moveBy, STRIP_Y});
+        if (c.frameBetween) frames(1);
+        release({x + c.moveBy, STRIP_Y});
+        EXPECT_EQ(timeline()->editPanelShown(), c.opens) << c.what;
+        EXPECT_EQ(timeline()->gFrameIndex == -1, !c.opens) << c.what;
+        frames(120); // any glide ends
+    }
+}
+
+TEST_F(TimelineTest, ATapAfterScrollingOpensTheThumbnailUnderTheFinger) {
+    addFrames(30);
+    press({600, STRIP_Y});
+    for (int i = 0; i < 6; ++i) {
+        frames(1);
+        movra()->pointer().move({600 + 40.0 * (i + 1), STRIP_Y});
+    }
+    frames(6); // the finger rests: no glide
+    release({840, STRIP_Y});
+    const int offset = timeline()->scroller().currentX();
+    EXPECT_EQ(offset, 1024 - 30 * 161 + 240);
+    const int index = (500 - offset) / 161;
+    press({500, STRIP_Y});
+    release({500, STRIP_Y});
+    EXPECT_EQ(timeline()->gFrameIndex, index);
+    EXPECT_EQ(edit()->x(), offset + index * 161 + 1);
+}
+
+TEST_F(TimelineTest, DeleteAsksFirstAndCancelKeepsTheFrame) {
+    addFrames(3);
+    tapThumb(1);
+    tap(edit()->btnDelete);
+    EXPECT_TRUE(timeline()->confirmShown());
+    EXPECT_EQ(confirm()->tText->property("text").toString(), "Vil du slette billedet?");
+    EXPECT_EQ(edit()->btnDelete->state(), "inactive");
+    tap(confirm()->btnCancel);
+    EXPECT_FALSE(timeline()->editPanelShown());
+    EXPECT_FALSE(timeline()->confirmShown());
+    EXPECT_EQ(confirm()->btnCancel->state(), "inactive");
+    frames(10);
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(stored("img2.jpg"));
+}
+
+TEST_F(TimelineTest, DeleteRunsBehindTheWaitOverlayAndRemovesFrameFilesAndThumbnail) {
+    addFrames(3);
+    const auto before = timeline()->thumbs();
+    const double firstX = before[0].img->x(), thirdX = before[2].img->x();
+    tapThumb(1);
+    tap(edit()->btnDelete);
+    tap(confirm()->btnOK);
+    EXPECT_FALSE(timeline()->editPanelShown());
+    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3})); // not before the overlay is drawn
+    frames(3);
+    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(stored("img2.jpg"));
+    EXPECT_FALSE(stored("thmb2.jpg"));
+    EXPECT_TRUE(stored("img3.jpg"));
+    EXPECT_EQ(timeline()->thumbs()[1].img, before[2].img);
+    // The frame after the deleted one stays in place within a pixel; the one before closes the gap.
+    EXPECT_NEAR(timeline()->thumbs()[1].img->x(), thirdX, 1);
+    EXPECT_NEAR(timeline()->thumbs()[0].img->x(), firstX + 161, 1);
+    EXPECT_EQ(timeline()->gFrameIndex, 1); // kept; the panel takes a new tap
+    EXPECT_FALSE(timeline()->editPanelShown());
+}
+
+TEST_F(TimelineTest, DeletingTheLastFrameMakesThePreviousOneTheOnionImage) {
+    addFrames(2);
+    auto deleteFrame = [&](int index) {
+        tapThumb(index);
+        tap(edit()->btnDelete);
+        tap(confirm()->btnOK);
+        frames(3);
+    };
+    deleteFrame(1);
+    ASSERT_EQ(storedTimeline(), (std::vector<int>{1}));
+    ASSERT_TRUE(vidora::test::waitFor([&] {
+        frames(1);
+        return !movra()->mcRecImg->onionImage().isNull();
+    }));
+    const QColor onion = movra()->mcRecImg->onionImage().pixelColor(512, 288);
+    EXPECT_NEAR(onion.hue(), colourOf(1).hue(), 4);
+    deleteFrame(0);
+    EXPECT_TRUE(storedTimeline().empty());
+    EXPECT_TRUE(timeline()->thumbIds().empty());
+    frames(30);
+    EXPECT_TRUE(movra()->mcRecImg->onionImage().isNull());
+}
+
+TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterItWithoutMovingTheView) {
+    addFrames(3);
+    const int offset = timeline()->scroller().currentX();
+    tapThumb(1);
+    tap(edit()->btnDuplicate);
+    EXPECT_FALSE(timeline()->editPanelShown());
+    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_EQ(edit()->btnDuplicate->state(), "inactive");
+    frames(3);
+    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 4, 3}));
+    EXPECT_EQ(readStorageFile(folder() + "img4.jpg"), readStorageFile(folder() + "img2.jpg"));
+    EXPECT_FALSE(readStorageFile(folder() + "thmb4.jpg").isEmpty());
+    EXPECT_EQ(timeline()->scroller().currentX(), offset);
+    EXPECT_EQ(timeline()->thumbs()[2].img->image(), timeline()->thumbs()[1].img->image());
+    EXPECT_NE(timeline()->thumbs()[2].img->image().constBits(),
+              timeline()->thumbs()[1].img->image().constBits());
+    EXPECT_EQ(timeline()->thumbs()[3].img->x(), offset + 3 * 161);
+}
+
+TEST_F(TimelineTest, DuplicateOfAFrameWhoseFileIsMissingStoresNothing) {
+    addFrames(3);
+    ASSERT_TRUE(QFile::remove(storageDir + "/" + folder() + "img2.jpg"));
+    tapThumb(1);
+    tap(edit()->btnDuplicate);
+    frames(3);
+    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->mcClickScreener->isVisible());
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
+    EXPECT_FALSE(stored("img4.jpg"));
+    EXPECT_FALSE(stored("thmb4.jpg"));
+    // The frame itself can still be deleted.
+    tapThumb(1);
+    tap(edit()->btnDelete);
+    tap(confirm()->btnOK);
+    frames(3);
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
+}
+
+TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
+    addFrames(4);
+    tapThumb(2);
+    tap(edit()->btnDelete);
+    ASSERT_TRUE(timeline()->confirmShown());
+    QPointer<Picture> first = timeline()->thumbs()[0].img;
+    timeline()->clearTimeline();
+    EXPECT_TRUE(timeline()->thumbs().empty());
+    EXPECT_TRUE(first.isNull()); // released
+    EXPECT_EQ(timeline()->gFrameIndex, -1);
+    EXPECT_FALSE(timeline()->editPanelShown());
+    EXPECT_FALSE(timeline()->confirmShown());
+    EXPECT_EQ(timeline()->scroller().totalWidth(), 0);
+}
