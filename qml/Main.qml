@@ -58,7 +58,7 @@ Movra {
     MovraProjects { id: projects; anchors.fill: parent }
 
     ClickScreener { id: screener1 }
-    MovraSelectSound { id: soundSelect; anchors.fill: parent }
+    SelectSound { id: soundSelect; anchors.fill: parent }
     MovraQuickTitle { id: quickTitle; anchors.fill: parent }
     MovraExpRenderMenu { id: exportRenderMenu; anchors.fill: parent }
     MovraRenderVideo { id: render; anchors.fill: parent }

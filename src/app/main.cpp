@@ -10,6 +10,8 @@
 #include "platform/HttpClient.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
+#include "platform/SoundDeviceSink.h"
+#include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     KeychainCredentialStore credentials;
     Lifecycle lifecycle;
     QtUrlFetch fetch;
+    // The default output device; a null sink at real-time rate when the system has none.
+    SoundEngine sound(SoundDeviceSink::createDefault());
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &lifecycle,
                      &Lifecycle::forwardApplicationState);
 
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     platform.clipboard = &clipboard;
     platform.credentials = &credentials;
     platform.fetch = &fetch;
+    platform.sound = &sound;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;

@@ -19,12 +19,14 @@
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
 #include "ProjectStore.h"
+#include "SoundTracks.h"
 #include "global/DebugExtended.h"
 #include "global/FilesReadWrite.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
 #include "platform/JpegCodec.h"
 #include "platform/Lifecycle.h"
+#include "platform/SoundLibrary.h"
 #include "platform/SystemInfo.h"
 
 #include <QJsonDocument>
@@ -56,6 +58,8 @@ void Movra::setPlatform(const Platform& platform) {
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg);
+    m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
+    m_sound = std::make_unique<SoundTracks>(*this, platform.sound);
     m_settings = std::make_unique<Settings>(
         *filesUtil, *platform.credentials, *platform.clock,
         [this](const QString& what, const QString& message) { reportError(what, message); });
@@ -100,6 +104,7 @@ void Movra::startUp() {
     // failure is reported and start-up goes on with the settings in memory.
     EventGuard::run([this] { m_settings->loadSettings(); });
     localText.setParameters(this);
+    sndPlayer.setParameters(this, m_soundLibrary.get(), m_platform.sound);
     framePause.setParameters(this);
     setUpComponents();
     debugLine({"init disk space:",
@@ -410,8 +415,35 @@ QImage Movra::errorThumb() const {
     return m_store->errorThumb();
 }
 
-// The sound change prepares the track here and saves the list; until then a project's
-// background track stays as stored.
+// Sound tracks.
+
 void Movra::setBackgroundTrack(int trackId) {
-    Q_UNUSED(trackId);
+    m_sound->setBackgroundTrack(trackId);
+}
+int Movra::getCurrentTrackID() const {
+    return m_sound->getCurrentTrackID();
+}
+bool Movra::setSoundRecording(const QByteArray& wav) {
+    return m_sound->setSoundRecording(wav);
+}
+bool Movra::saveRecordedSound() {
+    return m_sound->saveRecordedSound();
+}
+std::optional<QByteArray> Movra::getSoundRecording() const {
+    return m_sound->getSoundRecording();
+}
+bool Movra::recordingExists() const {
+    return m_sound->recordingExists();
+}
+void Movra::playSoundTracks(std::function<void()> cbPlayStarted) {
+    m_sound->playSoundTracks(std::move(cbPlayStarted));
+}
+void Movra::stopPlaySoundTracks() {
+    m_sound->stopPlaySoundTracks();
+}
+QByteArray Movra::mixSoundTracks() {
+    return m_sound->mixSoundTracks();
+}
+QByteArray Movra::convertWaveDataToShort(QByteArray data) {
+    return SoundTracks::convertWaveDataToShort(std::move(data));
 }

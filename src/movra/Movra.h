@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "UtilFramePause.h"
 #include "UtilLocalText.h"
+#include "UtilSound.h"
 #include "platform/Platform.h"
 #include "platform/Stage.h"
 
@@ -23,6 +24,8 @@ class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
 class ProjectStore;
+class SoundLibrary;
+class SoundTracks;
 struct LoadRequest;
 class MovraExpRenderMenu;
 class MovraExportServer;
@@ -198,9 +201,23 @@ public:
     QImage errorThumb() const;
     ProjectStore& projectStore() { return *m_store; }
     JpegCodec& jpegCodec() { return *m_jpeg; }
-    // Sound track of the current project: the store sets the recording up, the sound change
-    // prepares the background track.
+    // Sound tracks of the current project: the store reads the recording at set-up and has the
+    // background track rebuilt; both are sound buffers (stereo, 16-bit, 44 100 Hz).
     void setBackgroundTrack(int trackId);
+    int getCurrentTrackID() const;
+    bool setSoundRecording(const QByteArray& wav);
+    bool saveRecordedSound();
+    std::optional<QByteArray> getSoundRecording() const;
+    bool recordingExists() const;
+    // cbPlayStarted is called when the output first asks for samples, or at once when there is
+    // nothing to play.
+    void playSoundTracks(std::function<void()> cbPlayStarted);
+    void stopPlaySoundTracks();
+    // Writes "audiomixed.wav" of exactly the film's length and returns it.
+    QByteArray mixSoundTracks();
+    static QByteArray convertWaveDataToShort(QByteArray data);
+    SoundTracks& soundTracks() { return *m_sound; }
+    SoundLibrary& soundLibrary() { return *m_soundLibrary; }
     std::optional<QByteArray> baSoundRecording;
     std::optional<QByteArray> baBackgroundTrack;
 
@@ -236,6 +253,7 @@ public:
 
     UtilLocalText localText;
     UtilFramePause framePause;
+    UtilSound sndPlayer;
 
     QString gCurrentPage = QStringLiteral("intro");
     QString gPreviousPage = QStringLiteral("intro");
@@ -269,6 +287,8 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<JpegCodec> m_jpeg;
     std::unique_ptr<ProjectStore> m_store;
+    std::unique_ptr<SoundLibrary> m_soundLibrary;
+    std::unique_ptr<SoundTracks> m_sound;
     bool m_started = false;
     bool m_startupComplete = false;
     int m_startupCheck = 0;

@@ -21,11 +21,16 @@ void StudioFixture::SetUp() {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;
+    auto sink = std::make_unique<SoundNullSink>();
+    soundSink = sink.get();
+    sound = std::make_unique<SoundEngine>(std::move(sink));
+    platform.sound = sound.get();
     platform.roots = StorageRoots::resolve(storageDir, QStringLiteral(VIDORA_ASSETS_DIR));
 }
 
 void StudioFixture::TearDown() {
     host.reset();
+    sound.reset();
 }
 
 void StudioFixture::start() {

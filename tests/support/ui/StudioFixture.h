@@ -9,6 +9,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/SoundEngine.h"
+#include "platform/SoundNullSink.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
 
@@ -61,6 +63,10 @@ protected:
     QtUrlFetch fetch;
     // The camera of the studio page: the test pattern on the manual clock.
     CameraTestPattern camera{clock};
+    // Sound output on a null sink (made in SetUp, after the application); a test may hand the
+    // studio another output through platform.sound before start().
+    std::unique_ptr<SoundEngine> sound;
+    SoundNullSink* soundSink = nullptr;
     Platform platform;
     QString storageDir;
     std::unique_ptr<StudioHost> host;

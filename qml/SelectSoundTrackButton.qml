@@ -1,0 +1,63 @@
+import QtQuick
+import Vidora
+
+// One choice of the background track picker: a big round button in its group's colour. The
+// chosen one ("active") turns white with a sunny ring around it.
+ButtonTouch {
+    id: button
+    property color colour: "#FF7A3D"
+    property int fontSize: 30
+    width: 60
+    height: 60
+    tText: label
+
+    Rectangle {
+        id: ring
+        anchors.centerIn: face
+        width: face.width + 14
+        height: face.height + 14
+        radius: height / 2
+        color: "#FFD23F"
+        visible: false
+    }
+    Rectangle {
+        id: shadow
+        anchors.fill: face
+        anchors.topMargin: 5
+        anchors.bottomMargin: -5
+        radius: face.radius
+        color: Qt.darker(button.colour, 1.6)
+    }
+    Rectangle {
+        id: face
+        width: parent.width
+        height: parent.height
+        radius: height / 2
+        color: button.colour
+        border.color: "white"
+        border.width: 4
+        Text {
+            id: label
+            anchors.fill: parent
+            anchors.margins: 8
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "DejaVu Sans"
+            font.pixelSize: button.fontSize
+            font.bold: true
+            color: "white"
+            fontSizeMode: Text.Fit
+            minimumPixelSize: 12
+        }
+    }
+    states: [
+        State { name: "inactive" },
+        State { name: "down"; PropertyChanges { target: face; y: 4; color: Qt.darker(button.colour, 1.15) } },
+        State {
+            name: "active"
+            PropertyChanges { target: ring; visible: true }
+            PropertyChanges { target: face; color: "white"; border.color: button.colour }
+            PropertyChanges { target: label; color: button.colour }
+        }
+    ]
+}

@@ -1,0 +1,198 @@
+#include "SoundTracks.h"
+
+#include "Movra.h"
+#include "MovraSelectSound.h"
+#include "ProjectStore.h"
+#include "global/FilesReadWrite.h"
+#include "platform/LibrarySound.h"
+#include "platform/SoundOutput.h"
+#include "platform/StorageError.h"
+
+#include <QJsonObject>
+
+#include <cstring>
+
+namespace {
+
+constexpr int CHANNELS = 2;
+constexpr int BITS = 16;
+constexpr int RATE = 44100;
+
+// Every sample appended twice, as left and right.
+QByteArray doubledToStereo(const QByteArray& mono) {
+    const qsizetype samples = mono.size() / 2;
+    QByteArray stereo(samples * 4, Qt::Uninitialized);
+    const char* in = mono.constData();
+    char* out = stereo.data();
+    for (qsizetype i = 0; i < samples; ++i) {
+        std::memcpy(out + 4 * i, in + 2 * i, 2);
+        std::memcpy(out + 4 * i + 2, in + 2 * i, 2);
+    }
+    return stereo;
+}
+
+} // namespace
+
+SoundTracks::SoundTracks(Movra& movra, SoundOutput* output)
+    : m_movra(movra), wavUtil(CHANNELS, BITS, RATE, output), m_output(output) {}
+
+// Choosing the background track.
+
+void SoundTracks::setBackgroundTrack(int id) {
+    QJsonArray& projects = m_movra.getProjects();
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position >= 0 && position < projects.size()) {
+        QJsonObject record = projects.at(position).toObject();
+        record["bgtrackID"] = id;
+        projects.replace(position, record);
+    }
+    m_movra.baBackgroundTrack.reset();
+    if (id > 0 && m_movra.mcSoundSelect) {
+        if (const std::optional<LibrarySound> sound = m_movra.mcSoundSelect->getSoundByID(id)) {
+            QByteArray data;
+            wavUtil.extractFromSound(data, *sound);
+            data = wavUtil.loopToTime(data, Movra::MAX_DURATION);
+            m_movra.baBackgroundTrack = Wave::encode(data, CHANNELS, BITS, RATE);
+        }
+    }
+    m_movra.projectStore().saveProjects();
+}
+
+int SoundTracks::getCurrentTrackID() const {
+    const QJsonArray& projects = m_movra.getProjects();
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position < 0 || position >= projects.size()) return 0;
+    return projects.at(position).toObject().value("bgtrackID").toInt();
+}
+
+// The voice recording.
+
+bool SoundTracks::setSoundRecording(const QByteArray& wav) {
+    try {
+        const DecodedWave decoded = Wave::extractFromWave(wav);
+        m_movra.baSoundRecording = Wave::encode(doubledToStereo(decoded.data), CHANNELS, BITS, RATE);
+        return true;
+    } catch (const WaveError& e) {
+        m_movra.reportError(QStringLiteral("Movra::setSoundRecording"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool SoundTracks::saveRecordedSound() {
+    FilesReadWrite& files = m_movra.files();
+    m_movra.debugLine(
+        {"rec snd disk space:",
+         QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
+    const QString path = m_movra.getFilePathByType(QStringLiteral("rec"));
+    if (!m_movra.baSoundRecording || path.isEmpty()) return false;
+    try {
+        files.writeBinFile(FilesReadWrite::APP_STORAGE, path, *m_movra.baSoundRecording);
+        return true;
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::saveRecordedSound"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+std::optional<QByteArray> SoundTracks::getSoundRecording() const {
+    return m_movra.baSoundRecording;
+}
+
+bool SoundTracks::recordingExists() const {
+    return m_movra.baSoundRecording.has_value();
+}
+
+// A "rec" file is written in the stereo form; an older mono one of the same rate is doubled, and
+// any other form is refused like an unreadable file, because its samples would play at the
+// wrong speed.
+std::optional<QByteArray> SoundTracks::recordingSampleData() {
+    if (!m_movra.baSoundRecording) return std::nullopt;
+    const QByteArray& stored = *m_movra.baSoundRecording;
+    try {
+        DecodedWave decoded = Wave::extractFromWave(stored);
+        if (decoded.bit == BITS && decoded.rate == RATE && decoded.chn == CHANNELS)
+            return std::move(decoded.data);
+        if (decoded.bit == BITS && decoded.rate == RATE && decoded.chn == 1)
+            return doubledToStereo(decoded.data);
+        throw WaveError("unsupported format: " + std::to_string(decoded.chn) + " channels, " +
+                        std::to_string(decoded.bit) + " bits, " + std::to_string(decoded.rate) + " Hz");
+    } catch (const WaveError& e) {
+        // The film plays and renders without its voice; the file stays as it is.
+        if (m_reportedRecording != stored.constData()) {
+            m_reportedRecording = stored.constData();
+            m_movra.reportError(QStringLiteral("Movra recording ") + m_movra.getFilePathByType("rec"),
+                                QString::fromUtf8(e.what()));
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> SoundTracks::backgroundSampleData() const {
+    if (!m_movra.baBackgroundTrack) return std::nullopt;
+    return Wave::extractFromWave(*m_movra.baBackgroundTrack).data;
+}
+
+// Playing both tracks with the film.
+
+void SoundTracks::playSoundTracks(std::function<void()> cbPlayStarted) {
+    QList<QByteArray> tracks;
+    if (std::optional<QByteArray> recording = recordingSampleData()) tracks.append(std::move(*recording));
+    if (std::optional<QByteArray> background = backgroundSampleData()) tracks.append(std::move(*background));
+    std::shared_ptr<SoundChannel> channel;
+    if (!tracks.isEmpty() && m_output) channel = wavUtil.rePlayMulti(tracks, cbPlayStarted);
+    if (channel) {
+        replayChannel = std::move(channel);
+    } else if (cbPlayStarted) {
+        // Nothing to hear (or nowhere to play it): the pictures start at once.
+        cbPlayStarted();
+    }
+}
+
+void SoundTracks::stopPlaySoundTracks() {
+    if (replayChannel) replayChannel->stop();
+}
+
+// Mixing for server rendering.
+
+QByteArray SoundTracks::convertWaveDataToShort(QByteArray data) {
+    return data;
+}
+
+QByteArray SoundTracks::backgroundPart(double sec) {
+    QByteArray part;
+    if (std::optional<QByteArray> background = backgroundSampleData()) {
+        part = convertWaveDataToShort(wavUtil.loopToTime(*background, sec));
+        wavUtil.fadeDownAtTime(part, sec, 0.01);
+    } else {
+        wavUtil.silenceAtTime(part, 0, sec);
+    }
+    return part;
+}
+
+QByteArray SoundTracks::recordingPart(double sec) {
+    QByteArray part;
+    if (std::optional<QByteArray> recording = recordingSampleData()) {
+        part = convertWaveDataToShort(wavUtil.sectionFromTime(*recording, 0, sec));
+        wavUtil.fadeDownAtTime(part, sec, 0.01);
+    } else {
+        wavUtil.silenceAtTime(part, 0, sec);
+    }
+    return part;
+}
+
+QByteArray SoundTracks::mixSoundTracks() {
+    const double sec = double(m_movra.getCurrentProjectLength()) / double(m_movra.FPS);
+    QByteArray mixed = Wave::merge(backgroundPart(sec), recordingPart(sec));
+    wavUtil.fadeDownAtTime(mixed, sec, 1.0);
+    mixed = Wave::encode(mixed, CHANNELS, BITS, RATE);
+    const QString path = m_movra.getFilePathByType(QStringLiteral("mixed"));
+    if (!path.isEmpty()) {
+        try {
+            m_movra.files().writeBinFile(FilesReadWrite::APP_STORAGE, path, mixed);
+        } catch (const StorageError& e) {
+            // The mix is still handed back, so rendering can go on with it.
+            m_movra.reportError(QStringLiteral("Movra::mixSoundTracks"), QString::fromUtf8(e.what()));
+        }
+    }
+    return mixed;
+}
