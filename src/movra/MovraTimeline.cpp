@@ -26,11 +26,14 @@ namespace {
 class WaitOff {
 public:
     explicit WaitOff(Movra* movra) : m_movra(movra) {}
-    ~WaitOff() {
-        if (m_movra && m_movra->mcWait) m_movra->mcWait->wait(false);
-    }
+    ~WaitOff() { off(); }
     WaitOff(const WaitOff&) = delete;
     WaitOff& operator=(const WaitOff&) = delete;
+    // Now, before an alert puts its own screener up.
+    void off() {
+        if (m_movra && m_movra->mcWait) m_movra->mcWait->wait(false);
+        m_movra = nullptr;
+    }
 
 private:
     Movra* m_movra;
@@ -287,7 +290,7 @@ void MovraTimeline::clickDuplicateImg() {
 }
 
 void MovraTimeline::duplicateImg() {
-    const WaitOff waitOff(movra);
+    WaitOff waitOff(movra);
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;
@@ -305,6 +308,7 @@ void MovraTimeline::duplicateImg() {
                         movra->addNewImageID(newId, gFrameIndex);
     if (!stored) {
         movra->deleteFrameByID(newId); // whatever of the copy was written
+        waitOff.off();
         movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));
         return;

@@ -6,10 +6,12 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
+#include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 #include "platform/Picture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -263,6 +265,25 @@ TEST_F(TimelineTest, DuplicateOfAFrameWhoseFileIsMissingStoresNothing) {
     frames(3);
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 3}));
     EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
+}
+
+TEST_F(TimelineTest, ADuplicateThatCannotBeWrittenLeavesTimelineAndStripAsTheyWere) {
+    addFrames(3);
+    // A folder where the copy's thumbnail file must go: the write fails like a full disk.
+    ASSERT_TRUE(QDir().mkpath(storageDir + "/" + folder() + "thmb4.jpg"));
+    tapThumb(1);
+    tap(edit()->btnDuplicate);
+    frames(3);
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
+    EXPECT_FALSE(stored("img4.jpg"));
+    EXPECT_FALSE(movra()->mcWait->isVisible());
+    ASSERT_TRUE(movra()->mcAlert->isVisible());
+    EXPECT_EQ(movra()->mcAlert->tText->property("text").toString(),
+              "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_TRUE(movra()->mcClickScreener->isVisible()); // the alert stays modal
+    tap(movra()->mcAlert->btnOK);
+    EXPECT_FALSE(movra()->mcClickScreener->isVisible());
 }
 
 TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
