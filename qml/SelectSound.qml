@@ -31,15 +31,19 @@ MovraSelectSound {
     btnOK: okButton
     btnCancel: cancelButton
 
+    // Takes the taps that miss a button; a sibling of the buttons, so that they still get theirs.
     Rectangle {
-        id: panel
         property bool tapTarget: true
-        x: 32; y: 10
-        width: 960; height: 556
+        anchors.fill: panel
         radius: 34
         color: "#FFF6D8"
         border.color: "#FFC93C"
         border.width: 8
+    }
+    Item {
+        id: panel
+        x: 32; y: 10
+        width: 960; height: 556
 
         Text {
             x: 200; y: 14
@@ -66,7 +70,7 @@ MovraSelectSound {
         }
 
         Grid {
-            x: 36; y: 80
+            x: 24; y: 80
             columns: 2
             columnSpacing: 16
             rowSpacing: 12
@@ -113,7 +117,7 @@ MovraSelectSound {
 
         SelectSoundTrackButton {
             id: noneButton
-            x: 36; y: 448
+            x: 24; y: 448
             width: 250; height: 80
             colour: "#8D99AE"
             fontSize: 28
@@ -124,7 +128,7 @@ MovraSelectSound {
         }
         KidButton {
             id: cancelButton
-            x: 620; y: 448
+            x: 632; y: 448
             width: 140; height: 80
             colour: "#7B5EA7"
             fontSize: 38
@@ -132,7 +136,7 @@ MovraSelectSound {
         }
         KidButton {
             id: okButton
-            x: 784; y: 448
+            x: 796; y: 448
             width: 140; height: 80
             colour: "#35B36B"
             fontSize: 38

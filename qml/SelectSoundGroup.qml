@@ -6,7 +6,7 @@ Rectangle {
     property color colour: "#FF7A3D"
     property string sign: ""
     default property alias buttons: row.data
-    width: 436
+    width: 448
     height: 104
     radius: 24
     color: Qt.lighter(colour, 1.55)

@@ -17,7 +17,7 @@ ButtonTouch {
         width: face.width + 14
         height: face.height + 14
         radius: height / 2
-        color: "#FFD23F"
+        color: "#2B2D42"
         visible: false
     }
     Rectangle {
@@ -56,6 +56,7 @@ ButtonTouch {
         State {
             name: "active"
             PropertyChanges { target: ring; visible: true }
+            PropertyChanges { target: button; scale: 1.1 }
             PropertyChanges { target: face; color: "white"; border.color: button.colour }
             PropertyChanges { target: label; color: button.colour }
         }

@@ -6,6 +6,7 @@
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraRecImage.h"
+#include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
@@ -14,6 +15,8 @@
 #include "platform/CameraTestPattern.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
+#include "platform/SoundEngine.h"
+#include "platform/SoundNullSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +104,16 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.shot("10-edit-panel");
 }
 
+// The background track picker over the studio page, with a track chosen.
+void soundTour(TourSteps& tour, Movra* movra) {
+    MovraSelectSound* picker = movra->mcSoundSelect;
+    picker->openSelect();
+    tour.frames(2);
+    tour.tap(picker->btnComedy2);
+    tour.frames(2);
+    tour.shot("11-sound-picker");
+}
+
 int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
@@ -113,6 +126,9 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     else
         camera = std::make_unique<CameraQt>(cameraChoice);
     platform.camera = camera.get();
+    // The tour is silent: sounds play into a null sink.
+    SoundEngine sound(std::make_unique<SoundNullSink>());
+    platform.sound = &sound;
     StudioHost host(platform);
     if (!host.ok()) {
         QTextStream(stderr) << "tour: the layout did not load: " << host.error() << "\n";
@@ -151,5 +167,6 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("06-inspiration");
 
     studioTour(tour, movra);
+    soundTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }
