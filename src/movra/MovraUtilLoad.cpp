@@ -39,6 +39,9 @@ void MovraUtilLoad::addToLoadQueue(LoadRequest request) {
     if (!gLoading) {
         gLoading = true;
         startLoadFile();
+    } else {
+        // The count of those waiting also grows while one is served.
+        setText(movra->localText.getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     }
     if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(true);
     setVisible(true);
