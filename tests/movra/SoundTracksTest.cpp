@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 SECOND = 176400; // bytes of stereo sample data
@@ -284,4 +286,28 @@ TEST(SoundTracksConvert, ConvertWaveDataToShortKeepsEverySample) {
     const QByteArray data = samples(2000, [](qint64 i) { return int(i * 37 % 65536) - 32768; });
     EXPECT_EQ(Movra::convertWaveDataToShort(data), data);
     EXPECT_TRUE(Movra::convertWaveDataToShort(QByteArray()).isEmpty());
+}
+
+// The studio's own output on the null sink: the pictures start when the output first asks for
+// samples, and the recording is what the sink receives.
+class SoundTracksOutputTest : public StudioFixture {};
+
+TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreStarted) {
+    startToIntro();
+    movra()->selectProject(movra()->createNewProject());
+    frames(3 + 3 * 12 + 4);
+    movra()->baSoundRecording = Wave::encode(constant(SECOND / 20, 1000));
+    soundSink->setCapture(true);
+    soundSink->clearCaptured();
+    bool started = false;
+    movra()->playSoundTracks([&] { started = true; });
+    EXPECT_FALSE(started);
+    ASSERT_TRUE(vidora::test::waitFor([&] { return started; }));
+    ASSERT_TRUE(vidora::test::waitFor([&] { return soundSink->captured().size() >= 2 * 2205; }));
+    const std::vector<float>& heard = soundSink->captured();
+    const auto first = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0; });
+    ASSERT_NE(first, heard.end());
+    EXPECT_FLOAT_EQ(*first, 1000.0f / 32768);
+    movra()->stopPlaySoundTracks();
+    EXPECT_FALSE(movra()->soundTracks().channel()->isPlaying());
 }

@@ -1,0 +1,203 @@
+#include "SoundTestOutput.h"
+#include "ui/StudioFixture.h"
+
+#include "global/ButtonTouch.h"
+#include "movra/Movra.h"
+#include "movra/MovraSelectSound.h"
+#include "movra/MovraUtilWait.h"
+#include "platform/Clip.h"
+
+#include <QJsonDocument>
+
+#include <set>
+
+// The background track picker on the real layout, driven by taps.
+class SelectSoundTest : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        platform.sound = &output;
+        startToIntro();
+        project = movra()->createNewProject();
+        movra()->selectProject(project);
+        frames(3 + 3 * 12 + 4);
+    }
+    MovraSelectSound* picker() { return movra()->mcSoundSelect; }
+    // The ids of the track buttons that show "active".
+    std::vector<int> highlighted() {
+        std::vector<int> ids;
+        for (const MovraSelectSound::SoundRecord& r : picker()->aSounds)
+            if (r.btn->state() == ButtonTouch::ACTIVE) ids.push_back(r.id);
+        return ids;
+    }
+    int storedTrackId() {
+        const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
+        for (const QJsonValue& v : list)
+            if (v.toObject().value("id").toInt() == project) return v.toObject().value("bgtrackID").toInt();
+        return -1;
+    }
+    // Opens the picker, taps the button and OK, and lets the track be prepared.
+    void choose(ButtonTouch* button) {
+        picker()->openSelect();
+        tap(button);
+        tap(picker()->btnOK);
+        frames(3);
+    }
+
+    bool consoleHas(const QString& text) {
+        for (const QString& line : consoleLines())
+            if (line.contains(text)) return true;
+        return false;
+    }
+
+    SoundTestOutput output;
+    int project = 0;
+};
+
+TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
+    ASSERT_EQ(picker()->aSounds.size(), 21);
+    EXPECT_EQ(picker()->tHeader->property("text").toString(), QString::fromUtf8("VÆLG LYD"));
+    EXPECT_EQ(picker()->btnNone->title(), "ingen lyd");
+    EXPECT_EQ(picker()->btnAtmosphere4->title(), "4");
+    std::set<ButtonTouch*> buttons;
+    for (const MovraSelectSound::SoundRecord& r : picker()->aSounds) {
+        ASSERT_NE(r.btn, nullptr) << r.id;
+        buttons.insert(r.btn);
+        EXPECT_EQ(r.btn->identifier().toInt(), r.id);
+        EXPECT_TRUE(MovraSelectSound::categories().contains(r.category)) << r.category.toStdString();
+    }
+    EXPECT_EQ(buttons.size(), 21u);
+    for (int id : {151, 174, 196}) {
+        const std::optional<LibrarySound> sound = picker()->getSoundByID(id);
+        ASSERT_TRUE(sound) << id;
+        EXPECT_EQ(sound->name(), "snd" + QString::number(id));
+        EXPECT_GT(sound->frameCount(), 44100);
+    }
+    for (int id : {0, -151, 152, 200})
+        EXPECT_FALSE(picker()->getSoundByID(id)) << id;
+}
+
+TEST_F(SelectSoundTest, OpeningOnNoSoundHighlightsItAndHidesThePlayButton) {
+    picker()->openSelect();
+    EXPECT_TRUE(picker()->isVisible());
+    EXPECT_TRUE(movra()->mcClickScreener->isVisible());
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
+    EXPECT_FALSE(picker()->btnPlay->isVisible());
+    tap(picker()->btnDrama3);
+    EXPECT_EQ(highlighted(), std::vector<int>{170});
+    EXPECT_TRUE(picker()->btnPlay->isVisible());
+}
+
+TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpening) {
+    choose(picker()->btnLove2);
+    ASSERT_EQ(movra()->getCurrentTrackID(), 167);
+    picker()->openSelect();
+    EXPECT_EQ(highlighted(), std::vector<int>{167});
+    tap(picker()->btnScary1);
+    tap(picker()->btnCancel);
+    EXPECT_FALSE(picker()->isVisible());
+    EXPECT_FALSE(movra()->mcClickScreener->isVisible());
+    EXPECT_TRUE(highlighted().empty());
+    EXPECT_EQ(picker()->btnCancel->state(), ButtonTouch::INACTIVE);
+    frames(3);
+    EXPECT_EQ(movra()->getCurrentTrackID(), 167);
+    EXPECT_EQ(storedTrackId(), 167);
+    picker()->openSelect();
+    EXPECT_EQ(highlighted(), std::vector<int>{167});
+}
+
+TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesIt) {
+    picker()->openSelect();
+    tap(picker()->btnComedy1);
+    tap(picker()->btnOK);
+    EXPECT_FALSE(picker()->isVisible());
+    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_EQ(picker()->btnOK->state(), ButtonTouch::INACTIVE);
+    frames(2);
+    EXPECT_FALSE(movra()->baBackgroundTrack);
+    frames(1);
+    EXPECT_FALSE(movra()->mcWait->isVisible());
+    ASSERT_TRUE(movra()->baBackgroundTrack);
+    EXPECT_EQ(movra()->baBackgroundTrack->size(), 15876044);
+    EXPECT_EQ(storedTrackId(), 155);
+
+    choose(picker()->btnNone);
+    EXPECT_FALSE(movra()->baBackgroundTrack);
+    EXPECT_EQ(movra()->getCurrentTrackID(), 0);
+    EXPECT_EQ(storedTrackId(), 0);
+}
+
+// The play button is hidden from the press until the preview starts three frames later; the end
+// of the preview is not watched, so the next press only stops and the one after plays again.
+TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
+    picker()->openSelect();
+    tap(picker()->btnAction2);
+    tap(picker()->btnPlay);
+    EXPECT_FALSE(picker()->btnPlay->isVisible());
+    EXPECT_TRUE(picker()->gSoundReplayActive);
+    tap(picker()->btnPlay); // hidden: the tap reaches nothing
+    frames(2);
+    EXPECT_TRUE(output.played.empty());
+    frames(1);
+    ASSERT_EQ(output.played.size(), 1u);
+    EXPECT_EQ(output.played[0].name, "snd157");
+    EXPECT_EQ(output.played[0].volume, 1.0);
+    EXPECT_TRUE(picker()->btnPlay->isVisible());
+    EXPECT_EQ(picker()->btnPlay->state(), ButtonTouch::ACTIVE);
+
+    tap(picker()->btnPlay);
+    EXPECT_FALSE(output.played[0].channel->isPlaying());
+    EXPECT_EQ(picker()->btnPlay->state(), ButtonTouch::INACTIVE);
+    EXPECT_FALSE(picker()->gSoundReplayActive);
+    tap(picker()->btnPlay);
+    frames(3);
+    ASSERT_EQ(output.played.size(), 2u);
+    EXPECT_TRUE(output.played[1].channel->isPlaying());
+}
+
+TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
+    picker()->openSelect();
+    tap(picker()->btnAtmosphere5);
+    tap(picker()->btnPlay);
+    frames(3);
+    ASSERT_EQ(output.played.size(), 1u);
+    tap(picker()->btnAtmosphere1);
+    EXPECT_FALSE(output.played[0].channel->isPlaying());
+    EXPECT_FALSE(picker()->gSoundReplayActive);
+    EXPECT_EQ(highlighted(), std::vector<int>{188});
+
+    // A preview stopped before it began does not start late.
+    tap(picker()->btnPlay);
+    tap(picker()->btnCancel);
+    frames(5);
+    EXPECT_EQ(output.played.size(), 1u);
+
+    picker()->openSelect();
+    tap(picker()->btnAtmosphere1);
+    tap(picker()->btnPlay);
+    frames(3);
+    ASSERT_EQ(output.played.size(), 2u);
+    EXPECT_EQ(output.played[1].name, "snd188");
+    tap(picker()->btnOK);
+    EXPECT_FALSE(output.played[1].channel->isPlaying());
+}
+
+// A project record may hold an id that is not in the table: nothing is highlighted, the preview
+// reports the id, and OK keeps it without a background track.
+TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
+    movra()->setBackgroundTrack(152);
+    enableConsole();
+    picker()->openSelect();
+    EXPECT_TRUE(highlighted().empty());
+    EXPECT_TRUE(picker()->btnPlay->isVisible());
+    tap(picker()->btnPlay);
+    frames(3);
+    EXPECT_TRUE(output.played.empty());
+    EXPECT_FALSE(picker()->gSoundReplayActive);
+    EXPECT_EQ(picker()->btnPlay->state(), ButtonTouch::INACTIVE);
+    EXPECT_TRUE(consoleHas("sound not found id: 152"));
+    tap(picker()->btnOK);
+    frames(3);
+    EXPECT_EQ(storedTrackId(), 152);
+    EXPECT_FALSE(movra()->baBackgroundTrack);
+}
