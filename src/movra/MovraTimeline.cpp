@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTimeline, "vidora.timeline")
 
@@ -63,6 +64,9 @@ void MovraTimeline::setParameters(Movra* controller) {
                                                     [this](const PointerEvent&) { onClickTimelineDown(); }));
         m_handles.push_back(movra->pointer().listen(mcContThmb, PointerKind::Release,
                                                     [this](const PointerEvent& e) { onClickTimeline(e); }));
+        // Heard after the strip's own release: a touch that ended anywhere is over.
+        m_handles.push_back(movra->pointer().listen(nullptr, PointerKind::Release,
+                                                    [this](const PointerEvent&) { m_touchOnStrip = false; }));
     }
     if (mcImgEdit) {
         if (mcImgEdit->btnDelete) mcImgEdit->btnDelete->init([this](const QVariant&) { clickDeleteImg(); });
@@ -212,10 +216,13 @@ int MovraTimeline::getIndexByX(int x) const {
 }
 
 void MovraTimeline::onClickTimelineDown() {
+    m_touchOnStrip = true;
     hidePanels();
 }
 
 void MovraTimeline::onClickTimeline(const PointerEvent& event) {
+    // A finger that went down elsewhere and slid onto the strip is not a tap on it.
+    if (!std::exchange(m_touchOnStrip, false)) return;
     if (scrl.isScrolled()) {
         hidePanels();
         gFrameIndex = -1;

@@ -89,4 +89,5 @@ private:
     std::vector<Thumb> aThumb;
     ScrollSwipeManyV scrl;
     std::vector<int> m_handles;
+    bool m_touchOnStrip = false;
 };

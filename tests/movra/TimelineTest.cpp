@@ -142,6 +142,20 @@ TEST_F(TimelineTest, SwipesNeverOpenThePanel) {
     }
 }
 
+TEST_F(TimelineTest, AFingerThatWentDownAboveTheStripOpensNothingOnIt) {
+    addFrames(3);
+    const QPointF onThumb(timeline()->scroller().currentX() + 80, STRIP_Y);
+    press(onThumb); // a touch that began on the strip and ended above it
+    release({onThumb.x(), 200});
+    press({onThumb.x(), 200});
+    movra()->pointer().move(onThumb);
+    release(onThumb);
+    EXPECT_FALSE(timeline()->editPanelShown());
+    EXPECT_EQ(timeline()->gFrameIndex, -1);
+    tapStripAt(80); // the next touch on the strip is a tap again
+    EXPECT_EQ(timeline()->gFrameIndex, 0);
+}
+
 TEST_F(TimelineTest, ATapAfterScrollingOpensTheThumbnailUnderTheFinger) {
     addFrames(30);
     press({600, STRIP_Y});
