@@ -300,6 +300,28 @@ TEST_F(TimelineTest, ADuplicateThatCannotBeWrittenLeavesTimelineAndStripAsTheyWe
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
 }
 
+TEST_F(TimelineTest, ReopeningAProjectRefillsTheStripInTimelineOrder) {
+    addFrames(3);
+    tapThumb(2);
+    tap(edit()->btnDuplicate);
+    frames(3);
+    ASSERT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3, 4}));
+    const int other = movra()->createNewProject();
+    movra()->selectProject(other);
+    EXPECT_TRUE(timeline()->thumbs().empty());
+    frames(10);
+    movra()->selectProject(projectId);
+    ASSERT_TRUE(vidora::test::waitFor([&] {
+        frames(1);
+        return timeline()->thumbs().size() == 4;
+    }));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(timeline()->scroller().currentX(), 1024 - 4 * 161);
+    // The copy's thumbnail was stored and loads like the others.
+    const QColor copy = timeline()->thumbs()[3].img->image().pixelColor(80, 45);
+    EXPECT_NEAR(copy.hue(), colourOf(3).hue(), 4);
+}
+
 TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
     addFrames(4);
     tapThumb(2);
