@@ -324,13 +324,10 @@ void MovraTimeline::duplicateImg() {
     movra->loadCurentProjectOnionImage();
 }
 
-// The spoken prompts are played by the studio's prompt player (UtilSound), which the sound
-// change brings; until then these are the places where the strip asks for them.
 void MovraTimeline::playPrompt(const QString& key) {
-    // SOUND: movra->sndPlayer.playSound(key);
-    Q_UNUSED(key);
+    movra->sndPlayer.playSound(key);
 }
 
 void MovraTimeline::stopPrompt() {
-    // SOUND: movra->sndPlayer.stopSound();
+    movra->sndPlayer.stopSound();
 }

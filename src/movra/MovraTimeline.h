@@ -82,7 +82,7 @@ private:
     void hidePanels();
     bool timelineHolds(int id) const;
     bool validFrameIndex() const;
-    // The spoken warning of the delete button.
+    // The spoken warning of the delete button, through the controller's prompt player.
     void playPrompt(const QString& key);
     void stopPrompt();
 

@@ -1,3 +1,4 @@
+#include "SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
@@ -26,6 +27,7 @@ protected:
 
     void SetUp() override {
         StudioFixture::SetUp();
+        platform.sound = &output;
         startToIntro();
         projectId = movra()->createNewProject();
         movra()->selectProject(projectId);
@@ -75,6 +77,7 @@ protected:
     void tapThumb(int index) { tapStripAt(index * MovraTimeline::PITCH + 80); }
 
     int projectId = 0;
+    SoundTestOutput output;
 };
 
 TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
@@ -181,7 +184,11 @@ TEST_F(TimelineTest, DeleteAsksFirstAndCancelKeepsTheFrame) {
     EXPECT_TRUE(timeline()->confirmShown());
     EXPECT_EQ(confirm()->tText->property("text").toString(), "Vil du slette billedet?");
     EXPECT_EQ(edit()->btnDelete->state(), "inactive");
+    ASSERT_EQ(output.played.size(), 1u);
+    EXPECT_EQ(output.played[0].name, "WarnDeleteImg");
+    EXPECT_TRUE(output.played[0].channel->isPlaying());
     tap(confirm()->btnCancel);
+    EXPECT_FALSE(output.played[0].channel->isPlaying());
     EXPECT_FALSE(timeline()->editPanelShown());
     EXPECT_FALSE(timeline()->confirmShown());
     EXPECT_EQ(confirm()->btnCancel->state(), "inactive");
@@ -198,6 +205,8 @@ TEST_F(TimelineTest, DeleteRunsBehindTheWaitOverlayAndRemovesFrameFilesAndThumbn
     tapThumb(1);
     tap(edit()->btnDelete);
     tap(confirm()->btnOK);
+    ASSERT_EQ(output.played.size(), 1u);
+    EXPECT_FALSE(output.played[0].channel->isPlaying()) << "the answer stops the spoken warning";
     EXPECT_FALSE(timeline()->editPanelShown());
     EXPECT_TRUE(movra()->mcWait->isVisible());
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3})); // not before the overlay is drawn
