@@ -3,6 +3,7 @@
 #include "Movra.h"
 #include "MovraSelectSound.h"
 #include "ProjectStore.h"
+#include "SoundTracksMix.h"
 #include "global/FilesReadWrite.h"
 #include "platform/LibrarySound.h"
 #include "platform/SoundOutput.h"
@@ -158,33 +159,23 @@ QByteArray SoundTracks::convertWaveDataToShort(QByteArray data) {
     return data;
 }
 
-QByteArray SoundTracks::backgroundPart(double sec) {
-    QByteArray part;
-    if (std::optional<QByteArray> background = backgroundSampleData()) {
-        part = convertWaveDataToShort(wavUtil.loopToTime(*background, sec));
-        wavUtil.fadeDownAtTime(part, sec, 0.01);
-    } else {
-        wavUtil.silenceAtTime(part, 0, sec);
-    }
-    return part;
-}
-
-QByteArray SoundTracks::recordingPart(double sec) {
-    QByteArray part;
-    if (std::optional<QByteArray> recording = recordingSampleData()) {
-        part = convertWaveDataToShort(wavUtil.sectionFromTime(*recording, 0, sec));
-        wavUtil.fadeDownAtTime(part, sec, 0.01);
-    } else {
-        wavUtil.silenceAtTime(part, 0, sec);
-    }
-    return part;
-}
-
 QByteArray SoundTracks::mixSoundTracks() {
     const double sec = double(m_movra.getCurrentProjectLength()) / double(m_movra.FPS);
-    QByteArray mixed = Wave::merge(backgroundPart(sec), recordingPart(sec));
-    wavUtil.fadeDownAtTime(mixed, sec, 1.0);
-    mixed = Wave::encode(mixed, CHANNELS, BITS, RATE);
+    const std::optional<QByteArray>& background = m_movra.baBackgroundTrack;
+    const std::optional<QByteArray>& recording = m_movra.baSoundRecording;
+    // Buffers as this studio writes them are mixed in one pass; any other form is decoded first.
+    std::optional<QByteArray> encoded = SoundTracksMix::mixEncoded(
+        wavUtil, background ? &*background : nullptr, recording ? &*recording : nullptr, sec);
+    QByteArray mixed;
+    if (encoded) {
+        mixed = std::move(*encoded);
+    } else {
+        std::optional<QByteArray> back = backgroundSampleData();
+        std::optional<QByteArray> voice = recordingSampleData();
+        if (back) back = convertWaveDataToShort(std::move(*back));
+        if (voice) voice = convertWaveDataToShort(std::move(*voice));
+        mixed = SoundTracksMix::mixParts(wavUtil, std::move(back), std::move(voice), sec);
+    }
     const QString path = m_movra.getFilePathByType(QStringLiteral("mixed"));
     if (!path.isEmpty()) {
         try {

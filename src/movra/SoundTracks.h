@@ -45,8 +45,6 @@ private:
     // (reported once per stored buffer, the file is kept).
     std::optional<QByteArray> recordingSampleData();
     std::optional<QByteArray> backgroundSampleData() const;
-    QByteArray backgroundPart(double sec);
-    QByteArray recordingPart(double sec);
 
     Movra& m_movra;
     Wave wavUtil;

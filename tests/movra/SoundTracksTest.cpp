@@ -4,12 +4,14 @@
 #include "global/Wave.h"
 #include "movra/Movra.h"
 #include "movra/SoundTracks.h"
+#include "movra/SoundTracksMix.h"
 #include "platform/SoundLibrary.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -310,4 +312,50 @@ TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreSta
     EXPECT_FLOAT_EQ(*first, 1000.0f / 32768);
     movra()->stopPlaySoundTracks();
     EXPECT_FALSE(movra()->soundTracks().channel()->isPlaying());
+}
+
+// The one-pass mix of buffers as the studio writes them gives the step-by-step mix byte for byte.
+TEST(SoundTracksMixing, OnePassMixEqualsTheStepByStepMix) {
+    struct Case {
+        double sec, background, recording; // seconds; < 0: none
+    };
+    const Case cases[] = {
+        {2, 90, 1}, {5.0 / 12, 90, 3},  {100, 90, 95},  {2, 0.5, -1},       {2, -1, 2},
+        {0, 90, 1}, {7.0 / 12, -1, -1}, {2, 90, 0.005}, {1, 1.0 / 3, 0.25}, {3, 90, 0},
+    };
+    const Wave wave;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> loud(-32768, 32767);
+    auto noise = [&](double seconds) {
+        return samples(wave.getNumFramesAtTime(seconds), [&](qint64) { return loud(rng); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.sec << " s, background " << c.background << ", recording " << c.recording);
+        std::optional<QByteArray> back, voice;
+        if (c.background >= 0) back = noise(c.background);
+        if (c.recording >= 0) voice = noise(c.recording);
+        const std::optional<QByteArray> backWav = back ? std::optional(Wave::encode(*back)) : std::nullopt;
+        const std::optional<QByteArray> voiceWav = voice ? std::optional(Wave::encode(*voice)) : std::nullopt;
+        const std::optional<QByteArray> onePass = SoundTracksMix::mixEncoded(
+            wave, backWav ? &*backWav : nullptr, voiceWav ? &*voiceWav : nullptr, c.sec);
+        ASSERT_TRUE(onePass);
+        const QByteArray stepByStep = SoundTracksMix::mixParts(wave, back, voice, c.sec);
+        ASSERT_EQ(onePass->size(), stepByStep.size());
+        EXPECT_TRUE(*onePass == stepByStep);
+    }
+}
+
+TEST(SoundTracksMixing, BuffersInAnotherFormTakeTheStepByStepPath) {
+    const Wave wave;
+    const QByteArray stereo = Wave::encode(constant(SECOND, 5));
+    const QByteArray mono = Wave::encode(constant(SECOND, 5), 1, 16, 44100);
+    QByteArray withList = stereo;
+    withList.insert(36, QByteArray("LIST\4\0\0\0INFO", 12));
+    EXPECT_TRUE(SoundTracksMix::isEncodedLayout(stereo));
+    EXPECT_FALSE(SoundTracksMix::isEncodedLayout(withList));
+    EXPECT_FALSE(SoundTracksMix::isEncodedLayout(stereo.left(43)));
+    EXPECT_FALSE(SoundTracksMix::mixEncoded(wave, nullptr, &mono, 1));
+    EXPECT_FALSE(SoundTracksMix::mixEncoded(wave, &withList, nullptr, 1));
+    EXPECT_TRUE(SoundTracksMix::mixEncoded(wave, &stereo, &stereo, 1));
 }

@@ -1,0 +1,231 @@
+// The film's sound on the real studio: mixSoundTracks for a 90-second film at 12 frames per
+// second with a voice recording and a background track, against sox doing the same job (cut,
+// 10 ms fade of each track, mix, 1 s fade) on the same two WAV files in the same run; and
+// setBackgroundTrack for a 40-second library track (decode, loop to 90 s, encode).
+//
+// At the end it prints the medians and the ratio of sox's time to ours.
+
+#include "app/StudioHost.h"
+#include "global/Wave.h"
+#include "movra/Movra.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+#include "platform/HttpClient.h"
+#include "platform/Lifecycle.h"
+#include "platform/MemoryCredentialStore.h"
+#include "platform/SoundEngine.h"
+#include "platform/SoundNullSink.h"
+#include "platform/SystemInfo.h"
+#include "platform/UrlFetch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int FILM_FRAMES = 90 * 12;
+constexpr int TRACK_ID = 151;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Music-like stereo sample data: two tones and some noise.
+QByteArray voice(double seconds) {
+    const Wave wave;
+    QByteArray data(qsizetype(wave.getNumFramesAtTime(seconds)), Qt::Uninitialized);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> noise(-1500, 1500);
+    for (qsizetype i = 0; i < data.size() / 2; ++i)
+        qToLittleEndian<qint16>(qint16(9000 * std::sin(double(i / 2) * 0.031) + noise(rng)),
+                                data.data() + 2 * i);
+    return data;
+}
+
+// The studio headless, on a copy of the application folder whose track TRACK_ID lasts 40 s, with
+// one current project of FILM_FRAMES frames, a 90-second recording and that track.
+class Studio {
+public:
+    bool setUp() {
+        if (!root.isValid()) return false;
+        const QString assets = QStringLiteral(VIDORA_ASSETS_DIR);
+        const QString app = root.filePath("app");
+        QDir().mkpath(app + "/sounds");
+        for (const QFileInfo& entry :
+             QDir(assets).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot))
+            if (entry.fileName() != "sounds" &&
+                !QFile::link(entry.absoluteFilePath(), app + "/" + entry.fileName()))
+                return false;
+        const QString track = app + "/sounds/snd" + QString::number(TRACK_ID) + ".ogg";
+        if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", track, "synth", "40", "sine", "220",
+                                      "sine", "330", "remix", "1", "2", "gain", "-6"}) != 0)
+            return false;
+
+        QStringList timeline;
+        for (int i = 1; i <= FILM_FRAMES; ++i)
+            timeline << QString::number(i);
+        const QString storage = root.filePath("storage");
+        writeFile(storage + "/projects.json",
+                  "[{\"id\":1,\"fps\":12,\"title\":\"bench\",\"bgtrackID\":" + QByteArray::number(TRACK_ID) +
+                      ",\"timeline\":[" + timeline.join(',').toUtf8() + "]}]");
+        recordingFile = storage + "/project1/audiorecording.wav";
+        writeFile(recordingFile, Wave::encode(voice(90)));
+
+        sound = std::make_unique<SoundEngine>(std::make_unique<SoundNullSink>());
+        platform.frameClock = &frameClock;
+        platform.clock = &clock;
+        platform.lifecycle = &lifecycle;
+        platform.system = &system;
+        platform.http = &http;
+        platform.clipboard = &clipboard;
+        platform.credentials = &credentials;
+        platform.fetch = &fetch;
+        platform.sound = sound.get();
+        platform.roots = StorageRoots::resolve(storage, app);
+        host = std::make_unique<StudioHost>(platform);
+        if (!host->ok()) return false;
+        for (int i = 0; i < 2000 && !host->movra()->startupComplete(); ++i)
+            frames(1);
+        frames(40);
+        host->movra()->selectProject(1);
+        frames(4);
+        Movra* m = host->movra();
+        return m->getCurrentProjectLength() == FILM_FRAMES && m->FPS == 12 && m->recordingExists() &&
+               m->baBackgroundTrack && m->baBackgroundTrack->size() == 15876044;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            frameClock.tick();
+            clock.advance(17);
+            QCoreApplication::processEvents();
+        }
+    }
+    Movra* movra() const { return host->movra(); }
+
+    QTemporaryDir root;
+    QString recordingFile;
+    ManualFrameClock frameClock;
+    ManualClock clock;
+    FakeSystemInfo system;
+    RecordingHttpClient http;
+    RecordingClipboard clipboard;
+    MemoryCredentialStore credentials;
+    Lifecycle lifecycle;
+    QtUrlFetch fetch;
+    std::unique_ptr<SoundEngine> sound;
+    Platform platform;
+    std::unique_ptr<StudioHost> host;
+};
+
+Studio* studio = nullptr;
+std::vector<double> ourTimes, soxTimes;
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void BM_MixSoundTracks(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray mixed = studio->movra()->mixSoundTracks();
+        const double took = seconds(std::chrono::steady_clock::now() - start);
+        benchmark::DoNotOptimize(mixed.constData());
+        if (mixed.size() != 15876044) state.SkipWithError("the mix is not 90 s long");
+        state.SetIterationTime(took);
+        ourTimes.push_back(took);
+    }
+}
+
+// The same job by sox: each track cut at 90 s with a 10 ms fade-out, mixed by plain addition,
+// the mix faded out over its last second; no dither, so sox does no more than the studio does.
+void BM_SoxMix(benchmark::State& state) {
+    const QString background = studio->root.filePath("background.wav");
+    const QString out = studio->root.filePath("sox-mixed.wav");
+    writeFile(background, *studio->movra()->baBackgroundTrack);
+    const QStringList args{"-q",   "-D", "-m",
+                           "-v",   "1",  "|sox " + background + " -p trim 0 90 fade t 0 90 0.01",
+                           "-v",   "1",  "|sox " + studio->recordingFile + " -p trim 0 90 fade t 0 90 0.01",
+                           "-b",   "16", out,
+                           "fade", "t",  "0",
+                           "90",   "1"};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int code = QProcess::execute("sox", args);
+        const double took = seconds(std::chrono::steady_clock::now() - start);
+        if (code != 0 || QFileInfo(out).size() != 15876044) state.SkipWithError("sox failed");
+        state.SetIterationTime(took);
+        soxTimes.push_back(took);
+    }
+}
+
+void BM_SetBackgroundTrack40s(benchmark::State& state) {
+    for (auto _ : state) {
+        studio->movra()->setBackgroundTrack(TRACK_ID);
+        if (!studio->movra()->baBackgroundTrack) state.SkipWithError("no track");
+    }
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+// Alternating runs of both, so that a busy machine slows both alike.
+BENCHMARK(BM_MixSoundTracks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+BENCHMARK(BM_SoxMix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+BENCHMARK(BM_SetBackgroundTrack40s)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    int qtArgc = 1;
+    char name[] = "bench_mix";
+    char* qtArgv[] = {name, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    if (QStandardPaths::findExecutable("sox").isEmpty()) {
+        std::fprintf(stderr, "bench_mix: sox is needed (scripts/setup.sh installs it)\n");
+        return 1;
+    }
+    Studio s;
+    if (!s.setUp()) {
+        std::fprintf(stderr, "bench_mix: the studio could not be set up\n");
+        return 1;
+    }
+    studio = &s;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double ours = median(ourTimes), sox = median(soxTimes);
+    if (ours > 0 && sox > 0)
+        std::printf("mixSoundTracks median %.1f ms, sox median %.1f ms: %.1fx faster than sox\n", ours * 1000,
+                    sox * 1000, sox / ours);
+    studio = nullptr;
+    return 0;
+}
