@@ -143,10 +143,13 @@ void SoundTracks::playSoundTracks(std::function<void()> cbPlayStarted) {
     if (!tracks.isEmpty() && m_output) channel = wavUtil.rePlayMulti(tracks, cbPlayStarted);
     if (channel) {
         replayChannel = std::move(channel);
-    } else if (cbPlayStarted) {
-        // Nothing to hear (or nowhere to play it): the pictures start at once.
-        cbPlayStarted();
+        return;
     }
+    // Nothing to hear (or nowhere to play it): an earlier playback does not sound on under this
+    // film, and the pictures start at once.
+    wavUtil.clear();
+    stopPlaySoundTracks();
+    if (cbPlayStarted) cbPlayStarted();
 }
 
 void SoundTracks::stopPlaySoundTracks() {

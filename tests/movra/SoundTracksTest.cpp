@@ -236,12 +236,21 @@ TEST_F(SoundTracksTest, PlaybackSumsBothTracksFromTheFirstRequestOn) {
     EXPECT_EQ(movra()->baSoundRecording->size(), SECOND / 10 + 44);
 }
 
-TEST_F(SoundTracksTest, PlaybackWithNeitherTrackStartsThePicturesAtOnce) {
+TEST_F(SoundTracksTest, PlaybackWithNeitherTrackStartsThePicturesAtOnceAndEndsAnEarlierOne) {
     film(12);
     int started = 0;
     movra()->playSoundTracks([&] { ++started; });
     EXPECT_EQ(started, 1);
     EXPECT_EQ(output.generatedPlays, 0);
+
+    movra()->baSoundRecording = Wave::encode(constant(SECOND, 1000));
+    movra()->playSoundTracks({});
+    ASSERT_EQ(output.generatedPlays, 1);
+    movra()->baSoundRecording.reset();
+    movra()->playSoundTracks([&] { ++started; });
+    EXPECT_EQ(started, 2);
+    EXPECT_FALSE(output.generatedChannel->isPlaying());
+    EXPECT_TRUE(output.pull().empty());
 }
 
 // A stored recording that is not a readable WAV: the film plays and mixes with its background,
