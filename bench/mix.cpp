@@ -6,8 +6,11 @@
 // At the end it prints the medians and the ratio of sox's time to ours.
 
 #include "app/StudioHost.h"
+#include "global/FilesReadWrite.h"
 #include "global/Wave.h"
 #include "movra/Movra.h"
+#include "movra/SoundTracks.h"
+#include "movra/SoundTracksMix.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
@@ -35,6 +38,9 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,7 +141,7 @@ public:
 };
 
 Studio* studio = nullptr;
-std::vector<double> ourTimes, soxTimes;
+std::vector<double> ourTimes, soxTimes, soxDurableTimes;
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -165,14 +171,40 @@ void BM_SoxMix(benchmark::State& state) {
                            "-b",   "16", out,
                            "fade", "t",  "0",
                            "90",   "1"};
+    const bool durable = state.range(0) != 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const int code = QProcess::execute("sox", args);
+        if (durable) {
+            // What the studio's own write adds: the file and its folder synced to the disk.
+            for (const QString& path : {out, studio->root.path()}) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("sync failed");
+                if (fd >= 0) ::close(fd);
+            }
+        }
         const double took = seconds(std::chrono::steady_clock::now() - start);
         if (code != 0 || QFileInfo(out).size() != 15876044) state.SkipWithError("sox failed");
         state.SetIterationTime(took);
-        soxTimes.push_back(took);
+        (durable ? soxDurableTimes : soxTimes).push_back(took);
     }
+}
+
+// The two halves of mixSoundTracks: the mix in memory, and the durable write of the 16 MB file
+// (temporary file, fsync, rename, folder sync), which sox does not do.
+void BM_MixInMemory(benchmark::State& state) {
+    Movra* m = studio->movra();
+    for (auto _ : state) {
+        const std::optional<QByteArray> mixed = SoundTracksMix::mixEncoded(
+            m->soundTracks().wave(), &*m->baBackgroundTrack, &*m->baSoundRecording, 90.0);
+        benchmark::DoNotOptimize(mixed->constData());
+    }
+}
+
+void BM_WriteMixedFile(benchmark::State& state) {
+    const QByteArray mixed = studio->movra()->mixSoundTracks();
+    for (auto _ : state)
+        studio->movra()->files().writeBinFile(FilesReadWrite::APP_STORAGE, "project1/audiomixed.wav", mixed);
 }
 
 void BM_SetBackgroundTrack40s(benchmark::State& state) {
@@ -191,9 +223,18 @@ double median(std::vector<double> v) {
 
 } // namespace
 
-// Alternating runs of both, so that a busy machine slows both alike.
+// Single runs, repeated, so that the medians come from the same kind of sample.
 BENCHMARK(BM_MixSoundTracks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
-BENCHMARK(BM_SoxMix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+BENCHMARK(BM_SoxMix)
+    ->ArgName("durable")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(11);
+BENCHMARK(BM_MixInMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WriteMixedFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SetBackgroundTrack40s)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 
 int main(int argc, char** argv) {
@@ -222,10 +263,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double ours = median(ourTimes), sox = median(soxTimes);
+    const double ours = median(ourTimes), sox = median(soxTimes), soxDurable = median(soxDurableTimes);
     if (ours > 0 && sox > 0)
-        std::printf("mixSoundTracks median %.1f ms, sox median %.1f ms: %.1fx faster than sox\n", ours * 1000,
-                    sox * 1000, sox / ours);
+        std::printf("mixSoundTracks median %.1f ms; sox median %.1f ms: %.1fx faster than sox; sox with its "
+                    "output synced %.1f ms: %.1fx\n",
+                    ours * 1000, sox * 1000, sox / ours, soxDurable * 1000, soxDurable / ours);
     studio = nullptr;
     return 0;
 }
