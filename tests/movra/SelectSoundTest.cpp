@@ -201,3 +201,19 @@ TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
     EXPECT_EQ(storedTrackId(), 152);
     EXPECT_FALSE(movra()->baBackgroundTrack);
 }
+
+// The background track is never stored: after a restart the project's id brings it back.
+TEST_F(SelectSoundTest, TheChosenTrackIsRebuiltWhenTheProjectIsOpenedAfterARestart) {
+    choose(picker()->btnAtmosphere3);
+    const QByteArray prepared = *movra()->baBackgroundTrack;
+    host.reset();
+    startToIntro();
+    EXPECT_FALSE(movra()->baBackgroundTrack);
+    movra()->selectProject(project);
+    frames(3 + 3 * 12 + 4);
+    EXPECT_EQ(movra()->getCurrentTrackID(), 190);
+    ASSERT_TRUE(movra()->baBackgroundTrack);
+    EXPECT_TRUE(*movra()->baBackgroundTrack == prepared);
+    picker()->openSelect();
+    EXPECT_EQ(highlighted(), std::vector<int>{190});
+}
