@@ -103,8 +103,12 @@ QImage MovraRecImage::makeThumbnail(const QImage& frame) {
     const double factor = double(Movra::THMB_WIDTH) / frame.width();
     const int scaledHeight = int(std::lround(frame.height() * factor));
     const int y = int(std::lround((Movra::THMB_HEIGHT - frame.height() * factor) / 2));
+    // Qt scales premultiplied pixels directly; from plain ARGB it converts pixel by pixel on the way,
+    // which takes longer than converting the copy first.
+    const QImage copy =
+        frame.hasAlphaChannel() ? frame.convertToFormat(QImage::Format_ARGB32_Premultiplied) : frame;
     const QImage scaled =
-        frame.scaled(Movra::THMB_WIDTH, scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        copy.scaled(Movra::THMB_WIDTH, scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&thumb);
     painter.drawImage(QPoint(0, y), scaled);
     return thumb;

@@ -6,6 +6,7 @@
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
 #include "ProjectStoreJson.h"
+#include "global/DebugExtended.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
 #include "platform/JpegCodec.h"
@@ -305,6 +306,8 @@ QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
 }
 
 void ProjectStore::debugDiskSpace() {
+    // The console drops the line while it is off; asking the volume takes longer than the write.
+    if (!m_movra.mcDebug || !m_movra.mcDebug->enable()) return;
     m_movra.debugLine(
         {"jpg disk space:",
          QString::number(m_files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});

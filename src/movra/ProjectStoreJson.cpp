@@ -4,7 +4,11 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -98,8 +102,96 @@ ProjectStoreJson::Parsed ProjectStoreJson::parse(const QByteArray& text) {
     return result;
 }
 
+namespace {
+
+void writeString(QByteArray& out, const QString& text) {
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto u = uchar(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u >= 0x20) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\b') {
+            out += "\\b";
+        } else if (c == '\f') {
+            out += "\\f";
+        } else {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        }
+    }
+    out += '"';
+}
+
+void writeValue(QByteArray& out, const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            out += "null";
+        else if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, qint64(number)).ptr;
+            out.append(digits, end - digits);
+        } else
+            out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        break;
+    }
+    case QJsonValue::String:
+        writeString(out, value.toString());
+        break;
+    case QJsonValue::Array: {
+        out += '[';
+        bool first = true;
+        for (const QJsonValue& item : value.toArray()) {
+            if (!first) out += ',';
+            first = false;
+            writeValue(out, item);
+        }
+        out += ']';
+        break;
+    }
+    case QJsonValue::Object: {
+        out += '{';
+        const QJsonObject object = value.toObject();
+        bool first = true;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            writeString(out, it.key());
+            out += ':';
+            writeValue(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    default:
+        out += "null";
+    }
+}
+
+} // namespace
+
+// A direct writer: the list is saved after every capture, and Qt's general writer spends most of
+// its time on the thousands of frame ids of long films.
 QByteArray ProjectStoreJson::serialize(const QJsonArray& list) {
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(1024);
+    writeValue(out, QJsonValue(list));
+    return out;
 }
 
 int ProjectStoreJson::nextProjectId(const QJsonArray& list) {

@@ -70,6 +70,18 @@ TEST(ProjectStoreJsonTest, ReadsBothFormsAndRefusesEverythingElse) {
     }
 }
 
+TEST(ProjectStoreJsonTest, WritesWhatQtsWriterWrites) {
+    const QByteArray sample =
+        QStringLiteral(R"([{"id":1,"fps":12,"title":"Søren \"æ\" \\ \n\t\u0001\u001f 🎬",)"
+                       R"("bgtrackID":0,"timeline":[1,2,30000,-4,2147483648,1.5,0.1,1e300]},)"
+                       R"({"id":2,"x":null,"y":true,"z":false,"n":{"a":[],"b":{}},"title":""}])")
+            .toUtf8();
+    const QJsonArray list = QJsonDocument::fromJson(sample).array();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(ProjectStoreJson::serialize(list), QJsonDocument(list).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(ProjectStoreJson::serialize({}), "[]");
+}
+
 TEST(ProjectStoreJsonTest, WritesCompactUtf8) {
     const QJsonArray list{record(1, QStringLiteral("Søren og æblet"), ints({1, 2}))};
     const QByteArray text = ProjectStoreJson::serialize(list);

@@ -1,0 +1,176 @@
+// The work of one capture on a 1024 x 576 live view: draw, thumbnail, two JPEG encodes, two
+// durable file writes and the list save, next to two bare TurboJPEG encodes of the same pictures.
+// Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+#include "StudioHost.h"
+#include "global/FilesReadWrite.h"
+#include "movra/Movra.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilLoad.h"
+#include "movra/MovraUtilWait.h"
+#include "platform/CameraTestPattern.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+#include "platform/HttpClient.h"
+#include "platform/Lifecycle.h"
+#include "platform/MemoryCredentialStore.h"
+#include "platform/SystemInfo.h"
+#include "platform/UrlFetch.h"
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// The real layout on the test-pattern camera, open on the studio page with one project.
+struct Studio {
+    ManualFrameClock frameClock;
+    ManualClock clock;
+    QtSystemInfo system;
+    RecordingHttpClient http;
+    RecordingClipboard clipboard;
+    MemoryCredentialStore credentials;
+    Lifecycle lifecycle;
+    QtUrlFetch fetch;
+    CameraTestPattern camera{clock};
+    QTemporaryDir storage;
+    std::unique_ptr<StudioHost> host;
+
+    Studio() {
+        Platform platform;
+        platform.frameClock = &frameClock;
+        platform.clock = &clock;
+        platform.lifecycle = &lifecycle;
+        platform.system = &system;
+        platform.http = &http;
+        platform.clipboard = &clipboard;
+        platform.credentials = &credentials;
+        platform.fetch = &fetch;
+        platform.camera = &camera;
+        platform.roots = StorageRoots::resolve(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
+        host = std::make_unique<StudioHost>(platform);
+        for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
+            frame();
+        movra()->selectProject(movra()->createNewProject());
+        for (int i = 0; i < 200 && (movra()->framePause.pending() || movra()->mcLoader->gLoading); ++i)
+            frame();
+    }
+    Movra* movra() const { return host->movra(); }
+    void frame() {
+        frameClock.tick();
+        clock.advance(17);
+        QCoreApplication::processEvents();
+    }
+};
+
+// Made in main, after the application, and gone before it.
+Studio* theStudio = nullptr;
+Studio& studio() {
+    return *theStudio;
+}
+
+void BM_Capture(benchmark::State& state) {
+    Studio& s = studio();
+    MovraRecImage* recImage = s.movra()->mcRecImg;
+    s.movra()->MAX_NUM_FRAMES = INT_MAX; // the limit is not what is measured
+    for (auto _ : state) {
+        recImage->captureImage();
+        state.PauseTiming();
+        s.frame(); // the camera moves on, the strip settles
+        state.ResumeTiming();
+    }
+    state.counters["frames"] = double(s.movra()->getCurrentProjectLength());
+}
+BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TwoBareTurboJpegEncodes(benchmark::State& state) {
+    Studio& s = studio();
+    MovraRecImage* recImage = s.movra()->mcRecImg;
+    const QImage frame = recImage->drawFrame();
+    const QImage thumb = MovraRecImage::makeThumbnail(frame);
+    tjhandle handle = tjInitCompress();
+    for (auto _ : state) {
+        for (const QImage* image : {&frame, &thumb}) {
+            unsigned char* out = nullptr;
+            unsigned long size = 0;
+            tjCompress2(handle, image->constBits(), image->width(), int(image->bytesPerLine()),
+                        image->height(), TJPF_BGRX, &out, &size, TJSAMP_420, 80, 0);
+            benchmark::DoNotOptimize(size);
+            tjFree(out);
+        }
+    }
+    tjDestroy(handle);
+}
+BENCHMARK(BM_TwoBareTurboJpegEncodes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The parts of a capture on their own.
+void BM_DrawAndThumbnail(benchmark::State& state) {
+    MovraRecImage* recImage = studio().movra()->mcRecImg;
+    for (auto _ : state) {
+        const QImage frame = recImage->drawFrame();
+        benchmark::DoNotOptimize(MovraRecImage::makeThumbnail(frame));
+    }
+}
+BENCHMARK(BM_DrawAndThumbnail)->Unit(benchmark::kMillisecond);
+
+void BM_DrawFrame(benchmark::State& state) {
+    MovraRecImage* recImage = studio().movra()->mcRecImg;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(recImage->drawFrame());
+}
+BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Thumbnail(benchmark::State& state) {
+    const QImage frame = studio().movra()->mcRecImg->drawFrame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MovraRecImage::makeThumbnail(frame));
+}
+BENCHMARK(BM_Thumbnail)->Unit(benchmark::kMillisecond);
+
+void BM_OnionAndStrip(benchmark::State& state) {
+    Movra* movra = studio().movra();
+    const QImage frame = movra->mcRecImg->drawFrame();
+    const QImage thumb = MovraRecImage::makeThumbnail(frame);
+    for (auto _ : state) {
+        movra->mcRecImg->setOnionSkinImage(frame);
+        movra->mcTimeline->addThumbnail(1, thumb);
+    }
+    movra->mcTimeline->clearTimeline();
+}
+BENCHMARK(BM_OnionAndStrip)->Unit(benchmark::kMillisecond);
+
+void BM_TwoDurableWrites(benchmark::State& state) {
+    Movra* movra = studio().movra();
+    const QImage frame = movra->mcRecImg->drawFrame();
+    const QByteArray jpeg = movra->encodeJPG(frame);
+    const QByteArray thumb = movra->encodeJPG(MovraRecImage::makeThumbnail(frame));
+    for (auto _ : state) {
+        movra->files().writeBinFile("app_storage", "bench/img.jpg", jpeg);
+        movra->files().writeBinFile("app_storage", "bench/thmb.jpg", thumb);
+    }
+}
+BENCHMARK(BM_TwoDurableWrites)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto s = std::make_unique<Studio>();
+    theStudio = s.get();
+    benchmark::RunSpecifiedBenchmarks();
+    theStudio = nullptr;
+    s.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The project list and the opening of a long film: saving projects.json with 100 projects of
+// 1080 frames each, and opening a 1080-frame project until its last thumbnail is in the strip
+// (display frames, wall time with the frames ticked back to back, and peak memory).
+
+#include "StudioHost.h"
+#include "movra/Movra.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilLoad.h"
+#include "movra/ProjectStore.h"
+#include "movra/ProjectStoreJson.h"
+#include "platform/CameraTestPattern.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+#include "platform/HttpClient.h"
+#include "platform/JpegCodec.h"
+#include "platform/Lifecycle.h"
+#include "platform/MemoryCredentialStore.h"
+#include "platform/SystemInfo.h"
+#include "platform/UrlFetch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int FRAMES = 1080;
+
+QJsonObject record(int id, int frames) {
+    QJsonArray timeline;
+    for (int i = 1; i <= frames; ++i)
+        timeline.append(i);
+    return {{"id", id},
+            {"fps", 12},
+            {"title", "animation " + QString::number(id)},
+            {"bgtrackID", 0},
+            {"timeline", timeline}};
+}
+
+// Kilobytes of the process's resident set: now, and the peak so far.
+qint64 statusKb(const char* field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').at(0).toLongLong();
+    return 0;
+}
+
+struct Studio {
+    ManualFrameClock frameClock;
+    ManualClock clock;
+    FakeSystemInfo system;
+    RecordingHttpClient http;
+    RecordingClipboard clipboard;
+    MemoryCredentialStore credentials;
+    Lifecycle lifecycle;
+    QtUrlFetch fetch;
+    CameraTestPattern camera{clock};
+    QTemporaryDir storage;
+    std::unique_ptr<StudioHost> host;
+
+    Studio() {
+        // Project 1: 1080 frames with real thumbnails and its last frame; project 2: empty.
+        JpegCodec codec;
+        QImage frame(1024, 576, QImage::Format_RGB32);
+        QDir(storage.path()).mkpath("project1");
+        for (int i = 1; i <= FRAMES; ++i) {
+            frame.fill(QColor::fromHsv(i % 360, 180, 200));
+            const QByteArray thumb = codec.encode(frame.scaled(160, 90));
+            QFile file(storage.path() + "/project1/thmb" + QString::number(i) + ".jpg");
+            file.open(QIODevice::WriteOnly);
+            file.write(thumb);
+        }
+        QFile last(storage.path() + "/project1/img" + QString::number(FRAMES) + ".jpg");
+        last.open(QIODevice::WriteOnly);
+        last.write(codec.encode(frame));
+        QFile list(storage.path() + "/projects.json");
+        list.open(QIODevice::WriteOnly);
+        list.write(QJsonDocument(QJsonArray{record(1, FRAMES), record(2, 0)}).toJson(QJsonDocument::Compact));
+        list.close();
+
+        Platform platform;
+        platform.frameClock = &frameClock;
+        platform.clock = &clock;
+        platform.lifecycle = &lifecycle;
+        platform.system = &system;
+        platform.http = &http;
+        platform.clipboard = &clipboard;
+        platform.credentials = &credentials;
+        platform.fetch = &fetch;
+        platform.camera = &camera;
+        platform.roots = StorageRoots::resolve(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
+        host = std::make_unique<StudioHost>(platform);
+        for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
+            tick();
+    }
+    Movra* movra() const { return host->movra(); }
+    void tick() {
+        frameClock.tick();
+        clock.advance(17);
+        QCoreApplication::processEvents();
+    }
+    // Display frames until the project is open and its queue has run dry.
+    int openProject(int id) {
+        movra()->selectProject(id);
+        int frames = 0;
+        QCoreApplication::processEvents();
+        while (frames < 100000 && (movra()->framePause.pending() || movra()->mcLoader->gLoading)) {
+            tick();
+            ++frames;
+        }
+        return frames;
+    }
+};
+
+Studio* theStudio = nullptr;
+
+void BM_OpenLongProject(benchmark::State& state) {
+    Studio& s = *theStudio;
+    s.openProject(2);
+    const qint64 before = statusKb("VmRSS:");
+    int frames = 0;
+    for (auto _ : state) {
+        frames = s.openProject(1);
+        if (s.movra()->mcTimeline->thumbIds().size() != std::size_t(FRAMES))
+            state.SkipWithError("thumbnails missing");
+        state.PauseTiming();
+        s.openProject(2);
+        state.ResumeTiming();
+    }
+    s.openProject(1);
+    state.counters["display_frames"] = frames;
+    state.counters["queue_floor_frames"] = FRAMES + 1 + 3; // one per request, after the 3-frame pause
+    state.counters["rss_peak_MB"] = double(statusKb("VmHWM:")) / 1024.0;
+    state.counters["rss_open_delta_MB"] = double(statusKb("VmRSS:") - before) / 1024.0;
+}
+BENCHMARK(BM_OpenLongProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveHundredLongProjects(benchmark::State& state) {
+    Movra* movra = theStudio->movra();
+    QJsonArray list;
+    for (int id = 1; id <= 100; ++id)
+        list.append(record(id, FRAMES));
+    const QJsonArray kept = movra->getProjects();
+    movra->getProjects() = list;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        if (!movra->projectStore().saveProjects()) state.SkipWithError("save failed");
+    }
+    bytes = ProjectStoreJson::serialize(list).size();
+    movra->getProjects() = kept;
+    movra->projectStore().saveProjects();
+    state.counters["file_KB"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_SaveHundredLongProjects)->Unit(benchmark::kMillisecond);
+
+void BM_SerializeHundredLongProjects(benchmark::State& state) {
+    QJsonArray list;
+    for (int id = 1; id <= 100; ++id)
+        list.append(record(id, FRAMES));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProjectStoreJson::serialize(list));
+}
+BENCHMARK(BM_SerializeHundredLongProjects)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto s = std::make_unique<Studio>();
+    theStudio = s.get();
+    benchmark::RunSpecifiedBenchmarks();
+    theStudio = nullptr;
+    s.reset();
+    benchmark::Shutdown();
+    return 0;
+}
