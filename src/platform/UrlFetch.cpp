@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <QUrl>
 
-QtUrlFetch::QtUrlFetch(QObject* parent) : UrlFetch(parent), m_network(new QNetworkAccessManager(this)) {}
+// The network manager is made with the first HTTP load, so that a fetcher can exist before the
+// application object does.
+QtUrlFetch::QtUrlFetch(QObject* parent) : UrlFetch(parent) {}
 
 QtUrlFetch::~QtUrlFetch() {
     for (auto& [ticket, pending] : m_pending)
@@ -47,6 +49,7 @@ int QtUrlFetch::fetch(const QString& address, Progress progress, Done done) {
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_network) m_network = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_network->get(request);
     m_pending[ticket].reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, ticket](qint64 loaded, qint64 total) {
