@@ -70,6 +70,31 @@ TEST(ProjectStoreJsonTest, ReadsBothFormsAndRefusesEverythingElse) {
     }
 }
 
+TEST(ProjectStoreJsonTest, DamagedFilesNeverLoseOrInventMembers) {
+    // Every cut and a fixed series of byte changes of an object-form file: whatever decodes gives
+    // exactly the members the decoder saw, in a list of project records.
+    const QByteArray sample = R"({"b":{"id":2,"t":"x\"}{,"},"a\u0062":{"id":1,"timeline":[1,[2,{"q":"]"}]]},)"
+                              R"( "c" : {"id":3} ,"d":{"id":4,"title":"æ"}})";
+    std::vector<QByteArray> texts;
+    for (qsizetype n = 0; n <= sample.size(); ++n)
+        texts.push_back(sample.left(n));
+    quint32 seed = 12345;
+    const char alphabet[] = "{}[]\",:\\ 0aé";
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray text = sample;
+        for (int k = 0; k < 1 + i % 3; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            text[qsizetype(seed % quint32(text.size()))] = alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (const QByteArray& text : texts) {
+        const ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(text);
+        if (!parsed.ok || !text.trimmed().startsWith('{')) continue;
+        EXPECT_EQ(parsed.list.size(), QJsonDocument::fromJson(text).object().size()) << text.constData();
+    }
+}
+
 TEST(ProjectStoreJsonTest, WritesWhatQtsWriterWrites) {
     const QByteArray sample =
         QStringLiteral(R"([{"id":1,"fps":12,"title":"Søren \"æ\" \\ \n\t\u0001\u001f 🎬",)"
