@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 MovraRecImage::MovraRecImage(QQuickItem* parent) : MovraComponent(parent) {}
@@ -84,16 +85,32 @@ QImage MovraRecImage::drawFrame() const {
     QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_ARGB32);
     frame.fill(QColor(0xF0, 0xF0, 0xF0, 0));
     if (!mcVideoCont) return frame;
-    QPainter painter(&frame);
     // The container's pictures at their places in its own coordinates, unscaled; the onion
     // container is not part of it.
     const auto children = mcVideoCont->childItems();
     for (QQuickItem* child : children) {
         auto* picture = qobject_cast<Picture*>(child);
         if (!picture || !picture->isVisible() || picture->image().isNull()) continue;
-        painter.drawImage(QRectF(picture->position(), picture->size()), picture->image());
+        drawPicture(frame, picture->image(), QRectF(picture->position(), picture->size()));
     }
     return frame;
+}
+
+void MovraRecImage::drawPicture(QImage& frame, const QImage& image, const QRectF& place) {
+    const QPoint at = place.topLeft().toPoint();
+    // An opaque camera picture shown 1:1 is copied row by row: its pixels are already what the
+    // frame holds, and painting into plain ARGB goes through a slow conversion.
+    if (image.format() == QImage::Format_RGB32 && place.size() == QSizeF(image.size()) &&
+        QPointF(at) == place.topLeft()) {
+        const QRect target = QRect(at, image.size()).intersected(frame.rect());
+        for (int y = target.top(); y <= target.bottom(); ++y)
+            memcpy(frame.scanLine(y) + target.left() * 4,
+                   image.constScanLine(y - at.y()) + (target.left() - at.x()) * 4,
+                   size_t(target.width()) * 4);
+        return;
+    }
+    QPainter painter(&frame);
+    painter.drawImage(place, image);
 }
 
 QImage MovraRecImage::makeThumbnail(const QImage& frame) {

@@ -32,6 +32,8 @@ public:
 
     // The frame: the content of the live-view container, unscaled, over a transparent fill.
     QImage drawFrame() const;
+    // Draws a picture of the live view into the frame at its place.
+    static void drawPicture(QImage& frame, const QImage& image, const QRectF& place);
     // The thumbnail of a frame: scaled to the thumbnail width, centred on black.
     static QImage makeThumbnail(const QImage& frame);
 
