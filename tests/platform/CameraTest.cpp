@@ -1,4 +1,5 @@
 #include "platform/Camera.h"
+#include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/Clock.h"
 
@@ -77,4 +78,18 @@ TEST(CameraTestPatternTest, PermissionIsAnsweredLater) {
     EXPECT_EQ(camera.permission(), Camera::Permission::Denied);
     camera.answerPermission(); // nothing pending any more
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(CameraQtTest, WithoutDevicesNothingIsHeld) {
+    vidora::test::ensureApp();
+    CameraQt camera;
+    if (!camera.cameraNames().isEmpty()) GTEST_SKIP() << "this machine has a camera";
+    for (const QString& name : {QString(), QStringLiteral("0"), QStringLiteral("Front")}) {
+        EXPECT_FALSE(camera.open(name));
+        EXPECT_EQ(camera.activeName(), "");
+        EXPECT_TRUE(camera.actualSize().isEmpty());
+        EXPECT_TRUE(camera.latestFrame().isNull());
+    }
+    camera.stop();
+    camera.close();
 }
