@@ -59,6 +59,9 @@ struct Studio {
         host = std::make_unique<StudioHost>(platform);
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             frame();
+        newFilm();
+    }
+    void newFilm() {
         movra()->selectProject(movra()->createNewProject());
         for (int i = 0; i < 200 && (movra()->framePause.pending() || movra()->mcLoader->gLoading); ++i)
             frame();
@@ -85,9 +88,10 @@ void BM_Capture(benchmark::State& state) {
         recImage->captureImage();
         state.PauseTiming();
         s.frame(); // the camera moves on, the strip settles
+        // Films stay within the frame limit, and so does the list that every capture saves.
+        if (s.movra()->getCurrentProjectLength() >= 1000) s.newFilm();
         state.ResumeTiming();
     }
-    state.counters["frames"] = double(s.movra()->getCurrentProjectLength());
 }
 BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

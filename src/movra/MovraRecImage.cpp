@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 MovraRecImage::MovraRecImage(QQuickItem* parent) : MovraComponent(parent) {}
 
@@ -82,17 +83,26 @@ void MovraRecImage::clearOnionImage() {
 }
 
 QImage MovraRecImage::drawFrame() const {
+    const QRectF whole(0, 0, Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT);
+    std::vector<Picture*> pictures;
+    if (mcVideoCont) {
+        // The container's pictures, in its own coordinates; the onion container is not part of it.
+        const auto children = mcVideoCont->childItems();
+        for (QQuickItem* child : children) {
+            auto* picture = qobject_cast<Picture*>(child);
+            if (picture && picture->isVisible() && !picture->image().isNull()) pictures.push_back(picture);
+        }
+    }
+    // An opaque live picture that fills the frame 1:1 is the frame: its pixels are shared, not
+    // copied (the camera makes a new picture for every new frame).
+    if (pictures.size() == 1 && QRectF(pictures[0]->position(), pictures[0]->size()) == whole &&
+        pictures[0]->image().format() == QImage::Format_RGB32 &&
+        pictures[0]->image().size() == whole.size().toSize())
+        return pictures[0]->image();
     QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_ARGB32);
     frame.fill(QColor(0xF0, 0xF0, 0xF0, 0));
-    if (!mcVideoCont) return frame;
-    // The container's pictures at their places in its own coordinates, unscaled; the onion
-    // container is not part of it.
-    const auto children = mcVideoCont->childItems();
-    for (QQuickItem* child : children) {
-        auto* picture = qobject_cast<Picture*>(child);
-        if (!picture || !picture->isVisible() || picture->image().isNull()) continue;
+    for (Picture* picture : pictures)
         drawPicture(frame, picture->image(), QRectF(picture->position(), picture->size()));
-    }
     return frame;
 }
 
