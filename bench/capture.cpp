@@ -2,6 +2,7 @@
 // durable file writes and the list save, next to two bare TurboJPEG encodes of the same pictures.
 // Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
+#include "HeadlessDevices.h"
 #include "StudioHost.h"
 #include "global/FilesReadWrite.h"
 #include "movra/Movra.h"
@@ -9,15 +10,6 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "platform/CameraTestPattern.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
-#include "platform/HttpClient.h"
-#include "platform/Lifecycle.h"
-#include "platform/MemoryCredentialStore.h"
-#include "platform/SystemInfo.h"
-#include "platform/UrlFetch.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -32,31 +24,12 @@ namespace {
 
 // The real layout on the test-pattern camera, open on the studio page with one project.
 struct Studio {
-    ManualFrameClock frameClock;
-    ManualClock clock;
-    QtSystemInfo system;
-    RecordingHttpClient http;
-    RecordingClipboard clipboard;
-    MemoryCredentialStore credentials;
-    Lifecycle lifecycle;
-    QtUrlFetch fetch;
-    CameraTestPattern camera{clock};
+    HeadlessDevices devices;
     QTemporaryDir storage;
     std::unique_ptr<StudioHost> host;
 
     Studio() {
-        Platform platform;
-        platform.frameClock = &frameClock;
-        platform.clock = &clock;
-        platform.lifecycle = &lifecycle;
-        platform.system = &system;
-        platform.http = &http;
-        platform.clipboard = &clipboard;
-        platform.credentials = &credentials;
-        platform.fetch = &fetch;
-        platform.camera = &camera;
-        platform.roots = StorageRoots::resolve(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
-        host = std::make_unique<StudioHost>(platform);
+        host = std::make_unique<StudioHost>(devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             frame();
         newFilm();
@@ -67,11 +40,7 @@ struct Studio {
             frame();
     }
     Movra* movra() const { return host->movra(); }
-    void frame() {
-        frameClock.tick();
-        clock.advance(17);
-        QCoreApplication::processEvents();
-    }
+    void frame() { devices.frames(1, true); }
 };
 
 // Made in main, after the application, and gone before it.

@@ -5,22 +5,13 @@
 //
 // At the end it prints the medians and the ratio of sox's time to ours.
 
-#include "app/StudioHost.h"
+#include "HeadlessDevices.h"
+#include "StudioHost.h"
 #include "global/FilesReadWrite.h"
 #include "global/Wave.h"
 #include "movra/Movra.h"
 #include "movra/SoundTracks.h"
 #include "movra/SoundTracksMix.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
-#include "platform/HttpClient.h"
-#include "platform/Lifecycle.h"
-#include "platform/MemoryCredentialStore.h"
-#include "platform/SoundEngine.h"
-#include "platform/SoundNullSink.h"
-#include "platform/SystemInfo.h"
-#include "platform/UrlFetch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,17 +85,7 @@ public:
         recordingFile = storage + "/project1/audiorecording.wav";
         writeFile(recordingFile, Wave::encode(voice(90)));
 
-        sound = std::make_unique<SoundEngine>(std::make_unique<SoundNullSink>());
-        platform.frameClock = &frameClock;
-        platform.clock = &clock;
-        platform.lifecycle = &lifecycle;
-        platform.system = &system;
-        platform.http = &http;
-        platform.clipboard = &clipboard;
-        platform.credentials = &credentials;
-        platform.fetch = &fetch;
-        platform.sound = sound.get();
-        platform.roots = StorageRoots::resolve(storage, app);
+        platform = devices.makePlatform(storage, app);
         host = std::make_unique<StudioHost>(platform);
         if (!host->ok()) return false;
         for (int i = 0; i < 2000 && !host->movra()->startupComplete(); ++i)
@@ -116,26 +97,12 @@ public:
         return m->getCurrentProjectLength() == FILM_FRAMES && m->FPS == 12 && m->recordingExists() &&
                m->baBackgroundTrack && m->baBackgroundTrack->size() == 15876044;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            frameClock.tick();
-            clock.advance(17);
-            QCoreApplication::processEvents();
-        }
-    }
+    void frames(int n) { devices.frames(n, true); }
     Movra* movra() const { return host->movra(); }
 
     QTemporaryDir root;
     QString recordingFile;
-    ManualFrameClock frameClock;
-    ManualClock clock;
-    FakeSystemInfo system;
-    RecordingHttpClient http;
-    RecordingClipboard clipboard;
-    MemoryCredentialStore credentials;
-    Lifecycle lifecycle;
-    QtUrlFetch fetch;
-    std::unique_ptr<SoundEngine> sound;
+    HeadlessDevices devices;
     Platform platform;
     std::unique_ptr<StudioHost> host;
 };

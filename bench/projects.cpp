@@ -2,22 +2,14 @@
 // 1080 frames each, and opening a 1080-frame project until its last thumbnail is in the strip
 // (display frames, wall time with the frames ticked back to back, and peak memory).
 
+#include "HeadlessDevices.h"
 #include "StudioHost.h"
 #include "movra/Movra.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/ProjectStore.h"
 #include "movra/ProjectStoreJson.h"
-#include "platform/CameraTestPattern.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
-#include "platform/HttpClient.h"
 #include "platform/JpegCodec.h"
-#include "platform/Lifecycle.h"
-#include "platform/MemoryCredentialStore.h"
-#include "platform/SystemInfo.h"
-#include "platform/UrlFetch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,15 +47,7 @@ qint64 statusKb(const char* field) {
 }
 
 struct Studio {
-    ManualFrameClock frameClock;
-    ManualClock clock;
-    FakeSystemInfo system;
-    RecordingHttpClient http;
-    RecordingClipboard clipboard;
-    MemoryCredentialStore credentials;
-    Lifecycle lifecycle;
-    QtUrlFetch fetch;
-    CameraTestPattern camera{clock};
+    HeadlessDevices devices;
     QTemporaryDir storage;
     std::unique_ptr<StudioHost> host;
 
@@ -87,27 +71,13 @@ struct Studio {
         list.write(QJsonDocument(QJsonArray{record(1, FRAMES), record(2, 0)}).toJson(QJsonDocument::Compact));
         list.close();
 
-        Platform platform;
-        platform.frameClock = &frameClock;
-        platform.clock = &clock;
-        platform.lifecycle = &lifecycle;
-        platform.system = &system;
-        platform.http = &http;
-        platform.clipboard = &clipboard;
-        platform.credentials = &credentials;
-        platform.fetch = &fetch;
-        platform.camera = &camera;
-        platform.roots = StorageRoots::resolve(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
+        const Platform platform = devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
         host = std::make_unique<StudioHost>(platform);
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             tick();
     }
     Movra* movra() const { return host->movra(); }
-    void tick() {
-        frameClock.tick();
-        clock.advance(17);
-        QCoreApplication::processEvents();
-    }
+    void tick() { devices.frames(1, true); }
     // Display frames until the project is open and its queue has run dry.
     int openProject(int id) {
         movra()->selectProject(id);

@@ -12,20 +12,7 @@
 void StudioFixture::SetUp() {
     vidora::test::ensureApp();
     storageDir = vidora::test::freshDir("storage");
-    platform.frameClock = &frameClock;
-    platform.clock = &clock;
-    platform.lifecycle = &lifecycle;
-    platform.system = &system;
-    platform.http = &http;
-    platform.clipboard = &clipboard;
-    platform.credentials = &credentials;
-    platform.fetch = &fetch;
-    platform.camera = &camera;
-    auto sink = std::make_unique<SoundNullSink>();
-    soundSink = sink.get();
-    sound = std::make_unique<SoundEngine>(std::move(sink));
-    platform.sound = sound.get();
-    platform.roots = StorageRoots::resolve(storageDir, QStringLiteral(VIDORA_ASSETS_DIR));
+    platform = makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR));
 }
 
 void StudioFixture::TearDown() {
@@ -48,13 +35,6 @@ void StudioFixture::startToIntro() {
 
 Movra* StudioFixture::movra() const {
     return host->movra();
-}
-
-void StudioFixture::frames(int n) {
-    for (int i = 0; i < n; ++i) {
-        frameClock.tick();
-        clock.advance(17);
-    }
 }
 
 bool StudioFixture::framesUntil(const std::function<bool()>& pred, int maxFrames) {

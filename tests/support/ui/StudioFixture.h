@@ -1,18 +1,8 @@
 #pragma once
 
+#include "HeadlessDevices.h"
 #include "StudioHost.h"
 #include "core/TestApp.h"
-#include "platform/CameraTestPattern.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
-#include "platform/HttpClient.h"
-#include "platform/Lifecycle.h"
-#include "platform/MemoryCredentialStore.h"
-#include "platform/SoundEngine.h"
-#include "platform/SoundNullSink.h"
-#include "platform/SystemInfo.h"
-#include "platform/UrlFetch.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +14,10 @@
 
 class Movra;
 
-// The real layout, headless, with manual display frames and clock, fake system facts, a
-// recording HTTP client and clipboard, an in-memory credential store and fresh storage.
-class StudioFixture : public ::testing::Test {
+// The real layout, headless, on the devices of HeadlessDevices (its members are the fixture's:
+// system, http, clipboard, credentials, lifecycle, clock, frameClock, camera, sound, soundSink)
+// and fresh storage.
+class StudioFixture : public ::testing::Test, protected HeadlessDevices {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -36,7 +27,7 @@ protected:
     // Starts and runs the logo animation to its end and the first page switch.
     void startToIntro();
     // Display frames, each also moving the clock on by 17 ms.
-    void frames(int n);
+    void frames(int n) { HeadlessDevices::frames(n); }
     // Display frames with the events in between that a running application would handle
     // (completed loads); until pred holds, at most maxFrames. Returns pred().
     bool framesUntil(const std::function<bool()>& pred, int maxFrames);
@@ -53,20 +44,7 @@ protected:
 
     Movra* movra() const;
 
-    ManualFrameClock frameClock;
-    ManualClock clock;
-    FakeSystemInfo system;
-    RecordingHttpClient http;
-    RecordingClipboard clipboard;
-    MemoryCredentialStore credentials;
-    Lifecycle lifecycle;
-    QtUrlFetch fetch;
-    // The camera of the studio page: the test pattern on the manual clock.
-    CameraTestPattern camera{clock};
-    // Sound output on a null sink (made in SetUp, after the application); a test may hand the
-    // studio another output through platform.sound before start().
-    std::unique_ptr<SoundEngine> sound;
-    SoundNullSink* soundSink = nullptr;
+    // The studio's services; a test may change them (e.g. platform.sound) before start().
     Platform platform;
     QString storageDir;
     std::unique_ptr<StudioHost> host;

@@ -1,0 +1,34 @@
+#include "HeadlessDevices.h"
+
+#include <QCoreApplication>
+
+HeadlessDevices::~HeadlessDevices() = default;
+
+Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString& assetsDir) {
+    if (!sound) {
+        auto sink = std::make_unique<SoundNullSink>();
+        soundSink = sink.get();
+        sound = std::make_unique<SoundEngine>(std::move(sink));
+    }
+    Platform platform;
+    platform.frameClock = &frameClock;
+    platform.clock = &clock;
+    platform.lifecycle = &lifecycle;
+    platform.system = &system;
+    platform.http = &http;
+    platform.clipboard = &clipboard;
+    platform.credentials = &credentials;
+    platform.fetch = &fetch;
+    platform.camera = &camera;
+    platform.sound = sound.get();
+    platform.roots = StorageRoots::resolve(storageDir, assetsDir);
+    return platform;
+}
+
+void HeadlessDevices::frames(int n, bool events) {
+    for (int i = 0; i < n; ++i) {
+        frameClock.tick();
+        clock.advance(17);
+        if (events) QCoreApplication::processEvents();
+    }
+}
