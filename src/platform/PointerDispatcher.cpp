@@ -1,5 +1,6 @@
 #include "PointerDispatcher.h"
 
+#include "Clip.h"
 #include "EventGuard.h"
 
 #include <QKeyEvent>
@@ -13,7 +14,8 @@ PointerDispatcher::PointerDispatcher(QQuickItem* stage) : QObject(stage), m_stag
 
 int PointerDispatcher::listen(QQuickItem* item, PointerKind kind, PointerListener listener) {
     const int handle = m_nextHandle++;
-    m_pointer.emplace(handle, Entry{item, item == nullptr, kind, std::move(listener)});
+    m_pointer.emplace(handle, Entry{item, item, item == nullptr, kind, std::move(listener)});
+    if (item && kind != PointerKind::Move) ++m_targets[item];
     return handle;
 }
 
@@ -24,7 +26,15 @@ int PointerDispatcher::listenKeys(KeyListener listener) {
 }
 
 void PointerDispatcher::unlisten(int handle) {
-    m_pointer.erase(handle);
+    const auto it = m_pointer.find(handle);
+    if (it != m_pointer.end()) {
+        const Entry& e = it->second;
+        if (!e.onStage && e.kind != PointerKind::Move) {
+            const auto target = m_targets.find(e.key);
+            if (target != m_targets.end() && --target.value() <= 0) m_targets.erase(target);
+        }
+        m_pointer.erase(it);
+    }
     m_keys.erase(handle);
 }
 
@@ -35,10 +45,10 @@ bool PointerDispatcher::hasListener(QQuickItem* item, PointerKind kind) const {
 }
 
 bool PointerDispatcher::isTapTarget(QQuickItem* item) const {
-    if (item->property("tapTarget").toBool()) return true;
-    return std::any_of(m_pointer.begin(), m_pointer.end(), [&](const auto& e) {
-        return !e.second.onStage && e.second.item == item && e.second.kind != PointerKind::Move;
-    });
+    if (m_targets.contains(item)) return true;
+    if (const auto* clip = qobject_cast<const Clip*>(item)) return clip->tapTarget();
+    // Layout parts that only catch taps may say so with a QML property of that name.
+    return item->property("tapTarget").toBool();
 }
 
 QQuickItem* PointerDispatcher::hitTestIn(QQuickItem* item, QPointF stagePos) const {

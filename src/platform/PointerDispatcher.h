@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QHash>
 #include <QQuickItem>
 
 #include <functional>
@@ -58,6 +59,7 @@ public:
 private:
     struct Entry {
         QPointer<QQuickItem> item;
+        const QQuickItem* key; // the address registered, kept when the item is gone
         bool onStage;
         PointerKind kind;
         PointerListener listener;
@@ -71,6 +73,8 @@ private:
     QQuickItem* m_stage;
     int m_nextHandle = 1;
     std::map<int, Entry> m_pointer;
+    // Items with press, release, over or out listeners, and how many: hit tests ask per item.
+    QHash<const QQuickItem*, int> m_targets;
     std::map<int, KeyListener> m_keys;
     QPointer<QQuickItem> m_hover;
     bool m_down = false;
