@@ -3,6 +3,7 @@
 // Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 #include "HeadlessDevices.h"
+#include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/FilesReadWrite.h"
 #include "movra/Movra.h"
@@ -134,16 +135,4 @@ BENCHMARK(BM_TwoDurableWrites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    auto s = std::make_unique<Studio>();
-    theStudio = s.get();
-    benchmark::RunSpecifiedBenchmarks();
-    theStudio = nullptr;
-    s.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }

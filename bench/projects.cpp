@@ -3,6 +3,7 @@
 // (display frames, wall time with the frames ticked back to back, and peak memory).
 
 #include "HeadlessDevices.h"
+#include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "movra/Movra.h"
 #include "movra/MovraTimeline.h"
@@ -143,16 +144,4 @@ BENCHMARK(BM_SerializeHundredLongProjects)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    auto s = std::make_unique<Studio>();
-    theStudio = s.get();
-    benchmark::RunSpecifiedBenchmarks();
-    theStudio = nullptr;
-    s.reset();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }

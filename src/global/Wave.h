@@ -79,6 +79,8 @@ public:
     void readMultiSound(std::vector<float>& frames);
 
 private:
+    // Scales the samples from start to stop linearly over count bytes, rising or falling.
+    void fadeRamp(QByteArray& data, qint64 start, qint64 stop, qint64 count, bool up) const;
     struct Track {
         QByteArray data;
         qsizetype position = 0;

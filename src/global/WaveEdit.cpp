@@ -74,6 +74,21 @@ void Wave::silenceAtFrame(QByteArray& data, qint64 start, qint64 end) const {
     }
 }
 
+void Wave::fadeRamp(QByteArray& data, qint64 start, qint64 stop, qint64 count, bool up) const {
+    const qint64 step = _chn > 0 ? _chn : 1;
+    char* p = data.data();
+    const qint64 lastSample = qint64(data.size()) - 2;
+    const double span = double(count);
+    if (count == 0) {
+        if (start <= lastSample) write(p + start, 0);
+        return;
+    }
+    for (qint64 f = start; f <= stop && f <= lastSample; f += step) {
+        const double rise = double(f - start) / span;
+        write(p + f, roundHalfUp(read(p + f) * (up ? rise : 1.0 - rise)));
+    }
+}
+
 void Wave::fadeDownAtTime(QByteArray& data, double end, double duration) const {
     fadeDownAtFrame(data, getNumFramesAtTime(end), getNumFramesAtTime(duration));
 }
@@ -89,16 +104,7 @@ void Wave::fadeDownAtFrame(QByteArray& data, qint64 end, qint64 count) const {
         start = stop - count;
     }
     if (start < 0) return;
-    const qint64 step = _chn > 0 ? _chn : 1;
-    char* p = data.data();
-    const qint64 lastSample = qint64(data.size()) - 2;
-    const double span = double(count);
-    if (count == 0) {
-        if (start <= lastSample) write(p + start, 0);
-        return;
-    }
-    for (qint64 f = start; f <= stop && f <= lastSample; f += step)
-        write(p + f, roundHalfUp(read(p + f) * (1.0 - double(f - start) / span)));
+    fadeRamp(data, start, stop, count, false);
 }
 
 void Wave::fadeUpAtTime(QByteArray& data, double start, double duration) const {
@@ -109,16 +115,7 @@ void Wave::fadeUpAtFrame(QByteArray& data, qint64 start, qint64 count) const {
     start = std::max<qint64>(start, 0);
     count = std::max<qint64>(count, 0);
     const qint64 stop = std::min<qint64>(start + count, data.size());
-    const qint64 step = _chn > 0 ? _chn : 1;
-    char* p = data.data();
-    const qint64 lastSample = qint64(data.size()) - 2;
-    const double span = double(count);
-    if (count == 0) {
-        if (start <= lastSample) write(p + start, 0);
-        return;
-    }
-    for (qint64 f = start; f <= stop && f <= lastSample; f += step)
-        write(p + f, roundHalfUp(read(p + f) * (double(f - start) / span)));
+    fadeRamp(data, start, stop, count, true);
 }
 
 void Wave::pasteAtTime(QByteArray& data, const QByteArray& src, double position) const {
