@@ -53,7 +53,6 @@ Studio& studio() {
 void BM_Capture(benchmark::State& state) {
     Studio& s = studio();
     MovraRecImage* recImage = s.movra()->mcRecImg;
-    s.movra()->MAX_NUM_FRAMES = INT_MAX; // the limit is not what is measured
     for (auto _ : state) {
         recImage->captureImage();
         state.PauseTiming();

@@ -94,7 +94,7 @@ public:
         host->movra()->selectProject(1);
         frames(4);
         Movra* m = host->movra();
-        return m->getCurrentProjectLength() == FILM_FRAMES && m->FPS == 12 && m->recordingExists() &&
+        return m->getCurrentProjectLength() == FILM_FRAMES && m->FPS() == 12 && m->recordingExists() &&
                m->baBackgroundTrack && m->baBackgroundTrack->size() == 15876044;
     }
     void frames(int n) { devices.frames(n, true); }

@@ -4,8 +4,8 @@ import Vidora
 // A big rounded touch button with a title; its looks are the states of ButtonTouch.
 ButtonTouch {
     id: button
-    property color colour: "#FF7A3D"
-    property int fontSize: 22
+    property color colour: Theme.orange
+    property int fontSize: Theme.textNormal - 2
     property alias label: label
     width: 240
     height: 72
@@ -25,15 +25,15 @@ ButtonTouch {
         height: parent.height
         radius: Math.min(height / 2, 28)
         color: button.colour
-        border.color: "white"
-        border.width: 4
+        border.color: Theme.white
+        border.width: Theme.border
         Text {
             id: label
             anchors.fill: parent
             anchors.margins: 10
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "DejaVu Sans"
+            font.family: Theme.font
             font.pixelSize: button.fontSize
             font.bold: true
             color: "white"

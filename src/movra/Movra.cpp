@@ -65,6 +65,13 @@ void Movra::setPlatform(const Platform& platform) {
         [this](const QString& what, const QString& message) { reportError(what, message); });
 }
 
+void Movra::setTiming(int fps) {
+    if (fps <= 0) return;
+    m_fps = fps;
+    m_msf = (1000 + fps / 2) / fps;
+    m_maxNumFrames = MAX_DURATION * fps;
+}
+
 QString Movra::logPath() const {
     return m_platform.serverBase + "/swf_log/register.php";
 }

@@ -107,11 +107,14 @@ public:
     const Platform& platform() const { return m_platform; }
 
     // Constants and settings.
-    int FPS = 12;
+    // The current project's timing: read-only here, set by the project store.
+    int FPS() const { return m_fps; }
+    int MSF() const { return m_msf; }
+    int MAX_NUM_FRAMES() const { return m_maxNumFrames; }
+    // FPS, MSF (1000 / fps, halves up) and MAX_NUM_FRAMES for a rate; rates below 1 change nothing.
+    void setTiming(int fps);
     static constexpr int BASE_FPS = 12;
     static constexpr int MAX_DURATION = 90;
-    int MAX_NUM_FRAMES = MAX_DURATION * 12;
-    int MSF = 83;
     static constexpr int ONLINE_MAX_FRAMES = 2160;
     static constexpr int CAMERA_WIDTH = 1024;
     static constexpr int CAMERA_HEIGHT = 576;
@@ -283,6 +286,9 @@ private:
     void openProjects();
 
     Platform m_platform;
+    int m_fps = BASE_FPS;
+    int m_msf = 83;
+    int m_maxNumFrames = MAX_DURATION * BASE_FPS;
     std::unique_ptr<FilesReadWrite> filesUtil;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<JpegCodec> m_jpeg;

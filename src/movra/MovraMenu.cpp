@@ -9,3 +9,7 @@ void MovraMenu::showMenu() { setVisible(true); }
 void MovraMenu::hideMenu() { setVisible(false); }
 void MovraMenu::moveIn() {}
 void MovraMenu::moveOut() {}
+void MovraMenu::clickRender() {}
+void MovraMenu::clickServerExport() {}
+void MovraMenu::playProjectDone() {}
+void MovraMenu::recordSoundDone() {}

@@ -4,3 +4,5 @@ void MovraQuickTitle::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
+
+void MovraQuickTitle::openQuickTitle(const QString&, Callback) {}

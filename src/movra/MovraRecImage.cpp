@@ -142,7 +142,7 @@ QImage MovraRecImage::makeThumbnail(const QImage& frame) {
 }
 
 void MovraRecImage::captureImage() {
-    if (movra->getCurrentProjectLength() >= movra->MAX_NUM_FRAMES) {
+    if (movra->getCurrentProjectLength() >= movra->MAX_NUM_FRAMES()) {
         movra->mcAlert->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
         movra->mcWait->wait(false);
         return;

@@ -20,8 +20,7 @@ void MovraRemindCapture::setParameters(Movra* controller) {
 }
 
 bool MovraRemindCapture::menuDocked() const {
-    // Read as a property, so that the menu's own isDocked is what counts.
-    return movra && movra->mcMenu && movra->mcMenu->property("isDocked").toBool();
+    return movra && movra->mcMenu && movra->mcMenu->isDocked;
 }
 
 void MovraRemindCapture::checkReminder() {

@@ -225,10 +225,7 @@ void ProjectStore::updateCurrentProjectFPS(int fps) {
 
 void ProjectStore::updateFPS() {
     const int fps = intOf(currentRecord().value("fps"));
-    if (fps <= 0) return;
-    m_movra.FPS = fps;
-    m_movra.MSF = (1000 + fps / 2) / fps;
-    m_movra.MAX_NUM_FRAMES = Movra::MAX_DURATION * fps;
+    m_movra.setTiming(fps);
 }
 
 // The timeline.

@@ -163,7 +163,7 @@ QByteArray SoundTracks::convertWaveDataToShort(QByteArray data) {
 }
 
 QByteArray SoundTracks::mixSoundTracks() {
-    const double sec = double(m_movra.getCurrentProjectLength()) / double(m_movra.FPS);
+    const double sec = double(m_movra.getCurrentProjectLength()) / double(m_movra.FPS());
     const std::optional<QByteArray>& background = m_movra.baBackgroundTrack;
     const std::optional<QByteArray>& recording = m_movra.baSoundRecording;
     // Buffers as this studio writes them are mixed in one pass; any other form is decoded first.

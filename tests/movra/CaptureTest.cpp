@@ -268,7 +268,7 @@ TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     EXPECT_EQ(reminder->tText->property("text").toString(), "Klik på skærmen for at tage et billede.");
     frames(300);
     EXPECT_FALSE(reminder->isVisible()); // the menu is not docked
-    movra()->mcMenu->setProperty("isDocked", true);
+    movra()->mcMenu->isDocked = true;
     frames(99);
     EXPECT_FALSE(reminder->isVisible());
     frames(1);
@@ -285,15 +285,15 @@ TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     EXPECT_EQ(reminder->opacity(), 0.0);
     // Undocking hides it at once; the count goes on from where it was.
     frames(40);
-    movra()->mcMenu->setProperty("isDocked", false);
+    movra()->mcMenu->isDocked = false;
     frames(5);
     EXPECT_EQ(reminder->remindFrame, 40);
-    movra()->mcMenu->setProperty("isDocked", true);
+    movra()->mcMenu->isDocked = true;
     frames(59);
     EXPECT_FALSE(reminder->isVisible());
     frames(1);
     EXPECT_TRUE(reminder->isVisible());
-    movra()->mcMenu->setProperty("isDocked", false);
+    movra()->mcMenu->isDocked = false;
     frames(1);
     EXPECT_FALSE(reminder->isVisible());
     EXPECT_EQ(reminder->opacity(), 0.0);

@@ -185,7 +185,7 @@ TEST_F(ProjectStoreTest, OlderObjectFormOpensInItsOrderAndIsWrittenAsAnArray) {
     ASSERT_TRUE(loaded());
     EXPECT_EQ(movra()->currentPage(), "app");
     EXPECT_EQ(strip(), (std::vector<int>{2, 1}));
-    EXPECT_EQ(movra()->FPS, 12); // no "fps": played at 12
+    EXPECT_EQ(movra()->FPS(), 12); // no "fps": played at 12
     movra()->setCurrentProjectTitle("Et igen");
     const QJsonArray stored = storedList();
     ASSERT_EQ(stored.size(), 2);
@@ -265,7 +265,7 @@ TEST_F(ProjectStoreTest, DeletingProjects) {
 TEST_F(ProjectStoreTest, FrameRateSetsTheTimingConstants) {
     startToIntro();
     movra()->updateCurrentProjectFPS(6); // no current project: nothing happens
-    EXPECT_EQ(movra()->FPS, 12);
+    EXPECT_EQ(movra()->FPS(), 12);
     movra()->selectProject(movra()->createNewProject());
     ASSERT_TRUE(loaded());
     struct Case {
@@ -273,8 +273,8 @@ TEST_F(ProjectStoreTest, FrameRateSetsTheTimingConstants) {
     };
     for (const Case c : {Case{6, 167, 540}, Case{1, 1000, 90}, Case{4, 250, 360}, Case{12, 83, 1080}}) {
         movra()->updateCurrentProjectFPS(c.fps);
-        EXPECT_EQ(movra()->MSF, c.msf);
-        EXPECT_EQ(movra()->MAX_NUM_FRAMES, c.maxFrames);
+        EXPECT_EQ(movra()->MSF(), c.msf);
+        EXPECT_EQ(movra()->MAX_NUM_FRAMES(), c.maxFrames);
         EXPECT_EQ(movra()->getCurrentProjectFPS(), QString::number(c.fps));
         EXPECT_EQ(storedList().at(0).toObject().value("fps").toInt(), c.fps);
     }

@@ -1,0 +1,36 @@
+pragma Singleton
+import QtQuick
+
+// The studio's looks in one place: colours, the font and the sizes that every page shares.
+QtObject {
+    // Colours.
+    readonly property color orange: "#FF7A3D"
+    readonly property color yellow: "#FFC93C"
+    readonly property color green: "#35B36B"
+    readonly property color blue: "#2E86DE"
+    readonly property color purple: "#7B5EA7"
+    readonly property color pink: "#F25F8E"
+    readonly property color teal: "#14B8A6"
+    readonly property color ink: "#2B2D42"      // text and dark panels
+    readonly property color inkLight: "#44476A"
+    readonly property color night: "#1B1B2F"    // behind the camera picture, shades
+    readonly property color cream: "#FFF6D8"    // cards and the page ground
+    readonly property color sky: "#8FD3F4"
+    readonly property color sand: "#FFE7A8"
+    readonly property color white: "white"
+    readonly property var rainbow: [orange, yellow, green, blue, purple, pink]
+
+    // Type.
+    readonly property string font: "DejaVu Sans"
+    readonly property int textSmall: 18
+    readonly property int textNormal: 24
+    readonly property int textBig: 30
+    readonly property int textHuge: 44
+
+    // Shapes and touch sizes (canvas pixels; the smallest target a child's finger hits well).
+    readonly property int touchMin: 64
+    readonly property int radius: 20
+    readonly property int radiusCard: 28
+    readonly property int border: 4
+    readonly property int borderCard: 6
+}

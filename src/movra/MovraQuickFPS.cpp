@@ -1,0 +1,3 @@
+#include "MovraQuickFPS.h"
+
+void MovraQuickFPS::setFPS(int) {}
