@@ -4,3 +4,5 @@ void MovraProjects::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
+
+void MovraProjects::openProjects() {}

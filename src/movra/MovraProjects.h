@@ -2,12 +2,14 @@
 
 #include "MovraComponent.h"
 
-// The projects screen. Its behaviour comes with its own change; until then it only shows and hides.
+// The projects screen. Behaviour comes with its own change; the interface is fixed here.
 class MovraProjects : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit MovraProjects(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    // Builds the list and shows the screen over the studio page.
+    void openProjects();
 
 protected:
     void componentComplete() override;
