@@ -5,10 +5,10 @@
 // thumbnails a step places or hides.
 
 #include "UiModule.h"
+#include "doubles/ManualFrameClock.h"
 #include "global/ScrollSwipeManyV.h"
 #include "global/ScrollSwipePhysics.h"
 #include "movra/MovraTimeline.h"
-#include "platform/FrameClock.h"
 #include "platform/Picture.h"
 #include "platform/Stage.h"
 

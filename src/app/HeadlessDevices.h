@@ -1,16 +1,16 @@
 #pragma once
 
+#include "doubles/FakeSystemInfo.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ManualFrameClock.h"
+#include "doubles/RecordingClipboard.h"
+#include "doubles/RecordingHttpClient.h"
 #include "platform/CameraTestPattern.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
-#include "platform/HttpClient.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/Platform.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
-#include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
 
 #include <memory>

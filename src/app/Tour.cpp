@@ -1,6 +1,8 @@
 #include "Tour.h"
 
 #include "StudioHost.h"
+#include "doubles/ManualClock.h"
+#include "doubles/ManualFrameClock.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
@@ -13,8 +15,6 @@
 #include "movra/MovraUtilWait.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
-#include "platform/Clock.h"
-#include "platform/FrameClock.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 // A repeating millisecond timer of a Clock.
 class ClockTimer {
@@ -44,24 +43,4 @@ public:
 
 private:
     QElapsedTimer m_elapsed;
-};
-
-// Time that moves only with advance(), for tests: due timers fire in time order.
-class ManualClock : public Clock {
-public:
-    explicit ManualClock(qint64 epochMs = 1'700'000'000'000);
-    ~ManualClock() override;
-    qint64 now() const override { return m_now; }
-    qint64 epochMs() const override { return m_epoch + m_now; }
-    std::unique_ptr<ClockTimer> createTimer() override;
-    void advance(qint64 ms);
-    void setEpochMs(qint64 epochMs) { m_epoch = epochMs - m_now; }
-    int activeTimers() const;
-
-private:
-    class Timer;
-    friend class Timer;
-    qint64 m_now = 0;
-    qint64 m_epoch;
-    std::vector<Timer*> m_timers;
 };

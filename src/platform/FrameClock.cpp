@@ -10,8 +10,3 @@ TimerFrameClock::TimerFrameClock(QObject* parent) : FrameClock(parent) {
 
 void TimerFrameClock::start() { m_timer.start(); }
 void TimerFrameClock::stop() { m_timer.stop(); }
-
-void ManualFrameClock::tick(int frames) {
-    for (int i = 0; i < frames; ++i)
-        EventGuard::run([this] { emit frame(); });
-}

@@ -26,11 +26,3 @@ public:
 private:
     QTimer m_timer;
 };
-
-// Frames advanced by hand, for tests and the screenshot tour.
-class ManualFrameClock : public FrameClock {
-    Q_OBJECT
-public:
-    using FrameClock::FrameClock;
-    void tick(int frames = 1);
-};

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -57,26 +56,4 @@ private:
 
     QNetworkAccessManager* m_network;
     int m_transferTimeoutMs;
-};
-
-// Records requests for tests; the test completes them with complete().
-class RecordingHttpClient : public HttpClient {
-    Q_OBJECT
-public:
-    struct Request {
-        QUrl url;
-        HttpFields fields;
-        HttpDone done;
-        bool completed = false;
-    };
-
-    using HttpClient::HttpClient;
-    void postForm(const QUrl& url, const HttpFields& fields, HttpDone done) override;
-
-    const std::vector<Request>& requests() const { return m_requests; }
-    // Calls the done of request index with reply (once; later calls are ignored).
-    void complete(std::size_t index, const HttpReply& reply);
-
-private:
-    std::vector<Request> m_requests;
 };

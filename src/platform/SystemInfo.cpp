@@ -111,8 +111,3 @@ qint64 QtSystemInfo::freeDiskSpace(const QString& path) const {
     if (!storage.isValid() || !storage.isReady()) return 0;
     return qMax<qint64>(0, storage.bytesAvailable());
 }
-
-qint64 FakeSystemInfo::freeDiskSpace(const QString& path) const {
-    m_lastDiskSpacePath = path;
-    return m_freeDiskSpace;
-}

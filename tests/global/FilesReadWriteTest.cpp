@@ -1,4 +1,5 @@
 #include "core/TestApp.h"
+#include "doubles/FakeSystemInfo.h"
 
 #include "global/FilesReadWrite.h"
 #include "platform/StorageError.h"

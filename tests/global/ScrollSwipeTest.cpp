@@ -1,8 +1,8 @@
 #include "global/ScrollSwipe.h"
 #include "core/TestApp.h"
+#include "doubles/ManualFrameClock.h"
 #include "global/ScrollSwipeManyV.h"
 #include "global/ScrollSwipeV.h"
-#include "platform/FrameClock.h"
 #include "platform/Stage.h"
 
 #include <gtest/gtest.h>

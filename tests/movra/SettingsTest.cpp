@@ -1,11 +1,11 @@
 #include "core/TestApp.h"
+#include "doubles/FakeSystemInfo.h"
+#include "doubles/ManualClock.h"
 #include "global/FilesReadWrite.h"
 #include "movra/Settings.h"
-#include "platform/Clock.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/StorageRoots.h"
-#include "platform/SystemInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/Camera.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
-#include "platform/Clock.h"
 
 #include "core/TestApp.h"
+#include "doubles/ManualClock.h"
 
 #include <gtest/gtest.h>
 
