@@ -29,6 +29,7 @@ Options Options::parse(const QStringList& arguments) {
         else if (arg == "--camera") take(o.camera);
         else if (arg == "--assets") take(o.assets);
         else if (arg == "--tour") take(o.tour);
+        else if (arg == "--report-startup") o.reportStartup = true;
         else o.error = "unknown option " + arg;
         if (!o.error.isEmpty()) break;
     }
@@ -45,5 +46,7 @@ QString Options::usage() {
         "  --more-info URL    the page of the more-films button (or VIDORA_MORE_INFO)\n"
         "  --camera CAMERA    camera by name or index, or 'testpattern' for the synthetic camera\n"
         "  --assets DIR       the application's assets folder (default: the one shipped with the build)\n"
-        "  --tour DIR         run headless and write a PNG of every page into DIR\n");
+        "  --tour DIR         run headless and write a PNG of every page into DIR\n"
+        "  --report-startup   once the start page is first drawn, print \"startup ms=M display_frames=N\"\n"
+        "                     (ms since the process started, display frames since the first) and quit\n");
 }

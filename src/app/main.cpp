@@ -1,4 +1,5 @@
 #include "Options.h"
+#include "StartupReport.h"
 #include "StudioHost.h"
 #include "Tour.h"
 #include "platform/CameraQt.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "vidora: the layout did not load: " << host.error() << "\n";
         return 1;
     }
+    std::unique_ptr<StartupReport> startupReport;
+    if (options.reportStartup)
+        startupReport = std::make_unique<StartupReport>(host.window(), host.movra(), &frameClock);
     frameClock.start();
     host.window()->show();
     return app.exec();
