@@ -12,6 +12,10 @@ QtObject {
     readonly property color purple: "#7B5EA7"
     readonly property color pink: "#F25F8E"
     readonly property color teal: "#14B8A6"
+    readonly property color red: "#FF5A36"
+    readonly property color amber: "#F59E0B"
+    readonly property color blueBright: "#3A86FF"
+    readonly property color grey: "#8D99AE"
     readonly property color ink: "#2B2D42"      // text and dark panels
     readonly property color inkLight: "#44476A"
     readonly property color night: "#1B1B2F"    // behind the camera picture, shades

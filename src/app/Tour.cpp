@@ -118,7 +118,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
     picker->openSelect();
     tour.frames(2);
-    tour.tap(picker->btnComedy2);
+    tour.tap(picker->trackButton(156));
     tour.frames(2);
     tour.shot("11-sound-picker");
 }
