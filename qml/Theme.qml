@@ -5,7 +5,6 @@ import QtQuick
 QtObject {
     // Colours.
     readonly property color orange: "#FF7A3D"
-    readonly property color amber: "#FF9F1C"    // things that want a look: reminders, busy lights
     readonly property color yellow: "#FFC93C"
     readonly property color green: "#35B36B"
     readonly property color blue: "#2E86DE"
