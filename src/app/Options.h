@@ -5,12 +5,12 @@
 
 // The command line of the studio.
 struct Options {
-    QString storage;    // --storage DIR
-    QString server;     // --server URL, else VIDORA_SERVER, else the local server
-    QString moreInfo;   // --more-info URL, else VIDORA_MORE_INFO
-    QString camera;     // --camera NAME|INDEX|testpattern
-    QString assets;     // --assets DIR, else the assets/ shipped with the build
-    QString tour;       // --tour DIR: headless screenshot tour
+    QString storage;            // --storage DIR
+    QString server;             // --server URL, else VIDORA_SERVER, else the local server
+    QString moreInfo;           // --more-info URL, else VIDORA_MORE_INFO
+    QString camera;             // --camera NAME|INDEX|testpattern
+    QString assets;             // --assets DIR, else the assets/ shipped with the build
+    QString tour;               // --tour DIR: headless screenshot tour
     bool reportStartup = false; // --report-startup: print the start-up time and quit
     bool help = false;
     QString error;

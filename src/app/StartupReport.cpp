@@ -12,8 +12,7 @@
 #include <ctime>
 #include <unistd.h>
 
-StartupReport::StartupReport(QQuickWindow* window, Movra* movra, FrameClock* frameClock)
-    : m_movra(movra) {
+StartupReport::StartupReport(QQuickWindow* window, Movra* movra, FrameClock* frameClock) : m_movra(movra) {
     connect(frameClock, &FrameClock::frame, this, [this] { ++m_displayFrames; });
     // afterAnimating comes before the scene is synchronised for a frame, frameSwapped once that
     // frame is on screen: a page seen in the first is drawn by the next swap.
