@@ -10,6 +10,8 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
+#include "movra/MovraTimelineConfirm.h"
+#include "movra/MovraTimelineEdit.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
@@ -106,6 +108,13 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->pointer().release(p);
     tour.frames(4);
     tour.shot("10-edit-panel");
+
+    MovraTimelineConfirm* confirm = movra->mcTimeline->mcImgEdit->mcConfirm;
+    tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
+    tour.frames(4);
+    tour.shot("10-edit-panel-confirm");
+    tour.tap(confirm->btnCancel);
+    tour.frames(4);
 }
 
 // The background track picker over the studio page, with a track chosen.
