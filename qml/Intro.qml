@@ -94,7 +94,7 @@ MovraIntro {
         Rectangle {
             anchors.fill: parent
             radius: Theme.radius
-            color: "#66FFFFFF"
+            color: Theme.tint(Theme.white, 0.4)
             border.color: Theme.white; border.width: 3
         }
         Item {

@@ -22,7 +22,7 @@ MovraProjects {
         anchors.fill: panel
         radius: 34
         color: Theme.cream
-        border.color: Theme.orange
+        border.color: Theme.yellow
         border.width: 8
     }
     Item {
@@ -92,14 +92,14 @@ MovraProjects {
             id: deleteButton
             x: 572; y: 434
             width: 344; height: 80
-            colour: Theme.red
+            colour: Theme.colourDelete
             fontSize: Theme.textNormal
         }
         KidButton {
             id: closeButton
             x: parent.width - 92; y: 8
             width: 76; height: 68
-            colour: Theme.purple
+            colour: Theme.colourClose
             fontSize: 34
             label.text: "✕"
         }

@@ -75,14 +75,14 @@ MovraQuickTitle {
             KidButton {
                 id: cancelButton
                 width: 210; height: 72
-                colour: Theme.purple
+                colour: Theme.colourCancel
                 fontSize: 38
                 label.text: "✕"
             }
             KidButton {
                 id: okButton
                 width: 210; height: 72
-                colour: Theme.green
+                colour: Theme.colourOk
                 fontSize: 38
                 label.text: "✓"
             }
