@@ -1,6 +1,7 @@
 #include "ProjectStore.h"
 
 #include "MovraMenu.h"
+#include "MovraQuickFPS.h"
 #include "MovraRecImage.h"
 #include "MovraTimeline.h"
 #include "MovraUtilLoad.h"
@@ -380,8 +381,9 @@ void ProjectStore::setUpSelectedProject() {
         record["fps"] = Movra::BASE_FPS;
         setCurrentRecord(record);
     }
-    // The studio menu's frame-rate picker follows the record's rate once the menu is built.
     updateFPS();
+    if (m_movra.mcMenu && m_movra.mcMenu->mcQuickFPS)
+        m_movra.mcMenu->mcQuickFPS->setFPS(intOf(currentRecord().value("fps")));
     if (m_movra.currentPage() != APP) m_movra.showPage(APP);
     m_movra.mcWait->wait(false);
 }
