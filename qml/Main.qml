@@ -45,7 +45,7 @@ Movra {
     RecImage { id: recImage }
     Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
     MovraMenu { id: menu; anchors.fill: parent }
-    MovraImagePlayer { id: imagePlayer; anchors.fill: parent }
+    ImagePlayer { id: imagePlayer }
     RemindCapture { id: captureReminder }
     MovraRecSound { id: recSound; anchors.fill: parent }
 
