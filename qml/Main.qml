@@ -47,7 +47,7 @@ Movra {
     // Over the menu, so that the edit panel of a thumbnail opens on top of the menu's tools; the
     // menu moves it along at the bottom of the raised panel.
     Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
-    MovraImagePlayer { id: imagePlayer; anchors.fill: parent }
+    ImagePlayer { id: imagePlayer }
     RemindCapture { id: captureReminder }
     MovraRecSound { id: recSound; anchors.fill: parent }
 

@@ -18,6 +18,7 @@ QtObject {
     readonly property color sky: "#8FD3F4"
     readonly property color sand: "#FFE7A8"
     readonly property color white: "white"
+    readonly property color black: "black"     // behind played frames
     readonly property var rainbow: [orange, yellow, green, blue, purple, pink]
 
     // Type.
