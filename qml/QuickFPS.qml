@@ -36,6 +36,7 @@ MovraQuickFPS {
     Rectangle { x: 101; y: 40; width: 210; height: 60; radius: 14; color: Theme.ink }
     Rectangle {
         id: marker
+        property bool tapTarget: true // a touch on it is meant for the picker, not the menu
         x: 276; y: 36
         width: 35; height: 68
         radius: 12
