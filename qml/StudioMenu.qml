@@ -19,6 +19,23 @@ MovraMenu {
     btnSelectSoundBG: soundButton
     mcQuickFPS: quickFps
 
+    // A grip that peeks up from the bottom edge while the menu is rolled away: pull it up to get
+    // the menu back. Only a picture: a touch on it is a touch on the screen like any other.
+    Rectangle {
+        x: (parent.width - width) / 2; y: -30
+        width: 150; height: 44
+        radius: 18
+        color: "#CC2B2D42"
+        border.color: Theme.yellow; border.width: 3
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 2
+            text: "▲"
+            font.family: Theme.font; font.pixelSize: 20
+            color: Theme.yellow
+        }
+    }
+
     // The top band with the page buttons.
     Rectangle {
         x: 0; y: 0; width: parent.width; height: 100

@@ -5,6 +5,8 @@
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
+#include "movra/MovraMenu.h"
+#include "movra/MovraQuickFPS.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
@@ -104,6 +106,38 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.shot("10-edit-panel");
 }
 
+// The studio menu raised over the film, rolled away with the capture reminder showing, and its
+// frame-rate picker at two rates.
+void menuTour(TourSteps& tour, Movra* movra) {
+    MovraMenu* menu = movra->mcMenu;
+    menu->moveIn();
+    tour.frames(50);
+    // A little swipe along the strip closes the edit panel of the tour before.
+    QQuickItem* strip = movra->mcTimeline;
+    const QPointF onStrip = strip->mapToItem(movra, QPointF(500, strip->height() / 2));
+    movra->pointer().press(onStrip);
+    movra->pointer().move(onStrip + QPointF(40, 0));
+    tour.frames(3);
+    movra->pointer().release(onStrip + QPointF(40, 0));
+    tour.frames(30);
+    tour.shot("12-menu-up");
+    menu->moveOut();
+    tour.frames(43 + 100 + 6); // docked, then the reminder's wait and a little of its fade
+    tour.shot("13-menu-docked-reminder");
+    menu->moveIn();
+    tour.frames(50);
+    tour.tap(menu->mcQuickFPS->btnSlower);
+    tour.frames(2);
+    tour.shot("14-fps-6");
+    for (int i = 0; i < 3; ++i)
+        tour.tap(menu->mcQuickFPS->btnSlower);
+    tour.frames(2);
+    tour.shot("15-fps-2");
+    for (int i = 0; i < 4; ++i)
+        tour.tap(menu->mcQuickFPS->btnFaster);
+    tour.frames(2);
+}
+
 // The background track picker over the studio page, with a track chosen.
 void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
@@ -167,6 +201,7 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("06-inspiration");
 
     studioTour(tour, movra);
+    menuTour(tour, movra);
     soundTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }

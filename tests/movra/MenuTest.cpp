@@ -10,6 +10,7 @@
 #include "movra/MovraMenu.h"
 #include "movra/MovraQuickFPS.h"
 #include "movra/MovraRecImage.h"
+#include "movra/MovraRemindCapture.h"
 #include "movra/MovraRenderVideo.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
@@ -535,4 +536,17 @@ TEST_F(MenuTest, ThePageButtonsLeadOnAndResetThemselves) {
     EXPECT_EQ(movra()->currentPage(), "intro");
     frames(40);
     EXPECT_FALSE(menu()->isVisible());
+}
+
+TEST_F(MenuTest, TheCaptureReminderShowsOnceTheMenuIsDocked) {
+    QQuickItem* reminder = movra()->mcCaptureReminder;
+    frames(150);
+    EXPECT_FALSE(reminder->isVisible());
+    dock();
+    frames(100);
+    EXPECT_TRUE(reminder->isVisible());
+    press(DOCKED_VIEW); // a touch undocks until the panel settles again
+    frames(1);
+    EXPECT_FALSE(reminder->isVisible());
+    release(DOCKED_VIEW);
 }
