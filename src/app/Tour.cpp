@@ -6,10 +6,14 @@
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraMenu.h"
+#include "movra/MovraProjects.h"
 #include "movra/MovraQuickFPS.h"
+#include "movra/MovraQuickTitle.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
+#include "movra/MovraTimelineConfirm.h"
+#include "movra/MovraTimelineEdit.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
@@ -22,6 +26,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -104,6 +110,13 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->pointer().release(p);
     tour.frames(4);
     tour.shot("10-edit-panel");
+
+    MovraTimelineConfirm* confirm = movra->mcTimeline->mcImgEdit->mcConfirm;
+    tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
+    tour.frames(4);
+    tour.shot("10-edit-panel-confirm");
+    tour.tap(confirm->btnCancel);
+    tour.frames(4);
 }
 
 // The studio menu raised over the film, rolled away with the capture reminder showing, and its
@@ -143,9 +156,41 @@ void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
     picker->openSelect();
     tour.frames(2);
-    tour.tap(picker->btnComedy2);
+    tour.tap(picker->trackButton(156));
     tour.frames(2);
     tour.shot("11-sound-picker");
+}
+
+// The start page with the films made so far, the title dialog of a new film, and the film list
+// over the studio page with a film chosen.
+void filmsTour(TourSteps& tour, Movra* movra) {
+    auto settle = [&] {
+        tour.frames(4);
+        for (int i = 0; i < 600 && (movra->mcLoader->gLoading || movra->framePause.pending()); ++i)
+            tour.frames(1);
+        tour.frames(20);
+    };
+    movra->mcSoundSelect->clickCancel();
+    movra->createNewProject(QStringLiteral("Katten Mis"));
+    movra->showPage(Movra::Page::Intro);
+    settle();
+    tour.shot("12-start-three-tiles");
+
+    tour.tap(movra->mcIntro->btnAddProject);
+    tour.frames(2);
+    tour.shot("13-title-dialog");
+    movra->mcQuickTitle->clickCancel();
+
+    QJsonArray& films = movra->getProjects();
+    movra->selectProject(films.at(0).toObject().value("id").toInt());
+    settle();
+    MovraProjects* projects = movra->mcProjects;
+    projects->openProjects();
+    settle();
+    tour.tap(projects->rows().button(0));
+    tour.frames(2);
+    tour.shot("14-projects-selection");
+    projects->clickCancel();
 }
 
 int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
@@ -203,5 +248,6 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     studioTour(tour, movra);
     menuTour(tour, movra);
     soundTour(tour, movra);
+    filmsTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }

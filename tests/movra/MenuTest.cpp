@@ -40,7 +40,7 @@ protected:
         startToIntro();
         projectId = movra()->createNewProject();
         movra()->selectProject(projectId);
-        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == "app" && idle(); }, 300));
+        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         ASSERT_TRUE(menu()->isOnStage);
         ASSERT_EQ(menu()->y(), 0);
     }
@@ -527,13 +527,13 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
 TEST_F(MenuTest, ThePageButtonsLeadOnAndResetThemselves) {
     tap(menu()->btnInspiration);
     EXPECT_EQ(menu()->btnInspiration->state(), "inactive");
-    EXPECT_EQ(movra()->currentPage(), "inspiration");
+    EXPECT_EQ(movra()->currentPage(), Movra::Page::Inspiration);
     frames(40);
-    movra()->showPage("app");
+    movra()->showPage(Movra::Page::App);
     frames(40);
     tap(menu()->btnLogo);
     EXPECT_EQ(menu()->btnLogo->state(), "inactive");
-    EXPECT_EQ(movra()->currentPage(), "intro");
+    EXPECT_EQ(movra()->currentPage(), Movra::Page::Intro);
     frames(40);
     EXPECT_FALSE(menu()->isVisible());
 }

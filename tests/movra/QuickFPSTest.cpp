@@ -22,7 +22,7 @@ protected:
         movra()->selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
-                return movra()->currentPage() == "app" && !movra()->mcMenu->gliding() &&
+                return movra()->currentPage() == Movra::Page::App && !movra()->mcMenu->gliding() &&
                        !movra()->framePause.pending() && !movra()->mcWait->isVisible();
             },
             300));

@@ -33,7 +33,7 @@ protected:
         projectId = movra()->createNewProject();
         movra()->selectProject(projectId);
         frames(60);
-        ASSERT_EQ(movra()->currentPage(), "app");
+        ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
         // The strip rolls in with the studio menu.
         ASSERT_TRUE(framesUntil([this] { return !movra()->mcMenu->gliding(); }, 120));
         ASSERT_EQ(timeline()->y(), 466);
