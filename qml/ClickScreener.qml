@@ -9,7 +9,7 @@ Clip {
     Rectangle {
         id: shade
         anchors.fill: parent
-        color: "#1B1B2F"
+        color: Theme.night
         opacity: 0.35
     }
 }

@@ -16,29 +16,29 @@ DebugExtended {
     mcUp: upArrow
     mcDown: downArrow
 
-    Rectangle { anchors.fill: parent; radius: 8; color: "#E61B1B2F"; border.color: "#35B36B"; border.width: 2 }
+    Rectangle { anchors.fill: parent; radius: 8; color: Theme.tint(Theme.night, 0.9); border.color: Theme.green; border.width: 2 }
     Clip {
         id: dragHandle
         x: 0; y: 0; width: parent.width - 190; height: 28
-        Rectangle { anchors.fill: parent; radius: 8; color: "#35B36B" }
-        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "debug"; color: "white"; font.family: "DejaVu Sans Mono"; font.pixelSize: 14; font.bold: true }
+        Rectangle { anchors.fill: parent; radius: 8; color: Theme.green }
+        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "debug"; color: Theme.white; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole; font.bold: true }
     }
     ButtonTouch {
         id: clearButton
         x: parent.width - 186; y: 2; width: 88; height: 24
-        Rectangle { anchors.fill: parent; radius: 6; color: parent.status === "down" ? "#FFC93C" : "#FF7A3D" }
-        Text { anchors.centerIn: parent; text: "clear"; color: "white"; font.family: "DejaVu Sans Mono"; font.pixelSize: 13 }
+        Rectangle { anchors.fill: parent; radius: 6; color: parent.status === "down" ? Theme.yellow : Theme.orange }
+        Text { anchors.centerIn: parent; text: "clear"; color: Theme.white; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole }
     }
     ButtonTouch {
         id: copyButton
         x: parent.width - 94; y: 2; width: 88; height: 24
-        Rectangle { anchors.fill: parent; radius: 6; color: parent.status === "down" ? "#FFC93C" : "#2E86DE" }
-        Text { anchors.centerIn: parent; text: "copy"; color: "white"; font.family: "DejaVu Sans Mono"; font.pixelSize: 13 }
+        Rectangle { anchors.fill: parent; radius: 6; color: parent.status === "down" ? Theme.yellow : Theme.blue }
+        Text { anchors.centerIn: parent; text: "copy"; color: Theme.white; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole }
     }
     Text {
         id: statText
         x: 10; y: 34; width: parent.width - 20; height: 52
-        color: "#FFC93C"; font.family: "DejaVu Sans Mono"; font.pixelSize: 13
+        color: Theme.yellow; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole
     }
     Flickable {
         id: debugText
@@ -54,30 +54,30 @@ DebugExtended {
             id: body
             width: debugText.width
             wrapMode: Text.WrapAnywhere
-            color: "#E8FFE8"; font.family: "DejaVu Sans Mono"; font.pixelSize: 13
+            color: Theme.cream; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole
         }
     }
     Item {
         id: scrollBar
         x: parent.width - 30; y: 90; width: 22; height: 200
-        Rectangle { x: 6; y: 22; width: 10; height: 154; radius: 5; color: "#44FFFFFF" }
+        Rectangle { x: 6; y: 22; width: 10; height: 154; radius: 5; color: Theme.tint(Theme.white, 0.27) }
         Clip {
             id: upArrow
             width: 22; height: 22
-            Rectangle { anchors.fill: parent; radius: 4; color: "#35B36B" }
-            Text { anchors.centerIn: parent; text: "▲"; color: "white"; font.pixelSize: 12 }
+            Rectangle { anchors.fill: parent; radius: 4; color: Theme.green }
+            Text { anchors.centerIn: parent; text: "▲"; color: Theme.white; font.pixelSize: Theme.textConsole }
         }
         Clip {
             id: knob
             x: 1; y: 0; width: 20; height: 72
             transform: Translate { y: 22 }
-            Rectangle { anchors.fill: parent; radius: 6; color: "#FFC93C" }
+            Rectangle { anchors.fill: parent; radius: 6; color: Theme.yellow }
         }
         Clip {
             id: downArrow
             y: 178; width: 22; height: 22
-            Rectangle { anchors.fill: parent; radius: 4; color: "#35B36B" }
-            Text { anchors.centerIn: parent; text: "▼"; color: "white"; font.pixelSize: 12 }
+            Rectangle { anchors.fill: parent; radius: 4; color: Theme.green }
+            Text { anchors.centerIn: parent; text: "▼"; color: Theme.white; font.pixelSize: Theme.textConsole }
         }
     }
 }

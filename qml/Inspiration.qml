@@ -7,18 +7,18 @@ MovraInspiration {
     btnClose: closeButton
     tHeader: header
 
-    Rectangle { anchors.fill: parent; color: "#E9E1F7" }
+    Rectangle { anchors.fill: parent; color: Theme.lavender }
     Text {
         id: header
         x: 40; y: 24
-        font.family: "DejaVu Sans"; font.pixelSize: 40; font.bold: true
-        color: "#7B5EA7"
+        font.family: Theme.font; font.pixelSize: Theme.textHuge; font.bold: true
+        color: Theme.purple
     }
     KidButton {
         id: closeButton
         x: 900; y: 20; width: 96; height: 72
-        colour: "#FF7A3D"
-        fontSize: 36
+        colour: Theme.colourClose
+        fontSize: Theme.textSign
         label.text: "✕"
     }
 }

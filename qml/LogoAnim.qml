@@ -10,7 +10,6 @@ Clip {
     loops: false
     readonly property real f: currentFrame
     readonly property var letters: ["V", "I", "D", "O", "R", "A"]
-    readonly property var colours: ["#FF7A3D", "#FFC93C", "#35B36B", "#2E86DE", "#7B5EA7", "#F25F8E"]
 
     function ease(t) { return t <= 0 ? 0 : t >= 1 ? 1 : 1 - Math.pow(1 - t, 3) }
     function bounce(t) {
@@ -22,8 +21,8 @@ Clip {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#8FD3F4" }
-            GradientStop { position: 1.0; color: "#FFF6D8" }
+            GradientStop { position: 0.0; color: Theme.sky }
+            GradientStop { position: 1.0; color: Theme.cream }
         }
     }
 
@@ -34,19 +33,19 @@ Clip {
         height: 120
         y: 360
         x: -1100 + 1100 * logo.ease(logo.f / 40) - 40
-        color: "#2B2D42"
+        color: Theme.ink
         Row {
             x: 10; y: 10; spacing: 18
             Repeater {
                 model: 40
-                Rectangle { width: 14; height: 14; radius: 3; color: "#FFF6D8" }
+                Rectangle { width: 14; height: 14; radius: 3; color: Theme.cream }
             }
         }
         Row {
             x: 10; y: 96; spacing: 18
             Repeater {
                 model: 40
-                Rectangle { width: 14; height: 14; radius: 3; color: "#FFF6D8" }
+                Rectangle { width: 14; height: 14; radius: 3; color: Theme.cream }
             }
         }
         Row {
@@ -56,7 +55,7 @@ Clip {
                 Rectangle {
                     required property int index
                     width: 100; height: 56; radius: 6
-                    color: logo.colours[index % 6]
+                    color: Theme.rainbow[index % Theme.rainbow.length]
                     opacity: 0.85
                 }
             }
@@ -81,12 +80,12 @@ Clip {
                     y: -260 * (1 - logo.bounce(parent.t))
                     opacity: parent.t > 0 ? 1 : 0
                     text: logo.letters[parent.index]
-                    font.family: "DejaVu Sans"
+                    font.family: Theme.font
                     font.pixelSize: 150
                     font.bold: true
-                    color: logo.colours[parent.index]
+                    color: Theme.rainbow[parent.index]
                     style: Text.Outline
-                    styleColor: "white"
+                    styleColor: Theme.white
                     rotation: (parent.index % 2 ? 6 : -6) * (1 - logo.ease(parent.t))
                 }
             }
@@ -97,10 +96,10 @@ Clip {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 292
         text: "animation"
-        font.family: "DejaVu Sans"
-        font.pixelSize: 40
+        font.family: Theme.font
+        font.pixelSize: Theme.textHuge
         font.bold: true
-        color: "#2B2D42"
+        color: Theme.ink
         opacity: logo.ease((logo.f - 95) / 25)
     }
 
@@ -112,13 +111,13 @@ Clip {
         width: 80
         height: 100
         opacity: logo.f > 30 ? 1 : 0
-        Rectangle { x: 12; y: 34; width: 56; height: 60; radius: 26; color: "#35B36B"; border.color: "#1F7A45"; border.width: 3 }
-        Rectangle { x: 18; y: 0; width: 44; height: 44; radius: 22; color: "#FFC93C"; border.color: "#C9931A"; border.width: 3 }
-        Rectangle { x: 28; y: 14; width: 7; height: 9; radius: 3; color: "#2B2D42" }
-        Rectangle { x: 45; y: 14; width: 7; height: 9; radius: 3; color: "#2B2D42" }
-        Rectangle { x: 30; y: 28; width: 20; height: 5; radius: 2; color: "#F25F8E" }
+        Rectangle { x: 12; y: 34; width: 56; height: 60; radius: 26; color: Theme.green; border.color: Qt.darker(Theme.green, 1.5); border.width: 3 }
+        Rectangle { x: 18; y: 0; width: 44; height: 44; radius: 22; color: Theme.yellow; border.color: Qt.darker(Theme.yellow, 1.3); border.width: 3 }
+        Rectangle { x: 28; y: 14; width: 7; height: 9; radius: 3; color: Theme.ink }
+        Rectangle { x: 45; y: 14; width: 7; height: 9; radius: 3; color: Theme.ink }
+        Rectangle { x: 30; y: 28; width: 20; height: 5; radius: 2; color: Theme.pink }
         Rectangle {
-            x: 62; y: 40; width: 28; height: 10; radius: 5; color: "#35B36B"
+            x: 62; y: 40; width: 28; height: 10; radius: 5; color: Theme.green
             transformOrigin: Item.Left
             rotation: -30 + Math.sin(logo.f / 5) * 30
         }

@@ -30,7 +30,7 @@ Movra {
     mcLogoAnim: logo
     mcDebug: debugConsole
 
-    Rectangle { anchors.fill: parent; color: "#FFF6D8" }
+    Rectangle { anchors.fill: parent; color: Theme.cream }
 
     // The studio page.
     Rectangle {
@@ -38,8 +38,8 @@ Movra {
         anchors.fill: parent
         visible: false
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#2B2D42" }
-            GradientStop { position: 1.0; color: "#44476A" }
+            GradientStop { position: 0.0; color: Theme.ink }
+            GradientStop { position: 1.0; color: Theme.inkLight }
         }
     }
     RecImage { id: recImage }

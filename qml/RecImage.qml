@@ -8,7 +8,7 @@ MovraRecImage {
     mcVideoCont: videoCont
     mcImageCont: imageCont
 
-    Rectangle { anchors.fill: parent; color: "#1B1B2F" }
+    Rectangle { anchors.fill: parent; color: Theme.night }
     Item { id: videoCont; x: 0; y: 0; width: 1024; height: 576; clip: true }
     Item { id: imageCont; x: 0; y: 0; width: 1024; height: 576; clip: true; opacity: 0.4 }
 }

@@ -9,14 +9,14 @@ MovraRemindCapture {
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 200
-        width: reminderText.implicitWidth + 64; height: 72; radius: 36
-        color: "#FFF6D8"
-        border.color: "#FF9F1C"; border.width: 5
+        width: reminderText.implicitWidth + 64; height: 72; radius: height / 2
+        color: Theme.cream
+        border.color: Theme.amber; border.width: Theme.borderCard
         Text {
             id: reminderText
             anchors.centerIn: parent
-            font.family: "DejaVu Sans"; font.pixelSize: 28; font.bold: true
-            color: "#2B2D42"
+            font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
+            color: Theme.ink
         }
     }
 }

@@ -1,9 +1,10 @@
 import QtQuick
+import Vidora
 
 // A group of tracks of one mood: a bright card with the mood's picture sign and its buttons.
 Rectangle {
     id: group
-    property color colour: "#FF7A3D"
+    property color colour: Theme.orange
     property string sign: ""
     default property alias buttons: row.data
     width: 448
@@ -25,9 +26,9 @@ Rectangle {
         Text {
             anchors.centerIn: parent
             text: group.sign
-            font.family: "DejaVu Sans"
+            font.family: Theme.font
             font.pixelSize: 40
-            color: "white"
+            color: Theme.white
         }
     }
     Row {

@@ -12,32 +12,32 @@ ButtonTouch {
         anchors.topMargin: 6
         anchors.bottomMargin: -6
         radius: face.radius
-        color: "#1E7A45"
+        color: Qt.darker(Theme.green, 1.75)
     }
     Rectangle {
         id: face
         width: parent.width
         height: parent.height
         radius: height / 2
-        color: "#35B36B"
-        border.color: "white"
+        color: Theme.green
+        border.color: Theme.white
         border.width: 5
         Text {
             id: sign
             anchors.centerIn: parent
             anchors.horizontalCenterOffset: 4
             text: "▶"
-            font.family: "DejaVu Sans"
+            font.family: Theme.font
             font.pixelSize: 46
-            color: "white"
+            color: Theme.white
         }
     }
     states: [
         State { name: "inactive" },
-        State { name: "down"; PropertyChanges { target: face; y: 5; color: "#2C9A5B" } },
+        State { name: "down"; PropertyChanges { target: face; y: 5; color: Qt.darker(Theme.green, 1.2) } },
         State {
             name: "active"
-            PropertyChanges { target: face; color: "#F25F8E" }
+            PropertyChanges { target: face; color: Theme.pink }
             PropertyChanges { target: sign; text: "■"; anchors.horizontalCenterOffset: 0 }
         }
     ]

@@ -5,7 +5,7 @@ import Vidora
 // chosen one ("active") turns white with a sunny ring around it.
 ButtonTouch {
     id: button
-    property color colour: "#FF7A3D"
+    property color colour: Theme.orange
     property int fontSize: 30
     width: 60
     height: 60
@@ -17,7 +17,7 @@ ButtonTouch {
         width: face.width + 14
         height: face.height + 14
         radius: height / 2
-        color: "#2B2D42"
+        color: Theme.ink
         visible: false
     }
     Rectangle {
@@ -34,7 +34,7 @@ ButtonTouch {
         height: parent.height
         radius: height / 2
         color: button.colour
-        border.color: "white"
+        border.color: Theme.white
         border.width: 4
         Text {
             id: label
@@ -42,10 +42,10 @@ ButtonTouch {
             anchors.margins: 8
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "DejaVu Sans"
+            font.family: Theme.font
             font.pixelSize: button.fontSize
             font.bold: true
-            color: "white"
+            color: Theme.white
             fontSizeMode: Text.Fit
             minimumPixelSize: 12
         }
@@ -57,7 +57,7 @@ ButtonTouch {
             name: "active"
             PropertyChanges { target: ring; visible: true }
             PropertyChanges { target: button; scale: 1.1 }
-            PropertyChanges { target: face; color: "white"; border.color: button.colour }
+            PropertyChanges { target: face; color: Theme.white; border.color: button.colour }
             PropertyChanges { target: label; color: button.colour }
         }
     ]

@@ -18,7 +18,7 @@ Clip {
             radius: 6
             x: spinner.width / 2 - 6 + Math.cos(index / 12 * 2 * Math.PI) * 24
             y: spinner.height / 2 - 6 + Math.sin(index / 12 * 2 * Math.PI) * 24
-            color: ["#FF7A3D", "#FFC93C", "#35B36B", "#2E86DE"][index % 4]
+            color: Theme.rainbow[index % 4]
             opacity: ((index - spinner.step + 12) % 12) / 12 * 0.8 + 0.2
         }
     }

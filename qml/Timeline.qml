@@ -13,8 +13,8 @@ MovraTimeline {
     // The film strip with its sprocket holes.
     Rectangle {
         anchors.fill: parent
-        color: "#2B2D42"
-        border.color: "#FFC93C"
+        color: Theme.ink
+        border.color: Theme.yellow
         border.width: 2
         Repeater {
             model: Math.ceil(timeline.width / 32)
@@ -23,8 +23,8 @@ MovraTimeline {
                 x: index * 32 + 10
                 width: 14
                 height: timeline.height
-                Rectangle { y: 2; width: 14; height: 5; radius: 2; color: "#FFF6D8"; opacity: 0.8 }
-                Rectangle { y: parent.height - 7; width: 14; height: 5; radius: 2; color: "#FFF6D8"; opacity: 0.8 }
+                Rectangle { y: 2; width: 14; height: 5; radius: 2; color: Theme.cream; opacity: 0.8 }
+                Rectangle { y: parent.height - 7; width: 14; height: 5; radius: 2; color: Theme.cream; opacity: 0.8 }
             }
         }
     }

@@ -13,10 +13,10 @@ MovraTimelineConfirm {
     Rectangle {
         property bool tapTarget: true
         anchors.fill: parent
-        radius: 26
-        color: "#FFF6D8"
-        border.color: "#F25F8E"
-        border.width: 6
+        radius: Theme.radiusCard
+        color: Theme.cream
+        border.color: Theme.colourDelete
+        border.width: Theme.borderCard
     }
     Text {
         id: question
@@ -26,10 +26,10 @@ MovraTimelineConfirm {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        font.family: "DejaVu Sans"
-        font.pixelSize: 24
+        font.family: Theme.font
+        font.pixelSize: Theme.textNormal
         font.bold: true
-        color: "#2B2D42"
+        color: Theme.ink
     }
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -37,16 +37,16 @@ MovraTimelineConfirm {
         spacing: 24
         KidButton {
             id: cancelButton
-            width: 130; height: 64
-            colour: "#7B5EA7"
-            fontSize: 34
+            width: 130; height: Theme.touchMin
+            colour: Theme.colourCancel
+            fontSize: Theme.textSign
             label.text: "✕"
         }
         KidButton {
             id: okButton
-            width: 130; height: 64
-            colour: "#35B36B"
-            fontSize: 34
+            width: 130; height: Theme.touchMin
+            colour: Theme.colourOk
+            fontSize: Theme.textSign
             label.text: "✓"
         }
     }

@@ -19,37 +19,37 @@ MovraTimelineEdit {
         y: 72
         width: 24; height: 24
         rotation: 45
-        color: "#FFC93C"
-        border.color: "white"; border.width: 4
+        color: Theme.yellow
+        border.color: Theme.white; border.width: Theme.border
     }
     Rectangle {
         property bool tapTarget: true
         width: edit.width
         height: 86
-        radius: 18
-        color: "#FFC93C"
-        border.color: "white"
-        border.width: 4
+        radius: Theme.radius
+        color: Theme.yellow
+        border.color: Theme.white
+        border.width: Theme.border
     }
     KidButton {
         id: deleteButton
         x: 8; y: 9
         width: 68; height: 68
-        colour: "#F25F8E"
+        colour: Theme.colourDelete
         // A rubbish bin.
         Item {
             anchors.centerIn: parent
             width: 32; height: 38
-            Rectangle { x: 11; y: 0; width: 10; height: 5; radius: 2; color: "white" }
-            Rectangle { x: 0; y: 4; width: 32; height: 6; radius: 3; color: "white" }
+            Rectangle { x: 11; y: 0; width: 10; height: 5; radius: 2; color: Theme.white }
+            Rectangle { x: 0; y: 4; width: 32; height: 6; radius: 3; color: Theme.white }
             Rectangle {
-                x: 4; y: 12; width: 24; height: 26; radius: 4; color: "white"
+                x: 4; y: 12; width: 24; height: 26; radius: 4; color: Theme.white
                 Row {
                     anchors.centerIn: parent
                     spacing: 4
                     Repeater {
                         model: 3
-                        Rectangle { width: 3; height: 16; radius: 1; color: "#F25F8E" }
+                        Rectangle { width: 3; height: 16; radius: 1; color: Theme.colourDelete }
                     }
                 }
             }
@@ -59,22 +59,22 @@ MovraTimelineEdit {
         id: duplicateButton
         x: 84; y: 9
         width: 68; height: 68
-        colour: "#35B36B"
+        colour: Theme.green
         // Two frames, the front one with a plus.
         Item {
             anchors.centerIn: parent
             width: 38; height: 34
             Rectangle {
                 x: 0; y: 0; width: 26; height: 22; radius: 4
-                color: "transparent"; border.color: "white"; border.width: 4
+                color: "transparent"; border.color: Theme.white; border.width: Theme.border
             }
             Rectangle {
-                x: 12; y: 12; width: 26; height: 22; radius: 4; color: "white"
+                x: 12; y: 12; width: 26; height: 22; radius: 4; color: Theme.white
                 Text {
                     anchors.centerIn: parent
                     text: "+"
-                    font.family: "DejaVu Sans"; font.pixelSize: 22; font.bold: true
-                    color: "#35B36B"
+                    font.family: Theme.font; font.pixelSize: 22; font.bold: true
+                    color: Theme.green
                 }
             }
         }

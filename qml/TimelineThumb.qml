@@ -9,7 +9,7 @@ Picture {
     Rectangle {
         anchors.fill: parent
         color: "transparent"
-        border.color: "white"
+        border.color: Theme.white
         border.width: 3
     }
 }

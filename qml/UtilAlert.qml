@@ -14,22 +14,22 @@ MovraUtilAlert {
         width: 560
         height: 260
         anchors.centerIn: parent
-        radius: 28
-        color: "#FFF6D8"
-        border.color: "#FF7A3D"
-        border.width: 6
+        radius: Theme.radiusCard
+        color: Theme.cream
+        border.color: Theme.orange
+        border.width: Theme.borderCard
 
         Rectangle {
-            width: 64; height: 64; radius: 32
+            width: Theme.touchMin; height: Theme.touchMin; radius: height / 2
             anchors.horizontalCenter: parent.horizontalCenter
-            y: -32
-            color: "#FFC93C"
-            border.color: "white"; border.width: 5
+            y: -height / 2
+            color: Theme.yellow
+            border.color: Theme.white; border.width: Theme.border
             Text {
                 anchors.centerIn: parent
                 text: "!"
-                font.family: "DejaVu Sans"; font.pixelSize: 38; font.bold: true
-                color: "#2B2D42"
+                font.family: Theme.font; font.pixelSize: 38; font.bold: true
+                color: Theme.ink
             }
         }
         Item {
@@ -42,10 +42,10 @@ MovraUtilAlert {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font.family: "DejaVu Sans"
-                font.pixelSize: 24
+                font.family: Theme.font
+                font.pixelSize: Theme.textNormal
                 font.bold: true
-                color: "#2B2D42"
+                color: Theme.ink
             }
         }
         Row {
@@ -54,16 +54,16 @@ MovraUtilAlert {
             spacing: 30
             KidButton {
                 id: cancelButton
-                width: 200; height: 64
-                colour: "#7B5EA7"
-                fontSize: 34
+                width: 200; height: Theme.touchMin
+                colour: Theme.colourCancel
+                fontSize: Theme.textSign
                 label.text: "✕"
             }
             KidButton {
                 id: okButton
-                width: 200; height: 64
-                colour: "#35B36B"
-                fontSize: 34
+                width: 200; height: Theme.touchMin
+                colour: Theme.colourOk
+                fontSize: Theme.textSign
                 label.text: "✓"
             }
         }

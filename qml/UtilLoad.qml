@@ -11,14 +11,14 @@ MovraUtilLoad {
 
     Rectangle {
         x: 1024 - width - 16; y: 16
-        width: 195; height: 62; radius: 18
-        color: "#FFF6D8"
-        border.color: "#2E86DE"; border.width: 4
+        width: 195; height: 62; radius: Theme.radius
+        color: Theme.cream
+        border.color: Theme.blue; border.width: Theme.border
         Text {
             id: loadingText
             x: 20; y: 8
-            font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true
-            color: "#2B2D42"
+            font.family: Theme.font; font.pixelSize: Theme.textSmall + 2; font.bold: true
+            color: Theme.ink
         }
         Clip {
             id: blink
@@ -26,11 +26,11 @@ MovraUtilLoad {
             totalFrames: 30
             Rectangle {
                 anchors.fill: parent; radius: 8
-                color: "#FF9F1C"
+                color: Theme.amber
                 opacity: blink.currentFrame <= 15 ? 1 : 0.3
             }
         }
-        Rectangle { x: 20; y: 42; width: 155; height: 5; radius: 2; color: "#D8D2BE" }
-        Rectangle { id: loadBar; x: 20; y: 42; width: 0; height: 5; radius: 2; color: "#2E86DE" }
+        Rectangle { x: 20; y: 42; width: 155; height: 5; radius: 2; color: Qt.darker(Theme.cream, 1.15) }
+        Rectangle { id: loadBar; x: 20; y: 42; width: 0; height: 5; radius: 2; color: Theme.blue }
     }
 }

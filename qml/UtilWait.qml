@@ -8,10 +8,10 @@ MovraUtilWait {
     mcTimer: spinner
 
     Rectangle {
-        width: 300; height: 170; radius: 28
+        width: 300; height: 170; radius: Theme.radiusCard
         anchors.centerIn: parent
-        color: "#FFF6D8"
-        border.color: "#2E86DE"; border.width: 6
+        color: Theme.cream
+        border.color: Theme.blue; border.width: Theme.borderCard
         Spinner {
             id: spinner
             anchors.horizontalCenter: parent.horizontalCenter
@@ -21,8 +21,8 @@ MovraUtilWait {
             id: waitText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 108
-            font.family: "DejaVu Sans"; font.pixelSize: 24; font.bold: true
-            color: "#2B2D42"
+            font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true
+            color: Theme.ink
         }
     }
 }

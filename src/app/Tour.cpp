@@ -8,6 +8,8 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
+#include "movra/MovraTimelineConfirm.h"
+#include "movra/MovraTimelineEdit.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
@@ -102,6 +104,13 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->pointer().release(p);
     tour.frames(4);
     tour.shot("10-edit-panel");
+
+    MovraTimelineConfirm* confirm = movra->mcTimeline->mcImgEdit->mcConfirm;
+    tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
+    tour.frames(4);
+    tour.shot("10-edit-panel-confirm");
+    tour.tap(confirm->btnCancel);
+    tour.frames(4);
 }
 
 // The background track picker over the studio page, with a track chosen.
@@ -109,7 +118,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
     picker->openSelect();
     tour.frames(2);
-    tour.tap(picker->btnComedy2);
+    tour.tap(picker->trackButton(156));
     tour.frames(2);
     tour.shot("11-sound-picker");
 }

@@ -8,6 +8,7 @@
 #include "MovraLogin.h"
 #include "MovraMenu.h"
 #include "MovraProjects.h"
+#include "MovraQuickFPS.h"
 #include "MovraQuickTitle.h"
 #include "MovraRecImage.h"
 #include "MovraRecSound.h"
@@ -33,9 +34,6 @@
 #include <QJsonParseError>
 
 namespace {
-const QString INTRO = QStringLiteral("intro");
-const QString APP = QStringLiteral("app");
-const QString INSPIRATION = QStringLiteral("inspiration");
 } // namespace
 
 Movra::Movra(QQuickItem* parent) : Stage(parent) {}
@@ -58,11 +56,46 @@ void Movra::setPlatform(const Platform& platform) {
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg);
+    connectProjectStore();
     m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
     m_sound = std::make_unique<SoundTracks>(*this, platform.sound);
     m_settings = std::make_unique<Settings>(
         *filesUtil, *platform.credentials, *platform.clock,
         [this](const QString& what, const QString& message) { reportError(what, message); });
+}
+
+// The store keeps the data; the pages, the wait overlay and the studio views follow it here.
+void Movra::connectProjectStore() {
+    ProjectStoreEvents events;
+    events.projectClosed = [this] {
+        if (mcRecImg) mcRecImg->clearOnionImage();
+        if (mcTimeline) mcTimeline->clearTimeline();
+    };
+    events.projectSelected = [this] {
+        mcWait->wait(true);
+        framePause.pause([this] { m_store->setUpSelectedProject(); });
+    };
+    events.projectReselected = [this] {
+        if (gCurrentPage != Page::App) showPage(Page::App);
+    };
+    events.thumbnailLoaded = [this](int imageId, const QImage& thumb) {
+        if (mcTimeline) mcTimeline->addThumbnail(imageId, thumb);
+    };
+    events.projectSetUp = [this](int fps) {
+        loadCurentProjectOnionImage();
+        if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
+        if (gCurrentPage != Page::App) showPage(Page::App);
+        mcWait->wait(false);
+    };
+    events.setUpLoadsDone = [this] {
+        if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
+        gMoveMenuOutWhenAllLoaded = false;
+    };
+    m_store->setEvents(std::move(events));
+}
+
+bool Movra::debugEnabled() const {
+    return mcDebug && mcDebug->enable();
 }
 
 void Movra::setTiming(int fps) {
@@ -159,7 +192,7 @@ void Movra::completeStartup() {
     mcLogoAnim->stop();
     mcLogoAnim->setVisible(false);
     openProjects();
-    showPage(INTRO);
+    showPage(Page::Intro);
     emit startupCompleted();
 }
 
@@ -203,32 +236,46 @@ void Movra::setActivationComplete() {
 // Pages.
 
 void Movra::openIntro() {
-    showPage(INTRO);
+    showPage(Page::Intro);
 }
 void Movra::openInspiration() {
-    showPage(INSPIRATION);
+    showPage(Page::Inspiration);
 }
 void Movra::closeInspiration() {
     showPage(gPreviousPage);
 }
 
-void Movra::showPage(QString page) {
+QString Movra::pageName(Page page) {
+    switch (page) {
+    case Page::Intro: return QStringLiteral("intro");
+    case Page::App: return QStringLiteral("app");
+    case Page::Inspiration: return QStringLiteral("inspiration");
+    }
+    return {};
+}
+
+void Movra::showPage(Page page) {
     gPreviousPage = gCurrentPage;
     gCurrentPage = page;
     emit pageChanged();
-    debugLine({"showPage", page});
+    debugLine({"showPage", pageName(page)});
     mcWait->wait(true);
-    const QString intro = QStringLiteral("intro"), app = QStringLiteral("app"),
-                  insp = QStringLiteral("inspiration");
-    if (page == INTRO)
-        aPageOpenClose =
-            gPreviousPage == INSPIRATION ? QStringList{insp, app, intro} : QStringList{app, insp, intro};
-    else if (page == APP)
-        aPageOpenClose =
-            gPreviousPage == INSPIRATION ? QStringList{insp, intro, app} : QStringList{intro, insp, app};
-    else
-        aPageOpenClose =
-            gPreviousPage == INTRO ? QStringList{intro, app, insp} : QStringList{app, intro, insp};
+    // The pages that close run first, the page that opens last; 12 display frames apart.
+    const Page before = gPreviousPage;
+    switch (page) {
+    case Page::Intro:
+        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::App, Page::Intro}
+                                                     : QList{Page::App, Page::Inspiration, Page::Intro};
+        break;
+    case Page::App:
+        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::Intro, Page::App}
+                                                     : QList{Page::Intro, Page::Inspiration, Page::App};
+        break;
+    case Page::Inspiration:
+        aPageOpenClose = before == Page::Intro ? QList{Page::Intro, Page::App, Page::Inspiration}
+                                               : QList{Page::App, Page::Intro, Page::Inspiration};
+        break;
+    }
     runPageSteps();
 }
 
@@ -237,15 +284,14 @@ void Movra::runPageSteps() {
         mcWait->wait(false);
         return;
     }
-    const QString step = aPageOpenClose.takeFirst();
+    const Page step = aPageOpenClose.takeFirst();
     framePause.pause(
         [this, step] {
-            if (step == INTRO)
-                setPageIntroOpenClose();
-            else if (step == INSPIRATION)
-                setPageInspirationOpenClose();
-            else
-                setPageAppOpenClose();
+            switch (step) {
+            case Page::Intro: setPageIntroOpenClose(); break;
+            case Page::Inspiration: setPageInspirationOpenClose(); break;
+            case Page::App: setPageAppOpenClose(); break;
+            }
             runPageSteps();
         },
         12);
@@ -253,7 +299,7 @@ void Movra::runPageSteps() {
 
 void Movra::setPageIntroOpenClose() {
     debugLine({"setPageIntroOpenClose"});
-    if (gCurrentPage == INTRO)
+    if (gCurrentPage == Page::Intro)
         mcIntro->openIntro();
     else
         mcIntro->closeIntro();
@@ -262,7 +308,7 @@ void Movra::setPageIntroOpenClose() {
 
 void Movra::setPageInspirationOpenClose() {
     debugLine({"setPageInspirationOpenClose"});
-    if (gCurrentPage == INSPIRATION)
+    if (gCurrentPage == Page::Inspiration)
         mcInspiration->openInspiration();
     else
         mcInspiration->closeInspiration();
@@ -271,8 +317,8 @@ void Movra::setPageInspirationOpenClose() {
 
 void Movra::setPageAppOpenClose() {
     debugLine({"setPageAppOpenClose"});
-    if (gCurrentPage == APP) {
-        if (gPreviousPage == INTRO) {
+    if (gCurrentPage == Page::App) {
+        if (gPreviousPage == Page::Intro) {
             mcMenu->moveIn();
             if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
         }
@@ -410,7 +456,13 @@ bool Movra::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     return m_store->saveThumbBitmapAsJpeg(imageId, thumb);
 }
 void Movra::loadCurentProjectOnionImage() {
-    m_store->loadCurentProjectOnionImage();
+    if (!mcRecImg) return;
+    mcRecImg->clearOnionImage();
+    // Only the newest onion picture may land: a capture or another request after this one wins.
+    const int onionVersion = mcRecImg->onionVersion();
+    m_store->loadLastFrame([this, onionVersion](const QImage& frame) {
+        if (mcRecImg->onionVersion() == onionVersion) mcRecImg->setOnionSkinImage(frame);
+    });
 }
 void Movra::loadThumbnail(int imageId, int projectPosition, LoadCallback callback) {
     m_store->loadThumbnail(imageId, projectPosition, std::move(callback));

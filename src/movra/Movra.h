@@ -97,8 +97,14 @@ class Movra : public Stage {
     Q_PROPERTY(QQuickItem* mcBG MEMBER mcBG)
     Q_PROPERTY(Clip* mcClickScreener MEMBER mcClickScreener)
     Q_PROPERTY(Clip* mcClickScreener2 MEMBER mcClickScreener2)
-    Q_PROPERTY(QString currentPage READ currentPage NOTIFY pageChanged)
+    Q_PROPERTY(Page currentPage READ currentPage NOTIFY pageChanged)
 public:
+    // The three pages; the studio page is "app".
+    enum class Page { Intro, App, Inspiration };
+    Q_ENUM(Page)
+    // "intro", "app" or "inspiration", as the debug console shows it.
+    static QString pageName(Page page);
+
     explicit Movra(QQuickItem* parent = nullptr);
     ~Movra() override;
 
@@ -131,8 +137,8 @@ public:
     void openIntro();
     void openInspiration();
     void closeInspiration();
-    void showPage(QString page); // by value: callers pass gPreviousPage itself
-    QString currentPage() const { return gCurrentPage; }
+    void showPage(Page page);
+    Page currentPage() const { return gCurrentPage; }
     bool hasDiskSpace();
     static QString getOS(const QString& osText, const QString& runtimeVersion);
     bool startupComplete() const { return m_startupComplete; }
@@ -228,6 +234,8 @@ public:
     void onUncaughtError(const QString& text);
     // Diagnostics and error reports to the console (and, for errors, the log endpoint).
     void debugLine(const QStringList& parts);
+    // Whether the console shows lines now (lines written while it is off are dropped).
+    bool debugEnabled() const;
     void reportError(const QString& what, const QString& message);
 
     MovraUtilAlert* mcAlert = nullptr;
@@ -258,9 +266,9 @@ public:
     UtilFramePause framePause;
     UtilSound sndPlayer;
 
-    QString gCurrentPage = QStringLiteral("intro");
-    QString gPreviousPage = QStringLiteral("intro");
-    QStringList aPageOpenClose;
+    Page gCurrentPage = Page::Intro;
+    Page gPreviousPage = Page::Intro;
+    QList<Page> aPageOpenClose;
     bool gMoveMenuOutWhenAllLoaded = false;
     QString gCurrentSystem;
     int gCurrentProjectIndex = -1;
@@ -284,6 +292,7 @@ private:
     void updateActivate();
     void setActivationComplete();
     void openProjects();
+    void connectProjectStore();
 
     Platform m_platform;
     int m_fps = BASE_FPS;

@@ -1,6 +1,7 @@
 #include "MovraSelectSound.h"
 
 #include "Movra.h"
+#include "SoundCatalogue.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
@@ -8,58 +9,65 @@
 #include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
 
-MovraSelectSound::MovraSelectSound(QQuickItem* parent) : MovraComponent(parent) {}
+MovraSelectSound::MovraSelectSound(QQuickItem* parent) : MovraComponent(parent) {
+    // Made first, since the layout may hand over track buttons before it completes.
+    buildTable();
+}
 
 MovraSelectSound::~MovraSelectSound() {
     if (cSndChannel) cSndChannel->stop();
 }
 
-const QStringList& MovraSelectSound::categories() {
-    static const QStringList list{"no_sound", "action",  "love",    "scary",     "drama",
-                                  "comedy",   "tragedy", "mystery", "atmosphere"};
-    return list;
-}
-
 void MovraSelectSound::componentComplete() {
     MovraComponent::componentComplete();
-    buildTable();
+    aSounds.first().btn = btnNone;
     setVisible(false);
 }
 
 void MovraSelectSound::buildTable() {
-    aSounds = {
-        {0, "snd_title_none", "no_sound", btnNone},
-        {151, "snd_title_action1", "action", btnAction1},
-        {157, "snd_title_action2", "action", btnAction2},
-        {169, "snd_title_action3", "action", btnAction3},
-        {162, "snd_title_love1", "love", btnLove1},
-        {167, "snd_title_love2", "love", btnLove2},
-        {174, "snd_title_love3", "love", btnLove3},
-        {159, "snd_title_scary1", "scary", btnScary1},
-        {160, "snd_title_scary2", "scary", btnScary2},
-        {171, "snd_title_scary3", "scary", btnScary3},
-        {154, "snd_title_drama1", "drama", btnDrama1},
-        {166, "snd_title_drama2", "drama", btnDrama2},
-        {170, "snd_title_drama3", "drama", btnDrama3},
-        {155, "snd_title_comedy1", "comedy", btnComedy1},
-        {156, "snd_title_comedy2", "comedy", btnComedy2},
-        {163, "snd_title_comedy3", "comedy", btnComedy3},
-        {188, "snd_title_atmosphere1", "atmosphere", btnAtmosphere1},
-        {189, "snd_title_atmosphere2", "atmosphere", btnAtmosphere2},
-        {190, "snd_title_atmosphere3", "atmosphere", btnAtmosphere3},
-        {193, "snd_title_atmosphere4", "atmosphere", btnAtmosphere4},
-        {196, "snd_title_atmosphere5", "atmosphere", btnAtmosphere5},
-    };
+    aSounds = {{0, "snd_title_none", "no_sound", nullptr}};
+    for (const BackgroundTrack& track : SoundCatalogue::backgroundTracks())
+        aSounds.append({track.id, track.title, track.group, nullptr});
+}
+
+QVariantList MovraSelectSound::trackGroups() const {
+    QVariantList groups;
+    for (const QString& group : SoundCatalogue::groups()) {
+        QVariantList ids;
+        for (const BackgroundTrack& track : SoundCatalogue::backgroundTracks())
+            if (track.group == group) ids.append(track.id);
+        groups.append(QVariantMap{{"group", group}, {"tracks", ids}});
+    }
+    return groups;
+}
+
+void MovraSelectSound::addTrackButton(int id, ButtonTouch* button) {
+    for (SoundRecord& record : aSounds) {
+        if (record.id != id || id == 0) continue;
+        record.btn = button;
+        // Buttons made after set-up are wired at once.
+        if (movra) initButton(record);
+        return;
+    }
+}
+
+ButtonTouch* MovraSelectSound::trackButton(int id) const {
+    for (const SoundRecord& record : aSounds)
+        if (record.id == id) return record.btn;
+    return nullptr;
+}
+
+void MovraSelectSound::initButton(const SoundRecord& record) {
+    if (!record.btn) return;
+    record.btn->init([this](const QVariant& id) { clickSelectID(id.toInt()); }, record.id);
+    record.btn->setTitle(movra->localText.getTekst(record.title));
 }
 
 void MovraSelectSound::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
     if (tHeader) tHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("snd_select_header")));
-    for (const SoundRecord& record : aSounds) {
-        if (!record.btn) continue;
-        record.btn->init([this](const QVariant& id) { clickSelectID(id.toInt()); }, record.id);
-        record.btn->setTitle(movra->localText.getTekst(record.title));
-    }
+    for (const SoundRecord& record : aSounds)
+        initButton(record);
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
@@ -72,10 +80,9 @@ void MovraSelectSound::openSelect() {
 }
 
 std::optional<LibrarySound> MovraSelectSound::getSoundByID(int id) const {
-    if (id <= 0 || !movra) return std::nullopt;
-    for (const SoundRecord& record : aSounds)
-        if (record.id == id) return movra->soundLibrary().sound("snd" + QString::number(id));
-    return std::nullopt;
+    const BackgroundTrack* track = SoundCatalogue::backgroundTrack(id);
+    if (!track || !movra) return std::nullopt;
+    return movra->soundLibrary().sound(track->file);
 }
 
 void MovraSelectSound::clickSelectID(int id) {

@@ -1,12 +1,7 @@
 #include "ProjectStore.h"
 
-#include "MovraMenu.h"
-#include "MovraRecImage.h"
-#include "MovraTimeline.h"
 #include "MovraUtilLoad.h"
-#include "MovraUtilWait.h"
 #include "ProjectStoreJson.h"
-#include "global/DebugExtended.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
 #include "platform/JpegCodec.h"
@@ -18,7 +13,6 @@
 #include <QTimeZone>
 
 namespace {
-const QString APP = QStringLiteral("app");
 int intOf(const QJsonValue& value) {
     return value.toVariant().toInt();
 }
@@ -125,12 +119,11 @@ void ProjectStore::selectProject(int projectId) {
     if (position < 0) return;
     m_movra.gCurrentProjectIndex = position;
     if (position != before) {
-        if (before >= 0) clearProjectViews();
+        if (before >= 0) closeCurrentProject();
         ++m_generation;
-        m_movra.mcWait->wait(true);
-        m_movra.framePause.pause([this] { setUpSelectedProject(); });
-    } else if (m_movra.currentPage() != APP) {
-        m_movra.showPage(APP);
+        announce(m_events.projectSelected);
+    } else {
+        announce(m_events.projectReselected);
     }
 }
 
@@ -138,10 +131,9 @@ void ProjectStore::checkSetupDefault() {
     if (m_movra.gCurrentProjectIndex < 0 && !aProjects.isEmpty()) selectProject(projectIdAt(0));
 }
 
-void ProjectStore::clearProjectViews() {
+void ProjectStore::closeCurrentProject() {
     ++m_generation;
-    if (m_movra.mcRecImg) m_movra.mcRecImg->clearOnionImage();
-    if (m_movra.mcTimeline) m_movra.mcTimeline->clearTimeline();
+    announce(m_events.projectClosed);
 }
 
 void ProjectStore::deleteProject(int projectId) {
@@ -159,7 +151,7 @@ void ProjectStore::deleteProject(int projectId) {
         if (i != position) list.append(aProjects.at(i));
     aProjects = list;
     if (position == m_movra.gCurrentProjectIndex) {
-        clearProjectViews();
+        closeCurrentProject();
         m_movra.baSoundRecording.reset();
         m_movra.baBackgroundTrack.reset();
         m_movra.gCurrentProjectIndex = -1;
@@ -304,7 +296,7 @@ QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
 
 void ProjectStore::debugDiskSpace() {
     // The console drops the line while it is off; asking the volume takes longer than the write.
-    if (!m_movra.mcDebug || !m_movra.mcDebug->enable()) return;
+    if (!m_movra.debugEnabled()) return;
     m_movra.debugLine(
         {"jpg disk space:",
          QString::number(m_files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
@@ -361,12 +353,11 @@ void ProjectStore::setUpSelectedProject() {
             m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("thumb", imageId));
         request.callback = [this, generation, imageId](LoadRequest& done) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
-            if (generation != m_generation || !m_movra.mcTimeline) return;
-            m_movra.mcTimeline->addThumbnail(imageId, done.ldr ? done.ldr->content() : errorThumb());
+            if (generation != m_generation) return;
+            announce(m_events.thumbnailLoaded, imageId, done.ldr ? done.ldr->content() : errorThumb());
         };
         loader->addToLoadQueue(std::move(request));
     }
-    loadCurentProjectOnionImage();
     try {
         m_movra.baSoundRecording =
             m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("rec"));
@@ -380,23 +371,17 @@ void ProjectStore::setUpSelectedProject() {
         record["fps"] = Movra::BASE_FPS;
         setCurrentRecord(record);
     }
-    // The studio menu's frame-rate picker follows the record's rate once the menu is built.
     updateFPS();
-    if (m_movra.currentPage() != APP) m_movra.showPage(APP);
-    m_movra.mcWait->wait(false);
+    announce(m_events.projectSetUp, intOf(currentRecord().value("fps")));
 }
 
 void ProjectStore::projectLoadAllImgDone() {
     m_movra.mcLoader->removeDoneListener(m_doneListener);
     m_doneListener = 0;
-    if (m_movra.gMoveMenuOutWhenAllLoaded && m_movra.mcMenu) m_movra.mcMenu->moveOut();
-    m_movra.gMoveMenuOutWhenAllLoaded = false;
+    announce(m_events.setUpLoadsDone);
 }
 
-void ProjectStore::loadCurentProjectOnionImage() {
-    MovraRecImage* recImage = m_movra.mcRecImg;
-    if (!recImage) return;
-    recImage->clearOnionImage();
+void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const QJsonArray timeline = getCurrentProjectTimeline();
     if (timeline.isEmpty()) return;
     const int position = int(timeline.size()) - 1;
@@ -404,13 +389,10 @@ void ProjectStore::loadCurentProjectOnionImage() {
     LoadRequest request;
     request.id = position;
     request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", imageId));
-    // Only the newest onion picture may land: a capture or another request after this one wins.
-    const int onionVersion = recImage->onionVersion();
     const int generation = m_generation;
-    request.callback = [this, recImage, onionVersion, generation](LoadRequest& done) {
-        // loadOnionImgDone
-        if (!done.ldr || generation != m_generation || recImage->onionVersion() != onionVersion) return;
-        recImage->setOnionSkinImage(done.ldr->content());
+    request.callback = [this, generation, callback = std::move(callback)](LoadRequest& done) {
+        if (!done.ldr || generation != m_generation || !callback) return;
+        callback(done.ldr->content());
     };
     m_movra.mcLoader->addToLoadQueue(std::move(request));
 }

@@ -8,11 +8,29 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class FilesReadWrite;
 class JpegCodec;
+
+// What the store announces about the current project. The controller connects these to the
+// pages, overlays and views; the store itself never touches a view.
+struct ProjectStoreEvents {
+    // The current project is no longer current (another was selected, or it was deleted).
+    std::function<void()> projectClosed;
+    // Another project became current; setUpSelectedProject() is to run when the caller is ready.
+    std::function<void()> projectSelected;
+    // The current project was selected once more.
+    std::function<void()> projectReselected;
+    // A thumbnail of the current project's timeline arrived (or its stand-in when it failed).
+    std::function<void(int imageId, const QImage& thumb)> thumbnailLoaded;
+    // The current project is set up: its sound is read, its timing set; fps is its stored rate.
+    std::function<void(int fps)> projectSetUp;
+    // Every load the set-up queued has run.
+    std::function<void()> setUpLoadsDone;
+};
 
 // The project list and the project folders behind the controller's project operations: reading
 // and saving projects.json, creating, selecting, renaming and deleting projects, the current
@@ -23,6 +41,7 @@ public:
     static constexpr int MAX_ASIDE_NAMES = 9;
 
     ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
+    void setEvents(ProjectStoreEvents events) { m_events = std::move(events); }
 
     void openProjects();
     // Writes the whole list. False, with the failure reported, when the file could not be written.
@@ -56,7 +75,12 @@ public:
     bool saveImageJpeg(int imageId, const QByteArray& jpeg);
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
 
-    void loadCurentProjectOnionImage();
+    // Loads the current project's last frame queued; callback only for a picture that arrived
+    // while the project is still the current one.
+    void loadLastFrame(std::function<void(const QImage&)> callback);
+    // Queues the thumbnails of the current timeline, reads the recording, rebuilds the
+    // background track and sets the timing; announces projectSetUp.
+    void setUpSelectedProject();
     void loadThumbnail(int imageId, int projectPosition, Movra::LoadCallback callback);
     QImage errorThumb() const;
 
@@ -70,16 +94,20 @@ private:
     void setCurrentRecord(const QJsonObject& record);
     void setCurrentTimeline(const QJsonArray& timeline);
     QJsonObject getTemplateProject(int id) const;
-    void setUpSelectedProject();
     void updateFPS();
     void projectLoadAllImgDone();
-    void clearProjectViews();
+    void closeCurrentProject();
+    template <typename Event, typename... Args>
+    static void announce(const Event& event, Args&&... args) {
+        if (event) event(std::forward<Args>(args)...);
+    }
     void debugDiskSpace();
     // Writes bytes into application storage; false, with the failure reported, when it fails.
     bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
     bool setAside(const QByteArray& text);
 
     Movra& m_movra;
+    ProjectStoreEvents m_events;
     FilesReadWrite& m_files;
     JpegCodec& m_jpeg;
     // Counts the changes of the current project, so that loads queued for an earlier one are

@@ -1,11 +1,12 @@
 #include "SoundTracks.h"
 
 #include "Movra.h"
-#include "MovraSelectSound.h"
+#include "SoundCatalogue.h"
 #include "ProjectStore.h"
 #include "SoundTracksMix.h"
 #include "global/FilesReadWrite.h"
 #include "platform/LibrarySound.h"
+#include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
 #include "platform/StorageError.h"
 
@@ -48,8 +49,8 @@ void SoundTracks::setBackgroundTrack(int id) {
         projects.replace(position, record);
     }
     m_movra.baBackgroundTrack.reset();
-    if (id > 0 && m_movra.mcSoundSelect) {
-        if (const std::optional<LibrarySound> sound = m_movra.mcSoundSelect->getSoundByID(id)) {
+    if (const BackgroundTrack* track = SoundCatalogue::backgroundTrack(id)) {
+        if (const std::optional<LibrarySound> sound = m_movra.soundLibrary().sound(track->file)) {
             QByteArray data;
             wavUtil.extractFromSound(data, *sound);
             data = wavUtil.loopToTime(data, Movra::MAX_DURATION);

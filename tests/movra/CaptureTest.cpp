@@ -34,7 +34,7 @@ protected:
                        !movra()->mcWait->isVisible();
             },
             3000));
-        ASSERT_EQ(movra()->currentPage(), "app");
+        ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
     void capture() {
         movra()->mcWait->wait(true);
@@ -199,7 +199,7 @@ TEST_F(CaptureTest, OnionSkinTranslucentOverTheLiveViewAndReplacedWhileHidden) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->image().cacheKey(), recImage()->onionImage().cacheKey());
     // Leaving the studio keeps the onion image; the live view goes.
-    movra()->showPage("intro");
+    movra()->showPage(Movra::Page::Intro);
     frames(40);
     EXPECT_EQ(liveViews(), 0);
     EXPECT_FALSE(recImage()->onionImage().isNull());

@@ -1,7 +1,11 @@
 #include "ui/StudioFixture.h"
 
 #include "movra/Movra.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilWait.h"
 
+#include <QImage>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -16,6 +20,27 @@ int stackIndex(Movra* root, const char* field) {
     const QList<QQuickItem*> children = root->childItems();
     return int(children.indexOf(item));
 }
+
+QStringList& qmlWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+
+void recordQmlWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String(".qml:")))
+        qmlWarnings().append(text);
+}
+
+// Collects the warnings the QML engine reports about the layout's files while it lives.
+class QmlWarningCapture {
+public:
+    QmlWarningCapture() : m_previous(qInstallMessageHandler(recordQmlWarning)) { qmlWarnings().clear(); }
+    ~QmlWarningCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList& warnings() const { return qmlWarnings(); }
+
+private:
+    QtMessageHandler m_previous;
+};
 
 } // namespace
 
@@ -52,4 +77,21 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
     }
     for (const char* top : {"mcAlert", "mcWait", "mcLoader"})
         EXPECT_GT(stackIndex(m, top), stackIndex(m, "mcExport")) << top;
+}
+
+// A looks value the layout names but does not have (a misspelt theme property, say) is only a
+// warning to the engine; the page would quietly draw black or nothing.
+TEST_F(LayoutTest, LoadsAndShowsItsPanelsWithoutQmlWarnings) {
+    QmlWarningCapture capture;
+    startToIntro();
+    movra()->mcAlert->alert(QStringLiteral("alert_delete_frame"));
+    movra()->mcWait->wait(true);
+    frames(3);
+    movra()->selectProject(movra()->createNewProject());
+    frames(60);
+    QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
+    thumb.fill(Qt::red);
+    movra()->mcTimeline->addThumbnail(movra()->getNewImgID(), thumb);
+    frames(3);
+    EXPECT_TRUE(capture.warnings().isEmpty()) << capture.warnings().join('\n').toStdString();
 }

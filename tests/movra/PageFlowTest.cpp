@@ -33,7 +33,7 @@ protected:
 
 TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
     Movra* m = movra();
-    m->showPage("app");
+    m->showPage(Movra::Page::App);
     EXPECT_TRUE(m->mcWait->isVisible());
     frames(11);
     EXPECT_TRUE(m->mcIntro->isVisible());
@@ -53,21 +53,22 @@ TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
 }
 
 TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {
+    using P = Movra::Page;
     struct Case {
-        QString from, to;
+        P from, to;
         QStringList order;
     } cases[] = {
-        {"intro", "inspiration", {"Intro", "App", "Inspiration"}},
-        {"inspiration", "intro", {"Inspiration", "App", "Intro"}},
-        {"intro", "app", {"Intro", "Inspiration", "App"}},
-        {"app", "inspiration", {"App", "Intro", "Inspiration"}},
-        {"inspiration", "app", {"Inspiration", "Intro", "App"}},
-        {"app", "intro", {"App", "Inspiration", "Intro"}},
-        {"intro", "intro", {"App", "Inspiration", "Intro"}},
+        {P::Intro, P::Inspiration, {"Intro", "App", "Inspiration"}},
+        {P::Inspiration, P::Intro, {"Inspiration", "App", "Intro"}},
+        {P::Intro, P::App, {"Intro", "Inspiration", "App"}},
+        {P::App, P::Inspiration, {"App", "Intro", "Inspiration"}},
+        {P::Inspiration, P::App, {"Inspiration", "Intro", "App"}},
+        {P::App, P::Intro, {"App", "Inspiration", "Intro"}},
+        {P::Intro, P::Intro, {"App", "Inspiration", "Intro"}},
     };
     Movra* m = movra();
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        SCOPED_TRACE((Movra::pageName(c.from) + " -> " + Movra::pageName(c.to)).toStdString());
         m->showPage(c.from);
         frames(36);
         m->mcDebug->set("");
@@ -76,15 +77,15 @@ TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {
         QStringList expected;
         for (const QString& s : c.order) expected << "setPage" + s + "OpenClose";
         EXPECT_EQ(steps(consoleLines()), expected);
-        EXPECT_EQ(m->mcIntro->isVisible(), c.to == "intro");
-        EXPECT_EQ(m->mcInspiration->isVisible(), c.to == "inspiration");
-        EXPECT_EQ(m->mcMenu->isVisible(), c.to == "app");
+        EXPECT_EQ(m->mcIntro->isVisible(), c.to == P::Intro);
+        EXPECT_EQ(m->mcInspiration->isVisible(), c.to == P::Inspiration);
+        EXPECT_EQ(m->mcMenu->isVisible(), c.to == P::App);
     }
 }
 
 TEST_F(PageFlowTest, CloseInspirationReturnsToThePageItWasOpenedFrom) {
     Movra* m = movra();
-    m->showPage("app");
+    m->showPage(Movra::Page::App);
     frames(36);
     m->openInspiration();
     frames(36);
@@ -92,7 +93,7 @@ TEST_F(PageFlowTest, CloseInspirationReturnsToThePageItWasOpenedFrom) {
     m->mcDebug->set("");
     tap(m->mcInspiration->btnClose);
     frames(36);
-    EXPECT_EQ(m->currentPage(), "app");
+    EXPECT_EQ(m->currentPage(), Movra::Page::App);
     EXPECT_EQ(steps(consoleLines()),
               (QStringList{"setPageInspirationOpenClose", "setPageIntroOpenClose", "setPageAppOpenClose"}));
 }
@@ -103,16 +104,16 @@ TEST_F(PageFlowTest, TheStartPageHandsOverToTheTipsPageTwelveFramesLater) {
     EXPECT_FALSE(m->mcIntro->isVisible());
     EXPECT_EQ(m->mcIntro->btnInspiration->state(), "inactive");
     frames(11);
-    EXPECT_EQ(m->currentPage(), "intro");
+    EXPECT_EQ(m->currentPage(), Movra::Page::Intro);
     frames(1);
-    EXPECT_EQ(m->currentPage(), "inspiration");
+    EXPECT_EQ(m->currentPage(), Movra::Page::Inspiration);
     frames(36);
     EXPECT_TRUE(m->mcInspiration->isVisible());
 }
 
 TEST_F(PageFlowTest, TheWaitOverlayKeepsTapsAwayDuringASwitch) {
     Movra* m = movra();
-    m->showPage("inspiration");
+    m->showPage(Movra::Page::Inspiration);
     frames(2);
     EXPECT_EQ(m->pointer().hitTest(QPointF(800, 300)), static_cast<QQuickItem*>(m->mcClickScreener));
 }

@@ -183,7 +183,7 @@ TEST_F(ProjectStoreTest, OlderObjectFormOpensInItsOrderAndIsWrittenAsAnArray) {
     EXPECT_EQ(readStorageFile("projects.json").at(0), '{'); // untouched until the first change
     movra()->selectProject(1);
     ASSERT_TRUE(loaded());
-    EXPECT_EQ(movra()->currentPage(), "app");
+    EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(strip(), (std::vector<int>{2, 1}));
     EXPECT_EQ(movra()->FPS(), 12); // no "fps": played at 12
     movra()->setCurrentProjectTitle("Et igen");
@@ -294,12 +294,12 @@ TEST_F(ProjectStoreTest, OpeningAProjectLoadsItsThumbnailsInOrderAndTheLastFrame
     const QColor expected = QColor::fromHsv((2 * 37) % 360, 200, 220); // frame 2 is last
     EXPECT_NEAR(onion.pixelColor(500, 300).hue(), expected.hue(), 3);
     // Selecting it again only switches to the studio; nothing is loaded again.
-    movra()->showPage("intro");
+    movra()->showPage(Movra::Page::Intro);
     frames(40);
     movra()->selectProject(1);
     EXPECT_FALSE(movra()->mcLoader->gLoading);
     frames(40);
-    EXPECT_EQ(movra()->currentPage(), "app");
+    EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(strip(), (std::vector<int>{3, 1, 2}));
 }
 

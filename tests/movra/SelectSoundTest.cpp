@@ -4,6 +4,7 @@
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraSelectSound.h"
+#include "movra/SoundCatalogue.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 
@@ -58,13 +59,13 @@ TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
     ASSERT_EQ(picker()->aSounds.size(), 21);
     EXPECT_EQ(picker()->tHeader->property("text").toString(), QString::fromUtf8("VÆLG LYD"));
     EXPECT_EQ(picker()->btnNone->title(), "ingen lyd");
-    EXPECT_EQ(picker()->btnAtmosphere4->title(), "4");
+    EXPECT_EQ(picker()->trackButton(193)->title(), "4");
     std::set<ButtonTouch*> buttons;
     for (const MovraSelectSound::SoundRecord& r : picker()->aSounds) {
         ASSERT_NE(r.btn, nullptr) << r.id;
         buttons.insert(r.btn);
         EXPECT_EQ(r.btn->identifier().toInt(), r.id);
-        EXPECT_TRUE(MovraSelectSound::categories().contains(r.category)) << r.category.toStdString();
+        EXPECT_TRUE(r.id == 0 || SoundCatalogue::groups().contains(r.category)) << r.category.toStdString();
     }
     EXPECT_EQ(buttons.size(), 21u);
     for (int id : {151, 174, 196}) {
@@ -83,17 +84,17 @@ TEST_F(SelectSoundTest, OpeningOnNoSoundHighlightsItAndHidesThePlayButton) {
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     EXPECT_EQ(highlighted(), std::vector<int>{0});
     EXPECT_FALSE(picker()->btnPlay->isVisible());
-    tap(picker()->btnDrama3);
+    tap(picker()->trackButton(170));
     EXPECT_EQ(highlighted(), std::vector<int>{170});
     EXPECT_TRUE(picker()->btnPlay->isVisible());
 }
 
 TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpening) {
-    choose(picker()->btnLove2);
+    choose(picker()->trackButton(167));
     ASSERT_EQ(movra()->getCurrentTrackID(), 167);
     picker()->openSelect();
     EXPECT_EQ(highlighted(), std::vector<int>{167});
-    tap(picker()->btnScary1);
+    tap(picker()->trackButton(159));
     tap(picker()->btnCancel);
     EXPECT_FALSE(picker()->isVisible());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
@@ -108,7 +109,7 @@ TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpe
 
 TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesIt) {
     picker()->openSelect();
-    tap(picker()->btnComedy1);
+    tap(picker()->trackButton(155));
     tap(picker()->btnOK);
     EXPECT_FALSE(picker()->isVisible());
     EXPECT_TRUE(movra()->mcWait->isVisible());
@@ -131,7 +132,7 @@ TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesI
 // of the preview is not watched, so the next press only stops and the one after plays again.
 TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
     picker()->openSelect();
-    tap(picker()->btnAction2);
+    tap(picker()->trackButton(157));
     tap(picker()->btnPlay);
     EXPECT_FALSE(picker()->btnPlay->isVisible());
     EXPECT_TRUE(picker()->gSoundReplayActive);
@@ -157,11 +158,11 @@ TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
 
 TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
     picker()->openSelect();
-    tap(picker()->btnAtmosphere5);
+    tap(picker()->trackButton(196));
     tap(picker()->btnPlay);
     frames(3);
     ASSERT_EQ(output.played.size(), 1u);
-    tap(picker()->btnAtmosphere1);
+    tap(picker()->trackButton(188));
     EXPECT_FALSE(output.played[0].channel->isPlaying());
     EXPECT_FALSE(picker()->gSoundReplayActive);
     EXPECT_EQ(highlighted(), std::vector<int>{188});
@@ -173,7 +174,7 @@ TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
     EXPECT_EQ(output.played.size(), 1u);
 
     picker()->openSelect();
-    tap(picker()->btnAtmosphere1);
+    tap(picker()->trackButton(188));
     tap(picker()->btnPlay);
     frames(3);
     ASSERT_EQ(output.played.size(), 2u);
@@ -204,7 +205,7 @@ TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
 
 // The background track is never stored: after a restart the project's id brings it back.
 TEST_F(SelectSoundTest, TheChosenTrackIsRebuiltWhenTheProjectIsOpenedAfterARestart) {
-    choose(picker()->btnAtmosphere3);
+    choose(picker()->trackButton(190));
     const QByteArray prepared = *movra()->baBackgroundTrack;
     host.reset();
     startToIntro();

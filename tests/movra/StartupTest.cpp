@@ -39,7 +39,7 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     EXPECT_TRUE(m->startupComplete());
     EXPECT_FALSE(m->mcLogoAnim->isVisible());
     EXPECT_EQ(m->getProjects().size(), 1);
-    EXPECT_EQ(m->currentPage(), "intro");
+    EXPECT_EQ(m->currentPage(), Movra::Page::Intro);
     EXPECT_TRUE(m->mcWait->isVisible());
     frames(36);
     EXPECT_TRUE(m->mcIntro->isVisible());

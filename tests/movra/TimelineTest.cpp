@@ -32,7 +32,7 @@ protected:
         projectId = movra()->createNewProject();
         movra()->selectProject(projectId);
         frames(60);
-        ASSERT_EQ(movra()->currentPage(), "app");
+        ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
         ASSERT_TRUE(timeline()->isVisible());
         ASSERT_FALSE(movra()->mcClickScreener->isVisible());
     }
