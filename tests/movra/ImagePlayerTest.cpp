@@ -44,7 +44,7 @@ protected:
         startToIntro();
         movra()->selectProject(1);
         ASSERT_TRUE(idle());
-        ASSERT_EQ(movra()->currentPage(), "app");
+        ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
     bool idle() {
         return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending(); }, 5000);
