@@ -4,6 +4,7 @@
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
+#include "movra/MovraImagePlayer.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
@@ -113,6 +114,22 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.frames(4);
 }
 
+// A replay of the film: while its buffer loads, and a few frames in.
+void replayTour(TourSteps& tour, Movra* movra) {
+    MovraImagePlayer* player = movra->mcImagePlayer;
+    bool ready = false;
+    player->openPlayer(movra->getTimelineURLs(), [&] { ready = true; });
+    tour.frames(3);
+    tour.shot("12-replay-buffering");
+    for (int i = 0; i < 600 && !ready; ++i)
+        tour.frames(1);
+    player->playImages(movra->MSF());
+    tour.frames(12); // the third frame
+    tour.shot("13-replay");
+    player->closePlayer();
+    tour.frames(2);
+}
+
 // The background track picker over the studio page, with a track chosen.
 void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
@@ -176,6 +193,7 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("06-inspiration");
 
     studioTour(tour, movra);
+    replayTour(tour, movra);
     soundTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }
