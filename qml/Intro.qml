@@ -12,8 +12,12 @@ MovraIntro {
     tProjectsHeader: projectsHeader
     mcContent: content
     mcMask: mask
+    tileComponent: Component { IntroProjectsBtn {} }
 
+    // The page ground; it takes the taps that miss a button, so that the tile row scrolls from
+    // anywhere on the page.
     Rectangle {
+        property bool tapTarget: true
         anchors.fill: parent
         gradient: Gradient {
             GradientStop { position: 0.0; color: "#8FD3F4" }
@@ -83,17 +87,28 @@ MovraIntro {
         colour: "#7B5EA7"
         fontSize: 28
     }
+    // The tile row: the films in a scrolling window, newest first.
     Item {
-        id: mask
-        x: 36; y: 418; width: 952; height: 140
-        clip: true
-        Rectangle { anchors.fill: parent; radius: 20; color: "#66FFFFFF"; border.color: "white"; border.width: 3 }
-        Item { id: content; width: parent.width; height: parent.height }
+        id: rowFrame
+        x: 36; y: 418; width: 952; height: 146
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.radius
+            color: Theme.tint(Theme.white, 0.4)
+            border.color: Theme.white; border.width: 3
+        }
+        Item {
+            id: mask
+            x: 6; y: 6
+            width: parent.width - 12; height: parent.height - 12
+            clip: true
+            Item { id: content; width: mask.width; height: mask.height }
+        }
         Text {
             id: projectsHeader
             anchors.centerIn: parent
-            font.family: "DejaVu Sans"; font.pixelSize: 30; font.bold: true
-            color: "#2B2D42"
+            font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
+            color: Theme.ink
         }
     }
 }

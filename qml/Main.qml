@@ -55,11 +55,11 @@ Movra {
 
     ClickScreener { id: screener2 }
     MovraLogin { id: login; anchors.fill: parent }
-    MovraProjects { id: projects; anchors.fill: parent }
+    Projects { id: projects }
 
     ClickScreener { id: screener1 }
     SelectSound { id: soundSelect; anchors.fill: parent }
-    MovraQuickTitle { id: quickTitle; anchors.fill: parent }
+    QuickTitle { id: quickTitle }
     MovraExpRenderMenu { id: exportRenderMenu; anchors.fill: parent }
     MovraRenderVideo { id: render; anchors.fill: parent }
     MovraExportServer { id: exportServer; anchors.fill: parent }

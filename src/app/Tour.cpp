@@ -6,6 +6,8 @@
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraIntro.h"
+#include "movra/MovraProjects.h"
+#include "movra/MovraQuickTitle.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
@@ -23,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -140,6 +144,38 @@ void soundTour(TourSteps& tour, Movra* movra) {
     tour.shot("11-sound-picker");
 }
 
+// The start page with the films made so far, the title dialog of a new film, and the film list
+// over the studio page with a film chosen.
+void filmsTour(TourSteps& tour, Movra* movra) {
+    auto settle = [&] {
+        tour.frames(4);
+        for (int i = 0; i < 600 && (movra->mcLoader->gLoading || movra->framePause.pending()); ++i)
+            tour.frames(1);
+        tour.frames(20);
+    };
+    movra->mcSoundSelect->clickCancel();
+    movra->createNewProject(QStringLiteral("Katten Mis"));
+    movra->showPage(Movra::Page::Intro);
+    settle();
+    tour.shot("12-start-three-tiles");
+
+    tour.tap(movra->mcIntro->btnAddProject);
+    tour.frames(2);
+    tour.shot("13-title-dialog");
+    movra->mcQuickTitle->clickCancel();
+
+    QJsonArray& films = movra->getProjects();
+    movra->selectProject(films.at(0).toObject().value("id").toInt());
+    settle();
+    MovraProjects* projects = movra->mcProjects;
+    projects->openProjects();
+    settle();
+    tour.tap(projects->rows().button(0));
+    tour.frames(2);
+    tour.shot("14-projects-selection");
+    projects->clickCancel();
+}
+
 int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
@@ -195,5 +231,6 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     studioTour(tour, movra);
     replayTour(tour, movra);
     soundTour(tour, movra);
+    filmsTour(tour, movra);
     return tour.ok() ? 0 : 1;
 }

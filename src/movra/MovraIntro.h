@@ -1,10 +1,17 @@
 #pragma once
 
 #include "MovraComponent.h"
+#include "ProjectButtonList.h"
+#include "global/ScrollSwipeV.h"
+
+#include <QJsonArray>
 
 class ButtonTouch;
+class QQmlComponent;
+struct LoadRequest;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
+Q_MOC_INCLUDE(<QQmlComponent>)
 
 // The start page: the intro film, the user's films as tiles, "LAV NY FILM" and "TIPS & TRICKS".
 class MovraIntro : public MovraComponent {
@@ -17,14 +24,25 @@ class MovraIntro : public MovraComponent {
     Q_PROPERTY(QQuickItem* tProjectsHeader MEMBER tProjectsHeader)
     Q_PROPERTY(QQuickItem* mcContent MEMBER mcContent)
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
+    // Makes one tile; its root must be a ButtonTouch with tText and mcIMG (IntroProjectsBtn).
+    Q_PROPERTY(QQmlComponent* tileComponent MEMBER tileComponent)
 public:
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
+    static constexpr int TILE_PITCH = 181;
 
-    explicit MovraIntro(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    explicit MovraIntro(QQuickItem* parent = nullptr);
+    ~MovraIntro() override;
     void setParameters(Movra* controller) override;
     void openIntro();
     void closeIntro();
+
+    void clickProject(int projectId);
+    void clickAddProject();
+    void clickInspiration();
+
+    const ProjectButtonList& tiles() const { return aButtons; }
+    ScrollSwipeV& scroller() { return scrl; }
 
     QQuickItem* mcVideoContainer = nullptr;
     ButtonTouch* btnPlay = nullptr;
@@ -33,10 +51,19 @@ public:
     QQuickItem* tProjectsHeader = nullptr;
     QQuickItem* mcContent = nullptr;
     QQuickItem* mcMask = nullptr;
+    QQmlComponent* tileComponent = nullptr;
 
 protected:
     void componentComplete() override;
 
 private:
-    void clickInspiration();
+    // The tile row ("openProjects" of the start page).
+    void openProjects();
+    void makeTile(int position, int tile);
+    void thumbnailArrived(int generation, LoadRequest& request);
+
+    QJsonArray oProjects;
+    ProjectButtonList aButtons;
+    ScrollSwipeV scrl;
+    int m_releaseHandle = 0;
 };

@@ -1,8 +1,169 @@
 #include "MovraProjects.h"
 
+#include "Movra.h"
+#include "MovraQuickTitle.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilLoad.h"
+#include "global/ButtonTouch.h"
+#include "global/Load.h"
+#include "platform/Clip.h"
+
+#include <QJsonObject>
+
+MovraProjects::MovraProjects(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraProjects::~MovraProjects() {
+    if (movra && m_releaseHandle) movra->pointer().unlisten(m_releaseHandle);
+}
+
 void MovraProjects::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
 
-void MovraProjects::openProjects() {}
+void MovraProjects::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    const auto wire = [this](ButtonTouch* button, const char* key, void (MovraProjects::*click)()) {
+        if (!button) return;
+        button->init([this, click](const QVariant&) { (this->*click)(); });
+        if (key) button->setTitle(movra->localText.getTekst(QString::fromLatin1(key)));
+    };
+    if (tHead) tHead->setProperty("text", movra->localText.getTekst(QStringLiteral("projects_header")));
+    wire(btnAdd, "btn_intro_add", &MovraProjects::clickAdd);
+    wire(btnOpenProject, "btn_projects_open", &MovraProjects::clickOpenProject);
+    wire(btnTitle, "btn_projects_title", &MovraProjects::clickTitle);
+    wire(btnDelete, "btn_projects_delete", &MovraProjects::clickDelete);
+    wire(btnCancel, nullptr, &MovraProjects::clickCancel);
+    scrl.init(this, mcContent, mcMask);
+    // A swipe that ends beside the rows leaves the row it began on pressed; every release puts
+    // the highlight back on the selection.
+    if (!m_releaseHandle)
+        m_releaseHandle = movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+            if (isVisible()) showHighlight();
+        });
+}
+
+// Building the list.
+
+void MovraProjects::openProjects() {
+    selectedI = -1;
+    showSelectionButtons(false);
+    buildRows();
+    movra->mcClickScreener2->setVisible(true);
+    setVisible(true);
+}
+
+void MovraProjects::buildRows() {
+    oProjects = movra->getProjects();
+    aButtons.reset(int(oProjects.size()));
+    const int count = int(oProjects.size());
+    // Newest first: the last project of the list is the top row.
+    for (int row = 0; row < count; ++row)
+        makeRow(count - 1 - row, row);
+    if (mcContent) {
+        mcContent->setHeight(count * ROW_PITCH);
+        mcContent->setY(0);
+    }
+}
+
+void MovraProjects::makeRow(int position, int row) {
+    const QJsonObject project = oProjects.at(position).toObject();
+    const int id = project.value("id").toInt();
+    const QJsonArray timeline = project.value("timeline").toArray();
+    ButtonTouch* button =
+        aButtons.make(position, id, project.value("title").toString(), rowComponent, mcContent);
+    button->setPosition({0, double(row * ROW_PITCH)});
+    if (button->tInfo)
+        button->tInfo->setProperty("text", QString::number(timeline.size()) +
+                                               movra->localText.getTekst(QStringLiteral("projects_frames")));
+    button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
+    if (timeline.isEmpty()) return;
+    const int generation = aButtons.generation();
+    movra->loadThumbnail(timeline.first().toInt(), position,
+                         [this, generation](LoadRequest& done) { thumbnailArrived(generation, done); });
+}
+
+void MovraProjects::thumbnailArrived(int generation, LoadRequest& request) {
+    // A result asked for by an earlier build of the list carries a position in that list.
+    if (generation != aButtons.generation()) return;
+    aButtons.setThumbnail(request.id, request.ldr ? request.ldr->content() : movra->errorThumb());
+}
+
+// Selecting.
+
+void MovraProjects::clickSelect(int projectId) {
+    if (!scrl.isScrolled()) selectedI = aButtons.positionOf(projectId);
+    if (selectedI >= 0) showSelectionButtons(true);
+    showHighlight();
+}
+
+void MovraProjects::showHighlight() {
+    aButtons.setAllInactive();
+    if (ButtonTouch* selected = aButtons.button(selectedI)) selected->setState(ButtonTouch::ACTIVE);
+}
+
+void MovraProjects::showSelectionButtons(bool on) {
+    for (ButtonTouch* button : {btnTitle, btnDelete, btnOpenProject})
+        if (button) button->setVisible(on);
+}
+
+int MovraProjects::selectedId() const {
+    if (selectedI < 0 || selectedI >= oProjects.size()) return 0;
+    return oProjects.at(selectedI).toObject().value("id").toInt();
+}
+
+// The buttons.
+
+void MovraProjects::clickOpenProject() {
+    btnOpenProject->setState(ButtonTouch::INACTIVE);
+    const int id = selectedId();
+    closeProjects();
+    if (id > 0) movra->selectProject(id);
+}
+
+void MovraProjects::clickTitle() {
+    btnTitle->setState(ButtonTouch::INACTIVE);
+    const int id = selectedId();
+    if (id <= 0) return;
+    const QString title = oProjects.at(selectedI).toObject().value("title").toString();
+    movra->mcQuickTitle->openQuickTitle(title, [this, id](const QString& text, bool accepted) {
+        if (!accepted) return;
+        movra->updateProjectTitle(id, text);
+        openProjects();
+    });
+}
+
+void MovraProjects::clickDelete() {
+    btnDelete->setState(ButtonTouch::INACTIVE);
+    const int id = selectedId();
+    if (id <= 0) return;
+    movra->mcAlert->alert(QStringLiteral("alert_delete_project"), [this, id](bool ok) {
+        if (!ok) return;
+        movra->deleteProject(id);
+        openProjects();
+    });
+}
+
+void MovraProjects::clickAdd() {
+    btnAdd->setState(ButtonTouch::INACTIVE);
+    if (!movra->hasDiskSpace()) return;
+    movra->mcQuickTitle->openQuickTitle(movra->localText.getTekst(QStringLiteral("project_default_title")),
+                                        [this](const QString& text, bool accepted) {
+                                            if (!accepted) return;
+                                            const int id = movra->createNewProject(text, Movra::BASE_FPS);
+                                            closeProjects();
+                                            movra->selectProject(id);
+                                        });
+}
+
+void MovraProjects::clickCancel() {
+    btnCancel->setState(ButtonTouch::INACTIVE);
+    closeProjects();
+}
+
+void MovraProjects::closeProjects() {
+    // After the current film was deleted, the store opens the first one.
+    movra->checkSetupDefault();
+    movra->mcClickScreener2->setVisible(false);
+    setVisible(false);
+}

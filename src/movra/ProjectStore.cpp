@@ -2,6 +2,7 @@
 
 #include "MovraUtilLoad.h"
 #include "ProjectStoreJson.h"
+#include "TitleFilter.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
 #include "platform/JpegCodec.h"
@@ -106,7 +107,8 @@ QJsonObject ProjectStore::getTemplateProject(int id) const {
 int ProjectStore::createNewProject(const QString& title, int fps) {
     const int id = ProjectStoreJson::nextProjectId(aProjects);
     QJsonObject record = getTemplateProject(id);
-    if (!title.isEmpty()) record["title"] = title;
+    const QString typed = cleanTitle(title);
+    if (!typed.isEmpty()) record["title"] = typed;
     record["fps"] = fps;
     aProjects.append(record);
     saveProjects();
@@ -181,6 +183,14 @@ void ProjectStore::setCurrentTimeline(const QJsonArray& timeline) {
     setCurrentRecord(record);
 }
 
+// Titles are stored with the characters that can be typed in the title dialog only.
+QString ProjectStore::cleanTitle(const QString& title) const {
+    if (TitleFilter::isClean(title)) return title;
+    const QString kept = TitleFilter::clean(title);
+    m_movra.debugLine({"title: left out characters that cannot be typed:", title, "->", kept});
+    return kept;
+}
+
 QString ProjectStore::getCurrentProjectTitle() const {
     return currentRecord().value("title").toString();
 }
@@ -188,7 +198,7 @@ QString ProjectStore::getCurrentProjectTitle() const {
 void ProjectStore::setCurrentProjectTitle(const QString& title) {
     if (m_movra.gCurrentProjectIndex < 0) return;
     QJsonObject record = currentRecord();
-    record["title"] = title;
+    record["title"] = cleanTitle(title);
     setCurrentRecord(record);
     saveProjects();
 }
@@ -197,7 +207,7 @@ void ProjectStore::updateProjectTitle(int projectId, const QString& title) {
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
     QJsonObject record = aProjects.at(position).toObject();
-    record["title"] = title;
+    record["title"] = cleanTitle(title);
     aProjects.replace(position, record);
     saveProjects();
 }

@@ -90,6 +90,7 @@ public:
     QJsonArray aProjects;
 
 private:
+    QString cleanTitle(const QString& title) const;
     QJsonObject currentRecord() const;
     void setCurrentRecord(const QJsonObject& record);
     void setCurrentTimeline(const QJsonArray& timeline);

@@ -49,9 +49,9 @@ TEST_F(LanguageFileTest, IsValidUtf8WithoutByteOrderMark) {
 TEST_F(LanguageFileTest, HoldsEveryKeyOnceWithTextValues) {
     const QByteArray bytes = *files.readBinFile(FilesReadWrite::APP_DIRECTORY, "json/text_da.json");
     const QJsonObject texts = table();
-    EXPECT_EQ(texts.size(), 99);
+    EXPECT_EQ(texts.size(), 103);
     // A duplicated key would silently collapse into one member.
-    EXPECT_EQ(bytes.count("\": \""), 99);
+    EXPECT_EQ(bytes.count("\": \""), 103);
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         EXPECT_TRUE(it.value().isString()) << qPrintable(it.key());
         EXPECT_FALSE(it.value().toString().isEmpty()) << qPrintable(it.key());
@@ -75,6 +75,11 @@ TEST_F(LanguageFileTest, TextsAsTheScreensShowThem) {
         {"snd_title_love2", "2"},
         {"snd_title_atmosphere5", "5"},
         {"server_export_soundtitle", "app animation rec"},
+        {"projects_header", "DINE FILM"},
+        {"projects_frames", " billeder"},
+        {"quicktitle_header", "FILM TITEL"},
+        {"project_default_title", "animation"},
+        {"btn_projects_open", "ÅBN FILMEN"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(texts.value(c.key).toString(), c.text) << c.key;

@@ -296,6 +296,8 @@ TEST_F(ProjectStoreTest, OpeningAProjectLoadsItsThumbnailsInOrderAndTheLastFrame
     // Selecting it again only switches to the studio; nothing is loaded again.
     movra()->showPage(Movra::Page::Intro);
     frames(40);
+    // The start page's tile asks for the film's first frame; that load ends first.
+    ASSERT_TRUE(framesUntil([&] { return !movra()->mcLoader->gLoading; }, 200));
     movra()->selectProject(1);
     EXPECT_FALSE(movra()->mcLoader->gLoading);
     frames(40);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 void StudioFixture::SetUp() {
@@ -61,10 +62,25 @@ void StudioFixture::tap(QQuickItem* item) {
 }
 
 void StudioFixture::type(const QString& keys) {
+    // Through the window, as a keyboard types: the focused text input takes the characters and
+    // the stage's key listeners hear them.
     for (QChar c : keys) {
-        movra()->pointer().key(true, 0, QString(c));
-        movra()->pointer().key(false, 0, QString(c));
+        const QChar upper = c.toUpper();
+        const int key = upper.unicode() < 0x80 && upper.isLetterOrNumber() ? int(upper.unicode())
+                        : c == ' '                                          ? int(Qt::Key_Space)
+                                                                            : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(host->window(), &press);
+        QCoreApplication::sendEvent(host->window(), &release);
     }
+}
+
+void StudioFixture::typeKey(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(host->window(), &press);
+    QCoreApplication::sendEvent(host->window(), &release);
 }
 
 void StudioFixture::enableConsole() {

@@ -35,6 +35,8 @@ protected:
     void press(QPointF stagePos);
     void release(QPointF stagePos);
     void type(const QString& keys);
+    // One key without text (Qt::Key_Backspace, Qt::Key_Return, ...).
+    void typeKey(int key);
     // The console's lines (the console is switched on when asked).
     QStringList consoleLines();
     void enableConsole();

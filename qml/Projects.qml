@@ -1,0 +1,107 @@
+import QtQuick
+import Vidora
+
+// The film list over the studio page: the films, newest on top, in a scrolling window on the
+// left; on the right a new film, and for the chosen film open, rename and delete.
+MovraProjects {
+    id: projects
+    anchors.fill: parent
+    tHead: head
+    mcContent: content
+    mcMask: mask
+    btnAdd: addButton
+    btnOpenProject: openButton
+    btnTitle: titleButton
+    btnDelete: deleteButton
+    btnCancel: closeButton
+    rowComponent: Component { ProjectsBtn {} }
+
+    // Takes the taps that miss a button, so that a swipe anywhere on the card scrolls the list.
+    Rectangle {
+        property bool tapTarget: true
+        anchors.fill: panel
+        radius: 34
+        color: Theme.cream
+        border.color: Theme.yellow
+        border.width: 8
+    }
+    Item {
+        id: panel
+        x: 40; y: 12
+        width: 944; height: 552
+
+        Text {
+            id: head
+            x: 34; y: 14
+            height: 58
+            verticalAlignment: Text.AlignVCenter
+            font.family: Theme.font; font.pixelSize: Theme.textHuge; font.bold: true
+            color: Theme.ink
+        }
+        // The list's window, with a soft ground.
+        Rectangle {
+            x: mask.x - 10; y: mask.y - 10
+            width: mask.width + 20; height: mask.height + 20
+            radius: Theme.radius
+            color: Theme.sand
+        }
+        Item {
+            id: mask
+            x: 34; y: 86
+            width: 500; height: 440
+            clip: true
+            Item {
+                id: content
+                width: mask.width
+            }
+        }
+
+        KidButton {
+            id: addButton
+            x: 572; y: 86
+            width: 344; height: 104
+            colour: Theme.green
+            fontSize: Theme.textBig
+            label.anchors.leftMargin: 86
+            Rectangle {
+                x: 20; y: 24; width: 56; height: 56; radius: 28
+                color: Theme.white
+                Text {
+                    anchors.centerIn: parent
+                    text: "+"
+                    font.family: Theme.font; font.pixelSize: 48; font.bold: true
+                    color: Theme.green
+                }
+            }
+        }
+        KidButton {
+            id: openButton
+            x: 572; y: 226
+            width: 344; height: 88
+            colour: Theme.blue
+            fontSize: Theme.textBig - 2
+        }
+        KidButton {
+            id: titleButton
+            x: 572; y: 334
+            width: 344; height: 80
+            colour: Theme.amber
+            fontSize: Theme.textNormal
+        }
+        KidButton {
+            id: deleteButton
+            x: 572; y: 434
+            width: 344; height: 80
+            colour: Theme.colourDelete
+            fontSize: Theme.textNormal
+        }
+        KidButton {
+            id: closeButton
+            x: parent.width - 92; y: 8
+            width: 76; height: 68
+            colour: Theme.colourClose
+            fontSize: 34
+            label.text: "✕"
+        }
+    }
+}
