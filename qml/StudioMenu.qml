@@ -22,14 +22,16 @@ MovraMenu {
     // A grip that peeks up from the bottom edge while the menu is rolled away: pull it up to get
     // the menu back. Only a picture: a touch on it is a touch on the screen like any other.
     Rectangle {
-        x: (parent.width - width) / 2; y: -30
-        width: 150; height: 44
+        x: (parent.width - width) / 2; y: -height
+        width: 150; height: 36
         radius: 18
+        // Rounded at the top only: the lower half hides behind the panel's edge.
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 18; color: parent.color }
         color: "#CC2B2D42"
         border.color: Theme.yellow; border.width: 3
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 2
+            y: 4
             text: "▲"
             font.family: Theme.font; font.pixelSize: 20
             color: Theme.yellow
