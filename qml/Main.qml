@@ -43,9 +43,11 @@ Movra {
         }
     }
     RecImage { id: recImage }
+    StudioMenu { id: menu }
+    // Over the menu, so that the edit panel of a thumbnail opens on top of the menu's tools; the
+    // menu moves it along at the bottom of the raised panel.
     Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
-    MovraMenu { id: menu; anchors.fill: parent }
-    MovraImagePlayer { id: imagePlayer; anchors.fill: parent }
+    ImagePlayer { id: imagePlayer }
     RemindCapture { id: captureReminder }
     MovraRecSound { id: recSound; anchors.fill: parent }
 
@@ -60,9 +62,9 @@ Movra {
     ClickScreener { id: screener1 }
     SelectSound { id: soundSelect; anchors.fill: parent }
     QuickTitle { id: quickTitle }
-    MovraExpRenderMenu { id: exportRenderMenu; anchors.fill: parent }
-    MovraRenderVideo { id: render; anchors.fill: parent }
-    MovraExportServer { id: exportServer; anchors.fill: parent }
+    ExpRenderMenu { id: exportRenderMenu }
+    RenderVideo { id: render }
+    ExportServer { id: exportServer }
 
     UtilAlert { id: alert }
     UtilWait { id: wait }

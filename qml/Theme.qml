@@ -23,6 +23,7 @@ QtObject {
     readonly property color sand: "#FFE7A8"
     readonly property color lavender: "#E9E1F7" // the tutorial films page
     readonly property color white: "white"
+    readonly property color black: "black"     // behind played frames
     readonly property var rainbow: [orange, yellow, green, blue, purple, pink]
 
     // What a button's colour says, the same on every card.

@@ -6,8 +6,11 @@
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
+#include "movra/MovraImagePlayer.h"
 #include "movra/MovraIntro.h"
+#include "movra/MovraMenu.h"
 #include "movra/MovraProjects.h"
+#include "movra/MovraQuickFPS.h"
 #include "movra/MovraQuickTitle.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
@@ -117,6 +120,54 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.frames(4);
 }
 
+// A replay of the film: while its buffer loads, and a few frames in.
+void replayTour(TourSteps& tour, Movra* movra) {
+    MovraImagePlayer* player = movra->mcImagePlayer;
+    bool ready = false;
+    player->openPlayer(movra->getTimelineURLs(), [&] { ready = true; });
+    tour.frames(3);
+    tour.shot("12-replay-buffering");
+    for (int i = 0; i < 600 && !ready; ++i)
+        tour.frames(1);
+    player->playImages(movra->MSF());
+    tour.frames(12); // the third frame
+    tour.shot("13-replay");
+    player->closePlayer();
+    tour.frames(2);
+}
+
+// The studio menu raised over the film, rolled away with the capture reminder showing, and its
+// frame-rate picker at two rates.
+void menuTour(TourSteps& tour, Movra* movra) {
+    MovraMenu* menu = movra->mcMenu;
+    menu->moveIn();
+    tour.frames(50);
+    // A little swipe along the strip closes the edit panel of the tour before.
+    QQuickItem* strip = movra->mcTimeline;
+    const QPointF onStrip = strip->mapToItem(movra, QPointF(500, strip->height() / 2));
+    movra->pointer().press(onStrip);
+    movra->pointer().move(onStrip + QPointF(40, 0));
+    tour.frames(3);
+    movra->pointer().release(onStrip + QPointF(40, 0));
+    tour.frames(30);
+    tour.shot("14-menu-up");
+    menu->moveOut();
+    tour.frames(43 + 100 + 6); // docked, then the reminder's wait and a little of its fade
+    tour.shot("15-menu-docked-reminder");
+    menu->moveIn();
+    tour.frames(50);
+    tour.tap(menu->mcQuickFPS->btnSlower);
+    tour.frames(2);
+    tour.shot("16-fps-6");
+    for (int i = 0; i < 3; ++i)
+        tour.tap(menu->mcQuickFPS->btnSlower);
+    tour.frames(2);
+    tour.shot("17-fps-2");
+    for (int i = 0; i < 4; ++i)
+        tour.tap(menu->mcQuickFPS->btnFaster);
+    tour.frames(2);
+}
+
 // The background track picker over the studio page, with a track chosen.
 void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
@@ -212,6 +263,8 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("06-inspiration");
 
     studioTour(tour, movra);
+    replayTour(tour, movra);
+    menuTour(tour, movra);
     soundTour(tour, movra);
     filmsTour(tour, movra);
     return tour.ok() ? 0 : 1;

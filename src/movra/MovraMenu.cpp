@@ -1,15 +1,396 @@
 #include "MovraMenu.h"
 
+#include "Movra.h"
+#include "MovraExpRenderMenu.h"
+#include "MovraExportServer.h"
+#include "MovraImagePlayer.h"
+#include "MovraProjects.h"
+#include "MovraQuickFPS.h"
+#include "MovraRecImage.h"
+#include "MovraRenderVideo.h"
+#include "MovraSelectSound.h"
+#include "MovraTimeline.h"
+#include "MovraTimelineEdit.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilWait.h"
+#include "global/ButtonTouch.h"
+#include "platform/Clip.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+namespace physics = ScrollSwipePhysics;
+
+static_assert(MovraMenu::moveSpeed == 58);
+
+MovraMenu::GlideStep MovraMenu::glideStep(int y, double speed) {
+    const int moved = y + physics::roundStep(speed);
+    const bool outside = moved < gMinY || moved > gMaxY;
+    const double braked = speed * (outside ? BRAKE_OUTSIDE : BRAKE_INSIDE);
+    return {moved, braked, std::abs(braked) <= physics::STOP_SPEED};
+}
+
+bool MovraMenu::settlesDown(int y) {
+    const int middle = int(std::lround((gMaxY + gMinY) / 2.0));
+    return y >= middle;
+}
+
+MovraMenu::MovraMenu(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraMenu::~MovraMenu() {
+    if (!movra) return;
+    movra->pointer().unlisten(m_downHandle);
+    movra->pointer().unlisten(m_releaseHandle);
+    movra->removeFrameListener(m_dragHandle);
+    movra->removeFrameListener(m_glideHandle);
+}
+
 void MovraMenu::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
 
-void MovraMenu::showMenu() { setVisible(true); }
-void MovraMenu::hideMenu() { setVisible(false); }
-void MovraMenu::moveIn() {}
-void MovraMenu::moveOut() {}
-void MovraMenu::clickRender() {}
-void MovraMenu::clickServerExport() {}
-void MovraMenu::playProjectDone() {}
-void MovraMenu::recordSoundDone() {}
+void MovraMenu::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    wireButtons();
+    setTitles();
+    if (btnOnion) btnOnion->setState(ButtonTouch::ACTIVE);
+    if (mcQuickFPS) mcQuickFPS->setParameters(movra);
+    if (!m_downHandle)
+        m_downHandle = movra->pointer().listen(nullptr, PointerKind::Press,
+                                               [this](const PointerEvent& event) { onStageDown(event); });
+    // The layout places the strip as it stands with the panel up.
+    if (movra->mcTimeline) gOffsetTimeLine = int(std::lround(movra->mcTimeline->y() - y()));
+    gCurrentY = gMaxY;
+    positionMenu();
+}
+
+void MovraMenu::wireButtons() {
+    auto plain = [](ButtonTouch* button, std::function<void()> action) {
+        if (!button) return;
+        button->init([button, action](const QVariant&) {
+            button->setState(ButtonTouch::INACTIVE);
+            action();
+        });
+    };
+    plain(btnLogo, [this] { movra->openIntro(); });
+    plain(btnInspiration, [this] { movra->openInspiration(); });
+    plain(btnSelectSoundBG, [this] { movra->mcSoundSelect->openSelect(); });
+    plain(btnExpRenderMenu, [this] { movra->mcExportRenderMenu->openMenu(); });
+    plain(btnProjects, [this] { movra->mcProjects->openProjects(); });
+    // moveOut sets the capture button back itself.
+    if (btnRollOutMenu) btnRollOutMenu->init([this](const QVariant&) { moveOut(); });
+    if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
+    if (btnOnion) btnOnion->init([this](const QVariant&) { clickOnion(); });
+    if (btnSndRecord) btnSndRecord->init([this](const QVariant&) { clickSndRecord(); });
+}
+
+void MovraMenu::setTitles() {
+    const auto title = [this](ButtonTouch* button, const char* key) {
+        if (button) button->setTitle(movra->localText.getTekst(QString::fromLatin1(key)));
+    };
+    title(btnLogo, "menu_btn_home");
+    title(btnInspiration, "btn_inspir");
+    title(btnOnion, "menu_btn_onion");
+    title(btnPlay, "menu_btn_play");
+    title(btnRollOutMenu, "menu_btn_capture");
+    title(btnSndRecord, "menu_btn_sndrecord");
+    title(btnSelectSoundBG, "menu_btn_soundbg");
+    title(btnExpRenderMenu, "menu_btn_export");
+    title(btnProjects, "menu_btn_projects");
+}
+
+// Showing, rolling in and out.
+
+void MovraMenu::showMenu() {
+    setVisible(true);
+}
+
+void MovraMenu::hideMenu() {
+    setVisible(false);
+}
+
+void MovraMenu::moveIn() {
+    if (!isOnStage) startGlide(-moveSpeed);
+}
+
+void MovraMenu::moveOut() {
+    if (btnRollOutMenu) btnRollOutMenu->setState(ButtonTouch::INACTIVE);
+    if (isOnStage) startGlide(moveSpeed);
+}
+
+void MovraMenu::positionMenu() {
+    setY(gCurrentY);
+    if (movra && movra->mcTimeline) movra->mcTimeline->setY(std::lround(gOffsetTimeLine + gCurrentY));
+}
+
+// Modes.
+
+void MovraMenu::setUpMenu(const QString& mode) {
+    gMode = mode;
+    isRePlaying = mode == REPLAY;
+    isRecording = mode == SNDRECORD;
+    setPanelAndStripVisible(mode == READY);
+    setModeButtons(mode);
+}
+
+void MovraMenu::setPanelAndStripVisible(bool on) {
+    setVisible(on);
+    if (movra->mcTimeline) movra->mcTimeline->setVisible(on);
+}
+
+void MovraMenu::setModeButtons(const QString& mode) {
+    const bool ready = mode == READY;
+    if (btnPlay) {
+        btnPlay->setVisible(mode != SNDRECORD);
+        btnPlay->setState(mode == REPLAY ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    }
+    if (btnSndRecord) {
+        btnSndRecord->setVisible(mode != REPLAY);
+        btnSndRecord->setState(mode == SNDRECORD ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    }
+    for (QQuickItem* part : {static_cast<QQuickItem*>(btnLogo), static_cast<QQuickItem*>(btnOnion),
+                             static_cast<QQuickItem*>(btnInspiration), static_cast<QQuickItem*>(btnSelectSoundBG),
+                             static_cast<QQuickItem*>(btnExpRenderMenu), static_cast<QQuickItem*>(btnProjects),
+                             static_cast<QQuickItem*>(mcQuickFPS)})
+        if (part) part->setVisible(ready);
+}
+
+// Buttons.
+
+void MovraMenu::clickOnion() {
+    gOnionOn = !gOnionOn;
+    if (btnOnion) btnOnion->setState(gOnionOn ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    if (movra->mcRecImg) movra->mcRecImg->setOnionSkin(gOnionOn);
+}
+
+bool MovraMenu::timelineEmpty(const QString& alertKey) {
+    if (movra->getCurrentProjectLength() > 0) return false;
+    movra->mcAlert->alert(alertKey, nullptr, QStringLiteral("no_cancel"));
+    return true;
+}
+
+void MovraMenu::clickRender() {
+    if (timelineEmpty(QStringLiteral("alert_render_emptyproject"))) return;
+    setPanelAndStripVisible(false);
+    movra->mcRender->openRender();
+}
+
+void MovraMenu::clickServerExport() {
+    if (timelineEmpty(QStringLiteral("alert_export_emptyproject"))) return;
+    setPanelAndStripVisible(false);
+    movra->mcExport->openExport();
+}
+
+// Replay: behind the wait overlay, a few display frames later, either the open playback stops
+// or a new one opens; its sound starts once its first frames are loaded, its frames once the
+// sound runs.
+
+void MovraMenu::clickPlay() {
+    setUpMenu(REPLAY);
+    if (btnPlay) btnPlay->setVisible(false);
+    movra->mcWait->wait(true);
+    movra->framePause.pause([this] { replayStep(); });
+}
+
+void MovraMenu::replayStep() {
+    MovraImagePlayer* player = movra->mcImagePlayer;
+    if (player->isVisible()) {
+        stopReplay();
+    } else {
+        const std::vector<Movra::TimelineURL> timeline = movra->getTimelineURLs();
+        if (timeline.empty()) {
+            setUpMenu(READY);
+        } else {
+            setUpMenu(REPLAY);
+            const int run = ++m_replayRun;
+            player->openPlayer(timeline, [this, run] { onBufferReady(run); });
+        }
+    }
+    movra->mcWait->wait(false);
+}
+
+void MovraMenu::onBufferReady(int run) {
+    if (run != m_replayRun || !isRePlaying) return;
+    movra->playSoundTracks([this, run] { onSoundStarted(run); });
+}
+
+void MovraMenu::onSoundStarted(int run) {
+    if (run != m_replayRun || !isRePlaying) return;
+    movra->mcImagePlayer->playImages(movra->MSF(), [this, run] {
+        if (run == m_replayRun) playProjectDone();
+    });
+}
+
+void MovraMenu::stopReplay() {
+    ++m_replayRun; // answers of the stopped playback are dropped
+    setUpMenu(READY);
+    movra->mcImagePlayer->closePlayer();
+    movra->stopPlaySoundTracks();
+}
+
+void MovraMenu::playProjectDone() {
+    stopReplay();
+}
+
+// Voice recording.
+
+void MovraMenu::clickSndRecord() {
+    if (!movra->hasDiskSpace()) {
+        if (btnSndRecord) btnSndRecord->setState(ButtonTouch::INACTIVE);
+        return;
+    }
+    const bool again = movra->recordingExists();
+    movra->mcAlert->alert(again ? QStringLiteral("alert_sound_record") : QStringLiteral("alert_sound_record_firsttime"),
+                          [this](bool ok) { answerSoundRecord(ok); });
+    movra->sndPlayer.playSound(again ? QStringLiteral("warn_new_sndrecord")
+                                     : QStringLiteral("warn_new_sndrecord_firsttime"));
+}
+
+void MovraMenu::answerSoundRecord(bool ok) {
+    movra->sndPlayer.stopSound();
+    if (ok)
+        startVoiceRecording();
+    else
+        setUpMenu(READY);
+}
+
+void MovraMenu::startVoiceRecording() {
+    // The voice recorder takes over here once it records: mode "sndrecord", then
+    // mcRecSnd->startRecord(), which plays the film while recording and calls recordSoundDone()
+    // at its end. Until then there is nothing to record with and the studio stays ready.
+    movra->debugLine({"startVoiceRecording: no voice recorder"});
+    setUpMenu(READY);
+}
+
+void MovraMenu::recordSoundDone() {
+    setUpMenu(READY);
+}
+
+// Gestures: every touch down on the screen.
+
+void MovraMenu::onStageDown(const PointerEvent& event) {
+    if (isRePlaying) clickPlay();
+    if (ignoresTouch(event.target)) return;
+    startGesture(event.stagePos);
+}
+
+bool MovraMenu::ignoresTouch(const QQuickItem* target) const {
+    if (!isVisible()) return true;
+    if ((movra->mcClickScreener && movra->mcClickScreener->isVisible()) ||
+        (movra->mcClickScreener2 && movra->mcClickScreener2->isVisible()))
+        return true;
+    const MovraTimeline* strip = movra->mcTimeline;
+    for (const QQuickItem* at = target; at; at = at->parentItem()) {
+        // The panel's buttons and the picker's parts are its only tap targets.
+        if (at == this) return true;
+        if (strip && (at == strip->mcContThmb || at == strip->mcMask || at == strip->mcImgEdit)) return true;
+    }
+    return false;
+}
+
+void MovraMenu::startGesture(QPointF pointer) {
+    gScrolled = false;
+    isDocked = false;
+    gPrevPos = int(std::trunc(pointer.y()));
+    gOffset = gCurrentY - gPrevPos;
+    orgPos = pointer;
+    stopGlide();
+    endGesture();
+    m_dragHandle = movra->addFrameListener([this] { dragStep(); });
+    m_releaseHandle =
+        movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) { onRelease(); });
+}
+
+int MovraMenu::sampleSum() const {
+    return std::accumulate(aScrollSpeed.begin(), aScrollSpeed.end(), 0);
+}
+
+void MovraMenu::clearSamples() {
+    aScrollSpeed.fill(0);
+    gScrollSpeedIndex = 0;
+}
+
+void MovraMenu::dragStep() {
+    const QPointF pointer = movra->pointer().pointerPos();
+    const int y = int(std::trunc(pointer.y()));
+    const int dist = y - gPrevPos;
+    gPrevPos = y;
+    if (!gScrolled && std::abs(sampleSum()) >= SWIPE_DISTANCE) gScrolled = true;
+    aScrollSpeed[size_t(gScrollSpeedIndex)] = dist;
+    gScrollSpeedIndex = (gScrollSpeedIndex + 1) % physics::SAMPLES;
+    gCurrentY = gOffset + y;
+    // A sideways touch on the raised panel is not meant for it (the strip, a swipe across).
+    if (isOnStage && std::abs(pointer.x() - orgPos.x()) > 2 * std::abs(pointer.y() - orgPos.y())) {
+        endGesture();
+        clearSamples();
+        gCurrentY = gMinY;
+    }
+    positionMenu();
+}
+
+void MovraMenu::endGesture() {
+    movra->removeFrameListener(m_dragHandle);
+    movra->pointer().unlisten(m_releaseHandle);
+    m_dragHandle = 0;
+    m_releaseHandle = 0;
+}
+
+void MovraMenu::onRelease() {
+    endGesture();
+    gScrollSpeed = physics::releaseSpeed(aScrollSpeed);
+    clearSamples();
+    if (physics::glides(gScrollSpeed))
+        startGlide(gScrollSpeed);
+    else
+        snapMenuToPosition();
+    // A touch that never became a swipe, with the panel not up, is a tap on the camera view.
+    if (!gScrolled && !isOnStage && isVisible()) capture();
+}
+
+// Glides and settling.
+
+void MovraMenu::startGlide(double speed) {
+    gScrollSpeed = speed;
+    if (!m_glideHandle) m_glideHandle = movra->addFrameListener([this] { glide(); });
+}
+
+void MovraMenu::stopGlide() {
+    movra->removeFrameListener(m_glideHandle);
+    m_glideHandle = 0;
+}
+
+void MovraMenu::glide() {
+    const GlideStep step = glideStep(gCurrentY, gScrollSpeed);
+    gCurrentY = step.y;
+    gScrollSpeed = step.speed;
+    if (step.stopped) {
+        stopGlide();
+        snapMenuToPosition();
+    }
+    positionMenu();
+}
+
+void MovraMenu::snapMenuToPosition() {
+    if (gCurrentY <= gMinY) {
+        gCurrentY = gMinY;
+        isOnStage = true;
+        isDocked = false;
+    } else if (gCurrentY >= gMaxY) {
+        gCurrentY = gMaxY;
+        isOnStage = false;
+        isDocked = true;
+    } else {
+        startGlide(settlesDown(gCurrentY) ? moveSpeed : -moveSpeed);
+    }
+    positionMenu();
+}
+
+// A tap on the camera view: a new frame, behind the wait overlay so that it is drawn first.
+
+void MovraMenu::capture() {
+    if (!movra->hasDiskSpace()) return;
+    movra->mcWait->wait(true);
+    movra->framePause.pause([this] { movra->mcRecImg->captureImage(); });
+}

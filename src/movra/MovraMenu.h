@@ -1,18 +1,64 @@
 #pragma once
 
 #include "MovraComponent.h"
+#include "global/ScrollSwipePhysics.h"
 
+#include <QPointF>
+
+class ButtonTouch;
 class MovraQuickFPS;
+struct PointerEvent;
 
+Q_MOC_INCLUDE("global/ButtonTouch.h")
 Q_MOC_INCLUDE("movra/MovraQuickFPS.h")
 
-// The studio menu. Behaviour comes with its own change; the interface is fixed here.
+// The control panel of the studio page and the conductor of its modes: capturing frames
+// ("ready"), replaying the film ("replay") and recording the voice track ("sndrecord"). The
+// panel slides vertically with the timeline strip: up, it shows its buttons; rolled down out of
+// view (docked), a tap anywhere on the screen captures a frame. It follows the finger while
+// dragged and glides, after a flick or by itself, until it settles up or docked.
 class MovraMenu : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(ButtonTouch* btnLogo MEMBER btnLogo)
+    Q_PROPERTY(ButtonTouch* btnInspiration MEMBER btnInspiration)
+    Q_PROPERTY(ButtonTouch* btnOnion MEMBER btnOnion)
+    Q_PROPERTY(ButtonTouch* btnPlay MEMBER btnPlay)
+    Q_PROPERTY(ButtonTouch* btnRollOutMenu MEMBER btnRollOutMenu)
+    Q_PROPERTY(ButtonTouch* btnSndRecord MEMBER btnSndRecord)
+    Q_PROPERTY(ButtonTouch* btnSelectSoundBG MEMBER btnSelectSoundBG)
+    Q_PROPERTY(ButtonTouch* btnExpRenderMenu MEMBER btnExpRenderMenu)
+    Q_PROPERTY(ButtonTouch* btnProjects MEMBER btnProjects)
     Q_PROPERTY(MovraQuickFPS* mcQuickFPS MEMBER mcQuickFPS)
 public:
-    explicit MovraMenu(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    // The panel's position up on screen and docked, out of view below it.
+    static constexpr int gMinY = 0;
+    static constexpr int gMaxY = 576;
+    // Pixels per display frame of a glide that the panel starts by itself.
+    static constexpr int moveSpeed = (gMaxY - gMinY + 5) / 10;
+    // Movement within the last five display frames that makes a touch a swipe.
+    static constexpr int SWIPE_DISTANCE = 10;
+    static constexpr double BRAKE_INSIDE = 0.9;
+    static constexpr double BRAKE_OUTSIDE = 0.4;
+
+    static inline const QString READY = QStringLiteral("ready");
+    static inline const QString REPLAY = QStringLiteral("replay");
+    static inline const QString SNDRECORD = QStringLiteral("sndrecord");
+
+    struct GlideStep {
+        int y;
+        double speed;
+        bool stopped; // slow enough to settle
+    };
+    // One display frame of a glide: braked hard beyond the panel's range, gently within it.
+    static GlideStep glideStep(int y, double speed);
+    // Where a panel left between up and docked goes: true towards docked.
+    static bool settlesDown(int y);
+
+    explicit MovraMenu(QQuickItem* parent = nullptr);
+    ~MovraMenu() override;
+    void setParameters(Movra* controller) override;
+
     void showMenu();
     void hideMenu();
     void moveIn();
@@ -22,10 +68,80 @@ public:
     void playProjectDone();
     void recordSoundDone();
 
+    void setUpMenu(const QString& mode);
+    QString mode() const { return gMode; }
+    void clickPlay();
+    void clickOnion();
+    void clickSndRecord();
+
+    bool gliding() const { return m_glideHandle != 0; }
+    bool dragging() const { return m_dragHandle != 0; }
+
     // True once the panel has settled rolled down; false from the start of every gesture.
     bool isDocked = false;
+    bool isOnStage = false;
+    bool isRePlaying = false;
+    bool isRecording = false;
+    bool gOnionOn = true;
+    int gCurrentY = gMaxY;
+    int gOffsetTimeLine = 0;
+    int gOffset = 0;
+    int gPrevPos = 0;
+    QPointF orgPos;
+    bool gScrolled = false;
+    ScrollSwipePhysics::Samples aScrollSpeed{};
+    int gScrollSpeedIndex = 0;
+    double gScrollSpeed = 0;
+
+    ButtonTouch* btnLogo = nullptr;
+    ButtonTouch* btnInspiration = nullptr;
+    ButtonTouch* btnOnion = nullptr;
+    ButtonTouch* btnPlay = nullptr;
+    ButtonTouch* btnRollOutMenu = nullptr;
+    ButtonTouch* btnSndRecord = nullptr;
+    ButtonTouch* btnSelectSoundBG = nullptr;
+    ButtonTouch* btnExpRenderMenu = nullptr;
+    ButtonTouch* btnProjects = nullptr;
     MovraQuickFPS* mcQuickFPS = nullptr;
 
 protected:
     void componentComplete() override;
+
+private:
+    void wireButtons();
+    void setTitles();
+    // Gestures.
+    void onStageDown(const PointerEvent& event);
+    bool ignoresTouch(const QQuickItem* target) const;
+    void startGesture(QPointF pointer);
+    void dragStep();
+    void endGesture();
+    void onRelease();
+    void clearSamples();
+    int sampleSum() const;
+    // Glides and settling.
+    void startGlide(double speed);
+    void glide();
+    void stopGlide();
+    void snapMenuToPosition();
+    void positionMenu();
+    // Work started from the panel.
+    void capture();
+    void replayStep();
+    void onBufferReady(int run);
+    void onSoundStarted(int run);
+    void stopReplay();
+    void answerSoundRecord(bool ok);
+    void startVoiceRecording();
+    void setPanelAndStripVisible(bool on);
+    void setModeButtons(const QString& mode);
+    bool timelineEmpty(const QString& alertKey);
+
+    QString gMode = READY;
+    int m_downHandle = 0;
+    int m_releaseHandle = 0;
+    int m_dragHandle = 0;
+    int m_glideHandle = 0;
+    // Counts replays, so that the answers of a stopped one are dropped.
+    int m_replayRun = 0;
 };

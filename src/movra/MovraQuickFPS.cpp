@@ -1,3 +1,40 @@
 #include "MovraQuickFPS.h"
 
-void MovraQuickFPS::setFPS(int) {}
+#include "Movra.h"
+#include "global/ButtonTouch.h"
+
+#include <algorithm>
+
+int MovraQuickFPS::indexOf(int fps) {
+    const auto it = std::find(aFPS.begin(), aFPS.end(), fps);
+    return it == aFPS.end() ? int(aFPS.size()) - 1 : int(it - aFPS.begin());
+}
+
+void MovraQuickFPS::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    // The direction is the button's identifier.
+    const auto step = [this](const QVariant& direction) { clickFpsChange(direction.toInt()); };
+    if (btnSlower) btnSlower->init(step, -1);
+    if (btnFaster) btnFaster->init(step, 1);
+    if (tHead) tHead->setProperty("text", movra->localText.getTekst(QStringLiteral("quickfps_header")));
+    moveMarker();
+}
+
+void MovraQuickFPS::setFPS(int fps) {
+    fpsI = indexOf(fps);
+    moveMarker();
+}
+
+void MovraQuickFPS::clickFpsChange(int direction) {
+    if (btnSlower) btnSlower->setState(ButtonTouch::INACTIVE);
+    if (btnFaster) btnFaster->setState(ButtonTouch::INACTIVE);
+    fpsI = std::clamp(fpsI + direction, 0, int(aFPS.size()) - 1);
+    moveMarker();
+    // Stored on every press, also when the rate stayed at an end of the scale.
+    movra->updateCurrentProjectFPS(aFPS[size_t(fpsI)]);
+}
+
+void MovraQuickFPS::moveMarker() {
+    if (mcMarker) mcMarker->setX(markerX(fpsI));
+    emit shownFPSChanged();
+}

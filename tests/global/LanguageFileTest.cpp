@@ -49,9 +49,9 @@ TEST_F(LanguageFileTest, IsValidUtf8WithoutByteOrderMark) {
 TEST_F(LanguageFileTest, HoldsEveryKeyOnceWithTextValues) {
     const QByteArray bytes = *files.readBinFile(FilesReadWrite::APP_DIRECTORY, "json/text_da.json");
     const QJsonObject texts = table();
-    EXPECT_EQ(texts.size(), 103);
+    EXPECT_EQ(texts.size(), 112);
     // A duplicated key would silently collapse into one member.
-    EXPECT_EQ(bytes.count("\": \""), 103);
+    EXPECT_EQ(bytes.count("\": \""), 112);
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         EXPECT_TRUE(it.value().isString()) << qPrintable(it.key());
         EXPECT_FALSE(it.value().toString().isEmpty()) << qPrintable(it.key());

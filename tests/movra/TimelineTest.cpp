@@ -3,6 +3,7 @@
 
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
+#include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
@@ -33,6 +34,9 @@ protected:
         movra()->selectProject(projectId);
         frames(60);
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
+        // The strip rolls in with the studio menu.
+        ASSERT_TRUE(framesUntil([this] { return !movra()->mcMenu->gliding(); }, 120));
+        ASSERT_EQ(timeline()->y(), 466);
         ASSERT_TRUE(timeline()->isVisible());
         ASSERT_FALSE(movra()->mcClickScreener->isVisible());
     }

@@ -1,0 +1,202 @@
+// A replay of a 90 s film (1 080 frames at 12 frames per second) from its stored JPEG files, in
+// real time: the studio runs on the real clock, its timers and a 60 Hz display clock, with the
+// window drawn, so a frame that is late is really late. Reported: the process's peak resident
+// memory during the replay (VmHWM after a reset, and the largest VmRSS seen at a tick), the ticks
+// whose frame had not arrived, and the largest gap between two ticks.
+// Run: bench_replay (one replay takes 90 s; --benchmark_repetitions=N for more)
+
+#include "HeadlessDevices.h"
+#include "StudioBenchMain.h"
+#include "StudioHost.h"
+#include "global/FilesReadWrite.h"
+#include "movra/Movra.h"
+#include "movra/MovraImagePlayer.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+#include "platform/JpegCodec.h"
+#include "platform/Picture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int FILM_FRAMES = 1080;
+
+// A field of /proc/self/status in kB.
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+// Starts the peak (VmHWM) anew from the current resident size.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// A frame as a camera gives it: a lit backdrop, a table, figures that move from frame to frame
+// and sensor noise, so that the JPEG is as big as a real one.
+QImage cameraFrame(int n) {
+    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wall(0, 0, 0, 400);
+    wall.setColorAt(0, QColor(0xD8, 0xC8, 0xA8));
+    wall.setColorAt(1, QColor(0x9A, 0x88, 0x70));
+    painter.fillRect(frame.rect(), wall);
+    QLinearGradient table(0, 400, 0, 576);
+    table.setColorAt(0, QColor(0x7A, 0x52, 0x30));
+    table.setColorAt(1, QColor(0x4A, 0x30, 0x1C));
+    painter.fillRect(0, 400, 1024, 176, table);
+    for (int k = 0; k < 6; ++k) {
+        const double x = 120 + k * 150 + 40 * std::sin((n + 17 * k) * 0.05);
+        const double y = 300 + 30 * std::cos((n + 11 * k) * 0.07);
+        painter.setPen(QPen(QColor::fromHsv((k * 60) % 360, 160, 90), 4));
+        painter.setBrush(QColor::fromHsv((k * 60 + 20) % 360, 190, 200));
+        painter.drawEllipse(QPointF(x, y), 50 + 5 * k, 70);
+        painter.drawRect(QRectF(x - 25, y + 60, 50, 60));
+    }
+    painter.end();
+    uint32_t seed = 0x9E3779B9u * uint32_t(n + 1);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = int(seed >> 28) - 8;
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
+                          std::clamp(qBlue(p) + d, 0, 255));
+        }
+    }
+    return frame;
+}
+
+// The real layout on the real clocks, with the window shown, and a film stored in its project folder.
+struct Studio {
+    HeadlessDevices devices;
+    SystemClock clock;
+    TimerFrameClock frameClock;
+    QTemporaryDir storage;
+    std::unique_ptr<StudioHost> host;
+    std::vector<Movra::TimelineURL> timeline;
+    double meanJpegKb = 0;
+
+    Studio() {
+        writeFilm();
+        Platform platform = devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
+        platform.clock = &clock;
+        platform.frameClock = &frameClock;
+        host = std::make_unique<StudioHost>(platform);
+        frameClock.start();
+        host->window()->show();
+        runUntil([this] { return movra()->startupComplete(); }, 30000);
+        for (int id = 1; id <= FILM_FRAMES; ++id) {
+            const QString path = "project1/img" + QString::number(id) + ".jpg";
+            timeline.push_back({id, movra()->files().getFileURL(FilesReadWrite::APP_STORAGE, path)});
+        }
+    }
+    void writeFilm() {
+        JpegCodec codec;
+        QDir().mkpath(storage.path() + "/project1");
+        qint64 bytes = 0;
+        for (int id = 1; id <= FILM_FRAMES; ++id) {
+            const QByteArray jpeg = codec.encode(cameraFrame(id));
+            QFile file(storage.path() + "/project1/img" + QString::number(id) + ".jpg");
+            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) qFatal("cannot write the film");
+            bytes += jpeg.size();
+        }
+        meanJpegKb = double(bytes) / FILM_FRAMES / 1024.0;
+    }
+    Movra* movra() const { return host->movra(); }
+    // The event loop, as the running application has it, until pred holds.
+    // It sleeps between events; pred is checked every 10 ms.
+    static bool runUntil(const std::function<bool()>& pred, int timeoutMs) {
+        if (pred()) return true;
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (pred()) loop.quit();
+        });
+        check.start(10);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return pred();
+    }
+};
+
+Studio* theStudio = nullptr;
+Studio& studio() {
+    return *theStudio;
+}
+
+void BM_Replay1080FramesAt12(benchmark::State& state) {
+    Studio& s = studio();
+    MovraImagePlayer* player = s.movra()->mcImagePlayer;
+    s.movra()->setTiming(12);
+    qint64 peakKb = 0, maxRssKb = 0, baselineKb = 0;
+    int ticks = 0, missed = 0;
+    qint64 maxGap = 0, bufferMs = 0, replayMs = 0;
+    for (auto _ : state) {
+        resetPeak();
+        baselineKb = statusKb("VmRSS:");
+        ticks = missed = 0;
+        maxGap = 0;
+        bool done = false;
+        qint64 lastTick = -1, openedAt = s.clock.now(), playedAt = 0;
+        QMetaObject::Connection counting;
+        player->openPlayer(s.timeline, [&] {
+            playedAt = s.clock.now();
+            bufferMs = playedAt - openedAt;
+            // Every tick hands the display its picture (none for a frame that has not arrived).
+            counting = QObject::connect(player->imageBitmap, &Picture::imageChanged, [&] {
+                if (!player->gPlaying) return;
+                const qint64 now = s.clock.now();
+                if (lastTick >= 0) maxGap = std::max(maxGap, now - lastTick);
+                lastTick = now;
+                ++ticks;
+                if (player->imageBitmap->image().isNull()) ++missed;
+                maxRssKb = std::max(maxRssKb, statusKb("VmRSS:"));
+            });
+            player->playImages(s.movra()->MSF(), [&] {
+                replayMs = s.clock.now() - playedAt;
+                done = true;
+            });
+        });
+        if (!Studio::runUntil([&] { return done; }, 200000)) state.SkipWithError("the replay did not end");
+        peakKb = statusKb("VmHWM:");
+        QObject::disconnect(counting);
+        player->closePlayer();
+    }
+    state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
+    state.counters["max_tick_rss_MB"] = double(maxRssKb) / 1024.0;
+    state.counters["rss_before_MB"] = double(baselineKb) / 1024.0;
+    state.counters["ticks"] = ticks;
+    state.counters["missed_ticks"] = missed;
+    state.counters["max_tick_gap_ms"] = double(maxGap);
+    state.counters["buffer_ms"] = double(bufferMs);
+    state.counters["replay_ms"] = double(replayMs);
+    state.counters["jpeg_kB"] = s.meanJpegKb;
+}
+BENCHMARK(BM_Replay1080FramesAt12)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }

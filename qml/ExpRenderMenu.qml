@@ -1,0 +1,87 @@
+import QtQuick
+import Vidora
+
+// The save-and-export menu: the note that films save themselves, and two cards that lead to
+// sharing the film as a video or to the online version.
+MovraExpRenderMenu {
+    id: exportMenu
+    anchors.fill: parent
+    tHead: head
+    tSave: save
+    tDownloadHead: downloadHead
+    tDownload: download
+    tExportHead: exportHead
+    tExport: exportText
+    btnRender: renderButton
+    btnServerExport: serverExportButton
+    btnClose: closeButton
+
+    component Info: Text {
+        font.family: Theme.font; font.pixelSize: Theme.textSmall - 2
+        color: Theme.ink
+        wrapMode: Text.WordWrap
+    }
+
+    Rectangle {
+        id: card
+        property bool tapTarget: true
+        x: 112; y: 40; width: 800; height: 496
+        radius: Theme.radiusCard
+        color: Theme.cream
+        border.color: Theme.green; border.width: Theme.borderCard
+    }
+    Text {
+        id: head
+        x: card.x + 40; y: card.y + 22; width: card.width - 160; height: 50
+        verticalAlignment: Text.AlignVCenter
+        font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
+        color: Theme.ink
+        fontSizeMode: Text.Fit; minimumPixelSize: 18
+    }
+    KidButton {
+        id: closeButton
+        x: card.x + card.width - 100; y: card.y + 16; width: 72; height: 64
+        colour: Theme.purple
+        fontSize: 30
+        label.text: "✕"
+    }
+    Info { id: save; x: card.x + 40; y: card.y + 86; width: card.width - 80 }
+    Repeater {
+        model: 2
+        Rectangle {
+            required property int index
+            x: card.x + 40 + index * 370; y: card.y + 176; width: 350; height: 290
+            radius: Theme.radius
+            color: Theme.white
+            border.color: index === 0 ? Theme.orange : Theme.blue; border.width: Theme.border
+        }
+    }
+    Text {
+        id: downloadHead
+        x: card.x + 60; y: card.y + 190; width: 310
+        font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
+        color: Theme.orange
+    }
+    Info { id: download; x: card.x + 60; y: card.y + 226; width: 310 }
+    KidButton {
+        id: renderButton
+        x: card.x + 100; y: card.y + 380; width: 230; height: 68
+        colour: Theme.orange
+        fontSize: 30
+        label.text: "▶"
+    }
+    Text {
+        id: exportHead
+        x: card.x + 430; y: card.y + 190; width: 310
+        font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
+        color: Theme.blue
+    }
+    Info { id: exportText; x: card.x + 430; y: card.y + 226; width: 310 }
+    KidButton {
+        id: serverExportButton
+        x: card.x + 470; y: card.y + 380; width: 230; height: 68
+        colour: Theme.blue
+        fontSize: 30
+        label.text: "▶"
+    }
+}
