@@ -48,9 +48,12 @@ public:
             QCoreApplication::processEvents();
         }
     }
+    // Shots are numbered in the order they are taken.
     bool shot(const QString& name) {
         QCoreApplication::processEvents();
-        const QString path = QDir(m_folder).filePath(name + ".png");
+        ++m_shots;
+        const QString path =
+            QDir(m_folder).filePath(QStringLiteral("%1-%2.png").arg(m_shots, 2, 10, QChar('0')).arg(name));
         const bool saved = m_host.grab().save(path);
         QTextStream(stdout) << (saved ? "tour: wrote " : "tour: could not write ") << path << "\n";
         m_ok = m_ok && saved;
@@ -73,6 +76,7 @@ private:
     ManualClock& m_clock;
     QString m_folder;
     bool m_ok = true;
+    int m_shots = 0;
 };
 
 } // namespace
@@ -92,17 +96,17 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.frames(3 + 3 * 12 + 4);
     for (int i = 0; i < 6; ++i)
         capture();
-    tour.shot("07-studio");
+    tour.shot("studio");
 
     movra->selectProject(other);
     tour.frames(3 + 4);
     movra->selectProject(film);
     tour.frames(3 + 5);
-    tour.shot("08-studio-loading");
+    tour.shot("studio-loading");
     for (int i = 0; i < 600 && movra->mcLoader->gLoading; ++i)
         tour.frames(1);
     tour.frames(20);
-    tour.shot("09-studio-reopened");
+    tour.shot("studio-reopened");
 
     // The strip keeps the newest frame at its right end; the second-last thumbnail is tapped.
     QQuickItem* strip = movra->mcTimeline;
@@ -110,12 +114,12 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->pointer().press(p);
     movra->pointer().release(p);
     tour.frames(4);
-    tour.shot("10-edit-panel");
+    tour.shot("edit-panel");
 
     MovraTimelineConfirm* confirm = movra->mcTimeline->mcImgEdit->mcConfirm;
     tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
     tour.frames(4);
-    tour.shot("10-edit-panel-confirm");
+    tour.shot("edit-panel-confirm");
     tour.tap(confirm->btnCancel);
     tour.frames(4);
 }
@@ -126,12 +130,12 @@ void replayTour(TourSteps& tour, Movra* movra) {
     bool ready = false;
     player->openPlayer(movra->getTimelineURLs(), [&] { ready = true; });
     tour.frames(3);
-    tour.shot("12-replay-buffering");
+    tour.shot("replay-buffering");
     for (int i = 0; i < 600 && !ready; ++i)
         tour.frames(1);
     player->playImages(movra->MSF());
     tour.frames(12); // the third frame
-    tour.shot("13-replay");
+    tour.shot("replay");
     player->closePlayer();
     tour.frames(2);
 }
@@ -150,19 +154,19 @@ void menuTour(TourSteps& tour, Movra* movra) {
     tour.frames(3);
     movra->pointer().release(onStrip + QPointF(40, 0));
     tour.frames(30);
-    tour.shot("14-menu-up");
+    tour.shot("menu-up");
     menu->moveOut();
     tour.frames(43 + 100 + 6); // docked, then the reminder's wait and a little of its fade
-    tour.shot("15-menu-docked-reminder");
+    tour.shot("menu-docked-reminder");
     menu->moveIn();
     tour.frames(50);
     tour.tap(menu->mcQuickFPS->btnSlower);
     tour.frames(2);
-    tour.shot("16-fps-6");
+    tour.shot("fps-6");
     for (int i = 0; i < 3; ++i)
         tour.tap(menu->mcQuickFPS->btnSlower);
     tour.frames(2);
-    tour.shot("17-fps-2");
+    tour.shot("fps-2");
     for (int i = 0; i < 4; ++i)
         tour.tap(menu->mcQuickFPS->btnFaster);
     tour.frames(2);
@@ -175,7 +179,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
     tour.frames(2);
     tour.tap(picker->trackButton(156));
     tour.frames(2);
-    tour.shot("11-sound-picker");
+    tour.shot("sound-picker");
 }
 
 // The start page with the films made so far, the title dialog of a new film, and the film list
@@ -191,11 +195,11 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     movra->createNewProject(QStringLiteral("Katten Mis"));
     movra->showPage(Movra::Page::Intro);
     settle();
-    tour.shot("12-start-three-tiles");
+    tour.shot("start-three-tiles");
 
     tour.tap(movra->mcIntro->btnAddProject);
     tour.frames(2);
-    tour.shot("13-title-dialog");
+    tour.shot("title-dialog");
     movra->mcQuickTitle->clickCancel();
 
     QJsonArray& films = movra->getProjects();
@@ -206,7 +210,7 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     settle();
     tour.tap(projects->rows().button(0));
     tour.frames(2);
-    tour.shot("14-projects-selection");
+    tour.shot("projects-selection");
     projects->clickCancel();
 }
 
@@ -235,32 +239,32 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     TourSteps tour(host, frameClock, clock, folder);
 
     tour.frames(70);
-    tour.shot("01-logo");
+    tour.shot("logo");
     for (int i = 0; i < 600 && !movra->startupComplete(); ++i)
         tour.frames(1);
     tour.frames(40);
-    tour.shot("02-start");
+    tour.shot("start");
 
     movra->mcAlert->alert(QStringLiteral("alert_delete_project"));
     tour.frames(2);
-    tour.shot("03-alert");
+    tour.shot("alert");
     movra->mcAlert->clickCancel();
 
     movra->mcWait->wait(true);
     tour.frames(10);
-    tour.shot("04-wait");
+    tour.shot("wait");
     movra->mcWait->wait(false);
 
     tour.type(QStringLiteral("k7Re2"));
     movra->debugLine({"showPage", "intro"});
     movra->debugLine({"init disk space:", "51234Mb"});
     tour.frames(62);
-    tour.shot("05-debug");
+    tour.shot("debug");
     tour.type(QStringLiteral("k7Re2"));
 
     tour.tap(movra->mcIntro->btnInspiration);
     tour.frames(12 + 36 + 2);
-    tour.shot("06-inspiration");
+    tour.shot("inspiration");
 
     studioTour(tour, movra);
     replayTour(tour, movra);
