@@ -1,5 +1,6 @@
 #include "MovraImagePlayer.h"
 
+#include "ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "global/Load.h"
 #include "global/TidTight.h"
@@ -98,15 +99,7 @@ QImage MovraImagePlayer::getScaledImage(const QImage& picture) {
 
 QImage MovraImagePlayer::errorImg() {
     if (!m_errorImg.isNull()) return m_errorImg;
-    // The error thumbnail's look at frame size: a cross on the studio's muted blue.
-    QImage image(IMG_WIDTH, IMG_HEIGHT, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5D, 0x7A));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xFF, 0x8A, 0x80), 38, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(397, 173), QPointF(627, 403));
-    painter.drawLine(QPointF(627, 173), QPointF(397, 403));
-    painter.end();
+    const QImage image = errorPicture(IMG_WIDTH, IMG_HEIGHT);
     m_errorImg = image;
     return m_errorImg;
 }

@@ -1,5 +1,6 @@
 #include "ProjectStore.h"
 
+#include "ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "ProjectStoreJson.h"
 #include "TitleFilter.h"
@@ -10,7 +11,6 @@
 
 #include "platform/Clock.h"
 #include <QDateTime>
-#include <QPainter>
 #include <QTimeZone>
 
 namespace {
@@ -425,12 +425,5 @@ void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCa
 }
 
 QImage ProjectStore::errorThumb() const {
-    QImage image(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
-    image.fill(QColor(0x5A, 0x5D, 0x7A));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xFF, 0x8A, 0x80), 6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(62, 27), QPointF(98, 63));
-    painter.drawLine(QPointF(98, 27), QPointF(62, 63));
-    return image;
+    return errorPicture(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
 }
