@@ -2,9 +2,7 @@
 
 #include "Movra.h"
 #include "MovraQuickTitle.h"
-#include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
-#include "global/Load.h"
 
 #include <QJsonObject>
 
@@ -76,15 +74,7 @@ void MovraIntro::makeTile(int position, int tile) {
     button->init([this](const QVariant& projectId) { clickProject(projectId.toInt()); }, id);
     const QJsonArray timeline = project.value("timeline").toArray();
     if (timeline.isEmpty()) return;
-    const int generation = aButtons.generation();
-    movra->loadThumbnail(timeline.first().toInt(), position,
-                         [this, generation](LoadRequest& done) { thumbnailArrived(generation, done); });
-}
-
-void MovraIntro::thumbnailArrived(int generation, LoadRequest& request) {
-    // A row that was removed or built again meanwhile takes no picture of the old one.
-    if (generation != aButtons.generation()) return;
-    aButtons.setThumbnail(request.id, request.ldr ? request.ldr->content() : movra->errorThumb());
+    aButtons.loadThumbnail(*movra, position, timeline.first().toInt());
 }
 
 // Touches.

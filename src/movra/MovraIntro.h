@@ -8,7 +8,6 @@
 
 class ButtonTouch;
 class QQmlComponent;
-struct LoadRequest;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 Q_MOC_INCLUDE(<QQmlComponent>)
@@ -60,7 +59,6 @@ private:
     // The tile row ("openProjects" of the start page).
     void openProjects();
     void makeTile(int position, int tile);
-    void thumbnailArrived(int generation, LoadRequest& request);
 
     QJsonArray oProjects;
     ProjectButtonList aButtons;

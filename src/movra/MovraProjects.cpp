@@ -3,9 +3,7 @@
 #include "Movra.h"
 #include "MovraQuickTitle.h"
 #include "MovraUtilAlert.h"
-#include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
-#include "global/Load.h"
 #include "platform/Clip.h"
 
 #include <QJsonObject>
@@ -78,15 +76,7 @@ void MovraProjects::makeRow(int position, int row) {
                                                movra->localText.getTekst(QStringLiteral("projects_frames")));
     button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
     if (timeline.isEmpty()) return;
-    const int generation = aButtons.generation();
-    movra->loadThumbnail(timeline.first().toInt(), position,
-                         [this, generation](LoadRequest& done) { thumbnailArrived(generation, done); });
-}
-
-void MovraProjects::thumbnailArrived(int generation, LoadRequest& request) {
-    // A result asked for by an earlier build of the list carries a position in that list.
-    if (generation != aButtons.generation()) return;
-    aButtons.setThumbnail(request.id, request.ldr ? request.ldr->content() : movra->errorThumb());
+    aButtons.loadThumbnail(*movra, position, timeline.first().toInt());
 }
 
 // Selecting.

@@ -8,7 +8,6 @@
 
 class ButtonTouch;
 class QQmlComponent;
-struct LoadRequest;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 Q_MOC_INCLUDE(<QQmlComponent>)
@@ -66,7 +65,6 @@ protected:
 private:
     void buildRows();
     void makeRow(int position, int row);
-    void thumbnailArrived(int generation, LoadRequest& request);
     void showSelectionButtons(bool on);
     void showHighlight();
     int selectedId() const;

@@ -1,6 +1,9 @@
 #include "ProjectButtonList.h"
 
+#include "Movra.h"
+#include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
+#include "global/Load.h"
 #include "platform/Picture.h"
 
 #include <QLoggingCategory>
@@ -101,4 +104,13 @@ ButtonTouch* ProjectButtonList::button(int position) const {
 
 Picture* ProjectButtonList::thumbnail(int position) const {
     return position >= 0 && position < size() ? aButtons[size_t(position)].img : nullptr;
+}
+
+void ProjectButtonList::loadThumbnail(Movra& movra, int position, int imageId) {
+    const int generation = gGeneration;
+    movra.loadThumbnail(imageId, position, [this, &movra, generation](LoadRequest& done) {
+        // A result asked for by an earlier build carries a position in that build's list.
+        if (generation != gGeneration) return;
+        setThumbnail(done.id, done.ldr ? done.ldr->content() : movra.errorThumb());
+    });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class ButtonTouch;
+class Movra;
 class Picture;
 class QQmlComponent;
 class QQuickItem;
@@ -36,6 +37,9 @@ public:
     // Puts the picture into the mcIMG of the button at position, filling it. False when no
     // button stands there.
     bool setThumbnail(int position, const QImage& picture);
+    // Asks the store for the thumbnail of imageId of the project at position; it lands on that
+    // button (the error thumbnail when it does not load) unless the list was built again since.
+    void loadThumbnail(Movra& movra, int position, int imageId);
 
     void setAllInactive();
     // The position of the project id, -1 when it has no button.
