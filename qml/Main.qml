@@ -55,6 +55,8 @@ Movra {
     Intro { id: intro }
     Inspiration { id: inspiration }
 
+    ClickScreener { id: screener2 }
+    Login { id: login }
     Projects { id: projects }
 
     ClickScreener { id: screener1 }
@@ -63,10 +65,6 @@ Movra {
     ExpRenderMenu { id: exportRenderMenu }
     RenderVideo { id: render }
     ExportServer { id: exportServer }
-    // Over the first screener, which the wait overlay raises: Cancel stays in reach while a
-    // login request runs.
-    ClickScreener { id: screener2 }
-    Login { id: login }
 
     UtilAlert { id: alert }
     UtilWait { id: wait }

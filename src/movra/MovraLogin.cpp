@@ -156,6 +156,9 @@ void MovraLogin::trySend() {
     gButtonsEnabled = false;
     gCancelledWhileSending = false;
     movra->mcWait->wait(true);
+    // The wait overlay raises the first screener, which lies over the form: lower it again so
+    // that Cancel stays in reach (the second one still guards the studio, the form is disabled).
+    movra->mcClickScreener->setVisible(false);
     const auto value = [](MovraLoginField* input) { return input ? input->text() : QString(); };
     ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this](URLLoad* done) { submitDone(done); },
                    {{QStringLiteral("name"), value(mcName)},
