@@ -67,6 +67,7 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
     const bool user = success && reply && reply->value(QStringLiteral("ID")).toVariant().toInt() != 0;
     if (isClosed || !user) {
         isClosed = true;
+        ++gRun;
         movra->mcMenu->showMenu();
         movra->mcTimeline->showTimeline();
         return;

@@ -46,6 +46,8 @@ void MovraServerPanel::openPanel(const QString& infoKey) {
 
 void MovraServerPanel::closePanel() {
     isClosed = true;
+    // Closing ends the run: its replies stay foreign after the screen is opened again.
+    ++gRun;
     movra->mcClickScreener->setVisible(false);
     movra->mcMenu->showMenu();
     movra->mcTimeline->showTimeline();

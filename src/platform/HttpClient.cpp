@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "HttpConnection.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -56,7 +58,28 @@ void QtHttpClient::postForm(const QUrl& url, const HttpFields& fields, HttpDone 
     track(m_network->post(request, encodeForm(fields)), std::move(done));
 }
 
+HttpConnection* QtHttpClient::idleConnection(const QUrl& url) {
+    const QString host = url.host();
+    const auto port = quint16(url.port(80));
+    for (HttpConnection* connection : m_connections)
+        if (!connection->busy() && connection->matches(host, port)) return connection;
+    auto* connection = new HttpConnection(host, port, this);
+    m_connections.push_back(connection);
+    return connection;
+}
+
 int QtHttpClient::send(const HttpRequest& request, HttpDone done) {
+    const int ticket = m_nextTicket++;
+    if (request.url.scheme() == QLatin1String("http")) {
+        HttpConnection* connection = idleConnection(request.url);
+        m_pending[ticket].connection = connection;
+        // The connection answers from its socket's signals, so never inside send().
+        connection->start(request, [this, ticket, done = std::move(done)](const HttpReply& reply) {
+            m_pending.erase(ticket);
+            if (done) done(reply);
+        });
+        return ticket;
+    }
     QNetworkRequest networkRequest(request.url);
     networkRequest.setTransferTimeout(m_transferTimeoutMs);
     QNetworkReply* reply = nullptr;
@@ -66,8 +89,7 @@ int QtHttpClient::send(const HttpRequest& request, HttpDone done) {
         networkRequest.setRawHeader(QByteArrayLiteral("Content-type"), request.contentType);
         reply = m_network->sendCustomRequest(networkRequest, request.method, request.body);
     }
-    const int ticket = m_nextTicket++;
-    m_pending[ticket] = reply;
+    m_pending[ticket].reply = reply;
     track(reply, std::move(done), ticket);
     return ticket;
 }
@@ -75,11 +97,14 @@ int QtHttpClient::send(const HttpRequest& request, HttpDone done) {
 void QtHttpClient::cancel(int ticket) {
     const auto found = m_pending.find(ticket);
     if (found == m_pending.end()) return;
-    QNetworkReply* reply = found->second;
+    const Pending pending = found->second;
     m_pending.erase(found);
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    reply->deleteLater();
+    if (pending.connection) pending.connection->abort();
+    if (QNetworkReply* reply = pending.reply) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void QtHttpClient::track(QNetworkReply* reply, HttpDone done, int ticket) {

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
+class HttpConnection;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -59,7 +61,8 @@ public:
     static QByteArray encodeForm(const HttpFields& fields);
 };
 
-// QNetworkAccessManager on the UI thread.
+// QNetworkAccessManager on the UI thread; send() to a plain-http address goes over our own
+// kept-alive connections (see HttpConnection), one per request under way.
 class QtHttpClient : public HttpClient {
     Q_OBJECT
 public:
@@ -72,10 +75,16 @@ public:
     void cancel(int ticket) override;
 
 private:
+    struct Pending {
+        QNetworkReply* reply = nullptr;
+        HttpConnection* connection = nullptr;
+    };
     void track(QNetworkReply* reply, HttpDone done, int ticket = 0);
+    HttpConnection* idleConnection(const QUrl& url);
 
     QNetworkAccessManager* m_network;
     int m_transferTimeoutMs;
-    std::map<int, QNetworkReply*> m_pending;
+    std::map<int, Pending> m_pending;
+    std::vector<HttpConnection*> m_connections;
     int m_nextTicket = 1;
 };

@@ -145,6 +145,7 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
 TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     startWithServer();
     makeFilm(12, 12, false, false);
+    enableConsole();
     ask({{"name", "Eva"}, {"password", "pw2"}, {"email", "eva@example.org"}, {"action", "create"}});
     openLoginForm();
     fill(login()->mcName, "Eva");
@@ -164,7 +165,8 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     TextRecorder lines(exporter()->tProgress);
     tap(login()->btnOK);
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(exporter()->oExportProject.status, "done") << consoleLines().join("\n").toStdString()
+                                                         << server->operatorLog().toStdString();
     EXPECT_NE(exporter()->oExportProject.projectID, firstProject);
     EXPECT_EQ(lines.lines.size(), 2 + 12 + 1);
     EXPECT_EQ(exporter()->oExportProject.timeline.size(), 12);

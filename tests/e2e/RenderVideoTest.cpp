@@ -236,7 +236,8 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     lifecycle.deactivate();
     frames(5);
     lifecycle.activate();
-    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    ASSERT_TRUE(runUntil([this] { return finished() && !movra()->mcLogoAnim->isVisible(); }))
+        << server->operatorLog().toStdString();
     EXPECT_EQ(render()->oRenderProject.status, "done");
     tap(render()->btnCancel);
     EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";

@@ -83,12 +83,15 @@ protected:
 
     // Runs the application (network events and display frames) until pred holds, for at most
     // boundMs of real time: the network is real, so this waits for it, bounded.
+    // Display frames (and the manual clock) go on at the pace of real time, so that the requests'
+    // time-outs see the time the server really takes.
     bool runUntil(const std::function<bool()>& pred, int boundMs = 60'000) {
         QElapsedTimer elapsed;
         elapsed.start();
+        qint64 framesDone = 0;
         while (!pred() && elapsed.elapsed() < boundMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            frames(1);
+            for (; framesDone * 17 < elapsed.elapsed() && !pred(); ++framesDone) frames(1);
         }
         return pred();
     }

@@ -104,14 +104,17 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
     EXPECT_FALSE(movra()->mcWait->isVisible());
     movra()->mcMenu->clickRender();
     EXPECT_EQ(render()->progressText(), "");
+    // A reply of the cancelled run before the new one has begun: the screen stays at "start".
+    answer(lateFrame, R"({"success":true,"imgNum":1})");
+    EXPECT_EQ(renderRequests().size(), 3u);
+    EXPECT_EQ(render()->progressText(), "");
+    EXPECT_EQ(render()->oRenderProject.status, "start");
     render()->clickOK();
     requests = renderRequests();
     ASSERT_EQ(requests.size(), 4u);
     const QString start = render()->progressText();
 
-    // The first run's frame reply arrives now: nothing moves.
-    answer(lateFrame, R"({"success":true,"imgNum":1})");
-    EXPECT_EQ(renderRequests().size(), 4u);
+    // Nothing of the first run moves the second.
     EXPECT_EQ(render()->progressText(), start);
     EXPECT_EQ(render()->oRenderProject.imgIndex, 0);
 
