@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -214,16 +215,28 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
     Studio& s = *theStudio;
     MovraRenderVideo* render = s.movra()->mcRender;
     double serverMs = 0, cpu = 0, wallMs = 0;
-    qint64 restKb = 0, maxKb = 0;
+    qint64 restKb = 0, maxKb = 0, framesMaxKb = 0, framesStartKb = 0;
     for (auto _ : state) {
         s.movra()->mcMenu->clickRender();
         restKb = statusKb("VmRSS:");
-        maxKb = restKb;
+        maxKb = framesMaxKb = restKb;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(render->btnOK);
-        s.runUntil([&] { return render->oRenderProject.status != "rendering"; }, 600'000, &maxKb);
+        // The resident size while the frames go, apart from the sound track's upload before them.
+        const QString image = s.movra()->localText.getTekst("server_render_status_image");
+        s.runUntil([&] {
+            if (render->progressText().startsWith(image)) {
+                // What the allocator keeps of the freed sound buffers is given back once, so
+                // that what stays is what the app still holds.
+                if (!framesStartKb) malloc_trim(0);
+                const qint64 now = statusKb("VmRSS:");
+                if (!framesStartKb) framesStartKb = now;
+                framesMaxKb = std::max(framesMaxKb, now);
+            }
+            return render->oRenderProject.status != "rendering";
+        }, 600'000, &maxKb);
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
@@ -235,6 +248,8 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
     state.counters["app_share_s"] = (wallMs - serverMs) / 1000.0;
     state.counters["app_cpu_s"] = cpu;
     state.counters["rss_above_rest_MB"] = double(maxKb - restKb) / 1024.0;
+    state.counters["frames_rss_above_rest_MB"] = double(framesMaxKb - restKb) / 1024.0;
+    state.counters["frames_rss_growth_MB"] = double(framesMaxKb - framesStartKb) / 1024.0;
     state.counters["mean_jpeg_KB"] = s.meanJpegKb;
 }
 BENCHMARK(BM_RenderFlow1080Frames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -14,7 +14,7 @@ HttpConnection::~HttpConnection() {
     }
 }
 
-QByteArray HttpConnection::requestBytes(const HttpRequest& request) {
+QByteArray HttpConnection::requestHead(const HttpRequest& request) {
     const QUrl& url = request.url;
     QByteArray target = url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty()) target = "/";
@@ -28,8 +28,14 @@ QByteArray HttpConnection::requestBytes(const HttpRequest& request) {
         bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
     }
     bytes += "\r\n";
-    if (request.method != "GET") bytes += request.body;
     return bytes;
+}
+
+void HttpConnection::writeRequest() {
+    // Without Nagle's algorithm the body follows the head at once; no copy of a big body is made
+    // beyond the socket's own buffer.
+    m_socket->write(requestHead(m_request));
+    if (m_request.method != "GET" && !m_request.body.isEmpty()) m_socket->write(m_request.body);
 }
 
 void HttpConnection::start(const HttpRequest& request, HttpDone done) {
@@ -38,10 +44,7 @@ void HttpConnection::start(const HttpRequest& request, HttpDone done) {
     m_buffer.clear();
     m_closeAfter = false;
     m_reused = m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
-    if (m_reused) {
-        m_socket->write(requestBytes(m_request));
-        return;
-    }
+    if (m_reused) return writeRequest();
     connectAndWrite();
 }
 
@@ -54,7 +57,7 @@ void HttpConnection::connectAndWrite() {
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket->write(requestBytes(m_request));
+        writeRequest();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
@@ -67,6 +70,7 @@ void HttpConnection::connectAndWrite() {
 
 void HttpConnection::abort() {
     m_done = nullptr;
+    m_request = HttpRequest();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -111,6 +115,10 @@ void HttpConnection::fail(const QString& error) {
 void HttpConnection::finish(HttpReply reply) {
     HttpDone done = std::move(m_done);
     m_done = nullptr;
+    // A socket that carried a big body keeps buffers of its size: a new one serves the next request.
+    if (m_request.body.size() > BIG_BODY_BYTES) m_closeAfter = true;
+    m_request = HttpRequest(); // the body is kept until here, for one retry
+
     if (m_closeAfter && m_socket) {
         m_socket->disconnect(this);
         m_socket->disconnectFromHost();

@@ -12,7 +12,7 @@ class QTcpSocket;
 // Qt's network access manager writes a request's header and body separately and leaves Nagle's
 // algorithm on, so on a kept-alive connection the tail of every upload waits for the server's
 // delayed ACK: about 40 ms a request, 45 s for the frames of a long film. Here the request goes out
-// in one write on a socket without that delay.
+// on a socket without that delay.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -26,12 +26,14 @@ public:
     void start(const HttpRequest& request, HttpDone done);
     void abort();
 
-    // The bytes of the request as written (exposed for tests).
-    static QByteArray requestBytes(const HttpRequest& request);
+    // The request line and headers as written; the body follows them.
+    static QByteArray requestHead(const HttpRequest& request);
+    static constexpr qsizetype BIG_BODY_BYTES = 1024 * 1024;
 
 private:
     enum class Parse { NeedMore, Done, Broken };
     void connectAndWrite();
+    void writeRequest();
     void onReadyRead();
     void onDisconnected();
     void fail(const QString& error);

@@ -50,20 +50,19 @@ HttpReply sendAndWait(QtHttpClient& client, const HttpRequest& request) {
 
 } // namespace
 
-TEST(HttpConnection, WritesTheWholeRequestAtOnce) {
+TEST(HttpConnection, WritesTheRequestHead) {
     HttpRequest post;
     post.url = QUrl::fromEncoded("http://127.0.0.1:8377/scripts/data.php?title=a%20b&n=1");
     post.contentType = "application/octet-stream";
     post.body = QByteArray("\x00\x01\xFF", 3);
-    EXPECT_EQ(HttpConnection::requestBytes(post),
-              QByteArray("POST /scripts/data.php?title=a%20b&n=1 HTTP/1.1\r\nHost: 127.0.0.1:8377\r\n"
-                         "Connection: keep-alive\r\nAccept-Encoding: identity\r\nUser-Agent: VIDORA\r\n"
-                         "Content-Type: application/octet-stream\r\nContent-Length: 3\r\n\r\n") +
-                  QByteArray("\x00\x01\xFF", 3));
+    EXPECT_EQ(HttpConnection::requestHead(post),
+              "POST /scripts/data.php?title=a%20b&n=1 HTTP/1.1\r\nHost: 127.0.0.1:8377\r\n"
+              "Connection: keep-alive\r\nAccept-Encoding: identity\r\nUser-Agent: VIDORA\r\n"
+              "Content-Type: application/octet-stream\r\nContent-Length: 3\r\n\r\n");
     HttpRequest get;
     get.method = "GET";
     get.url = QUrl("http://example.org/list?q=1");
-    EXPECT_EQ(HttpConnection::requestBytes(get),
+    EXPECT_EQ(HttpConnection::requestHead(get),
               "GET /list?q=1 HTTP/1.1\r\nHost: example.org\r\nConnection: keep-alive\r\n"
               "Accept-Encoding: identity\r\nUser-Agent: VIDORA\r\n\r\n");
 }
