@@ -78,7 +78,10 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
 
     // Next time the name is remembered and the password is typed again; no recording, no "snd0".
     ASSERT_TRUE(movra()->setSoundRecording(Wave::encode(QByteArray(), 1)));
-    openLoginForm();
+    openExportScreen();
+    fill(exporter()->mcTitle, ""); // an empty title exports under the film's own
+    tap(exporter()->btnOK);
+    ASSERT_TRUE(login()->isVisible());
     EXPECT_EQ(login()->mcName->text(), "Ida Ø");
     EXPECT_EQ(login()->mcPswd->text(), "");
     fill(login()->mcPswd, "hemmelig 7");
@@ -86,7 +89,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     ASSERT_TRUE(exportFinished());
     ASSERT_EQ(exporter()->oExportProject.status, "done");
     EXPECT_EQ(exporter()->oExportProject.recordingID, 0);
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Min film") << "an unchanged title stays";
+    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Min film") << "an empty title changes nothing";
+    EXPECT_EQ(exporter()->oExportProject.title, "Min film");
 }
 
 // Faults during the run: the error state, the wait overlay gone, nothing later sent.
