@@ -11,6 +11,7 @@
 #include "platform/HttpClient.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
+#include "platform/MicrophoneQt.h"
 #include "platform/SoundDeviceSink.h"
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.sound = &sound;
+    MicrophoneQt microphone;
+    platform.microphone = &microphone;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
