@@ -7,6 +7,8 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <chrono>
+
 Q_LOGGING_CATEGORY(lcMicrophone, "vidora.microphone")
 
 namespace {
@@ -39,8 +41,16 @@ QAudioFormat chooseFormat(const QAudioDevice& device) {
 } // namespace
 
 MicrophoneQt::MicrophoneQt(QObject* parent) : Microphone(parent), m_devices(std::make_unique<QMediaDevices>()) {
-    m_clock.start();
     connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, &MicrophoneQt::checkDevices);
+    // PulseAudio moves the stream of a removed source to another one without a word, and the
+    // device list's change signal does not always come: while open, the list is looked at.
+    m_presence.setInterval(PRESENCE_CHECK_MS);
+    connect(&m_presence, &QTimer::timeout, this, &MicrophoneQt::checkDevices);
+}
+
+qint64 MicrophoneQt::nowNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 MicrophoneQt::~MicrophoneQt() {
@@ -75,6 +85,11 @@ bool MicrophoneQt::open() {
         setError(QStringLiteral("no microphone selected"));
         return false;
     }
+    if (!listed()) {
+        setError(QStringLiteral("the microphone %1 is gone").arg(m_device.description()));
+        m_device = QAudioDevice();
+        return false;
+    }
     const QAudioFormat format = chooseFormat(m_device);
     m_converter.configure(converterSample(format.sampleFormat()), format.channelCount(), format.sampleRate());
     m_formatText = QStringLiteral("%1 Hz, %2 channels, %3 bytes a sample")
@@ -82,6 +97,8 @@ bool MicrophoneQt::open() {
                        .arg(format.channelCount())
                        .arg(format.bytesPerSample());
     m_source = std::make_unique<QAudioSource>(m_device, format);
+    // A small buffer asks PulseAudio for short fragments: a few milliseconds of input delay
+    // instead of the backend's default of about 45.
     m_source->setBufferSize(format.bytesForDuration(BUFFER_MS * 1000));
     connect(m_source.get(), &QAudioSource::stateChanged, this, &MicrophoneQt::checkState);
     resetDelivered();
@@ -98,11 +115,13 @@ bool MicrophoneQt::open() {
         return false;
     }
     connect(m_io, &QIODevice::readyRead, this, &MicrophoneQt::read);
+    m_presence.start();
     qCInfo(lcMicrophone) << "recording from" << m_device.description() << m_formatText;
     return true;
 }
 
 void MicrophoneQt::close() {
+    m_presence.stop();
     if (!m_source) return;
     m_source->disconnect(this);
     if (m_io) m_io->disconnect(this);
@@ -116,15 +135,21 @@ void MicrophoneQt::drain() {
 }
 
 void MicrophoneQt::read() {
+    // The source's device reports nothing available in push mode: read until it gives no more.
     if (!m_io) return;
-    const qint64 available = m_io->bytesAvailable();
-    if (available <= 0) return;
-    m_bytes.resize(size_t(available));
-    const qint64 got = m_io->read(m_bytes.data(), available);
-    if (got <= 0) return;
+    const qint64 chunk = 16384;
+    qint64 total = 0;
+    for (;;) {
+        m_bytes.resize(size_t(total + chunk));
+        const qint64 got = m_io->read(m_bytes.data() + total, chunk);
+        if (got <= 0) break;
+        total += got;
+        if (got < chunk) break;
+    }
+    if (total <= 0) return;
     const qint64 at = nowNs();
     m_samples.clear();
-    m_converter.convert(m_bytes.data(), got, m_samples);
+    m_converter.convert(m_bytes.data(), total, m_samples);
     deliver(m_samples.data(), qsizetype(m_samples.size()));
     m_timing.arrived(at, framesDelivered());
 }
@@ -136,10 +161,14 @@ void MicrophoneQt::checkState() {
         fail(QStringLiteral("the microphone %1 failed (error %2)").arg(m_device.description()).arg(int(error)));
 }
 
-void MicrophoneQt::checkDevices() {
-    if (m_device.isNull()) return;
+bool MicrophoneQt::listed() const {
     for (const QAudioDevice& device : QMediaDevices::audioInputs())
-        if (device.id() == m_device.id()) return;
+        if (device.id() == m_device.id()) return true;
+    return false;
+}
+
+void MicrophoneQt::checkDevices() {
+    if (m_device.isNull() || listed()) return;
     fail(QStringLiteral("the microphone %1 is gone").arg(m_device.description()));
     m_device = QAudioDevice();
 }
@@ -154,5 +183,6 @@ void MicrophoneQt::fail(const QString& why) {
     if (m_io) m_io->disconnect(this);
     m_source.release()->deleteLater();
     m_io = nullptr;
+    m_presence.stop();
     emit lost();
 }

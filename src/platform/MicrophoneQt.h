@@ -5,7 +5,7 @@
 #include "MicrophoneTiming.h"
 
 #include <QAudioDevice>
-#include <QElapsedTimer>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -23,7 +23,8 @@ class MicrophoneQt : public Microphone {
     Q_OBJECT
 public:
     // Input buffer asked of the device: small, so that samples come in short blocks.
-    static constexpr int BUFFER_MS = 20;
+    static constexpr int BUFFER_MS = 10;
+    static constexpr int PRESENCE_CHECK_MS = 250;
 
     explicit MicrophoneQt(QObject* parent = nullptr);
     ~MicrophoneQt() override;
@@ -37,7 +38,8 @@ public:
     void close() override;
     bool isOpen() const override { return m_source != nullptr; }
     void drain() override;
-    qint64 nowNs() const override { return m_clock.nsecsElapsed(); }
+    // The steady clock of the process, so that other clocks of the process compare with it.
+    qint64 nowNs() const override;
     qint64 captureIndexAt(qint64 atNs) const override { return m_timing.captureIndexAt(atNs); }
 
     // The format the stream asked the device for (mono float 44 100 Hz unless unsupported).
@@ -47,9 +49,9 @@ private:
     void read();
     void checkState();
     void checkDevices();
+    bool listed() const;
     void fail(const QString& why);
 
-    QElapsedTimer m_clock;
     QAudioDevice m_device;
     std::unique_ptr<QMediaDevices> m_devices;
     std::unique_ptr<QAudioSource> m_source;
@@ -59,4 +61,5 @@ private:
     std::vector<char> m_bytes;
     std::vector<float> m_samples;
     QString m_formatText;
+    QTimer m_presence;
 };
