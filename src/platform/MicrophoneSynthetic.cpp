@@ -64,12 +64,20 @@ void MicrophoneSynthetic::feed(const std::vector<float>& samples) {
 
 void MicrophoneSynthetic::advanceNs(qint64 ns) {
     m_nowNs += ns;
-    if (!m_open || !m_singing) return;
+    if (!m_open) return;
     // What has been captured a latency ago is what arrives now.
     const qint64 due = std::max<qint64>(0, captureIndexAt(m_nowNs - m_latencyNs));
+    if (!m_delivering) {
+        m_sung = std::max(m_sung, due);
+        return;
+    }
     std::vector<float> block;
     block.reserve(size_t(std::max<qint64>(0, due - m_sung)));
     for (; m_sung < due; ++m_sung) {
+        if (m_level >= 0) {
+            block.push_back(m_level);
+            continue;
+        }
         const double t = double(m_sung) / rate;
         const double loudness = 0.5 * (1 - std::cos(2 * 3.14159265358979 * 2 * t));
         block.push_back(float(0.8 * loudness * std::sin(2 * 3.14159265358979 * 440 * t)));

@@ -7,10 +7,10 @@
 #include <vector>
 
 // A synthetic microphone for tests, the screenshot tour and machines without one: its names,
-// permission and answers are set to play a device's part, and its samples are what the test
-// hands it (feed) or, while it sings, a tone with a moving loudness. Its clock is set by hand
-// (advanceNs), so its timing is exact: a sample fed at a moment was captured at that moment
-// minus the latency set.
+// permission and answers are set to play a device's part. Its clock is set by hand (advanceNs):
+// as it moves on, the samples captured up to a latency ago are delivered, so its timing is
+// exact. What it hears is silence, a constant level, or a song (a tone with a moving loudness);
+// a test may also hand over samples of its own (feed).
 class MicrophoneSynthetic : public Microphone {
     Q_OBJECT
 public:
@@ -46,8 +46,13 @@ public:
     // Moves the clock on; while the microphone sings, the samples of that time are fed.
     void advanceNs(qint64 ns);
     void advanceMs(int ms) { advanceNs(qint64(ms) * 1'000'000); }
-    // A 440 Hz tone whose loudness swells and fades twice a second, fed as the clock moves on.
-    void setSinging(bool on) { m_singing = on; }
+    // What is heard from now on: a 440 Hz tone whose loudness swells and fades twice a second
+    // (on), or silence.
+    void setSinging(bool on) { m_level = on ? -1.f : 0.f; }
+    // A constant sample value from now on.
+    void setLevel(float level) { m_level = level; }
+    // A device that delivers nothing (off): the samples of that time are lost.
+    void setDelivering(bool on) { m_delivering = on; }
     // The microphone leaves the device: the stream closes and lost() is reported.
     void disappear();
     qint64 openCount() const { return m_openCount; }
@@ -62,7 +67,8 @@ private:
     bool m_requestPending = false;
     bool m_openFails = false;
     bool m_open = false;
-    bool m_singing = false;
+    float m_level = 0.f; // -1: the song
+    bool m_delivering = true;
     qint64 m_nowNs = 0;
     qint64 m_openNs = 0;
     qint64 m_latencyNs = 0;
