@@ -40,7 +40,8 @@ QAudioFormat chooseFormat(const QAudioDevice& device) {
 
 } // namespace
 
-MicrophoneQt::MicrophoneQt(QObject* parent) : Microphone(parent), m_devices(std::make_unique<QMediaDevices>()) {
+MicrophoneQt::MicrophoneQt(const QString& preferred, QObject* parent)
+    : Microphone(parent), m_devices(std::make_unique<QMediaDevices>()), m_preferred(preferred) {
     connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, &MicrophoneQt::checkDevices);
     // PulseAudio moves the stream of a removed source to another one without a word, and the
     // device list's change signal does not always come: while open, the list is looked at.
@@ -67,9 +68,11 @@ QStringList MicrophoneQt::names() const {
 bool MicrophoneQt::select(int index) {
     close();
     const QList<QAudioDevice> devices = QMediaDevices::audioInputs();
-    if (index < 0)
+    if (index < 0) {
         m_device = QMediaDevices::defaultAudioInput();
-    else
+        for (const QAudioDevice& device : devices)
+            if (!m_preferred.isEmpty() && device.description() == m_preferred) m_device = device;
+    } else
         m_device = index < devices.size() ? devices[index] : QAudioDevice();
     if (m_device.isNull()) setError(QStringLiteral("no microphone"));
     return !m_device.isNull();

@@ -26,7 +26,9 @@ public:
     static constexpr int BUFFER_MS = 10;
     static constexpr int PRESENCE_CHECK_MS = 250;
 
-    explicit MicrophoneQt(QObject* parent = nullptr);
+    // preferred: the description of the microphone that stands for the default one, "" for the
+    // device's default.
+    explicit MicrophoneQt(const QString& preferred = {}, QObject* parent = nullptr);
     ~MicrophoneQt() override;
 
     QStringList names() const override;
@@ -61,5 +63,6 @@ private:
     std::vector<char> m_bytes;
     std::vector<float> m_samples;
     QString m_formatText;
+    QString m_preferred;
     QTimer m_presence;
 };

@@ -156,16 +156,20 @@ TEST(MicrophoneSynthetic, DisappearingClosesTheStreamAndSaysSo) {
 TEST(MicrophoneRig, HearsAToneIntoTheFeedAtItsFrequencyAndPlacesAClickWhereItSounded) {
     if (!audioRig()) GTEST_SKIP() << "needs the audio rig (scripts/test.sh)";
     ensureApp();
-    MicrophoneQt mic;
+    MicFeed feed;
+    ASSERT_TRUE(feed.create());
+    MicrophoneQt mic(feed.microphoneName());
     ASSERT_FALSE(mic.names().isEmpty());
     ASSERT_TRUE(mic.select(-1));
+    EXPECT_EQ(mic.activeName(), feed.microphoneName());
     std::vector<float> got;
     mic.setSamplesHandler([&](const float* s, qsizetype n) { got.insert(got.end(), s, s + n); });
     ASSERT_TRUE(mic.open()) << mic.error().toStdString();
-    MicFeed feed;
     ASSERT_TRUE(feed.start());
-    // The device path settles (PulseAudio brings both streams to their latency), then a tone.
-    waitFor([&] { feed.pump(); return false; }, 1500);
+    // A new null sink renders its first block only after its default latency (2 s), so the
+    // device path runs once samples come; then a tone.
+    ASSERT_TRUE(waitFor([&] { feed.pump(); return mic.framesDelivered() > 0; }, 5000));
+    waitFor([&] { feed.pump(); return false; }, 300);
     feed.setTone(440);
     waitFor([&] { feed.pump(); return false; }, 600);
     feed.setTone(0);

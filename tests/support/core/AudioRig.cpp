@@ -1,8 +1,11 @@
 #include "AudioRig.h"
 
+#include "TestApp.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QtEndian>
@@ -27,14 +30,58 @@ struct MicFeed::Impl {
 
 MicFeed::MicFeed() : d(std::make_unique<Impl>()) {}
 
+namespace {
+
+QString pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(5000) || process.exitCode() != 0) return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
 MicFeed::~MicFeed() {
     if (d->sink) d->sink->stop();
+    d->sink.reset();
+    for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
+        pactl({QStringLiteral("unload-module"), *it});
+}
+
+bool MicFeed::create() {
+    static int count = 0;
+    const QString sink = QStringLiteral("feed%1n%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    m_name = sink + "mic";
+    const QString sinkModule = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      "sink_name=" + sink, "sink_properties=device.description=" + sink});
+    if (sinkModule.isEmpty()) return false;
+    m_modules << sinkModule;
+    const QString sourceModule =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), "master=" + sink + ".monitor",
+               "source_name=" + m_name, "source_properties=device.description=" + m_name});
+    if (sourceModule.isEmpty()) return false;
+    m_modules << sourceModule;
+    return waitFor(
+        [this] {
+            bool listed = false;
+            for (const QAudioDevice& device : QMediaDevices::audioInputs())
+                listed = listed || device.description() == m_name;
+            return listed;
+        },
+        5000);
 }
 
 bool MicFeed::start() {
+    if (m_name.isEmpty() && !create()) return false;
+    const QByteArray sinkId = m_name.chopped(3).toUtf8();
     QAudioDevice feed;
-    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
-        if (device.id() == "micfeed") feed = device;
+    waitFor(
+        [&] {
+            for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+                if (device.id() == sinkId) feed = device;
+            return !feed.isNull();
+        },
+        5000);
     if (feed.isNull()) return false;
     QAudioFormat format;
     format.setSampleRate(44100);

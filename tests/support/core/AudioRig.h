@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -19,14 +20,20 @@ bool audioRig();
 // playback buffer. The process runs until the samples have played.
 std::unique_ptr<QProcess> playIntoMicrophone(const std::vector<float>& samples, int latencyMs = 5);
 
-// A continuous feed into the sink "micfeed" (a QAudioSink in push mode, kept full by pump()):
-// silence, or a tone while one is on, and single clicks placed so that they sound at a chosen
-// moment. When a sample sounds is known from the sink's own clock of what it has played.
+// A private microphone of the rig: a null sink of its own and a source that hears its monitor,
+// so that tests running side by side do not hear one another. Into it goes a continuous feed
+// (a QAudioSink in push mode, kept full by pump()): silence, or a tone while one is on, and single
+// clicks placed so that they sound at a chosen moment. When a sample sounds is known from the
+// sink's own clock of what it has played.
 class MicFeed {
 public:
     MicFeed();
     ~MicFeed();
-    // False when the rig's "micfeed" is not there or does not open.
+    // Makes the sink and its microphone; false when the rig does not answer.
+    bool create();
+    // The description of the microphone that hears the feed.
+    QString microphoneName() const { return m_name; }
+    // Starts feeding; false when the sink is not listed or does not open.
     bool start();
     // Writes what the sink has room for; call it often (the test's wait loops do).
     void pump();
@@ -43,6 +50,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    QString m_name;
+    QStringList m_modules;
     qint64 m_written = 0;
     double m_hz = 0;
     double m_amplitude = 0.5;
