@@ -121,7 +121,7 @@ TEST(MicrophoneRecord, TheMeterShowsTheLevelAtTheGainOfTheMoment) {
     EXPECT_GE(mic.activityLevel(), 75);
     EXPECT_EQ(r.bar.width(), 200.0 * mic.activityLevel() / 100);
     r.device.setSinging(false);
-    r.device.feed(std::vector<float>(MicrophoneRecord::LEVEL_SAMPLES, 0.f));
+    r.device.advanceMs(20);
     mic.updateMeter();
     EXPECT_EQ(r.bar.width(), 2);
     mic.stop();
@@ -134,7 +134,7 @@ TEST(MicrophoneRecord, TheInputDelayIsCutOffTheStart) {
     for (double latencyMs : {0.0, 12.0, 45.0}) {
         SCOPED_TRACE(latencyMs);
         Recorder r;
-        r.device.setSinging(false);
+        r.device.setDelivering(false); // the test delivers, sample by sample
         r.device.setLatencyMs(latencyMs);
         MicrophoneRecord& mic = r.make();
         mic.select(-1);
