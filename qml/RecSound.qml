@@ -25,13 +25,23 @@ MovraRecSound {
             width: 24; height: 24; radius: 12
             color: Theme.red
         }
-        Text {
+        // A microphone: its head, the holder around it and the stand.
+        Item {
             id: micSign
-            anchors.left: dot.right; anchors.leftMargin: 10
+            anchors.left: dot.right; anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u{1F3A4}"
-            font.pixelSize: Theme.textBig
-            color: Theme.white
+            width: 28; height: 40
+            Rectangle {
+                x: 7; y: 0; width: 14; height: 24; radius: 7
+                color: Theme.white
+            }
+            Rectangle {
+                x: 2; y: 10; width: 24; height: 20; radius: 10
+                color: "transparent"
+                border.color: Theme.white; border.width: 3
+            }
+            Rectangle { x: 12.5; y: 30; width: 3; height: 6; color: Theme.white }
+            Rectangle { x: 6; y: 36; width: 16; height: 3; radius: 1.5; color: Theme.white }
         }
         // The track of the bar, as wide as the bar at full level.
         Rectangle {
