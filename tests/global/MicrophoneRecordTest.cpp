@@ -2,7 +2,9 @@
 
 #include "global/MicrophoneRecord.h"
 #include "global/Wave.h"
+#include "platform/FileOffer.h"
 #include "platform/MicrophoneSynthetic.h"
+#include "platform/PointerDispatcher.h"
 
 #include <QQuickItem>
 #include <QtEndian>
@@ -180,4 +182,31 @@ TEST(MicrophoneRecord, CleanDropsTheRecordingAndPlayBackNeedsOne) {
     EXPECT_FALSE(mic.data());
     EXPECT_TRUE(mic.rawData().isEmpty());
     EXPECT_FALSE(r.device.isOpen()) << "the input is closed after a recording";
+}
+
+namespace {
+struct OfferRecorder : FileOffer {
+    void offer(const QString& name, const QByteArray& bytes) override {
+        names << name;
+        offered = bytes;
+    }
+    QStringList names;
+    QByteArray offered;
+};
+} // namespace
+
+TEST(MicrophoneRecord, SaveOffersTheRecordingAsTestWav) {
+    Recorder r;
+    OfferRecorder offer;
+    MicrophoneRecord& mic = r.make();
+    mic.setFileOffer(&offer);
+    mic.select(-1);
+    mic.save(PointerEvent{});
+    EXPECT_TRUE(offer.names.isEmpty()) << "nothing recorded, nothing offered";
+    ASSERT_TRUE(mic.start());
+    r.device.advanceMs(100);
+    mic.stop();
+    mic.save(PointerEvent{});
+    EXPECT_EQ(offer.names, QStringList{"test.wav"});
+    EXPECT_EQ(offer.offered, *mic.data());
 }

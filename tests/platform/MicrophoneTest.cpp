@@ -1,11 +1,13 @@
 #include "core/AudioRig.h"
 #include "core/TestApp.h"
 
+#include "platform/FileOfferDialog.h"
 #include "platform/MicrophoneConverter.h"
 #include "platform/MicrophoneQt.h"
 #include "platform/MicrophoneSynthetic.h"
 #include "platform/MicrophoneTiming.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -217,4 +219,19 @@ TEST(MicrophoneRig, AMicrophoneThatIsUnpluggedWhileOpenIsReportedLost) {
     EXPECT_TRUE(waitFor([&] { return lost.count() == 1; }, 5000)) << mic.names().join(", ").toStdString();
     EXPECT_FALSE(mic.isOpen());
     EXPECT_FALSE(mic.open()) << "the microphone is gone";
+}
+
+// Headless there is no dialog: the file goes into the documents folder under the first free name.
+TEST(FileOfferDialog, HeadlessTheFileGoesUnderTheFirstFreeName) {
+    ensureApp();
+    const QString folder = freshDir(QStringLiteral("documents")) + "/sub";
+    QStringList written;
+    FileOfferDialog offer(folder, [&](const QString& path) { written << path; });
+    offer.offer(QStringLiteral("test.wav"), QByteArray("one"));
+    offer.offer(QStringLiteral("test.wav"), QByteArray("two"));
+    ASSERT_EQ(written, QStringList({folder + "/test.wav", folder + "/test-2.wav"}));
+    QFile second(written[1]);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), "two");
+    EXPECT_EQ(FileOfferDialog::freeName(folder, QStringLiteral("test.wav")), folder + "/test-3.wav");
 }
