@@ -45,6 +45,8 @@ void PostgresConnection::ensureOpen() {
     const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"10", "vidora-server", conninfo_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
+    // The server's notices (a shutdown's FATAL line among them) would go raw to stderr.
+    if (conn_) PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
         PQfinish(conn_);
