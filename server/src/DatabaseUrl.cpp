@@ -19,8 +19,6 @@ std::string DatabaseUrl::redacted(const std::string& url) {
     static const std::regex userinfo(R"(^(postgres(?:ql)?://[^:/@?]*):[^@/?]*@)");
     text = std::regex_replace(text, userinfo, "$1:***@");
     // ?password=... in a URI, password=... or password='...' among key words
-    static const std::regex quoted(R"((password\s*=\s*)'(?:[^'\\]|\\.)*')", std::regex::icase);
-    text = std::regex_replace(text, quoted, "$1***");
-    static const std::regex plain(R"((password\s*=\s*)(?!\*\*\*)[^&\s]*)", std::regex::icase);
-    return std::regex_replace(text, plain, "$1***");
+    static const std::regex password(R"((password\s*=\s*)('(?:[^'\\]|\\.)*'|[^&\s]*))", std::regex::icase);
+    return std::regex_replace(text, password, "$1***");
 }
