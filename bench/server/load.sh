@@ -72,5 +72,8 @@ for name in filmbrowser login; do
   done
   echo "-- $name on $backend, $processes process(es): $total requests/s together"
 done
+for i in $(seq 1 "$processes"); do
+  echo "-- server $i: $(grep -E '^(VmHWM|Threads)' "/proc/${pids[$((i - 1))]}/status" | tr -s ' \t\n' ' ')"
+done
 [ "$status" = 0 ] && echo "load: no errors" || echo "load: ERRORS seen"
 exit "$status"
