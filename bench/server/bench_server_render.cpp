@@ -143,7 +143,13 @@ static void BM_RenderFlow(benchmark::State& state) {
         state.counters["uploads_s"] = uploads;
     }
 }
-BENCHMARK(BM_RenderFlow)->ArgName("postgres")->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The whole online export: login, project, scene, sound, 1 080 images, timeline.
 static void BM_OnlineExportFlow(benchmark::State& state) {
@@ -200,7 +206,13 @@ static void BM_OnlineExportFlow(benchmark::State& state) {
         if (!saved.value("success", false)) state.SkipWithError("projectsave failed");
     }
 }
-BENCHMARK(BM_OnlineExportFlow)->ArgName("postgres")->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnlineExportFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // One argon2id hash: what a login costs when it is not remembered.
 static void BM_PasswordHash(benchmark::State& state) {

@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "InputRules.h"
+#include "Limiter.h"
 #include "MailSender.h"
 #include "OperatorLog.h"
-#include "Limiter.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
 #include "VerificationCache.h"

@@ -12,7 +12,8 @@ class ExpirySweep {
 public:
     ExpirySweep(RenderFolders& folders, Storage& storage, OperatorLog& log, int intervalSeconds,
                 int maxAgeSeconds)
-        : folders_(folders), storage_(storage), log_(log), interval_(intervalSeconds), maxAge_(maxAgeSeconds) {}
+        : folders_(folders), storage_(storage), log_(log), interval_(intervalSeconds),
+          maxAge_(maxAgeSeconds) {}
 
     // Sweeps when no process did within the interval; gives the folders removed, or -1 when
     // it was not this process's turn.

@@ -46,7 +46,9 @@ void PostgresConnection::ensureOpen() {
     const char* values[] = {"10", "vidora-server", conninfo_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     // The server's notices (a shutdown's FATAL line among them) would go raw to stderr.
-    if (conn_) PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    if (conn_)
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn_) != CONNECTION_OK) {
         std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
         PQfinish(conn_);
@@ -71,7 +73,8 @@ void PostgresConnection::fail(const std::string& what, pg_result* result) {
     throw StorageError(what + ": " + message);
 }
 
-PostgresRows PostgresConnection::run(const char* name, const char* sql, const std::vector<std::string>& values) {
+PostgresRows PostgresConnection::run(const char* name, const char* sql,
+                                     const std::vector<std::string>& values) {
     if (!conn_) ensureOpen();
     if (!prepared_.count(name)) {
         PGresult* made = PQprepare(conn_, name, sql, 0, nullptr);

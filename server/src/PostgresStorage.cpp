@@ -70,11 +70,13 @@ void PostgresStorage::migrate() {
         std::int64_t current =
             db.run("version", "SELECT coalesce(max(version), 0) FROM schema_version", {}).integer(0, 0);
         if (current > SchemaMigrations::latest())
-            throw StorageError("the database was made by a newer vidora-server (schema " + str(current) + ")");
+            throw StorageError("the database was made by a newer vidora-server (schema " + str(current) +
+                               ")");
         for (const SchemaMigration& step : SchemaMigrations::all())
             if (step.version > current) db.exec(step.postgres);
         db.exec("DELETE FROM schema_version");
-        db.run("set_version", "INSERT INTO schema_version(version) VALUES($1)", {str(SchemaMigrations::latest())});
+        db.run("set_version", "INSERT INTO schema_version(version) VALUES($1)",
+               {str(SchemaMigrations::latest())});
     });
 }
 
@@ -106,8 +108,8 @@ std::optional<UserRecord> PostgresStorage::findUserByName(const std::string& nam
 }
 
 std::optional<UserRecord> PostgresStorage::findUserById(std::int64_t id) {
-    auto found =
-        users("user_by_id", "SELECT id, name, email, password_hash FROM users WHERE id = $1::bigint", str(id));
+    auto found = users("user_by_id", "SELECT id, name, email, password_hash FROM users WHERE id = $1::bigint",
+                       str(id));
     if (found.empty()) return std::nullopt;
     return found.front();
 }
@@ -121,7 +123,8 @@ std::vector<UserRecord> PostgresStorage::findUsersByEmail(const std::string& ema
 
 void PostgresStorage::setPasswordHash(std::int64_t userId, const std::string& passwordHash) {
     with([&](PostgresConnection& db) {
-        db.run("set_password", "UPDATE users SET password_hash = $1 WHERE id = $2", {passwordHash, str(userId)});
+        db.run("set_password", "UPDATE users SET password_hash = $1 WHERE id = $2",
+               {passwordHash, str(userId)});
     });
 }
 
@@ -131,7 +134,8 @@ void PostgresStorage::noteLogin(std::int64_t userId, std::int64_t now) {
     });
 }
 
-void PostgresStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) {
+void PostgresStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest,
+                                    std::int64_t expires) {
     transaction([&](PostgresConnection& db) {
         db.run("drop_old_tokens", "DELETE FROM reset_tokens WHERE expires < $1", {str(expires - 86400)});
         db.run("add_token", "INSERT INTO reset_tokens(digest, user_id, expires) VALUES($1, $2, $3)",
@@ -139,7 +143,8 @@ void PostgresStorage::addResetToken(std::int64_t userId, const std::string& toke
     });
 }
 
-std::optional<std::int64_t> PostgresStorage::takeResetToken(const std::string& tokenDigest, std::int64_t now) {
+std::optional<std::int64_t> PostgresStorage::takeResetToken(const std::string& tokenDigest,
+                                                            std::int64_t now) {
     // Taken in one statement: two processes given the same link cannot both use it.
     auto rows = with([&](PostgresConnection& db) {
         return db.run("take_token", "DELETE FROM reset_tokens WHERE digest = $1 RETURNING user_id, expires",
@@ -168,9 +173,14 @@ std::optional<ProjectRecord> PostgresStorage::findProject(std::int64_t id) {
                       {str(id)});
     });
     if (rows.size() == 0) return std::nullopt;
-    return ProjectRecord{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2),
-                         rows.text(0, 3),    rows.text(0, 4),    rows.text(0, 5),
-                         static_cast<int>(rows.integer(0, 6)), rows.text(0, 7)};
+    return ProjectRecord{rows.integer(0, 0),
+                         rows.integer(0, 1),
+                         rows.text(0, 2),
+                         rows.text(0, 3),
+                         rows.text(0, 4),
+                         rows.text(0, 5),
+                         static_cast<int>(rows.integer(0, 6)),
+                         rows.text(0, 7)};
 }
 
 void PostgresStorage::saveProject(const ProjectRecord& project, std::int64_t now) {
@@ -233,8 +243,8 @@ std::int64_t PostgresStorage::createImage(std::int64_t ownerId, std::int64_t pro
 
 std::optional<MediaRecord> PostgresStorage::findImage(std::int64_t id) {
     auto rows = with([&](PostgresConnection& db) {
-        return db.run("find_image", "SELECT id, owner_id, project_id, scene_id, file FROM images WHERE id = $1",
-                      {str(id)});
+        return db.run("find_image",
+                      "SELECT id, owner_id, project_id, scene_id, file FROM images WHERE id = $1", {str(id)});
     });
     if (rows.size() == 0) return std::nullopt;
     return MediaRecord{rows.integer(0, 0), rows.integer(0, 1), rows.integer(0, 2), rows.integer(0, 3),
@@ -244,7 +254,8 @@ std::optional<MediaRecord> PostgresStorage::findImage(std::int64_t id) {
 void PostgresStorage::addLogEntry(const LogRecord& entry, std::size_t keepNewest) {
     transaction([&](PostgresConnection& db) {
         std::int64_t newest =
-            db.run("add_log", "INSERT INTO log_entries(\"time\", address, message) VALUES($1, $2, $3) RETURNING id",
+            db.run("add_log",
+                   "INSERT INTO log_entries(\"time\", address, message) VALUES($1, $2, $3) RETURNING id",
                    {str(entry.time), entry.address, entry.message})
                 .integer(0, 0);
         if (newest % 100 == 0) // trimming now and then keeps the insert cheap
@@ -255,7 +266,8 @@ void PostgresStorage::addLogEntry(const LogRecord& entry, std::size_t keepNewest
 
 std::vector<LogRecord> PostgresStorage::newestLogEntries(std::size_t count) {
     auto rows = with([&](PostgresConnection& db) {
-        return db.run("newest_log", "SELECT \"time\", address, message FROM log_entries ORDER BY id DESC LIMIT $1",
+        return db.run("newest_log",
+                      "SELECT \"time\", address, message FROM log_entries ORDER BY id DESC LIMIT $1",
                       {str(static_cast<std::int64_t>(count))});
     });
     std::vector<LogRecord> found;
@@ -273,10 +285,10 @@ void PostgresStorage::addAttempt(const std::string& key, std::int64_t now, std::
 
 int PostgresStorage::countAttempts(const std::string& key, std::int64_t after) {
     return with([&](PostgresConnection& db) {
-        return static_cast<int>(
-            db.run("count_attempts", "SELECT count(*) FROM attempts WHERE attempt_key = $1 AND at > $2",
-                   {key, str(after)})
-                .integer(0, 0));
+        return static_cast<int>(db.run("count_attempts",
+                                       "SELECT count(*) FROM attempts WHERE attempt_key = $1 AND at > $2",
+                                       {key, str(after)})
+                                    .integer(0, 0));
     });
 }
 
@@ -306,11 +318,12 @@ std::optional<std::int64_t> PostgresStorage::addRenderBytes(const std::string& f
                                                             std::int64_t limit, std::int64_t now) {
     if (delta > limit) return std::nullopt;
     auto rows = with([&](PostgresConnection& db) {
-        return db.run("add_render_bytes",
-                      "INSERT INTO render_bytes(folder, bytes, first_seen) VALUES($1, greatest($2::bigint, 0), $4) "
-                      "ON CONFLICT (folder) DO UPDATE SET bytes = greatest(render_bytes.bytes + $2::bigint, 0) "
-                      "WHERE render_bytes.bytes + $2::bigint <= $3::bigint RETURNING bytes",
-                      {folder, str(delta), str(limit), str(now)});
+        return db.run(
+            "add_render_bytes",
+            "INSERT INTO render_bytes(folder, bytes, first_seen) VALUES($1, greatest($2::bigint, 0), $4) "
+            "ON CONFLICT (folder) DO UPDATE SET bytes = greatest(render_bytes.bytes + $2::bigint, 0) "
+            "WHERE render_bytes.bytes + $2::bigint <= $3::bigint RETURNING bytes",
+            {folder, str(delta), str(limit), str(now)});
     });
     if (rows.size() == 0) return std::nullopt;
     return rows.integer(0, 0);

@@ -47,8 +47,8 @@ public:
     void clearAttempts(const std::string& key) override;
     bool claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) override;
     void releaseRender(const std::string& folder) override;
-    std::optional<std::int64_t> addRenderBytes(const std::string& folder, std::int64_t delta, std::int64_t limit,
-                                               std::int64_t now) override;
+    std::optional<std::int64_t> addRenderBytes(const std::string& folder, std::int64_t delta,
+                                               std::int64_t limit, std::int64_t now) override;
     void forgetRenderFolders(std::int64_t before) override;
     bool claimTask(const std::string& task, std::int64_t now, std::int64_t interval) override;
 

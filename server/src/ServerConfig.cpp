@@ -145,7 +145,8 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             if (i + 1 >= args.size()) return flag + " needs a value";
             value = args[++i];
         }
-        if (!match->apply(config, value)) return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
+        if (!match->apply(config, value))
+            return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
     return std::nullopt;

@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-
 namespace {
 UserRecord userFrom(const SqliteStatement& row) {
     return UserRecord{row.integer(0), row.text(1), row.text(2), row.text(3)};
@@ -287,7 +286,10 @@ void SqliteStorage::addAttempt(const std::string& key, std::int64_t now, std::in
     std::lock_guard lock(mutex_);
     transaction([&] {
         SqliteStatement(db_, "DELETE FROM attempts WHERE at <= ?").bind(1, forgetBefore).run();
-        SqliteStatement(db_, "INSERT INTO attempts(attempt_key, at) VALUES(?, ?)").bind(1, key).bind(2, now).run();
+        SqliteStatement(db_, "INSERT INTO attempts(attempt_key, at) VALUES(?, ?)")
+            .bind(1, key)
+            .bind(2, now)
+            .run();
     });
 }
 

@@ -1,6 +1,6 @@
 // The film browser, its files, the log endpoint and the action endpoint's edges.
-#include "ProcessRunner.h"
 #include "BackendTest.h"
+#include "ProcessRunner.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
 

@@ -76,12 +76,14 @@ TEST_P(MultiProcess, ARenderStartedOnOneIsServedByTheOther) {
     ServerProcess one(databaseArgs());
     ServerProcess two(besides(one));
     std::string folder = newFolder(one);
-    json sound = two.upload({{"name", "app"}, {"action", "apptmp_sound"}, {"folder", folder}}, TestMedia::wav(0.5));
+    json sound =
+        two.upload({{"name", "app"}, {"action", "apptmp_sound"}, {"folder", folder}}, TestMedia::wav(0.5));
     ASSERT_TRUE(sound["success"].get<bool>()) << sound.dump();
     auto jpegs = TestMedia::jpegs(6, 320, 180);
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(frame(i % 2 ? one : two, folder, i + 1, jpegs[i])["success"].get<bool>());
-    json render = one.action({{"action", "apptmp_render"}, {"name", "app"}, {"folder", folder}, {"fps", "12"}});
+    json render =
+        one.action({{"action", "apptmp_render"}, {"name", "app"}, {"folder", folder}, {"fps", "12"}});
     ASSERT_TRUE(render["success"].get<bool>()) << render.dump() << one.operatorLog();
     EXPECT_EQ(render["frames"], 6);
 
@@ -132,15 +134,19 @@ TEST_P(MultiProcess, TheExpirySweepRunsOnceForBoth) {
 
 TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
     std::string out;
-    if (!PostgresRig::adminUrl() || !PostgresRig::script("start", "", out)) GTEST_SKIP() << PostgresRig::kMissing;
+    if (!PostgresRig::adminUrl() || !PostgresRig::script("start", "", out))
+        GTEST_SKIP() << PostgresRig::kMissing;
     std::string dir = out.substr(0, out.find('\n'));
     std::string url = out.substr(out.find('\n') + 1);
     url = url.substr(0, url.find('\n'));
     {
         ServerProcess server({"--database", url});
-        ASSERT_TRUE(server.action({{"action", "create"}, {"name", "Bo"}, {"password", "kode"}, {"email", "bo@skole.dk"}})
-                        ["success"]
-                            .get<bool>());
+        ASSERT_TRUE(server
+                        .action({{"action", "create"},
+                                 {"name", "Bo"},
+                                 {"password", "kode"},
+                                 {"email", "bo@skole.dk"}})["success"]
+                        .get<bool>());
         ASSERT_TRUE(PostgresRig::script("stop", dir, out)) << out;
         json down = login(server, "Bo", "kode");
         EXPECT_FALSE(down["success"].get<bool>()) << down.dump();
@@ -157,9 +163,10 @@ TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
 TEST(DatabaseChoice, AnUnreachableOrBadDatabaseStopsTheStartWithoutShowingThePassword) {
     std::string out = std::filesystem::temp_directory_path() / ("vidora-db-" + std::to_string(getpid()));
     std::string data = out + ".data";
-    ProcessResult unreachable = ProcessRunner::run(
-        {VIDORA_SERVER_BINARY, "--port", "0", "--data", data, "--database", "postgresql://vidora:TopSecret@127.0.0.1:1/x"},
-        {}, out, 60);
+    ProcessResult unreachable =
+        ProcessRunner::run({VIDORA_SERVER_BINARY, "--port", "0", "--data", data, "--database",
+                            "postgresql://vidora:TopSecret@127.0.0.1:1/x"},
+                           {}, out, 60);
     std::string text = TestMedia::readFile(out);
     EXPECT_EQ(unreachable.exitCode, 1) << text;
     EXPECT_NE(text.find("cannot reach the database"), std::string::npos) << text;
@@ -177,11 +184,15 @@ TEST(DatabaseUrl, PasswordsAreHiddenInEveryForm) {
         const char* shown;
     };
     const Case cases[] = {
-        {"postgresql://vidora:s3cret@db.kommune.dk:5432/vidora", "postgresql://vidora:***@db.kommune.dk:5432/vidora"},
-        {"postgres://vidora@db/vidora?sslmode=require&password=s3cret", "postgres://vidora@db/vidora?sslmode=require&password=***"},
-        {"host=db user=vidora password=s3cret dbname=vidora", "host=db user=vidora password=*** dbname=vidora"},
+        {"postgresql://vidora:s3cret@db.kommune.dk:5432/vidora",
+         "postgresql://vidora:***@db.kommune.dk:5432/vidora"},
+        {"postgres://vidora@db/vidora?sslmode=require&password=s3cret",
+         "postgres://vidora@db/vidora?sslmode=require&password=***"},
+        {"host=db user=vidora password=s3cret dbname=vidora",
+         "host=db user=vidora password=*** dbname=vidora"},
         {"host=db password = 'se cret' dbname=vidora", "host=db password = *** dbname=vidora"},
-        {"postgresql://vidora@/vidora?host=/run/postgresql", "postgresql://vidora@/vidora?host=/run/postgresql"},
+        {"postgresql://vidora@/vidora?host=/run/postgresql",
+         "postgresql://vidora@/vidora?host=/run/postgresql"},
         {"sqlite:/srv/vidora/vidora.sqlite", "sqlite:/srv/vidora/vidora.sqlite"},
     };
     for (const Case& c : cases)

@@ -160,7 +160,8 @@ TEST(SqliteSchema, AnUnversionedFileIsMigratedKeepingItsUsers) {
     std::string path = dir + "/vidora.sqlite";
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, SchemaMigrations::all().front().sqlite, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, SchemaMigrations::all().front().sqlite, nullptr, nullptr, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "INSERT INTO users(name, name_key, email, password_hash, created, last_login) "
                            "VALUES('Gammel', 'gammel', 'g@skole.dk', 'h', 1, 1)",
@@ -173,7 +174,8 @@ TEST(SqliteSchema, AnUnversionedFileIsMigratedKeepingItsUsers) {
         EXPECT_TRUE(storage.claimTask("sweep", 1, 1)) << "the tables of version 2 are there";
     }
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE schema_version SET version = 999", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE schema_version SET version = 999", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_THROW(SqliteStorage storage(path), StorageError) << "a newer server's file is left alone";
     std::filesystem::remove_all(dir);
