@@ -48,13 +48,14 @@ void MicrophoneRecord::select(int index) {
 
 void MicrophoneRecord::permissionStep() {
     if (mic->permission() == Microphone::Permission::Granted) return setReady();
-    m_permission = QObject::connect(mic, &Microphone::permissionChanged, mic, [this](Microphone::Permission status) {
-        QObject::disconnect(m_permission);
-        if (status == Microphone::Permission::Granted)
-            setReady();
-        else
-            report(false);
-    });
+    m_permission =
+        QObject::connect(mic, &Microphone::permissionChanged, mic, [this](Microphone::Permission status) {
+            QObject::disconnect(m_permission);
+            if (status == Microphone::Permission::Granted)
+                setReady();
+            else
+                report(false);
+        });
     // A request that cannot be made never gets an answer: the set-up ends here as refused.
     if (!mic->requestPermission()) {
         qCWarning(lcMicrophoneRecord) << "microphone permission request failed:" << mic->error();
@@ -176,7 +177,8 @@ void MicrophoneRecord::alignStart() {
 }
 
 QByteArray MicrophoneRecord::rawData() const {
-    return QByteArray(reinterpret_cast<const char*>(m_store.data()), qsizetype(m_store.size() * sizeof(float)));
+    return QByteArray(reinterpret_cast<const char*>(m_store.data()),
+                      qsizetype(m_store.size() * sizeof(float)));
 }
 
 QByteArray MicrophoneRecord::encodeFromRaw(const float* samples, qsizetype count) {

@@ -41,9 +41,9 @@ bool MovraRecSound::trySetUpRecorder() {
     try {
         if (!mic) {
             const Platform& platform = movra->platform();
-            mic = std::make_unique<MicrophoneRecord>(platform.microphone, movra, platform.sound,
-                                                     [this](bool ready) { setUpRecorder(ready); },
-                                                     MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
+            mic = std::make_unique<MicrophoneRecord>(
+                platform.microphone, movra, platform.sound, [this](bool ready) { setUpRecorder(ready); },
+                MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
             mic->setFileOffer(platform.fileOffer);
             mic->callBackLost = [this] {
                 if (m_active) endWithAlert(NO_MICROPHONE);

@@ -18,7 +18,8 @@ QString FileOfferDialog::freeName(const QString& folder, const QString& name) {
     const QFileInfo info(name);
     QString candidate = QDir(folder).filePath(name);
     for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = QDir(folder).filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+        candidate = QDir(folder).filePath(
+            QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
     return candidate;
 }
 

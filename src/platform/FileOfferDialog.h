@@ -13,7 +13,8 @@
 class FileOfferDialog : public FileOffer {
 public:
     // done: the path written, "" when the user declined or the write failed.
-    explicit FileOfferDialog(QString documentsFolder, std::function<void(const QString& path)> done = nullptr);
+    explicit FileOfferDialog(QString documentsFolder,
+                             std::function<void(const QString& path)> done = nullptr);
     void offer(const QString& suggestedName, const QByteArray& bytes) override;
 
     // The first name in folder that is not taken: name, then name with "-2", "-3", ... before

@@ -9,10 +9,16 @@ void MicrophoneConverter::configure(Sample sample, int channels, int rate) {
     m_channels = channels < 1 ? 1 : channels;
     m_rate = rate < 1 ? outRate : rate;
     switch (sample) {
-    case Sample::UInt8: m_bytesPerSample = 1; break;
-    case Sample::Int16: m_bytesPerSample = 2; break;
+    case Sample::UInt8:
+        m_bytesPerSample = 1;
+        break;
+    case Sample::Int16:
+        m_bytesPerSample = 2;
+        break;
     case Sample::Int32:
-    case Sample::Float: m_bytesPerSample = 4; break;
+    case Sample::Float:
+        m_bytesPerSample = 4;
+        break;
     }
     m_partial.clear();
     m_previous = 0;
@@ -22,9 +28,12 @@ void MicrophoneConverter::configure(Sample sample, int channels, int rate) {
 
 float MicrophoneConverter::readSample(const char* p) const {
     switch (m_sample) {
-    case Sample::UInt8: return (float(quint8(*p)) - 128.f) / 128.f;
-    case Sample::Int16: return float(qFromLittleEndian<qint16>(p)) / 32768.f;
-    case Sample::Int32: return float(double(qFromLittleEndian<qint32>(p)) / 2147483648.0);
+    case Sample::UInt8:
+        return (float(quint8(*p)) - 128.f) / 128.f;
+    case Sample::Int16:
+        return float(qFromLittleEndian<qint16>(p)) / 32768.f;
+    case Sample::Int32:
+        return float(double(qFromLittleEndian<qint32>(p)) / 2147483648.0);
     case Sample::Float: {
         float f;
         std::memcpy(&f, p, 4);

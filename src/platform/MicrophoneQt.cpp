@@ -15,10 +15,14 @@ namespace {
 
 MicrophoneConverter::Sample converterSample(QAudioFormat::SampleFormat format) {
     switch (format) {
-    case QAudioFormat::UInt8: return MicrophoneConverter::Sample::UInt8;
-    case QAudioFormat::Int16: return MicrophoneConverter::Sample::Int16;
-    case QAudioFormat::Int32: return MicrophoneConverter::Sample::Int32;
-    default: return MicrophoneConverter::Sample::Float;
+    case QAudioFormat::UInt8:
+        return MicrophoneConverter::Sample::UInt8;
+    case QAudioFormat::Int16:
+        return MicrophoneConverter::Sample::Int16;
+    case QAudioFormat::Int32:
+        return MicrophoneConverter::Sample::Int32;
+    default:
+        return MicrophoneConverter::Sample::Float;
     }
 }
 
@@ -29,7 +33,8 @@ QAudioFormat chooseFormat(const QAudioDevice& device) {
     wanted.setChannelCount(1);
     wanted.setSampleFormat(QAudioFormat::Float);
     if (device.isFormatSupported(wanted)) return wanted;
-    for (QAudioFormat::SampleFormat sample : {QAudioFormat::Int16, QAudioFormat::Int32, QAudioFormat::UInt8}) {
+    for (QAudioFormat::SampleFormat sample :
+         {QAudioFormat::Int16, QAudioFormat::Int32, QAudioFormat::UInt8}) {
         wanted.setSampleFormat(sample);
         if (device.isFormatSupported(wanted)) return wanted;
     }
@@ -50,7 +55,8 @@ MicrophoneQt::MicrophoneQt(const QString& preferred, QObject* parent)
 }
 
 qint64 MicrophoneQt::nowNs() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -161,7 +167,9 @@ void MicrophoneQt::checkState() {
     if (!m_source) return;
     const QAudio::Error error = m_source->error();
     if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError)
-        fail(QStringLiteral("the microphone %1 failed (error %2)").arg(m_device.description()).arg(int(error)));
+        fail(QStringLiteral("the microphone %1 failed (error %2)")
+                 .arg(m_device.description())
+                 .arg(int(error)));
 }
 
 bool MicrophoneQt::listed() const {

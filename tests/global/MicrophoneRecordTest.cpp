@@ -29,12 +29,13 @@ struct Recorder {
         device.setSinging(true);
     }
     MicrophoneRecord& make(int gain = 0) {
-        mic = std::make_unique<MicrophoneRecord>(&device, nullptr, nullptr,
-                                                 [this](bool ready) {
-                                                     told = ready;
-                                                     ++tellings;
-                                                 },
-                                                 MicrophoneRecord::Meter{&bar, 200, 5}, 44, gain);
+        mic = std::make_unique<MicrophoneRecord>(
+            &device, nullptr, nullptr,
+            [this](bool ready) {
+                told = ready;
+                ++tellings;
+            },
+            MicrophoneRecord::Meter{&bar, 200, 5}, 44, gain);
         return *mic;
     }
     std::vector<qint16> samples() const {
@@ -50,8 +51,9 @@ struct Recorder {
 
 // Each float f becomes f x 32767, cut toward zero, limited to the 16-bit range.
 TEST(MicrophoneRecord, TheEncoderCutsTowardZeroInAMono16BitWav) {
-    const std::vector<float> in{0.f,  1.f,    -1.f,  0.5f, -0.5f, 1.5f, -2.f, 0.00002f, -0.00002f,
-                                std::numeric_limits<float>::quiet_NaN(), 0.99999f};
+    const std::vector<float> in{0.f,     1.f,  -1.f,     0.5f,      -0.5f,
+                                1.5f,    -2.f, 0.00002f, -0.00002f, std::numeric_limits<float>::quiet_NaN(),
+                                0.99999f};
     const std::vector<qint16> expected{0, 32767, -32767, 16383, -16383, 32767, -32768, 0, 0, 0, 32766};
     const QByteArray wav = MicrophoneRecord::encodeFromRaw(in);
     const DecodedWave decoded = Wave::extractFromWave(wav);
@@ -160,7 +162,8 @@ TEST(MicrophoneRecord, TheInputDelayIsCutOffTheStart) {
         EXPECT_NEAR(mic.lastLatencyMs(), latencyMs, 0.05);
         const std::vector<qint16> s = r.samples();
         ASSERT_FALSE(s.empty());
-        EXPECT_EQ(s[0], qint16(double(startIndex) / 100000 * 32767)) << "first sample is the one captured at start";
+        EXPECT_EQ(s[0], qint16(double(startIndex) / 100000 * 32767))
+            << "first sample is the one captured at start";
         EXPECT_NEAR(double(s.size()), 60 * 17 * 44.1 - latencyMs * 44.1, 2);
     }
 }

@@ -41,7 +41,8 @@ protected:
         ASSERT_EQ(movra()->mcRecSnd->microphone()->active(), feed.microphoneName());
         projectId = movra()->createNewProject(QString(), 12);
         movra()->selectProject(projectId);
-        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
+        ASSERT_TRUE(
+            framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         for (int i = 0; i < 24; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 15, 200, 230));
@@ -51,7 +52,8 @@ protected:
         }
     }
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() &&
+               !movra()->mcLoader->gLoading;
     }
     // One display frame 17 ms of real time after the last, feeding and reading the devices.
     void realFrame() {
@@ -80,16 +82,27 @@ protected:
         ASSERT_TRUE(movra()->mcAlert->isVisible());
         tap(movra()->mcAlert->btnOK);
         ASSERT_TRUE(mic->isOpen());
-        ASSERT_TRUE(waitFor([this] { feed.pump(); return mic->framesDelivered() > 0; }, 5000));
-        waitFor([this] { feed.pump(); return false; }, 200);
+        ASSERT_TRUE(waitFor(
+            [this] {
+                feed.pump();
+                return mic->framesDelivered() > 0;
+            },
+            5000));
+        waitFor(
+            [this] {
+                feed.pump();
+                return false;
+            },
+            200);
     }
     bool untilStored() {
-        return realFramesUntil([this] { return movra()->mcMenu->mode() == "ready" && !rec()->gRecording && idle(); },
-                               600);
+        return realFramesUntil(
+            [this] { return movra()->mcMenu->mode() == "ready" && !rec()->gRecording && idle(); }, 600);
     }
     MovraRecSound* rec() { return movra()->mcRecSnd; }
     DecodedWave stored() {
-        return Wave::extractFromWave(readStorageFile("project" + QString::number(projectId) + "/audiorecording.wav"));
+        return Wave::extractFromWave(
+            readStorageFile("project" + QString::number(projectId) + "/audiorecording.wav"));
     }
 
     MicFeed feed;
@@ -118,14 +131,16 @@ TEST_F(RecSoundRigTest, ATonePlayedIntoTheMicrophoneIsStoredAsATwoSecondStereoRe
     ASSERT_FALSE(widths.empty());
     EXPECT_GT(*std::min_element(widths.begin() + 3, widths.end()), 2) << "the meter above its minimum";
     std::printf("[ measured ] meter %.0f..%.0f of 200 while the tone played\n",
-                *std::min_element(widths.begin(), widths.end()), *std::max_element(widths.begin(), widths.end()));
+                *std::min_element(widths.begin(), widths.end()),
+                *std::max_element(widths.begin(), widths.end()));
 }
 
 // A click that sounds in the microphone at the moment the first frame is shown is at the start
 // of the recording: within one display frame.
 TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) {
     askToRecord();
-    ASSERT_TRUE(realFramesUntil([this] { return rec()->tCountDown->property("text").toString() == "1"; }, 400));
+    ASSERT_TRUE(
+        realFramesUntil([this] { return rec()->tCountDown->property("text").toString() == "1"; }, 400));
     // The film starts when the countdown's clock reaches its next second. The test brings that
     // clock to the brink, lets a click sound in the feed, and 8 ms before it sounds (by the feed's
     // clock of what it has played, read just then) moves the countdown's clock on, a millisecond
@@ -138,7 +153,8 @@ TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) 
     QElapsedTimer bound;
     bound.start();
     const qint64 leadNs = 8'000'000;
-    while (bound.elapsed() < 5000 && (feed.soundsAt(click) < 0 || feed.soundsAt(click) - leadNs > steadyNs())) {
+    while (bound.elapsed() < 5000 &&
+           (feed.soundsAt(click) < 0 || feed.soundsAt(click) - leadNs > steadyNs())) {
         feed.pump();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
     }

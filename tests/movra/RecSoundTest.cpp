@@ -41,7 +41,8 @@ protected:
         frames(36);
         projectId = movra()->createNewProject(QString(), fps);
         movra()->selectProject(projectId);
-        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
+        ASSERT_TRUE(
+            framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         for (int i = 0; i < frameCount; ++i)
             addFrame();
     }
@@ -53,7 +54,8 @@ protected:
         ASSERT_TRUE(movra()->addNewImageID(id));
     }
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() &&
+               !movra()->mcLoader->gLoading;
     }
     // The menu's recording question, answered with OK.
     void askToRecord() {
@@ -63,17 +65,21 @@ protected:
     }
     // Up to the start of the recording, checking the meter on every frame.
     bool untilRecording() {
-        return framesUntil([this] {
-            checkMeter();
-            return rec()->gRecording;
-        }, 400);
+        return framesUntil(
+            [this] {
+                checkMeter();
+                return rec()->gRecording;
+            },
+            400);
     }
     // Up to the end of the storing (or of an attempt), checking the meter on every frame.
     bool untilReady() {
-        return framesUntil([this] {
-            checkMeter();
-            return menu()->mode() == "ready" && !rec()->gRecording && idle();
-        }, 800);
+        return framesUntil(
+            [this] {
+                checkMeter();
+                return menu()->mode() == "ready" && !rec()->gRecording && idle();
+            },
+            800);
     }
     void checkMeter() {
         const double w = rec()->mcMask->width();
@@ -87,8 +93,8 @@ protected:
     QString recPath() { return "project" + QString::number(projectId) + "/audiorecording.wav"; }
     DecodedWave stored() { return Wave::extractFromWave(readStorageFile(recPath())); }
 
-    static inline const QString NO_MICROPHONE =
-        QStringLiteral("Ingen mikrofon er tilsluttet eller kan ikke findes. Det er ikke muligt at optage lyd.");
+    static inline const QString NO_MICROPHONE = QStringLiteral(
+        "Ingen mikrofon er tilsluttet eller kan ikke findes. Det er ikke muligt at optage lyd.");
     SoundTestOutput output;
     int projectId = 0;
     QStringList alerts;
@@ -187,7 +193,12 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
     EXPECT_FALSE(rec()->tCountDown->isVisible());
     EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
     EXPECT_EQ(microphone.gain(), 100);
-    ASSERT_TRUE(framesUntil([this] { checkMeter(); return menu()->mode() == "ready"; }, 300));
+    ASSERT_TRUE(framesUntil(
+        [this] {
+            checkMeter();
+            return menu()->mode() == "ready";
+        },
+        300));
     EXPECT_TRUE(movra()->mcWait->isVisible()) << "storing behind the wait overlay";
     EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
     EXPECT_FALSE(rec()->mcVU->isVisible());

@@ -32,9 +32,18 @@ QByteArray encodedSine(MicrophoneConverter::Sample type, int channels, int rate,
         for (int c = 0; c < channels; ++c) {
             char b[4];
             switch (type) {
-            case MicrophoneConverter::Sample::UInt8: b[0] = char(quint8(128 + std::lround(v * 127))); out.append(b, 1); break;
-            case MicrophoneConverter::Sample::Int16: qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), b); out.append(b, 2); break;
-            case MicrophoneConverter::Sample::Int32: qToLittleEndian<qint32>(qint32(std::lround(v * 2147483647.0)), b); out.append(b, 4); break;
+            case MicrophoneConverter::Sample::UInt8:
+                b[0] = char(quint8(128 + std::lround(v * 127)));
+                out.append(b, 1);
+                break;
+            case MicrophoneConverter::Sample::Int16:
+                qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), b);
+                out.append(b, 2);
+                break;
+            case MicrophoneConverter::Sample::Int32:
+                qToLittleEndian<qint32>(qint32(std::lround(v * 2147483647.0)), b);
+                out.append(b, 4);
+                break;
             case MicrophoneConverter::Sample::Float: {
                 const float f = float(v);
                 std::memcpy(b, &f, 4);
@@ -66,9 +75,10 @@ TEST(MicrophoneConverter, EveryDeviceFormatBecomesMonoFloatAt44100) {
         int channels;
         int rate;
     };
-    const Case cases[] = {{"float mono 44100", S::Float, 1, 44100}, {"int16 stereo 48000", S::Int16, 2, 48000},
-                          {"uint8 mono 22050", S::UInt8, 1, 22050}, {"int32 mono 44100", S::Int32, 1, 44100},
-                          {"float stereo 96000", S::Float, 2, 96000}, {"int16 mono 16000", S::Int16, 1, 16000}};
+    const Case cases[] = {
+        {"float mono 44100", S::Float, 1, 44100},   {"int16 stereo 48000", S::Int16, 2, 48000},
+        {"uint8 mono 22050", S::UInt8, 1, 22050},   {"int32 mono 44100", S::Int32, 1, 44100},
+        {"float stereo 96000", S::Float, 2, 96000}, {"int16 mono 16000", S::Int16, 1, 16000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = encodedSine(c.type, c.channels, c.rate, c.rate, 1000);
@@ -108,7 +118,8 @@ TEST(MicrophoneTiming, TheQuickestDeliveryFixesWhenTheFirstSampleWasCaptured) {
     const qint64 origin = 5'000'000'000;
     timing.reset(origin - 40'000'000);
     EXPECT_FALSE(timing.measured());
-    EXPECT_EQ(timing.captureIndexAt(origin - 40'000'000 + 1'000'000'000), 44100) << "unmeasured: from the open";
+    EXPECT_EQ(timing.captureIndexAt(origin - 40'000'000 + 1'000'000'000), 44100)
+        << "unmeasured: from the open";
     std::mt19937 random(7);
     std::uniform_int_distribution<qint64> lateNs(2'000'000, 40'000'000);
     qint64 frames = 0;
@@ -170,19 +181,40 @@ TEST(MicrophoneRig, HearsAToneIntoTheFeedAtItsFrequencyAndPlacesAClickWhereItSou
     ASSERT_TRUE(feed.start());
     // A new null sink renders its first block only after its default latency (2 s), so the
     // device path runs once samples come; then a tone.
-    ASSERT_TRUE(waitFor([&] { feed.pump(); return mic.framesDelivered() > 0; }, 5000));
-    waitFor([&] { feed.pump(); return false; }, 300);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            feed.pump();
+            return mic.framesDelivered() > 0;
+        },
+        5000));
+    waitFor(
+        [&] {
+            feed.pump();
+            return false;
+        },
+        300);
     feed.setTone(440);
-    waitFor([&] { feed.pump(); return false; }, 600);
+    waitFor(
+        [&] {
+            feed.pump();
+            return false;
+        },
+        600);
     feed.setTone(0);
     const qint64 click = feed.clickAt(steadyNs() + 400'000'000);
     ASSERT_GE(click, 0);
-    waitFor([&] { feed.pump(); return false; }, 800);
+    waitFor(
+        [&] {
+            feed.pump();
+            return false;
+        },
+        800);
     // When the click sounded, by the feed's clock of what it has played by now.
     const qint64 clickNs = feed.soundsAt(click);
     mic.drain();
     const double latency = mic.inputLatencyMs();
-    std::printf("[ measured ] input latency of the rig: %.2f ms (%s)\n", latency, qPrintable(mic.formatText()));
+    std::printf("[ measured ] input latency of the rig: %.2f ms (%s)\n", latency,
+                qPrintable(mic.formatText()));
     EXPECT_GE(latency, -1.0);
     EXPECT_LT(latency, 200.0);
 
@@ -192,7 +224,8 @@ TEST(MicrophoneRig, HearsAToneIntoTheFeedAtItsFrequencyAndPlacesAClickWhereItSou
     // The two clocks (the feed's played time, the microphone's delivery model) agree to a few
     // milliseconds on the rig; half a display frame is the bound.
     EXPECT_NEAR(double(heard), double(clickIndex), 8 * 44.1) << "within 8 ms of where the feed played it";
-    std::printf("[ measured ] click heard %.2f ms after the feed played it\n", double(heard - clickIndex) / 44.1);
+    std::printf("[ measured ] click heard %.2f ms after the feed played it\n",
+                double(heard - clickIndex) / 44.1);
     const qsizetype toneStart = firstLoud(got, 0.3f);
     ASSERT_GE(toneStart, 0);
     EXPECT_NEAR(zeroCrossingHz(got, toneStart + 2205, toneStart + 22050), 440, 1.5);
@@ -203,15 +236,21 @@ TEST(MicrophoneRig, AMicrophoneThatIsUnpluggedWhileOpenIsReportedLost) {
     if (!audioRig()) GTEST_SKIP() << "needs the audio rig (scripts/test.sh)";
     ensureApp();
     QProcess load;
-    load.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                         QStringLiteral("master=micfeed.monitor"), QStringLiteral("source_name=plugmic"),
-                                         QStringLiteral("source_properties=device.description=Plugmic")});
+    load.start(QStringLiteral("pactl"),
+               {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                QStringLiteral("master=micfeed.monitor"), QStringLiteral("source_name=plugmic"),
+                QStringLiteral("source_properties=device.description=Plugmic")});
     ASSERT_TRUE(load.waitForFinished(5000));
     const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
     ASSERT_FALSE(module.isEmpty());
     MicrophoneQt mic;
     int index = -1;
-    ASSERT_TRUE(waitFor([&] { index = int(mic.names().indexOf(QStringLiteral("Plugmic"))); return index >= 0; }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            index = int(mic.names().indexOf(QStringLiteral("Plugmic")));
+            return index >= 0;
+        },
+        5000));
     ASSERT_TRUE(mic.select(index));
     ASSERT_TRUE(mic.open());
     QSignalSpy lost(&mic, &Microphone::lost);

@@ -16,7 +16,8 @@
 namespace vidora::test {
 
 qint64 steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -56,9 +57,9 @@ bool MicFeed::create() {
                                       "sink_name=" + sink, "sink_properties=device.description=" + sink});
     if (sinkModule.isEmpty()) return false;
     m_modules << sinkModule;
-    const QString sourceModule =
-        pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), "master=" + sink + ".monitor",
-               "source_name=" + m_name, "source_properties=device.description=" + m_name});
+    const QString sourceModule = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                        "master=" + sink + ".monitor", "source_name=" + m_name,
+                                        "source_properties=device.description=" + m_name});
     if (sourceModule.isEmpty()) return false;
     m_modules << sourceModule;
     return waitFor(
@@ -126,7 +127,8 @@ qint64 MicFeed::soundsAt(qint64 index) const {
 
 qint64 MicFeed::clickAt(qint64 atNs) {
     if (d->atNs < 0) return -1;
-    const qint64 index = qint64(std::llround(double(atNs - d->atNs) * 44100 / 1e9 + double(d->playedUs) * 44100 / 1e6));
+    const qint64 index =
+        qint64(std::llround(double(atNs - d->atNs) * 44100 / 1e9 + double(d->playedUs) * 44100 / 1e6));
     if (index < m_written) return -1;
     m_click = index;
     return index;

@@ -41,7 +41,10 @@ public:
     // sink has not played anything yet.
     qint64 soundsAt(qint64 index) const;
     // A tone of hz from now on (0: silence).
-    void setTone(double hz, double amplitude = 0.5) { m_hz = hz; m_amplitude = amplitude; }
+    void setTone(double hz, double amplitude = 0.5) {
+        m_hz = hz;
+        m_amplitude = amplitude;
+    }
     // Places a 2 ms click at the moment atNs; its stream index, -1 when that sample has been
     // written already.
     qint64 clickAt(qint64 atNs);
