@@ -294,6 +294,21 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
     }
 }
 
+// What was recorded is what the replay plays, on both channels, from the film's first frame.
+TEST_F(RecSoundTest, TheReplayPlaysTheNewRecording) {
+    openStudio(12, 12);
+    microphone.setLevel(0.25f);
+    askToRecord();
+    ASSERT_TRUE(untilReady());
+    tap(menu()->btnPlay);
+    ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 300));
+    const std::vector<float> block = output.pull();
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_NEAR(block[0], 8191 / 32768.0, 1e-4);
+    EXPECT_EQ(block[1], block[0]);
+    EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
+}
+
 TEST_F(RecSoundTest, AFilmWithoutFramesRecordsNothing) {
     openStudio(0);
     askToRecord();
