@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RateLimiter.h"
+#include "RenderAhead.h"
 
 #include <cstdint>
 #include <map>
@@ -28,6 +29,9 @@ public:
     nlohmann::json image(const httplib::Request& request);
     nlohmann::json render(const httplib::Request& request);
 
+    // Stops the encoders of expired folders, then removes the folders.
+    void sweep(std::int64_t now);
+
     // The film's public address.
     std::string filmUrl(const std::string& folder) const;
 
@@ -36,6 +40,10 @@ private:
     // Stores one file of a folder within its byte budget and the disk's free space.
     nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
     std::uint64_t folderBytes(const std::string& folder);
+    // Today's render of the whole film from its files, on the worker pool.
+    nlohmann::json fullRender(const std::string& folder, int frames, int fps);
+    nlohmann::json filmReply(const std::string& folder, const std::string& part, int frames, int fps,
+                             const std::string& how);
     RenderFolders& folders_;
     RenderQueue& queue_;
     Clock& clock_;
@@ -46,4 +54,5 @@ private:
     std::mutex bytesMutex_;
     std::map<std::string, std::uint64_t> bytes_; // what each folder holds, counted on upload
     RateLimiter newFolders_;                     // per client address
+    RenderAhead ahead_;                          // films encoded while they upload
 };

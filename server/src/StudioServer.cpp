@@ -112,8 +112,7 @@ void StudioServer::stop() {
 void StudioServer::sweepLoop() {
     std::unique_lock lock(sweepMutex_);
     while (!stopping_) {
-        int removed = folders_.sweep(clock_.nowSeconds());
-        if (removed > 0) log_.info("render: removed " + std::to_string(removed) + " expired render folders");
+        render_.sweep(clock_.nowSeconds());
         sweepWake_.wait_for(lock, std::chrono::seconds(config_.sweepSeconds), [this] { return stopping_; });
     }
 }
