@@ -36,6 +36,10 @@ std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpe
     return {ffmpeg,       "-hide_banner",
             "-nostdin",   "-loglevel",
             "error",      "-y",
+            // Start on the first frame instead of reading megabytes ahead to learn the input.
+            "-probesize", "32",
+            "-analyzeduration", "0",
+            "-fpsprobesize", "0",
             "-f",         "image2pipe",
             "-framerate", std::to_string(kPieceRate),
             "-c:v",       "mjpeg",
@@ -48,6 +52,7 @@ std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpe
             "-fps_mode",  "passthrough",
             "-video_track_timescale", std::to_string(kPieceTimeScale),
             "-movflags",  "frag_keyframe+empty_moov+default_base_moof",
+            "-flush_packets", "1",
             "-f",         "mp4",
             output};
 }
