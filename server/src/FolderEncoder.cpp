@@ -84,7 +84,10 @@ void FolderEncoder::encodeSound(int generation) {
     std::lock_guard lock(mutex_);
     --soundsRunning_;
     if (soundProcess_ == process) soundProcess_.reset();
-    if (result.exitCode == 0 && generation == soundGeneration_) soundReady_ = generation;
+    if (result.exitCode == 0 && generation == soundGeneration_) {
+        soundReady_ = generation;
+        soundPeakKilobytes_ = result.peakKilobytes;
+    }
     else if (result.exitCode != 0 && generation == soundGeneration_)
         log_.info("render " + setup_.folder + ": the sound was not encoded ahead: " + result.error);
     changed_.notify_all();
@@ -244,6 +247,7 @@ bool FolderEncoder::finish(int frames, int fps, const std::string& output, std::
     why = why_;
     if (*made_)
         log_.info("render " + setup_.folder + ": frame encoder peak " +
-                  std::to_string(framesPeakKilobytes_ / 1024) + " MB");
+                  std::to_string(framesPeakKilobytes_ / 1024) + " MB, sound encoder peak " +
+                  std::to_string(soundPeakKilobytes_ / 1024) + " MB");
     return *made_;
 }

@@ -79,6 +79,7 @@ private:
     int soundsRunning_ = 0;
     double soundSeconds_ = 0;
     std::shared_ptr<PipedProcess> soundProcess_;
+    long soundPeakKilobytes_ = 0;
     // The frames.
     bool framesStarted_ = false;
     int next_ = 1; // the next frame to feed

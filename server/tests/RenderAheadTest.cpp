@@ -35,7 +35,7 @@ bool sendSound(ServerProcess& server, const std::string& folder, double seconds)
 }
 
 bool sendFrame(ServerProcess& server, const std::string& folder, int number) {
-    static const std::vector<std::string> jpegs = TestMedia::jpegs(kFrames + 1);
+    static const std::vector<std::string> jpegs = TestMedia::jpegs(kFrames);
     return server
         .upload({{"name", "apprender"},
                  {"action", "apptmp_imagesave"},
@@ -178,11 +178,12 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
          [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 12, "full render ("},
         {"a frame count that differs from what was encoded", {},
          [&](ServerProcess& s, const std::string& f) {
-             inOrder(s, f, 1, kFrames + 1);
-             std::filesystem::remove(s.dataDir() + "/render/" + f + "/frames/" + std::to_string(kFrames + 1) +
-                                     ".jpg");
+             inOrder(s, f, 1, kFrames - 1);
+             // The last frame is there, but not by an upload the encoder saw.
+             std::string frames = s.dataDir() + "/render/" + f + "/frames/";
+             std::filesystem::copy_file(frames + "1.jpg", frames + std::to_string(kFrames) + ".jpg");
          },
-         6, "full render ("},
+         6, "full render (23 frames encoded, 24 asked for"},
         {"a restart of the server between uploads", {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, 12);
