@@ -59,6 +59,7 @@ void FolderEncoder::soundStored(double seconds, RenderQueue& queue) {
         soundSeconds_ = seconds;
         if (soundProcess_) soundProcess_->kill(); // an older sound is of no use now
     }
+    if (!DiskSpace::enough(setup_.piecesDir, 0, setup_.minFreeMegabytes)) return;
     auto self = shared_from_this();
     if (!queue.startNow([self, generation] { self->encodeSound(generation); }))
         log_.info("render " + setup_.folder + ": no free worker to encode the sound ahead");

@@ -68,9 +68,15 @@ bool RenderAhead::finish(const std::string& folder, int frames, int fps, const s
         return false;
     }
     bool made = encoder->finish(frames, fps, output, why);
-    std::lock_guard lock(mutex_);
-    if (auto found = encoders_.find(folder); found != encoders_.end() && found->second == encoder)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = encoders_.find(folder);
+        if (found == encoders_.end() || found->second != encoder) return made;
         encoders_.erase(found);
+    }
+    // Its processes have ended: the pieces are of no more use once the film is asked for.
+    std::error_code ec;
+    fs::remove_all(folders_.piecesPath(folder), ec);
     return made;
 }
 

@@ -123,6 +123,8 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
             expectFilm(*server, folder, kFrames, fps);
             bool fromPieces = howMade(*server, folder).find("from the pieces") != std::string::npos;
             EXPECT_EQ(fromPieces, server == &ahead) << howMade(*server, folder);
+            EXPECT_FALSE(std::filesystem::exists(server->dataDir() + "/render/" + folder + "/pieces"))
+                << "the pieces go once the film is made";
         }
     }
 }
