@@ -19,7 +19,7 @@ struct EncoderSetup {
     std::string framesDir;  // holds N.jpg
     std::string soundPath;  // the uploaded WAV
     std::string piecesDir;  // where the encoded pieces go
-    int idleSeconds = 60;   // no new frame for this long: the encoder is stopped
+    int idleSeconds = 30;   // no new frame for this long: the encoder is stopped
     int timeoutSeconds = 900;
     std::uint64_t minFreeMegabytes = 256;
     std::uint64_t maxStreamBytes = 512u * 1024 * 1024;
