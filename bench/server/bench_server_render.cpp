@@ -49,9 +49,26 @@ Material& material() {
     return made;
 }
 
+// The backend of the flows: 0 the SQLite file in the data folder, 1 the PostgreSQL database
+// that VIDORA_BENCH_POSTGRES names (scripts/bench.sh starts a cluster for it).
+int gBackend = 0;
+
 ServerProcess& server() {
+    if (gBackend == 1) {
+        static ServerProcess onPostgres({"--database", std::getenv("VIDORA_BENCH_POSTGRES")});
+        return onPostgres;
+    }
     static ServerProcess running;
     return running;
+}
+
+bool chooseBackend(benchmark::State& state) {
+    gBackend = static_cast<int>(state.range(0));
+    if (gBackend == 1 && !std::getenv("VIDORA_BENCH_POSTGRES")) {
+        state.SkipWithError("VIDORA_BENCH_POSTGRES unset: no PostgreSQL to measure");
+        return false;
+    }
+    return true;
 }
 
 // Today's server rendering only: the film is made at the render request.
@@ -132,6 +149,7 @@ double bareFfmpeg() {
 // Time from sending "apptmp_render" to its reply, and the bare ffmpeg command on the same
 // frames and sound in the same iteration; "ratio" is server / bare (goal: at most 1.2).
 static void BM_RenderRequestAgainstBareFfmpeg(benchmark::State& state) {
+    gBackend = 0;
     std::string folder = uploadRun(state, fullServer());
     double bareTotal = 0, serverTotal = 0;
     for (auto _ : state) {
@@ -155,6 +173,7 @@ BENCHMARK(BM_RenderRequestAgainstBareFfmpeg)->Iterations(3)->UseManualTime()->Un
 // run from the folder to the reply; cpu_* the CPU seconds of the server and its ffmpeg runs in
 // the whole run; *_peak_mb the largest resident size of the folder's ffmpeg processes.
 static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
+    gBackend = 0;
     int pace = static_cast<int>(state.range(0));
     double ahead = 0, full = 0, flowAhead = 0, flowFull = 0, cpuAhead = 0, cpuFull = 0;
     double encoderPeak = 0, soundPeak = 0, fullPeak = 0;
@@ -195,7 +214,9 @@ static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
     state.counters["full_peak_mb"] = fullPeak;
 }
 BENCHMARK(BM_RenderAheadAgainstFullRender)
+    ->ArgName("pace_ms")
     ->Arg(0)
+    ->Arg(2)
     ->Arg(5)
     ->Arg(10)
     ->Iterations(2)
@@ -204,6 +225,7 @@ BENCHMARK(BM_RenderAheadAgainstFullRender)
 
 // The whole render flow on loopback: folder, 90-second sound, 1 080 frame uploads, render.
 static void BM_RenderFlow(benchmark::State& state) {
+    if (!chooseBackend(state)) return;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string folder = uploadRun(state);
@@ -212,10 +234,17 @@ static void BM_RenderFlow(benchmark::State& state) {
         state.counters["uploads_s"] = uploads;
     }
 }
-BENCHMARK(BM_RenderFlow)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The whole online export: login, project, scene, sound, 1 080 images, timeline.
 static void BM_OnlineExportFlow(benchmark::State& state) {
+    if (!chooseBackend(state)) return;
     Material& m = material();
     static int run = 0;
     std::string name = "Bench" + std::to_string(++run);
@@ -268,7 +297,13 @@ static void BM_OnlineExportFlow(benchmark::State& state) {
         if (!saved.value("success", false)) state.SkipWithError("projectsave failed");
     }
 }
-BENCHMARK(BM_OnlineExportFlow)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnlineExportFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // One argon2id hash: what a login costs when it is not remembered.
 static void BM_PasswordHash(benchmark::State& state) {

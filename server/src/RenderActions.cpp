@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Clock.h"
 #include "DiskSpace.h"
+#include "ExpirySweep.h"
 #include "FfmpegArguments.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
@@ -13,6 +14,7 @@
 #include "RenderQueue.h"
 #include "RequestParams.h"
 #include "ServerConfig.h"
+#include "Storage.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,31 +24,13 @@
 using nlohmann::json;
 
 RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                             const ServerConfig& config)
-    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), newFolders_(120, 3600),
-      ahead_(folders, queue, log, config) {}
+                             const ServerConfig& config, Storage& storage, ExpirySweep& sweep)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), storage_(storage),
+      sweep_(sweep), newFolders_(120, 3600), ahead_(folders, queue, log, config) {}
 
 void RenderActions::sweep(std::int64_t now) {
     ahead_.sweep(now);
-    int swept = folders_.sweep(now);
-    if (swept > 0) log_.info("render: removed " + std::to_string(swept) + " expired render folders");
-}
-
-std::uint64_t RenderActions::folderBytes(const std::string& folder) {
-    // Called with bytesMutex_ held. After a restart the count starts from the disk.
-    auto found = bytes_.find(folder);
-    if (found != bytes_.end()) return found->second;
-    std::uint64_t total = 0;
-    std::error_code ec;
-    // Sound and frames count; what the server made from them (pieces, film) does not.
-    for (auto it = std::filesystem::recursive_directory_iterator(folders_.folderPath(folder), ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path() == folders_.piecesPath(folder)) it.disable_recursion_pending();
-        if (it->is_regular_file(ec)) total += it->file_size(ec);
-    }
-    if (bytes_.size() > 10000) bytes_.clear();
-    bytes_[folder] = total;
-    return total;
+    sweep_.runIfDue(now);
 }
 
 json RenderActions::store(const std::string& folder, const std::string& path, const std::string& body) {
@@ -56,23 +40,27 @@ json RenderActions::store(const std::string& folder, const std::string& path, co
     }
     std::error_code ec;
     std::uint64_t replaced = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    {
-        std::lock_guard lock(bytesMutex_);
-        std::uint64_t total = folderBytes(folder) - std::min(replaced, folderBytes(folder)) + body.size();
-        if (total > config_.maxRenderBytes)
-            return ActionReply::failure("this film has grown too large (at most " +
-                                        std::to_string(config_.maxRenderBytes) +
-                                        " bytes of sound and frames)");
-        bytes_[folder] = total;
-    }
+    auto delta = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(replaced);
+    auto limit = static_cast<std::int64_t>(config_.maxRenderBytes);
+    if (!storage_.addRenderBytes(folder, delta, limit, clock_.nowSeconds()))
+        return ActionReply::failure("this film has grown too large (at most " +
+                                    std::to_string(config_.maxRenderBytes) + " bytes of sound and frames)");
     std::string error;
     if (!AtomicFile::write(path, body, error)) {
         log_.error("render " + folder + ": " + error);
-        std::lock_guard lock(bytesMutex_);
-        bytes_.erase(folder); // recount from the disk next time
+        storage_.addRenderBytes(folder, -delta, limit, clock_.nowSeconds());
         return ActionReply::failure(error);
     }
     return ActionReply::success();
+}
+
+void RenderActions::releaseClaim(const std::string& folder) {
+    try {
+        storage_.releaseRender(folder);
+    } catch (const StorageError& error) {
+        // The claim goes stale and is taken over; the film itself is made.
+        log_.warn("render " + folder + ": claim not released: " + error.what());
+    }
 }
 
 std::string RenderActions::filmUrl(const std::string& folder) const {
@@ -151,10 +139,10 @@ json RenderActions::render(const httplib::Request& request) {
     if (!fps) return ActionReply::failure("\"fps\" must be a whole number from 1 to 60");
     int frames = folders_.contiguousFrames(folder);
     if (frames == 0) return ActionReply::failure("no frames, or frames missing between 1 and the last one");
-    {
-        std::lock_guard lock(busyMutex_);
-        if (!busy_.insert(folder).second) return ActionReply::failure("this film is being rendered already");
-    }
+    // A claim older than two ffmpeg timeouts was left by a process that died mid-render.
+    std::int64_t now = clock_.nowSeconds();
+    if (!storage_.claimRender(folder, now, now - 2 * std::int64_t(config_.renderTimeoutSeconds)))
+        return ActionReply::failure("this film is being rendered already");
     auto started = std::chrono::steady_clock::now();
     std::string part = folders_.filmPath(folder) + ".part";
     std::string why;
@@ -168,8 +156,7 @@ json RenderActions::render(const httplib::Request& request) {
         log_.info("render " + folder + ": full render (" + why + ")");
         reply = fullRender(folder, frames, static_cast<int>(*fps));
     }
-    std::lock_guard lock(busyMutex_);
-    busy_.erase(folder);
+    releaseClaim(folder);
     return reply;
 }
 

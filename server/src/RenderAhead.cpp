@@ -4,6 +4,7 @@
 #include "OperatorLog.h"
 #include "RenderFolders.h"
 #include "RenderQueue.h"
+#include "Secrets.h"
 #include "ServerConfig.h"
 
 #include <filesystem>
@@ -12,7 +13,11 @@
 namespace fs = std::filesystem;
 
 RenderAhead::RenderAhead(RenderFolders& folders, RenderQueue& queue, OperatorLog& log, const ServerConfig& config)
-    : folders_(folders), queue_(queue), log_(log), config_(config) {}
+    : folders_(folders), queue_(queue), log_(log), config_(config), process_(Secrets::randomHex(8)) {}
+
+std::string RenderAhead::piecesPath(const std::string& folder) const {
+    return folders_.piecesPath(folder) + "/" + process_;
+}
 
 RenderAhead::~RenderAhead() {
     std::lock_guard lock(mutex_);
@@ -31,15 +36,14 @@ std::shared_ptr<FolderEncoder> RenderAhead::find(const std::string& folder, bool
     setup.folder = folder;
     setup.framesDir = folders_.folderPath(folder) + "/frames";
     setup.soundPath = folders_.soundPath(folder);
-    setup.piecesDir = folders_.piecesPath(folder);
+    setup.piecesDir = piecesPath(folder);
     setup.idleSeconds = config_.encoderIdleSeconds;
     setup.timeoutSeconds = config_.renderTimeoutSeconds;
     setup.minFreeMegabytes = config_.minFreeMegabytes;
     setup.maxStreamBytes = config_.maxRenderBytes;
-    // Pieces left by an earlier run of the server are of no use: their encoder is gone.
     std::error_code ec;
-    fs::remove_all(setup.piecesDir, ec);
-    if (!fs::create_directory(setup.piecesDir, ec)) {
+    fs::create_directories(setup.piecesDir, ec);
+    if (ec) {
         log_.error("render " + folder + ": cannot make the pieces folder: " + ec.message());
         return nullptr;
     }
@@ -76,7 +80,8 @@ bool RenderAhead::finish(const std::string& folder, int frames, int fps, const s
     }
     // Its processes have ended: the pieces are of no more use once the film is asked for.
     std::error_code ec;
-    fs::remove_all(folders_.piecesPath(folder), ec);
+    fs::remove_all(piecesPath(folder), ec);
+    fs::remove(folders_.piecesPath(folder), ec); // when no other process has pieces there
     return made;
 }
 

@@ -33,11 +33,14 @@ public:
 
 private:
     std::shared_ptr<FolderEncoder> find(const std::string& folder, bool create);
+    std::string piecesPath(const std::string& folder) const;
 
     RenderFolders& folders_;
     RenderQueue& queue_;
     OperatorLog& log_;
     const ServerConfig& config_;
+    // Several server processes may share the data folder: each keeps its pieces apart.
+    const std::string process_;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<FolderEncoder>> encoders_;
 };

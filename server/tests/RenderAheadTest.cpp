@@ -93,6 +93,16 @@ void expectFilm(ServerProcess& server, const std::string& folder, int frames, in
     EXPECT_TRUE(TestMedia::indexFirst(path)) << "fast start";
 }
 
+// The bytes of the frame stream encoded so far (the pieces folder holds one per server process).
+std::uintmax_t streamBytes(ServerProcess& server, const std::string& folder) {
+    std::error_code ec;
+    std::uintmax_t bytes = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(server.dataDir() + "/render/" + folder + "/pieces", ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == "frames.mp4") bytes += it->file_size(ec);
+    return bytes;
+}
+
 // Polls a real process's state, bounded; true once the condition holds.
 bool within(int seconds, const std::function<bool()>& condition) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -168,11 +178,7 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, kFrames);
              // The stream's header is written once the encoder holds frame 1.
-             std::string stream = s.dataDir() + "/render/" + f + "/pieces/frames.mp4";
-             ASSERT_TRUE(within(30, [&] {
-                 std::error_code ec;
-                 return std::filesystem::file_size(stream, ec) > 0 && !ec;
-             }));
+             ASSERT_TRUE(within(30, [&] { return streamBytes(s, f) > 0; }));
              ASSERT_TRUE(sendFrame(s, f, 1));
          },
          12, "full render (frame 1 was replaced after it was encoded"},
