@@ -19,7 +19,7 @@ struct MuxInput {
     std::string video; // the frames' stream, from framesEncoder
     int frameCount = 0;
     int fps = 12;
-    std::string sound;  // a WAV, an encoded sound piece (soundIsEncoded), or empty for silence
+    std::string sound; // a WAV, an encoded sound piece (soundIsEncoded), or empty for silence
     bool soundIsEncoded = false;
     std::string output; // written as MP4 whatever its extension
 };

@@ -88,8 +88,7 @@ void FolderEncoder::encodeSound(int generation) {
     if (result.exitCode == 0 && generation == soundGeneration_) {
         soundReady_ = generation;
         soundPeakKilobytes_ = result.peakKilobytes;
-    }
-    else if (result.exitCode != 0 && generation == soundGeneration_)
+    } else if (result.exitCode != 0 && generation == soundGeneration_)
         log_.info("render " + setup_.folder + ": the sound was not encoded ahead: " + result.error);
     changed_.notify_all();
 }
@@ -218,8 +217,8 @@ bool FolderEncoder::mux(const Order& order, std::string& why) {
             soundReady_ > 0 && soundReady_ == soundGeneration_ && soundSeconds_ + 0.0005 >= seconds;
         input.sound = input.soundIsEncoded ? soundPiece(soundReady_) : setup_.soundPath;
     }
-    ProcessResult result =
-        ProcessRunner::run(FfmpegArguments::mux(input), {}, setup_.piecesDir + "/mux.log", setup_.timeoutSeconds);
+    ProcessResult result = ProcessRunner::run(FfmpegArguments::mux(input), {}, setup_.piecesDir + "/mux.log",
+                                              setup_.timeoutSeconds);
     if (result.exitCode != 0) {
         why = "the pieces could not be put together: " + result.error;
         fs::remove(order.output, ec);

@@ -15,11 +15,11 @@ class RenderQueue;
 // What one folder's encoder needs to know; the paths are the server's own.
 struct EncoderSetup {
     std::string ffmpeg = "ffmpeg";
-    std::string folder;     // the folder's name, for the log
-    std::string framesDir;  // holds N.jpg
-    std::string soundPath;  // the uploaded WAV
-    std::string piecesDir;  // where the encoded pieces go
-    int idleSeconds = 30;   // no new frame for this long: the encoder is stopped
+    std::string folder;    // the folder's name, for the log
+    std::string framesDir; // holds N.jpg
+    std::string soundPath; // the uploaded WAV
+    std::string piecesDir; // where the encoded pieces go
+    int idleSeconds = 30;  // no new frame for this long: the encoder is stopped
     int timeoutSeconds = 900;
     std::uint64_t minFreeMegabytes = 256;
     std::uint64_t maxStreamBytes = 512u * 1024 * 1024;

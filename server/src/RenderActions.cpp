@@ -148,8 +148,8 @@ json RenderActions::render(const httplib::Request& request) {
     std::string why;
     json reply;
     if (ahead_.finish(folder, frames, static_cast<int>(*fps), part, why)) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                        started);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         reply = filmReply(folder, part, frames, static_cast<int>(*fps),
                           "from the pieces encoded ahead in " + std::to_string(ms.count()) + " ms");
     } else {

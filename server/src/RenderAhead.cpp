@@ -12,7 +12,8 @@
 
 namespace fs = std::filesystem;
 
-RenderAhead::RenderAhead(RenderFolders& folders, RenderQueue& queue, OperatorLog& log, const ServerConfig& config)
+RenderAhead::RenderAhead(RenderFolders& folders, RenderQueue& queue, OperatorLog& log,
+                         const ServerConfig& config)
     : folders_(folders), queue_(queue), log_(log), config_(config), process_(Secrets::randomHex(8)) {}
 
 std::string RenderAhead::piecesPath(const std::string& folder) const {

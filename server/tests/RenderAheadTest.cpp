@@ -30,7 +30,8 @@ std::string newFolder(ServerProcess& server) {
 
 bool sendSound(ServerProcess& server, const std::string& folder, double seconds) {
     return server
-        .upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}}, TestMedia::wav(seconds))
+        .upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}},
+                TestMedia::wav(seconds))
         .value("success", false);
 }
 
@@ -97,7 +98,8 @@ void expectFilm(ServerProcess& server, const std::string& folder, int frames, in
 std::uintmax_t streamBytes(ServerProcess& server, const std::string& folder) {
     std::error_code ec;
     std::uintmax_t bytes = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(server.dataDir() + "/render/" + folder + "/pieces", ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             server.dataDir() + "/render/" + folder + "/pieces", ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->path().filename() == "frames.mp4") bytes += it->file_size(ec);
     return bytes;
@@ -141,8 +143,8 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
 
 TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
     // A stand-in ffmpeg whose frame encoder fails at once; everything else is the real one.
-    std::string wrapper = std::filesystem::temp_directory_path() / ("vidora-failing-encoder-" +
-                                                                    std::to_string(::getpid()));
+    std::string wrapper =
+        std::filesystem::temp_directory_path() / ("vidora-failing-encoder-" + std::to_string(::getpid()));
     std::ofstream(wrapper) << "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = image2pipe ] && exit 1; done\n"
                               "exec ffmpeg \"$@\"\n";
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
@@ -158,49 +160,64 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
             ASSERT_TRUE(sendFrame(s, f, i));
     };
     const Case cases[] = {
-        {"frames out of order wait for the one before", {},
+        {"frames out of order wait for the one before",
+         {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, 2);
              ASSERT_TRUE(sendFrame(s, f, 4));
              ASSERT_TRUE(sendFrame(s, f, 3));
              inOrder(s, f, 5, kFrames);
          },
-         12, "from the pieces"},
-        {"a frame missing at the request, sent later", {},
+         12,
+         "from the pieces"},
+        {"a frame missing at the request, sent later",
+         {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, 10);
              inOrder(s, f, 12, kFrames);
              EXPECT_FALSE(renderRequest(s, f, 12).value("success", true)) << "frames missing, as ever";
              ASSERT_TRUE(sendFrame(s, f, 11));
          },
-         12, "from the pieces"},
-        {"a frame replaced after it was encoded", {},
+         12,
+         "from the pieces"},
+        {"a frame replaced after it was encoded",
+         {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, kFrames);
              // The stream's header is written once the encoder holds frame 1.
              ASSERT_TRUE(within(30, [&] { return streamBytes(s, f) > 0; }));
              ASSERT_TRUE(sendFrame(s, f, 1));
          },
-         12, "full render (frame 1 was replaced after it was encoded"},
-        {"the encoder fails", {"--ffmpeg", wrapper},
-         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 12, "full render ("},
-        {"a frame count that differs from what was encoded", {},
+         12,
+         "full render (frame 1 was replaced after it was encoded"},
+        {"the encoder fails",
+         {"--ffmpeg", wrapper},
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
+         12,
+         "full render ("},
+        {"a frame count that differs from what was encoded",
+         {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, kFrames - 1);
              // The last frame is there, but not by an upload the encoder saw.
              std::string frames = s.dataDir() + "/render/" + f + "/frames/";
              std::filesystem::copy_file(frames + "1.jpg", frames + std::to_string(kFrames) + ".jpg");
          },
-         6, "full render (23 frames encoded, 24 asked for"},
-        {"a restart of the server between uploads", {},
+         6,
+         "full render (23 frames encoded, 24 asked for"},
+        {"a restart of the server between uploads",
+         {},
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, 12);
              s.restart();
              inOrder(s, f, 13, kFrames);
          },
-         6, "full render (no encoder ran for it"},
-        {"a rate the stream's timestamps cannot take exactly", {},
-         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 17,
+         6,
+         "full render (no encoder ran for it"},
+        {"a rate the stream's timestamps cannot take exactly",
+         {},
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
+         17,
          "full render (17 fps is not a whole part"},
     };
     for (const Case& c : cases) {
