@@ -104,6 +104,12 @@ QString FilesReadWrite::getFileNativePath(const QString& root, const QString& pa
     return QDir::toNativeSeparators(file);
 }
 
+int FilesReadWrite::removeTemporaryFiles(const QString& root, const QString& path) const {
+    const QString folder = path.isEmpty() ? rootDirectory(root) : resolve(root, path);
+    if (folder.isEmpty() || root == APP_DIRECTORY || !QFileInfo(folder).isDir()) return 0;
+    return DurableFile::removeTemporaries(folder);
+}
+
 bool FilesReadWrite::getFileExists(const QString& root, const QString& path) const {
     const QString file = resolve(root, path);
     return !file.isEmpty() && QFileInfo::exists(file);

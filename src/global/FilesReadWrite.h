@@ -38,6 +38,9 @@ public:
     QString getFileURL(const QString& root, const QString& path) const;
     // The file's path in the device's own notation; "" when it does not exist.
     QString getFileNativePath(const QString& root, const QString& path) const;
+    // Removes what writes cut short by a crash left in the folder (the root itself for ""); the
+    // number removed. Called before anything writes there.
+    int removeTemporaryFiles(const QString& root, const QString& path) const;
     // Whether the file or directory exists.
     bool getFileExists(const QString& root, const QString& path) const;
     // Free bytes on the volume of the root; 0 for a root key that names no directory.

@@ -33,6 +33,7 @@ void ProjectStore::openProjects() {
         m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
+    removeTemporaryFiles({});
     if (!text) return;
     ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
     if (!parsed.ok) {
@@ -44,6 +45,18 @@ void ProjectStore::openProjects() {
         return;
     }
     aProjects = parsed.list;
+    for (qsizetype i = 0; i < aProjects.size(); ++i)
+        removeTemporaryFiles(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(i)));
+}
+
+void ProjectStore::removeTemporaryFiles(const QString& folder) {
+    try {
+        const int removed = m_files.removeTemporaryFiles(FilesReadWrite::APP_STORAGE, folder);
+        if (removed > 0)
+            m_movra.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects"), QString::fromUtf8(e.what()));
+    }
 }
 
 bool ProjectStore::setAside(const QByteArray& text) {
@@ -111,6 +124,8 @@ int ProjectStore::createNewProject(const QString& title, int fps) {
     if (!typed.isEmpty()) record["title"] = typed;
     record["fps"] = fps;
     aProjects.append(record);
+    // A folder of this id is what a deletion cut short left behind: the new film starts empty.
+    removeFolder(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(aProjects.size()) - 1));
     saveProjects();
     return id;
 }
@@ -139,19 +154,22 @@ void ProjectStore::closeCurrentProject() {
 }
 
 void ProjectStore::deleteProject(int projectId) {
+    settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    try {
-        m_files.delDirectory(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("folder", 0, position));
-    } catch (const StorageError& e) {
-        // The record stays, so that its frames are not left behind out of reach.
-        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
-        return;
-    }
+    const QString folder = m_movra.getFilePathByType("folder", 0, position);
+    const QJsonArray before = aProjects;
     QJsonArray list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
         if (i != position) list.append(aProjects.at(i));
+    // The list first: a crash between the two steps leaves an unlisted folder, never a listed
+    // film without its frames.
     aProjects = list;
+    if (!saveProjects()) {
+        aProjects = before;
+        return;
+    }
+    removeFolder(folder);
     if (position == m_movra.gCurrentProjectIndex) {
         closeCurrentProject();
         m_movra.baSoundRecording.reset();
@@ -161,7 +179,16 @@ void ProjectStore::deleteProject(int projectId) {
         --m_movra.gCurrentProjectIndex;
     }
     if (aProjects.isEmpty()) selectProject(createNewProject({}, Movra::BASE_FPS));
-    saveProjects();
+}
+
+void ProjectStore::removeFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    try {
+        m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder);
+    } catch (const StorageError& e) {
+        // No longer listed; a new film of the same id removes it first.
+        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
+    }
 }
 
 // The current record.
@@ -284,8 +311,12 @@ bool ProjectStore::addNewImageID(int imageId, int position) {
 }
 
 bool ProjectStore::deleteFrameByID(int imageId) {
+    settle();
     if (m_movra.gCurrentProjectIndex < 0) return false;
     setCurrentTimeline(ProjectStoreJson::without(getCurrentProjectTimeline(), imageId));
+    // The list first: a crash in between leaves two unlisted files, never a listed frame
+    // without them.
+    const bool saved = saveProjects();
     bool ok = true;
     for (const char* type : {"img", "thumb"}) {
         try {
@@ -295,10 +326,12 @@ bool ProjectStore::deleteFrameByID(int imageId) {
             ok = false;
         }
     }
-    return saveProjects() && ok;
+    return saved && ok;
 }
 
 // Frame files.
+
+void ProjectStore::settle() {}
 
 QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
     return m_jpeg.encode(bitmap, JpegCodec::DEFAULT_QUALITY);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FilesReadWrite;
@@ -86,6 +87,11 @@ public:
 
     // The file that an undecodable projects.json was set aside as, "" when none was.
     QString setAsideFile() const { return m_setAsideFile; }
+    // Waits for the captures on their way to storage and takes in their results.
+    void settle();
+    // Whether a captured frame of the current project is still on its way to storage: shown,
+    // but not yet named by the stored list.
+    bool isFramePending(int imageId) const { return m_pending.count(imageId) > 0; }
 
     QJsonArray aProjects;
 
@@ -106,6 +112,9 @@ private:
     // Writes bytes into application storage; false, with the failure reported, when it fails.
     bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
     bool setAside(const QByteArray& text);
+    void removeTemporaryFiles(const QString& folder);
+    // Deletes a folder that the list no longer names; a failure is reported.
+    void removeFolder(const QString& folder);
 
     Movra& m_movra;
     ProjectStoreEvents m_events;
@@ -119,4 +128,5 @@ private:
     // next save may replace the file.
     std::optional<QByteArray> m_unreadable;
     QString m_setAsideFile;
+    std::set<int> m_pending;
 };

@@ -3,6 +3,7 @@
 #include "StorageError.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -97,4 +98,17 @@ void DurableFile::createFolders(const QString& path) {
             fail(QStringLiteral("Cannot create folder"), folder, errno);
         syncFolder(QFileInfo(folder).absolutePath());
     }
+}
+
+bool DurableFile::isTemporaryName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+int DurableFile::removeTemporaries(const QString& folder) {
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isTemporaryName(name) && QFile::remove(folder + u'/' + name)) ++removed;
+    return removed;
 }

@@ -13,4 +13,9 @@ public:
     static void write(const QString& path, const QByteArray& bytes);
     // Creates the folder at path and its missing parents, syncing each parent that gained one.
     static void createFolders(const QString& path);
+    // Removes the temporary files that a write cut short by a crash left in folder; returns how
+    // many. Only while no write into the folder is under way.
+    static int removeTemporaries(const QString& folder);
+    // Whether name is one of the temporary files of write().
+    static bool isTemporaryName(const QString& name);
 };
