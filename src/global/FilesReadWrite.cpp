@@ -66,6 +66,23 @@ void FilesReadWrite::writeBinFile(const QString& root, const QString& path, cons
     if (!file.isEmpty()) writeWhole(file, bytes);
 }
 
+void FilesReadWrite::writeBinFiles(const QString& root, const QList<QPair<QString, QByteArray>>& files) const {
+    QList<QPair<QString, QByteArray>> resolved;
+    QString folder;
+    for (const auto& [path, bytes] : files) {
+        const QString file = resolveWritable(root, path);
+        if (file.isEmpty()) return;
+        const QString parent = QFileInfo(file).absolutePath();
+        if (!folder.isEmpty() && parent != folder)
+            fail(QStringLiteral("Cannot write"), file, QStringLiteral("not in the folder of the others"));
+        folder = parent;
+        resolved.append({file, bytes});
+    }
+    if (resolved.isEmpty()) return;
+    DurableFile::createFolders(folder);
+    DurableFile::writeGroup(folder, resolved);
+}
+
 void FilesReadWrite::delDirectory(const QString& root, const QString& path) const {
     const QString folder = resolve(root, path);
     if (folder.isEmpty()) return;

@@ -5,6 +5,7 @@
 #include "MovraTimelineEdit.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
+#include "ProjectStore.h"
 #include "global/ButtonTouch.h"
 #include "platform/Picture.h"
 
@@ -277,6 +278,7 @@ bool MovraTimeline::timelineHolds(int id) const {
 
 void MovraTimeline::deleteByID() {
     const WaitOff waitOff(movra);
+    movra->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
     const int id = aThumb[size_t(gFrameIndex)].id;
     const bool deleted = movra->deleteFrameByID(id);
@@ -298,6 +300,7 @@ void MovraTimeline::clickDuplicateImg() {
 
 void MovraTimeline::duplicateImg() {
     WaitOff waitOff(movra);
+    movra->projectStore().settle(); // the source's file is there, and the strip is final
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;

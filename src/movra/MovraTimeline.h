@@ -58,6 +58,8 @@ public:
     void clickAcceptDeleteCancel();
     void deleteByID();
     void duplicateImg();
+    // Takes the thumbnail of id out of the strip, closing the gap.
+    void deleteThumbnailByID(int id);
 
     const std::vector<Thumb>& thumbs() const { return aThumb; }
     std::vector<int> thumbIds() const;
@@ -77,7 +79,6 @@ protected:
 private:
     Picture* makePicture(const QImage& picture);
     void releasePicture(Picture* img);
-    void deleteThumbnailByID(int id);
     void rebuildScroller();
     void hidePanels();
     bool timelineHolds(int id) const;

@@ -3,6 +3,7 @@
 #include "ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "ProjectStoreJson.h"
+#include "ProjectStoreWriter.h"
 #include "TitleFilter.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
@@ -20,7 +21,18 @@ int intOf(const QJsonValue& value) {
 } // namespace
 
 ProjectStore::ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg)
-    : m_movra(movra), m_files(files), m_jpeg(jpeg) {}
+    : m_movra(movra), m_files(files), m_jpeg(jpeg) {
+    ProjectStoreWriter::Hooks hooks;
+    hooks.listBytes = [this] { return ProjectStoreJson::serialize(listForStorage()); };
+    hooks.framesLost = [this](const QList<int>& ids, const QString& error) { loseFrames(ids, error); };
+    m_writer = std::make_unique<ProjectStoreWriter>(files, QStringLiteral("projects.json"), std::move(hooks));
+}
+
+ProjectStore::~ProjectStore() {
+    // The views may be gone: frames still on their way are stored without telling anyone.
+    m_closing = true;
+    m_writer->settle();
+}
 
 // The list file.
 
@@ -79,7 +91,23 @@ bool ProjectStore::setAside(const QByteArray& text) {
     return true;
 }
 
+QJsonArray ProjectStore::listForStorage() const {
+    const std::set<int>& writing = m_writer->writing();
+    if (writing.empty()) return aProjects;
+    QJsonArray list = aProjects;
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position < 0 || position >= list.size()) return list;
+    QJsonObject record = list.at(position).toObject();
+    QJsonArray timeline;
+    for (const QJsonValue& entry : record.value("timeline").toArray())
+        if (!writing.count(intOf(entry))) timeline.append(entry);
+    record["timeline"] = timeline;
+    list.replace(position, record);
+    return list;
+}
+
 bool ProjectStore::saveProjects() {
+    settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
     return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
                      ProjectStoreJson::serialize(aProjects), QStringLiteral("Movra::saveProjects"));
@@ -131,6 +159,7 @@ int ProjectStore::createNewProject(const QString& title, int fps) {
 }
 
 void ProjectStore::selectProject(int projectId) {
+    settle(); // the frames of the film being left are stored first
     const int before = m_movra.gCurrentProjectIndex;
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
@@ -268,6 +297,7 @@ int ProjectStore::getCurrentProjectLength() const {
 }
 
 std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
+    m_writer->settle(); // every frame's file is there before its address is handed out
     std::vector<Movra::TimelineURL> urls;
     const QJsonArray timeline = getCurrentProjectTimeline();
     urls.reserve(std::size_t(timeline.size()));
@@ -280,6 +310,7 @@ std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
 }
 
 std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
+    m_writer->settle();
     const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
     if (path.isEmpty()) return std::nullopt;
     try {
@@ -331,7 +362,43 @@ bool ProjectStore::deleteFrameByID(int imageId) {
 
 // Frame files.
 
-void ProjectStore::settle() {}
+bool ProjectStore::isFramePending(int imageId) const {
+    return m_writer->isPending(imageId);
+}
+
+bool ProjectStore::anyFramePending() const {
+    return m_writer->anyPending();
+}
+
+void ProjectStore::settle() {
+    m_writer->settle();
+}
+
+int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
+    if (m_movra.gCurrentProjectIndex < 0) return 0;
+    if (m_unreadable && !setAside(*m_unreadable)) return 0;
+    debugDiskSpace();
+    const int imageId = getNewImgID();
+    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    if (framePath.isEmpty()) return 0;
+    QJsonArray timeline = getCurrentProjectTimeline();
+    timeline.append(imageId);
+    setCurrentTimeline(timeline);
+    m_writer->writeFrame(imageId, framePath, thumbPath, frame, thumb);
+    return imageId;
+}
+
+void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) {
+    QJsonArray timeline = getCurrentProjectTimeline();
+    for (int id : imageIds)
+        timeline = ProjectStoreJson::without(timeline, id);
+    setCurrentTimeline(timeline);
+    if (m_closing) return;
+    m_movra.reportError(QStringLiteral("Movra::saveJpegs"), error);
+    for (int id : imageIds)
+        announce(m_events.frameLost, id);
+}
 
 QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
     return m_jpeg.encode(bitmap, JpegCodec::DEFAULT_QUALITY);
