@@ -8,6 +8,7 @@
 #include "platform/CameraTestPattern.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/MicrophoneSynthetic.h"
 #include "platform/Platform.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
@@ -17,7 +18,8 @@
 
 // The studio's services on a machine without devices or network: manual display frames and
 // clock, fake system facts, a recording HTTP client and clipboard, credentials in memory, the
-// test-pattern camera on the manual clock and sound output on a null sink. Tests and benchmarks
+// test-pattern camera on the manual clock, the synthetic microphone and sound output on a null
+// sink. Tests and benchmarks
 // run the real layout on it.
 class HeadlessDevices {
 public:
@@ -42,6 +44,7 @@ public:
     Lifecycle lifecycle;
     QtUrlFetch fetch;
     CameraTestPattern camera{clock};
+    MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;
 };
