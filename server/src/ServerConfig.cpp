@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "DatabaseUrl.h"
+
 #include <charconv>
 #include <functional>
 
@@ -42,6 +44,16 @@ const std::vector<Option>& options() {
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.bind); }},
         {"--data", "VIDORA_DATA", "DIR", "data folder: database, media, render folders (required)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.dataDir); }},
+        {"--database", "VIDORA_DATABASE", "URL",
+         "sqlite:PATH or a PostgreSQL connection string, postgresql://USER@HOST/DB (default "
+         "sqlite:DIR/vidora.sqlite in the data folder)",
+         [](ServerConfig& c, const std::string& v) {
+             c.database = v;
+             return DatabaseUrl::isValid(v);
+         }},
+        {"--database-pool", "VIDORA_DATABASE_POOL", "N",
+         "PostgreSQL connections this process keeps (default 8)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
         {"--content", "VIDORA_CONTENT", "DIR",
          "tutorial films with manifest.json (default: server/content of the source tree)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
@@ -73,6 +85,10 @@ const std::vector<Option>& options() {
         {"--sweep-interval", "VIDORA_SWEEP_INTERVAL", "SECONDS",
          "how often expired render folders are looked for (default 600)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 86400, c.sweepSeconds); }},
+        {"--encoder-idle", "VIDORA_ENCODER_IDLE", "SECONDS",
+         "a folder's frames are encoded as they upload; its encoder stops after this long without a "
+         "new frame (default 30; 0: films are rendered only at the render request)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 3600, c.encoderIdleSeconds); }},
         {"--max-frame-bytes", "VIDORA_MAX_FRAME_BYTES", "N", "largest JPEG frame accepted (default 4194304)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.maxFrameBytes); }},
         {"--max-wav-bytes", "VIDORA_MAX_WAV_BYTES", "N", "largest WAV accepted (default 25165824)",
@@ -92,6 +108,10 @@ const std::vector<Option>& options() {
 
 } // namespace
 
+std::string ServerConfig::databaseUrl() const {
+    return database.empty() ? "sqlite:" + dataDir + "/vidora.sqlite" : database;
+}
+
 std::string ServerConfig::baseUrl() const {
     if (!publicUrl.empty()) return publicUrl;
     std::string host = bind == "0.0.0.0" ? "127.0.0.1" : bind;
@@ -106,7 +126,7 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
     for (const Option& option : options()) {
         auto found = env.find(option.env);
         if (found != env.end() && !option.apply(config, found->second))
-            return std::string("bad value in ") + option.env + ": " + found->second;
+            return std::string("bad value in ") + option.env + ": " + DatabaseUrl::redacted(found->second);
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
@@ -129,7 +149,8 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             if (i + 1 >= args.size()) return flag + " needs a value";
             value = args[++i];
         }
-        if (!match->apply(config, value)) return "bad value for " + flag + ": " + value;
+        if (!match->apply(config, value))
+            return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
     return std::nullopt;

@@ -6,7 +6,7 @@ HeadlessDevices::~HeadlessDevices() = default;
 
 Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString& assetsDir) {
     if (!sound) {
-        auto sink = std::make_unique<SoundNullSink>();
+        auto sink = std::make_unique<SoundNullSink>(&clock); // sounds advance with the frames
         soundSink = sink.get();
         sound = std::make_unique<SoundEngine>(std::move(sink));
     }
@@ -21,6 +21,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;
+    platform.microphone = &microphone;
     platform.sound = sound.get();
     platform.roots = StorageRoots::resolve(storageDir, assetsDir);
     return platform;
@@ -30,6 +31,7 @@ void HeadlessDevices::frames(int n, bool events) {
     for (int i = 0; i < n; ++i) {
         frameClock.tick();
         clock.advance(17);
+        microphone.advanceMs(17);
         if (events) QCoreApplication::processEvents();
     }
 }

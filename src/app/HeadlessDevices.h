@@ -9,6 +9,7 @@
 #include "platform/CameraTestPattern.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/MicrophoneSynthetic.h"
 #include "platform/Platform.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
@@ -18,7 +19,8 @@
 
 // The studio's services on a machine without devices or network: manual display frames and
 // clock, fake system facts, a recording HTTP client and clipboard, credentials in memory, the
-// test-pattern camera on the manual clock and sound output on a null sink. Tests and benchmarks
+// test-pattern camera on the manual clock, the synthetic microphone and sound output on a null
+// sink. Tests and benchmarks
 // run the real layout on it.
 class HeadlessDevices {
 public:
@@ -44,6 +46,7 @@ public:
     Lifecycle lifecycle;
     QtUrlFetch fetch;
     CameraTestPattern camera{clock};
+    MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;
 };
