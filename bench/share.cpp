@@ -1,9 +1,8 @@
 // Sharing a full-length film (1 080 frames of 1024 x 576, 90 s of sound) from the app with the real
 // vidora-server on loopback: the whole server rendering flow (folder, mixed sound, 1 080 frame
 // uploads, the render) and the whole online export (login, project, scene, recording, 1 080
-// frames, the timeline). Reported: the time of the flow, the server's own render time from its
-// log, the app's CPU time, the app's resident memory above the studio at rest during the uploads,
-// and requests per second.
+// frames, the timeline). Reported: the time of the flow and of its parts, the app's CPU time, the
+// app's resident memory above the studio at rest during the uploads, and requests per second.
 // Run: bench_share --benchmark_repetitions=3
 
 #include "HeadlessDevices.h"
@@ -36,7 +35,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -122,16 +120,6 @@ struct Server {
         process.terminate();
         process.waitForFinished(10'000);
     }
-    // The render time the server logged for its last render, in ms.
-    double lastRenderMs() const {
-        QFile file(log);
-        file.open(QIODevice::ReadOnly);
-        const auto matches = QRegularExpression(R"(render [0-9a-f]+: \d+ frames at \d+ fps in (\d+) ms)").globalMatch(
-            QString::fromUtf8(file.readAll()));
-        double ms = 0;
-        for (auto it = matches; it.hasNext();) ms = it.next().captured(1).toDouble();
-        return ms;
-    }
 };
 
 // The real layout on the real clocks and network, with a 1 080-frame film with its sound.
@@ -214,38 +202,42 @@ Studio* theStudio = nullptr;
 void BM_RenderFlow1080Frames(benchmark::State& state) {
     Studio& s = *theStudio;
     MovraRenderVideo* render = s.movra()->mcRender;
-    double serverMs = 0, cpu = 0, wallMs = 0;
-    qint64 restKb = 0, maxKb = 0, framesMaxKb = 0, framesStartKb = 0;
+    double cpu = 0, wallMs = 0, uploadsMs = 0;
+    qint64 restKb = 0, maxKb = 0, framesStartKb = 0, framesMaxKb = 0;
     for (auto _ : state) {
         s.movra()->mcMenu->clickRender();
         restKb = statusKb("VmRSS:");
-        maxKb = framesMaxKb = restKb;
+        maxKb = restKb;
+        framesStartKb = framesMaxKb = 0;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(render->btnOK);
-        // The resident size while the frames go, apart from the sound track's upload before them.
         const QString image = s.movra()->localText.getTekst("server_render_status_image");
+        const QString rendering = s.movra()->localText.getTekst("server_render_status_rendering");
         s.runUntil([&] {
-            if (render->progressText().startsWith(image)) {
-                // What the allocator keeps of the freed sound buffers is given back once, so
-                // that what stays is what the app still holds.
-                if (!framesStartKb) malloc_trim(0);
-                const qint64 now = statusKb("VmRSS:");
-                if (!framesStartKb) framesStartKb = now;
-                framesMaxKb = std::max(framesMaxKb, now);
+            const QString line = render->progressText();
+            if (line.startsWith(image)) {
+                // What the allocator keeps of the freed sound buffers is given back once, so that
+                // what stays is what the app still holds while the frames go.
+                if (!framesStartKb) {
+                    malloc_trim(0);
+                    framesStartKb = statusKb("VmRSS:");
+                }
+                framesMaxKb = std::max(framesMaxKb, statusKb("VmRSS:"));
             }
+            if (line == rendering && uploadsMs == 0) uploadsMs = double(elapsed.elapsed());
             return render->oRenderProject.status != "rendering";
         }, 600'000, &maxKb);
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
-        serverMs = s.server.lastRenderMs();
         render->clickCancel();
     }
+    // Folder, sound and frames until the film is asked for; then the server's render request.
     state.counters["flow_s"] = wallMs / 1000.0;
-    state.counters["server_render_s"] = serverMs / 1000.0;
-    state.counters["app_share_s"] = (wallMs - serverMs) / 1000.0;
+    state.counters["uploads_s"] = uploadsMs / 1000.0;
+    state.counters["render_request_s"] = (wallMs - uploadsMs) / 1000.0;
     state.counters["app_cpu_s"] = cpu;
     state.counters["rss_above_rest_MB"] = double(maxKb - restKb) / 1024.0;
     state.counters["frames_rss_above_rest_MB"] = double(framesMaxKb - restKb) / 1024.0;
