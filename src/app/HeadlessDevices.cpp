@@ -21,6 +21,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.fetch = &fetch;
     platform.camera = &camera;
     platform.sound = sound.get();
+    platform.video = &video;
     platform.roots = StorageRoots::resolve(storageDir, assetsDir);
     return platform;
 }

@@ -12,6 +12,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
     Lifecycle lifecycle;
     QtUrlFetch fetch;
     CameraTestPattern camera{clock};
+    // Real decoding, without sound output.
+    VideoServiceQt video{false};
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;
 };

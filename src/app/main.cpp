@@ -15,6 +15,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.sound = &sound;
+    // Films play inside the page unless the native surface is asked for: this desktop draws
+    // both the same way, and inside the page the film keeps its frame and stacking.
+    VideoServiceQt video;
+    video.setNativeSurfaceAvailable(options.nativeVideo == "on");
+    platform.video = &video;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;

@@ -14,6 +14,7 @@ class Lifecycle;
 class SoundOutput;
 class SystemInfo;
 class UrlFetch;
+class VideoService;
 
 // The platform services the controller hands to its components. main.cpp wires the Qt
 // implementations; tests wire manual clocks, fakes and loopback servers.
@@ -31,6 +32,8 @@ struct Platform {
     Camera* camera = nullptr;
     // Sound output for library sounds and generated sounds (a null sink when there is no device).
     SoundOutput* sound = nullptr;
+    // Film players and the native video surface.
+    VideoService* video = nullptr;
     StorageRoots roots;
     // Settings of the installation.
     QString serverBase = QStringLiteral("http://127.0.0.1:8377");
