@@ -20,7 +20,7 @@ void VideoService::setNativeSurfaceAvailable(bool available) {
 }
 
 VideoServiceQt::VideoServiceQt(bool withSound, QObject* parent)
-    : VideoService(parent), m_network(new QNetworkAccessManager(this)), m_withSound(withSound) {
+    : VideoService(parent), m_withSound(withSound) {
     // The report at start, once the event loop runs.
     QMetaObject::invokeMethod(this, &VideoService::reportAvailability, Qt::QueuedConnection);
 }
@@ -28,5 +28,6 @@ VideoServiceQt::VideoServiceQt(bool withSound, QObject* parent)
 VideoServiceQt::~VideoServiceQt() = default;
 
 std::unique_ptr<VideoPlayer> VideoServiceQt::createPlayer() {
+    if (!m_network) m_network = new QNetworkAccessManager(this);
     return std::make_unique<VideoPlayerQt>(m_network, m_withSound);
 }

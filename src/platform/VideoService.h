@@ -47,6 +47,6 @@ public:
     std::unique_ptr<VideoPlayer> createPlayer() override;
 
 private:
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr; // made with the first player
     bool m_withSound;
 };
