@@ -17,6 +17,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.system = &system;
     platform.http = &http;
     platform.clipboard = &clipboard;
+    platform.browser = &browser;
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;

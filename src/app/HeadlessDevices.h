@@ -3,6 +3,7 @@
 #include "doubles/FakeSystemInfo.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ManualFrameClock.h"
+#include "doubles/RecordingBrowser.h"
 #include "doubles/RecordingClipboard.h"
 #include "doubles/RecordingHttpClient.h"
 #include "platform/CameraTestPattern.h"
@@ -39,6 +40,7 @@ public:
     FakeSystemInfo system;
     RecordingHttpClient http;
     RecordingClipboard clipboard;
+    RecordingBrowser browser;
     MemoryCredentialStore credentials;
     Lifecycle lifecycle;
     QtUrlFetch fetch;

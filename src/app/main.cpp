@@ -2,6 +2,7 @@
 #include "StartupReport.h"
 #include "StudioHost.h"
 #include "Tour.h"
+#include "platform/Browser.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/Clipboard.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     QtSystemInfo system;
     QtHttpClient http;
     QtClipboard clipboard;
+    QtBrowser browser;
     KeychainCredentialStore credentials;
     Lifecycle lifecycle;
     QtUrlFetch fetch;
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     platform.system = &system;
     platform.http = &http;
     platform.clipboard = &clipboard;
+    platform.browser = &browser;
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.sound = &sound;

@@ -2,8 +2,7 @@
 
 #include "MovraServerPanel.h"
 
-// The online export screen over the studio page. The login and the rebuilding of the project
-// on the server come with their own change, so no OK is offered yet.
+// The online export screen over the studio page (its run comes with its own change).
 class MovraExportServer : public MovraServerPanel {
     Q_OBJECT
     QML_ELEMENT
@@ -12,4 +11,6 @@ public:
     void setParameters(Movra* controller) override;
     void openExport();
     void closeExport();
+    void clickOK() override { closeExport(); }
+    void clickCancel() override { closeExport(); }
 };

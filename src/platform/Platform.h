@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class Browser;
 class Clipboard;
 class Clock;
 class CredentialStore;
@@ -25,6 +26,8 @@ struct Platform {
     SystemInfo* system = nullptr;
     HttpClient* http = nullptr;
     Clipboard* clipboard = nullptr;
+    // The device's web browser.
+    Browser* browser = nullptr;
     CredentialStore* credentials = nullptr;
     // Pictures and sounds from file and HTTP addresses (the load queue).
     UrlFetch* fetch = nullptr;
