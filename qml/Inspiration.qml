@@ -166,7 +166,8 @@ MovraInspiration {
         x: 273; y: 429; width: 520; height: 34
         visible: false
         Rectangle { x: 35; y: 10; width: 472; height: 12; radius: 6; color: Theme.inkLight }
-        Rectangle { id: loadedStrip; x: 35; y: 10; width: 0; height: 12; radius: 6; color: Theme.sky }
+        // From the knob's middle at the start to its middle at the end.
+        Rectangle { id: loadedStrip; x: 50; y: 10; width: 0; height: 12; radius: 6; color: Theme.sky }
         Text {
             id: timeText
             x: -40; y: 6; width: 70

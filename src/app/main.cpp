@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     platform.sound = &sound;
     // Films play inside the page unless the native surface is asked for: this desktop draws
     // both the same way, and inside the page the film keeps its frame and stacking.
-    VideoServiceQt video;
+    VideoServiceQt video(/*withSound=*/options.tour.isEmpty()); // the tour is silent
     video.setNativeSurfaceAvailable(options.nativeVideo == "on");
     platform.video = &video;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
