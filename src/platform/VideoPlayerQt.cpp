@@ -12,6 +12,10 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
 
 VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QObject* parent)
@@ -45,6 +49,13 @@ VideoPlayerQt::~VideoPlayerQt() {
     m_player->disconnect(this);
     m_player->stop();
     m_player.reset();
+    m_sink.reset();
+    m_audio.reset();
+#ifdef __GLIBC__
+    // A film leaves tens of MB of freed decoder buffers behind; give them back to the system
+    // now that the page that played it is closing.
+    malloc_trim(0);
+#endif
 }
 
 void VideoPlayerQt::load(const QString& url) {
