@@ -5,6 +5,8 @@
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,7 +23,8 @@ Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
 VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QObject* parent)
     : VideoPlayer(parent), m_player(std::make_unique<QMediaPlayer>()), m_sink(std::make_unique<QVideoSink>()),
       m_network(network) {
-    if (withSound) {
+    // Without an output device the film plays silently rather than not at all.
+    if (withSound && !QMediaDevices::audioOutputs().isEmpty()) {
         m_audio = std::make_unique<QAudioOutput>();
         m_player->setAudioOutput(m_audio.get());
     }

@@ -139,6 +139,26 @@ INSTANTIATE_TEST_SUITE_P(Films, StreamVideoBadFilm,
                                            BadFilm{"header", [](const QByteArray& g) { return g.left(200); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StreamVideoTest, AFilmCutInHalfEndsOrFailsButNeverKeepsPlaying) {
+    QFile good(film);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QString path = vidora::test::freshDir("half") + "/film.mp4";
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(good.readAll().left(good.size() / 2));
+    out.close();
+    StreamVideo player(video);
+    int ready = 0, rewound = 0;
+    QObject::connect(&player, &StreamVideo::ready, [&] { ++ready; });
+    QObject::connect(&player, &StreamVideo::autoRewound, [&] { ++rewound; });
+    player.init(options(QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(waitFor([&] { return ready == 1 || player.stat() == "connectionError"; }, BOUND_MS));
+    player.play();
+    EXPECT_TRUE(waitFor([&] { return rewound == 1 || player.stat() == "connectionError"; }, BOUND_MS))
+        << player.stat().toStdString();
+    EXPECT_NE(player.stat(), "playing");
+}
+
 // The native-surface player, on a root item inside a layer item as in a window.
 class StreamVideoNativeTest : public StreamVideoTest {
 protected:
