@@ -53,7 +53,7 @@ Movra {
     Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
     ImagePlayer { id: imagePlayer }
     RemindCapture { id: captureReminder }
-    MovraRecSound { id: recSound; anchors.fill: parent }
+    RecSound { id: recSound }
 
     // The start page and the tutorial films page.
     Intro { id: intro }

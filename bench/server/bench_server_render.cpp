@@ -45,9 +45,26 @@ Material& material() {
     return made;
 }
 
+// The backend of the flows: 0 the SQLite file in the data folder, 1 the PostgreSQL database
+// that VIDORA_BENCH_POSTGRES names (scripts/bench.sh starts a cluster for it).
+int gBackend = 0;
+
 ServerProcess& server() {
+    if (gBackend == 1) {
+        static ServerProcess onPostgres({"--database", std::getenv("VIDORA_BENCH_POSTGRES")});
+        return onPostgres;
+    }
     static ServerProcess running;
     return running;
+}
+
+bool chooseBackend(benchmark::State& state) {
+    gBackend = static_cast<int>(state.range(0));
+    if (gBackend == 1 && !std::getenv("VIDORA_BENCH_POSTGRES")) {
+        state.SkipWithError("VIDORA_BENCH_POSTGRES unset: no PostgreSQL to measure");
+        return false;
+    }
+    return true;
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -97,6 +114,7 @@ double bareFfmpeg() {
 // Time from sending "apptmp_render" to its reply, and the bare ffmpeg command on the same
 // frames and sound in the same iteration; "ratio" is server / bare (goal: at most 1.2).
 static void BM_RenderRequestAgainstBareFfmpeg(benchmark::State& state) {
+    gBackend = 0;
     std::string folder = uploadRun(state);
     double bareTotal = 0, serverTotal = 0;
     for (auto _ : state) {
@@ -116,6 +134,7 @@ BENCHMARK(BM_RenderRequestAgainstBareFfmpeg)->Iterations(3)->UseManualTime()->Un
 
 // The whole render flow on loopback: folder, 90-second sound, 1 080 frame uploads, render.
 static void BM_RenderFlow(benchmark::State& state) {
+    if (!chooseBackend(state)) return;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string folder = uploadRun(state);
@@ -124,10 +143,17 @@ static void BM_RenderFlow(benchmark::State& state) {
         state.counters["uploads_s"] = uploads;
     }
 }
-BENCHMARK(BM_RenderFlow)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // The whole online export: login, project, scene, sound, 1 080 images, timeline.
 static void BM_OnlineExportFlow(benchmark::State& state) {
+    if (!chooseBackend(state)) return;
     Material& m = material();
     static int run = 0;
     std::string name = "Bench" + std::to_string(++run);
@@ -180,7 +206,13 @@ static void BM_OnlineExportFlow(benchmark::State& state) {
         if (!saved.value("success", false)) state.SkipWithError("projectsave failed");
     }
 }
-BENCHMARK(BM_OnlineExportFlow)->Iterations(2)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OnlineExportFlow)
+    ->ArgName("postgres")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // One argon2id hash: what a login costs when it is not remembered.
 static void BM_PasswordHash(benchmark::State& state) {

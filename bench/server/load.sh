@@ -1,33 +1,79 @@
 #!/usr/bin/env bash
 # Bounded load test of vidora-server on loopback with wrk: the film list and the login.
-#   bench/server/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS]
+#   bench/server/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [BACKEND] [PROCESSES]
+# BACKEND is sqlite (the file in the data folder) or postgres (a private cluster started for
+# the run, fsync on); PROCESSES servers share the database and the data folder, each loaded by
+# its own wrk with CONNECTIONS / PROCESSES connections, as a proxy would spread them.
 # Prints requests per second and latency percentiles; exits non-zero on any error.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/release}"
 duration="${2:-10}"
 connections="${3:-16}"
+backend="${4:-sqlite}"
+processes="${5:-1}"
 server="$build/server/vidora-server"
 [ -x "$server" ] || { echo "load: $server missing; build first"; exit 1; }
 command -v wrk >/dev/null || { echo "load: wrk missing (scripts/setup.sh installs it)"; exit 1; }
 
 work="$(mktemp -d)"
-"$server" --port 0 --data "$work/data" >"$work/out" 2>"$work/server.log" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 1 100); do grep -q listening "$work/out" && break; sleep 0.1; done
-url="$(awk '/listening/ {print $4}' "$work/out")"
-[ -n "$url" ] || { echo "load: server did not start"; cat "$work/server.log"; exit 1; }
+pids=()
+pg_dir=""
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  [ -n "$pg_dir" ] && scripts/pg-rig.sh stop "$pg_dir" && rm -rf "$pg_dir"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+database=()
+if [ "$backend" = postgres ]; then
+  out="$(PG_RIG_DURABLE=1 scripts/pg-rig.sh start)"
+  pg_dir="$(echo "$out" | sed -n 1p)"
+  database=(--database "$(echo "$out" | sed -n 2p)")
+fi
+
+urls=()
+for i in $(seq 1 "$processes"); do
+  "$server" --port 0 --data "$work/data" "${database[@]}" >"$work/out$i" 2>"$work/server$i.log" &
+  pids+=($!)
+  for _ in $(seq 1 100); do grep -q listening "$work/out$i" && break; sleep 0.1; done
+  url="$(awk '/listening/ {print $4}' "$work/out$i")"
+  [ -n "$url" ] || { echo "load: server $i did not start"; cat "$work/server$i.log"; exit 1; }
+  urls+=("$url")
+done
 curl -sf -d "action=create&name=Belastning&password=hemmelig%20kode&email=last@skole.dk" \
-  "$url/scripts/data.php" >/dev/null
+  "${urls[0]}/scripts/data.php" >/dev/null
+# Each process verifies the password once; after that the login is remembered.
+for url in "${urls[@]}"; do
+  curl -sf -d "action=login&name=Belastning&password=hemmelig%20kode" "$url/scripts/data.php" >/dev/null
+done
 
 status=0
+per=$((connections / processes))
 for name in filmbrowser login; do
-  echo "== $name: wrk -t2 -c$connections -d${duration}s"
-  wrk -t2 -c"$connections" -d"${duration}s" --latency -s "bench/server/wrk_$name.lua" \
-    "$url/scripts/data.php" | tee "$work/$name.txt"
-  if grep -qE "Non-2xx|Socket errors" "$work/$name.txt"; then status=1; fi
-  if grep -qE "replies without success: [1-9]" "$work/$name.txt"; then status=1; fi
+  echo "== $name on $backend, $processes process(es): wrk -t2 -c$per -d${duration}s each"
+  i=0
+  loaders=()
+  for url in "${urls[@]}"; do
+    i=$((i + 1))
+    wrk -t2 -c"$per" -d"${duration}s" --latency -s "bench/server/wrk_$name.lua" \
+      "$url/scripts/data.php" >"$work/$name$i.txt" &
+    loaders+=($!)
+  done
+  wait "${loaders[@]}"
+  total=0
+  for j in $(seq 1 "$processes"); do
+    cat "$work/$name$j.txt"
+    if grep -qE "Non-2xx|Socket errors" "$work/$name$j.txt"; then status=1; fi
+    if grep -qE "replies without success: [1-9]" "$work/$name$j.txt"; then status=1; fi
+    rps="$(awk '/Requests\/sec/ {print $2}' "$work/$name$j.txt")"
+    total="$(awk -v a="$total" -v b="$rps" 'BEGIN {printf "%.0f", a + b}')"
+  done
+  echo "-- $name on $backend, $processes process(es): $total requests/s together"
+done
+for i in $(seq 1 "$processes"); do
+  echo "-- server $i: $(grep -E '^(VmHWM|Threads)' "/proc/${pids[$((i - 1))]}/status" | tr -s ' \t\n' ' ')"
 done
 [ "$status" = 0 ] && echo "load: no errors" || echo "load: ERRORS seen"
 exit "$status"

@@ -2,9 +2,9 @@
 
 #include "Clock.h"
 #include "InputRules.h"
+#include "Limiter.h"
 #include "MailSender.h"
 #include "OperatorLog.h"
-#include "RateLimiter.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
 #include "VerificationCache.h"
@@ -25,7 +25,7 @@ std::string accountKey(const std::string& name) {
 } // namespace
 
 AccountService::AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log,
-                               MailSender& mail, RateLimiter& failures, VerificationCache& cache,
+                               MailSender& mail, Limiter& failures, VerificationCache& cache,
                                const ServerConfig& config)
     : storage_(storage), secrets_(secrets), clock_(clock), log_(log), mail_(mail), failures_(failures),
       cache_(cache), config_(config) {

@@ -8,7 +8,7 @@
 class Clock;
 class MailSender;
 class OperatorLog;
-class RateLimiter;
+class Limiter;
 class Secrets;
 class VerificationCache;
 struct ServerConfig;
@@ -25,7 +25,7 @@ struct AccountOutcome {
 class AccountService {
 public:
     AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
-                   RateLimiter& failures, VerificationCache& cache, const ServerConfig& config);
+                   Limiter& failures, VerificationCache& cache, const ServerConfig& config);
 
     AccountOutcome login(const std::string& name, const std::string& password);
     AccountOutcome create(const std::string& name, const std::string& password, const std::string& email);
@@ -45,7 +45,7 @@ private:
     Clock& clock_;
     OperatorLog& log_;
     MailSender& mail_;
-    RateLimiter& failures_;
+    Limiter& failures_;
     VerificationCache& cache_;
     const ServerConfig& config_;
     std::string decoyHash_;

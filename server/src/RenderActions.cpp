@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "Clock.h"
 #include "DiskSpace.h"
+#include "ExpirySweep.h"
 #include "FfmpegArguments.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
@@ -13,6 +14,7 @@
 #include "RenderQueue.h"
 #include "RequestParams.h"
 #include "ServerConfig.h"
+#include "Storage.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,21 +24,9 @@
 using nlohmann::json;
 
 RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                             const ServerConfig& config)
-    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), newFolders_(120, 3600) {}
-
-std::uint64_t RenderActions::folderBytes(const std::string& folder) {
-    // Called with bytesMutex_ held. After a restart the count starts from the disk.
-    auto found = bytes_.find(folder);
-    if (found != bytes_.end()) return found->second;
-    std::uint64_t total = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders_.folderPath(folder), ec))
-        if (entry.is_regular_file(ec)) total += entry.file_size(ec);
-    if (bytes_.size() > 10000) bytes_.clear();
-    bytes_[folder] = total;
-    return total;
-}
+                             const ServerConfig& config, Storage& storage, ExpirySweep& sweep)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), storage_(storage),
+      sweep_(sweep), newFolders_(120, 3600) {}
 
 json RenderActions::store(const std::string& folder, const std::string& path, const std::string& body) {
     if (!DiskSpace::enough(folders_.folderPath(folder), body.size(), config_.minFreeMegabytes)) {
@@ -45,23 +35,27 @@ json RenderActions::store(const std::string& folder, const std::string& path, co
     }
     std::error_code ec;
     std::uint64_t replaced = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-    {
-        std::lock_guard lock(bytesMutex_);
-        std::uint64_t total = folderBytes(folder) - std::min(replaced, folderBytes(folder)) + body.size();
-        if (total > config_.maxRenderBytes)
-            return ActionReply::failure("this film has grown too large (at most " +
-                                        std::to_string(config_.maxRenderBytes) +
-                                        " bytes of sound and frames)");
-        bytes_[folder] = total;
-    }
+    auto delta = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(replaced);
+    auto limit = static_cast<std::int64_t>(config_.maxRenderBytes);
+    if (!storage_.addRenderBytes(folder, delta, limit, clock_.nowSeconds()))
+        return ActionReply::failure("this film has grown too large (at most " +
+                                    std::to_string(config_.maxRenderBytes) + " bytes of sound and frames)");
     std::string error;
     if (!AtomicFile::write(path, body, error)) {
         log_.error("render " + folder + ": " + error);
-        std::lock_guard lock(bytesMutex_);
-        bytes_.erase(folder); // recount from the disk next time
+        storage_.addRenderBytes(folder, -delta, limit, clock_.nowSeconds());
         return ActionReply::failure(error);
     }
     return ActionReply::success();
+}
+
+void RenderActions::releaseClaim(const std::string& folder) {
+    try {
+        storage_.releaseRender(folder);
+    } catch (const StorageError& error) {
+        // The claim goes stale and is taken over; the film itself is made.
+        log_.warn("render " + folder + ": claim not released: " + error.what());
+    }
 }
 
 std::string RenderActions::filmUrl(const std::string& folder) const {
@@ -85,8 +79,7 @@ json RenderActions::project(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
     if (!newFolders_.record(request.remote_addr, now))
         return ActionReply::failure("too many renders started from this address; try again in an hour");
-    int swept = folders_.sweep(now);
-    if (swept > 0) log_.info("render: removed " + std::to_string(swept) + " expired render folders");
+    sweep_.runIfDue(now);
     std::string error;
     auto folder = folders_.create(now, error);
     if (!folder) {
@@ -139,10 +132,10 @@ json RenderActions::render(const httplib::Request& request) {
     if (!fps) return ActionReply::failure("\"fps\" must be a whole number from 1 to 60");
     int frames = folders_.contiguousFrames(folder);
     if (frames == 0) return ActionReply::failure("no frames, or frames missing between 1 and the last one");
-    {
-        std::lock_guard lock(busyMutex_);
-        if (!busy_.insert(folder).second) return ActionReply::failure("this film is being rendered already");
-    }
+    // A claim older than two ffmpeg timeouts was left by a process that died mid-render.
+    std::int64_t now = clock_.nowSeconds();
+    if (!storage_.claimRender(folder, now, now - 2 * std::int64_t(config_.renderTimeoutSeconds)))
+        return ActionReply::failure("this film is being rendered already");
     RenderInput input;
     input.ffmpeg = config_.ffmpeg;
     input.framePattern = folders_.framePattern(folder);
@@ -162,10 +155,7 @@ json RenderActions::render(const httplib::Request& request) {
     });
     ProcessResult outcome;
     if (queued) outcome = result.get();
-    {
-        std::lock_guard lock(busyMutex_);
-        busy_.erase(folder);
-    }
+    releaseClaim(folder);
     if (!queued) {
         log_.warn("render " + folder + ": refused, all workers busy and the queue is full");
         return ActionReply::failure("the server is busy rendering other films; try again in a few minutes");

@@ -6,22 +6,21 @@
 #include "RateLimiter.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
 
 class Clock;
+class ExpirySweep;
 class OperatorLog;
 class RenderFolders;
 class RenderQueue;
+class Storage;
 struct ServerConfig;
 
 // Server rendering: a fresh folder, the sound, the frames, then ffmpeg on the worker pool.
 class RenderActions {
 public:
     RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                  const ServerConfig& config);
+                  const ServerConfig& config, Storage& storage, ExpirySweep& sweep);
 
     nlohmann::json project(const httplib::Request& request);
     nlohmann::json sound(const httplib::Request& request);
@@ -35,15 +34,15 @@ private:
     bool liveFolder(const httplib::Request& request, std::string& folder, nlohmann::json& failure);
     // Stores one file of a folder within its byte budget and the disk's free space.
     nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
-    std::uint64_t folderBytes(const std::string& folder);
+    void releaseClaim(const std::string& folder);
     RenderFolders& folders_;
     RenderQueue& queue_;
     Clock& clock_;
     OperatorLog& log_;
     const ServerConfig& config_;
-    std::mutex busyMutex_;
-    std::set<std::string> busy_; // folders whose film is being made
-    std::mutex bytesMutex_;
-    std::map<std::string, std::uint64_t> bytes_; // what each folder holds, counted on upload
-    RateLimiter newFolders_;                     // per client address
+    // Which folder is being rendered and how many bytes each holds live in the database, so
+    // that every process behind the proxy counts the same.
+    Storage& storage_;
+    ExpirySweep& sweep_;
+    RateLimiter newFolders_; // per client address, per process
 };

@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "DatabaseUrl.h"
+
 #include <charconv>
 #include <functional>
 
@@ -42,6 +44,16 @@ const std::vector<Option>& options() {
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.bind); }},
         {"--data", "VIDORA_DATA", "DIR", "data folder: database, media, render folders (required)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.dataDir); }},
+        {"--database", "VIDORA_DATABASE", "URL",
+         "sqlite:PATH or a PostgreSQL connection string, postgresql://USER@HOST/DB (default "
+         "sqlite:DIR/vidora.sqlite in the data folder)",
+         [](ServerConfig& c, const std::string& v) {
+             c.database = v;
+             return DatabaseUrl::isValid(v);
+         }},
+        {"--database-pool", "VIDORA_DATABASE_POOL", "N",
+         "PostgreSQL connections this process keeps (default 8)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
         {"--content", "VIDORA_CONTENT", "DIR",
          "tutorial films with manifest.json (default: server/content of the source tree)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
@@ -92,6 +104,10 @@ const std::vector<Option>& options() {
 
 } // namespace
 
+std::string ServerConfig::databaseUrl() const {
+    return database.empty() ? "sqlite:" + dataDir + "/vidora.sqlite" : database;
+}
+
 std::string ServerConfig::baseUrl() const {
     if (!publicUrl.empty()) return publicUrl;
     std::string host = bind == "0.0.0.0" ? "127.0.0.1" : bind;
@@ -106,7 +122,7 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
     for (const Option& option : options()) {
         auto found = env.find(option.env);
         if (found != env.end() && !option.apply(config, found->second))
-            return std::string("bad value in ") + option.env + ": " + found->second;
+            return std::string("bad value in ") + option.env + ": " + DatabaseUrl::redacted(found->second);
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
@@ -129,7 +145,8 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             if (i + 1 >= args.size()) return flag + " needs a value";
             value = args[++i];
         }
-        if (!match->apply(config, value)) return "bad value for " + flag + ": " + value;
+        if (!match->apply(config, value))
+            return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
     return std::nullopt;

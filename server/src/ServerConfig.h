@@ -24,9 +24,13 @@ struct ServerConfig {
     std::size_t maxWavBytes = 24u * 1024 * 1024;
     std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames
     std::size_t minFreeMegabytes = 256;              // uploads stop before the disk is full
+    std::string database;                            // empty: sqlite:<data>/vidora.sqlite
+    int databasePool = 8;                            // PostgreSQL connections of this process
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock
     bool showHelp = false;
 
+    // The --database value, with the SQLite file in the data folder as the default.
+    std::string databaseUrl() const;
     // The address the download page and the "mp4" reply use.
     std::string baseUrl() const;
 

@@ -1,12 +1,12 @@
 #include "SqliteStatement.h"
 
-#include <sqlite3.h>
+#include "Storage.h"
 
-#include <stdexcept>
+#include <sqlite3.h>
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+        throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -27,7 +27,7 @@ bool SqliteStatement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw std::runtime_error(std::string("sqlite step: ") + sqlite3_errmsg(db_));
+    throw StorageError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
 }
 
 void SqliteStatement::run() {

@@ -1,38 +1,12 @@
 #include "SqliteStorage.h"
 
 #include "InputRules.h"
+#include "SchemaMigrations.h"
 #include "SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <stdexcept>
-
 namespace {
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS users (
-  id INTEGER PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE, email TEXT NOT NULL,
-  password_hash TEXT NOT NULL, created INTEGER NOT NULL, last_login INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS users_email ON users(email COLLATE NOCASE);
-CREATE TABLE IF NOT EXISTS reset_tokens (
-  digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id), expires INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS projects (
-  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id), title TEXT NOT NULL,
-  format TEXT NOT NULL, mixer TEXT NOT NULL DEFAULT '[]', timeline TEXT NOT NULL DEFAULT '',
-  public INTEGER NOT NULL DEFAULT 0, groups_text TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL,
-  saved INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS scenes (
-  id INTEGER PRIMARY KEY, project_id INTEGER NOT NULL REFERENCES projects(id), title TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS sounds (
-  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id), category INTEGER NOT NULL,
-  title TEXT NOT NULL, file TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS images (
-  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL REFERENCES users(id),
-  project_id INTEGER NOT NULL REFERENCES projects(id), scene_id INTEGER NOT NULL REFERENCES scenes(id),
-  format TEXT NOT NULL, file TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS log_entries (
-  id INTEGER PRIMARY KEY, time INTEGER NOT NULL, address TEXT NOT NULL, message TEXT NOT NULL);
-)SQL";
-
 UserRecord userFrom(const SqliteStatement& row) {
     return UserRecord{row.integer(0), row.text(1), row.text(2), row.text(3)};
 }
@@ -50,7 +24,36 @@ SqliteStorage::SqliteStorage(const std::string& path) {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
-    exec(kSchema);
+    migrate();
+}
+
+void SqliteStorage::migrate() {
+    exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    transaction([this] {
+        SqliteStatement select(db_, "SELECT coalesce(max(version), 0) FROM schema_version");
+        select.step();
+        std::int64_t current = select.integer(0);
+        if (current > SchemaMigrations::latest())
+            throw StorageError("the database was made by a newer vidora-server (schema " +
+                               std::to_string(current) + ")");
+        for (const SchemaMigration& step : SchemaMigrations::all())
+            if (step.version > current) exec(step.sqlite);
+        exec("DELETE FROM schema_version");
+        SqliteStatement(db_, "INSERT INTO schema_version(version) VALUES(?)")
+            .bind(1, static_cast<std::int64_t>(SchemaMigrations::latest()))
+            .run();
+    });
+}
+
+void SqliteStorage::transaction(const std::function<void()>& work) {
+    exec("BEGIN IMMEDIATE");
+    try {
+        work();
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    exec("COMMIT");
 }
 
 SqliteStorage::~SqliteStorage() {
@@ -62,7 +65,7 @@ void SqliteStorage::exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown";
         sqlite3_free(error);
-        throw std::runtime_error("sqlite: " + message);
+        throw StorageError("sqlite: " + message);
     }
 }
 
@@ -127,12 +130,14 @@ void SqliteStorage::noteLogin(std::int64_t userId, std::int64_t now) {
 
 void SqliteStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) {
     std::lock_guard lock(mutex_);
-    SqliteStatement(db_, "DELETE FROM reset_tokens WHERE expires < ?").bind(1, expires - 86400).run();
-    SqliteStatement(db_, "INSERT INTO reset_tokens(digest, user_id, expires) VALUES(?, ?, ?)")
-        .bind(1, tokenDigest)
-        .bind(2, userId)
-        .bind(3, expires)
-        .run();
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM reset_tokens WHERE expires < ?").bind(1, expires - 86400).run();
+        SqliteStatement(db_, "INSERT INTO reset_tokens(digest, user_id, expires) VALUES(?, ?, ?)")
+            .bind(1, tokenDigest)
+            .bind(2, userId)
+            .bind(3, expires)
+            .run();
+    });
 }
 
 std::optional<std::int64_t> SqliteStorage::takeResetToken(const std::string& tokenDigest, std::int64_t now) {
@@ -253,16 +258,18 @@ std::optional<MediaRecord> SqliteStorage::findImage(std::int64_t id) {
 
 void SqliteStorage::addLogEntry(const LogRecord& entry, std::size_t keepNewest) {
     std::lock_guard lock(mutex_);
-    SqliteStatement(db_, "INSERT INTO log_entries(time, address, message) VALUES(?, ?, ?)")
-        .bind(1, entry.time)
-        .bind(2, entry.address)
-        .bind(3, entry.message)
-        .run();
-    std::int64_t newest = lastId();
-    if (newest % 100 == 0) // trimming now and then keeps the insert cheap
-        SqliteStatement(db_, "DELETE FROM log_entries WHERE id <= ?")
-            .bind(1, newest - static_cast<std::int64_t>(keepNewest))
+    transaction([&] {
+        SqliteStatement(db_, "INSERT INTO log_entries(time, address, message) VALUES(?, ?, ?)")
+            .bind(1, entry.time)
+            .bind(2, entry.address)
+            .bind(3, entry.message)
             .run();
+        std::int64_t newest = lastId();
+        if (newest % 100 == 0) // trimming now and then keeps the insert cheap
+            SqliteStatement(db_, "DELETE FROM log_entries WHERE id <= ?")
+                .bind(1, newest - static_cast<std::int64_t>(keepNewest))
+                .run();
+    });
 }
 
 std::vector<LogRecord> SqliteStorage::newestLogEntries(std::size_t count) {
@@ -273,4 +280,76 @@ std::vector<LogRecord> SqliteStorage::newestLogEntries(std::size_t count) {
     while (select.step())
         found.push_back(LogRecord{select.integer(0), select.text(1), select.text(2)});
     return found;
+}
+
+void SqliteStorage::addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM attempts WHERE at <= ?").bind(1, forgetBefore).run();
+        SqliteStatement(db_, "INSERT INTO attempts(attempt_key, at) VALUES(?, ?)")
+            .bind(1, key)
+            .bind(2, now)
+            .run();
+    });
+}
+
+int SqliteStorage::countAttempts(const std::string& key, std::int64_t after) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT count(*) FROM attempts WHERE attempt_key = ? AND at > ?");
+    select.bind(1, key).bind(2, after).step();
+    return static_cast<int>(select.integer(0));
+}
+
+void SqliteStorage::clearAttempts(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM attempts WHERE attempt_key = ?").bind(1, key).run();
+}
+
+bool SqliteStorage::claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO render_claims(folder, started) VALUES(?, ?) ON CONFLICT(folder) "
+                         "DO UPDATE SET started = excluded.started WHERE render_claims.started <= ?")
+        .bind(1, folder)
+        .bind(2, now)
+        .bind(3, staleBefore)
+        .run();
+    return sqlite3_changes(db_) == 1;
+}
+
+void SqliteStorage::releaseRender(const std::string& folder) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM render_claims WHERE folder = ?").bind(1, folder).run();
+}
+
+std::optional<std::int64_t> SqliteStorage::addRenderBytes(const std::string& folder, std::int64_t delta,
+                                                          std::int64_t limit, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    if (delta > limit) return std::nullopt;
+    SqliteStatement upsert(db_, "INSERT INTO render_bytes(folder, bytes, first_seen) VALUES(?, max(?, 0), ?) "
+                                "ON CONFLICT(folder) DO UPDATE SET bytes = max(render_bytes.bytes + ?, 0) "
+                                "WHERE render_bytes.bytes + ? <= ? RETURNING bytes");
+    upsert.bind(1, folder).bind(2, delta).bind(3, now).bind(4, delta).bind(5, delta).bind(6, limit);
+    if (!upsert.step()) return std::nullopt;
+    std::int64_t total = upsert.integer(0);
+    upsert.run();
+    return total;
+}
+
+void SqliteStorage::forgetRenderFolders(std::int64_t before) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM render_bytes WHERE first_seen <= ?").bind(1, before).run();
+        SqliteStatement(db_, "DELETE FROM render_claims WHERE started <= ?").bind(1, before).run();
+    });
+}
+
+bool SqliteStorage::claimTask(const std::string& task, std::int64_t now, std::int64_t interval) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO periodic_tasks(task, last_run) VALUES(?, ?) ON CONFLICT(task) "
+                         "DO UPDATE SET last_run = excluded.last_run WHERE periodic_tasks.last_run <= ?")
+        .bind(1, task)
+        .bind(2, now)
+        .bind(3, now - interval)
+        .run();
+    return sqlite3_changes(db_) == 1;
 }

@@ -2,6 +2,7 @@
 
 #include "Storage.h"
 
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -36,8 +37,19 @@ public:
     std::optional<MediaRecord> findImage(std::int64_t id) override;
     void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
     std::vector<LogRecord> newestLogEntries(std::size_t count) override;
+    void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override;
+    int countAttempts(const std::string& key, std::int64_t after) override;
+    void clearAttempts(const std::string& key) override;
+    bool claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) override;
+    void releaseRender(const std::string& folder) override;
+    std::optional<std::int64_t> addRenderBytes(const std::string& folder, std::int64_t delta,
+                                               std::int64_t limit, std::int64_t now) override;
+    void forgetRenderFolders(std::int64_t before) override;
+    bool claimTask(const std::string& task, std::int64_t now, std::int64_t interval) override;
 
 private:
+    void migrate();
+    void transaction(const std::function<void()>& work);
     void exec(const char* sql);
     std::vector<UserRecord> users(const char* sql, const std::string& key);
     std::int64_t lastId() const;

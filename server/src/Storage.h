@@ -2,8 +2,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// The database could not do what was asked (connection lost, server gone): the request fails,
+// the server stays up and the next request tries again.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Records the server keeps. Media bodies live in files; records hold the generated file name.
 struct UserRecord {
@@ -44,8 +52,9 @@ struct LogRecord {
     std::string message;
 };
 
-// The one seam between the server and its database, so that a larger deployment can put
-// PostgreSQL behind it. Every method is safe to call from several threads.
+// The one seam between the server and its database: SqliteStorage for one machine,
+// PostgresStorage for several server processes on one database. Every method is safe to call
+// from several threads, and throws StorageError when the database cannot answer.
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -80,4 +89,26 @@ public:
 
     virtual void addLogEntry(const LogRecord& entry, std::size_t keepNewest) = 0;
     virtual std::vector<LogRecord> newestLogEntries(std::size_t count) = 0;
+
+    // Counted attempts (failed logins, reset mails) per key, shared by every server process.
+    // Records one at `now` and forgets every attempt of any key at or before `forgetBefore`.
+    virtual void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) = 0;
+    virtual int countAttempts(const std::string& key, std::int64_t after) = 0;
+    virtual void clearAttempts(const std::string& key) = 0;
+
+    // One render of a folder at a time over all processes: true when the caller may render it,
+    // because nobody does or the claim was made at or before `staleBefore` (a process that died).
+    virtual bool claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) = 0;
+    virtual void releaseRender(const std::string& folder) = 0;
+
+    // The bytes a render folder holds: adds `delta` and gives the new total, or nothing (and
+    // changes nothing) when the total would pass `limit`.
+    virtual std::optional<std::int64_t> addRenderBytes(const std::string& folder, std::int64_t delta,
+                                                       std::int64_t limit, std::int64_t now) = 0;
+    // Forgets claims and byte counts of folders first seen at or before `before`.
+    virtual void forgetRenderFolders(std::int64_t before) = 0;
+
+    // True for exactly one caller per `interval` seconds: a periodic task that every process
+    // would otherwise run at once.
+    virtual bool claimTask(const std::string& task, std::int64_t now, std::int64_t interval) = 0;
 };

@@ -53,14 +53,16 @@ std::string urlEncode(const std::string& text) {
 
 StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
-      storage_((std::filesystem::create_directories(config_.dataDir), config_.dataDir + "/vidora.sqlite")),
-      loginFailures_(10, 15 * 60), logPosts_(30, 60), verified_(15 * 60, 3 * 3600),
+      storage_((std::filesystem::create_directories(config_.dataDir),
+                StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
+      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60), verified_(15 * 60, 3 * 3600),
       mail_(config_.mailCommand, log_),
-      accounts_(storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, config_),
+      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
+      sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
-      render_(folders_, queue_, clock_, log_, config_),
-      export_(storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
+      render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
+      export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
     // A kept-alive connection holds a thread, and every render request holds one while it
     // waits for its worker: room for a class of tablets besides the renders.
     std::size_t threads = 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
@@ -112,8 +114,7 @@ void StudioServer::stop() {
 void StudioServer::sweepLoop() {
     std::unique_lock lock(sweepMutex_);
     while (!stopping_) {
-        int removed = folders_.sweep(clock_.nowSeconds());
-        if (removed > 0) log_.info("render: removed " + std::to_string(removed) + " expired render folders");
+        sweep_.runIfDue(clock_.nowSeconds());
         sweepWake_.wait_for(lock, std::chrono::seconds(config_.sweepSeconds), [this] { return stopping_; });
     }
 }
@@ -219,6 +220,16 @@ void StudioServer::routes() {
 }
 
 json StudioServer::action(const httplib::Request& request) {
+    try {
+        return dispatch(request);
+    } catch (const StorageError& error) {
+        // The database went away: this request fails, the connection is reopened for the next.
+        log_.error(std::string("database: ") + error.what());
+        return ActionReply::failure("the server's database cannot be reached; try again in a moment");
+    }
+}
+
+json StudioServer::dispatch(const httplib::Request& request) {
     const std::string name = requestParam(request, "action");
     if (name == "filmbrowser") {
         json reply = ActionReply::success();
@@ -269,7 +280,12 @@ json StudioServer::logEntry(const httplib::Request& request) {
         if (!message.empty() && static_cast<unsigned char>(message.back()) >= 0xC0) message.pop_back();
         message += "\n[cut]";
     }
-    storage_.addLogEntry(LogRecord{now, request.remote_addr, message}, kKeptLogEntries);
+    try {
+        storage_->addLogEntry(LogRecord{now, request.remote_addr, message}, kKeptLogEntries);
+    } catch (const StorageError& error) {
+        log_.error(std::string("database: ") + error.what());
+        return ActionReply::failure("the server's database cannot be reached; try again in a moment");
+    }
     json reply = ActionReply::success();
     if (cut) reply["cut"] = true;
     return reply;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountService.h"
+#include "ExpirySweep.h"
 #include "ExportActions.h"
 #include "FilmCatalog.h"
 #include "MailSender.h"
@@ -10,7 +11,8 @@
 #include "RenderQueue.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
-#include "SqliteStorage.h"
+#include "StorageFactory.h"
+#include "StoredRateLimiter.h"
 #include "SystemClock.h"
 #include "VerificationCache.h"
 
@@ -42,6 +44,7 @@ public:
 private:
     void routes();
     nlohmann::json action(const httplib::Request& request);
+    nlohmann::json dispatch(const httplib::Request& request);
     nlohmann::json accountAction(const std::string& action, const httplib::Request& request);
     void downloadPage(const httplib::Request& request, httplib::Response& response);
     void resetPage(const httplib::Request& request, httplib::Response& response);
@@ -53,13 +56,14 @@ private:
     OperatorLog& log_;
     SystemClock clock_;
     Secrets secrets_;
-    SqliteStorage storage_;
-    RateLimiter loginFailures_;
-    RateLimiter logPosts_;
+    std::unique_ptr<Storage> storage_;
+    StoredRateLimiter loginFailures_; // per account, shared by every process on the database
+    RateLimiter logPosts_;            // per address and process
     VerificationCache verified_;
     MailSender mail_;
     AccountService accounts_;
     RenderFolders folders_;
+    ExpirySweep sweep_;
     RenderQueue queue_;
     FilmCatalog catalog_;
     RenderActions render_;

@@ -1,4 +1,5 @@
 // vidora-server: the studio's companion server. See server/README.md.
+#include "DatabaseUrl.h"
 #include "OperatorLog.h"
 #include "ServerConfig.h"
 #include "StudioServer.h"
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
             server.stop();
         });
         waiter.detach();
-        log.info("data in " + config.dataDir + ", films from " + config.contentDir);
+        log.info("data in " + config.dataDir + ", database " + DatabaseUrl::redacted(config.databaseUrl()) +
+                 ", films from " + config.contentDir);
         std::cout << "vidora-server listening on " << config.baseUrl() << std::endl;
         bool ok = server.serve();
         log.info("stopped");

@@ -1,4 +1,5 @@
 // "create", "login" and "forgot" against the running server, and the reset link of the mail.
+#include "BackendTest.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
@@ -11,6 +12,9 @@
 
 using nlohmann::json;
 
+class Accounts : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(Accounts);
+
 namespace {
 json account(ServerProcess& server, const std::string& action, const std::string& name,
              const std::string& password, const std::string& email) {
@@ -19,8 +23,8 @@ json account(ServerProcess& server, const std::string& action, const std::string
 }
 } // namespace
 
-TEST(Accounts, CreateAndLoginReplyWithTheUserRecord) {
-    ServerProcess server;
+TEST_P(Accounts, CreateAndLoginReplyWithTheUserRecord) {
+    ServerProcess server(databaseArgs());
     json created = account(server, "create", "Åse Bjørnsen", "hemmelig kode", "aase@skole.dk");
     ASSERT_TRUE(created["success"].get<bool>()) << created.dump();
     EXPECT_GT(created["ID"].get<long long>(), 0);
@@ -34,17 +38,23 @@ TEST(Accounts, CreateAndLoginReplyWithTheUserRecord) {
     EXPECT_EQ(login["email"], "aase@skole.dk");
     EXPECT_EQ(login["password"], "hemmelig kode");
 
-    // Nothing in the database file or the log is the clear password.
-    std::ifstream db(server.dataDir() + "/vidora.sqlite", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(db)), std::istreambuf_iterator<char>());
-    bytes += TestMedia::readFile(server.dataDir() + "/vidora.sqlite-wal");
+    // Nothing in the database or the log is the clear password.
+    std::string bytes;
+    if (onPostgres()) {
+        auto user = openStorage(server)->findUserByName("Åse Bjørnsen");
+        ASSERT_TRUE(user);
+        bytes = user->name + user->email + user->passwordHash;
+    } else {
+        bytes = TestMedia::readFile(server.dataDir() + "/vidora.sqlite") +
+                TestMedia::readFile(server.dataDir() + "/vidora.sqlite-wal");
+    }
     EXPECT_EQ(bytes.find("hemmelig kode"), std::string::npos);
     EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
     EXPECT_EQ(server.operatorLog().find("hemmelig"), std::string::npos);
 }
 
-TEST(Accounts, FailuresNameTheirLanguageKeys) {
-    ServerProcess server;
+TEST_P(Accounts, FailuresNameTheirLanguageKeys) {
+    ServerProcess server(databaseArgs());
     ASSERT_TRUE(account(server, "create", "Bo", "kode1", "bo@skole.dk")["success"].get<bool>());
     ASSERT_TRUE(account(server, "create", "åse", "kode2", "aase@skole.dk")["success"].get<bool>());
     struct Case {
@@ -74,8 +84,8 @@ TEST(Accounts, FailuresNameTheirLanguageKeys) {
     }
 }
 
-TEST(Accounts, NamesAreTakenLiterallyNotAsSql) {
-    ServerProcess server;
+TEST_P(Accounts, NamesAreTakenLiterallyNotAsSql) {
+    ServerProcess server(databaseArgs());
     ASSERT_TRUE(account(server, "create", "Anna", "annas kode", "anna@skole.dk")["success"].get<bool>());
     const std::string tricky = "x' OR '1'='1";
     EXPECT_FALSE(account(server, "login", tricky, "annas kode", "")["success"].get<bool>());
@@ -88,8 +98,8 @@ TEST(Accounts, NamesAreTakenLiterallyNotAsSql) {
     EXPECT_TRUE(account(server, "login", "Anna", "annas kode", "")["success"].get<bool>());
 }
 
-TEST(Accounts, LoginAttemptsAreLimitedPerAccount) {
-    ServerProcess server;
+TEST_P(Accounts, LoginAttemptsAreLimitedPerAccount) {
+    ServerProcess server(databaseArgs());
     ASSERT_TRUE(account(server, "create", "Carl", "rigtig", "carl@skole.dk")["success"].get<bool>());
     ASSERT_TRUE(account(server, "create", "Dorte", "rigtig", "dorte@skole.dk")["success"].get<bool>());
     for (int i = 0; i < 10; ++i)
@@ -104,7 +114,7 @@ TEST(Accounts, LoginAttemptsAreLimitedPerAccount) {
     EXPECT_TRUE(account(server, "login", "Carl", "rigtig", "")["success"].get<bool>());
 }
 
-TEST(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
+TEST_P(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
     // The mail command gets the recipient as its last argument and the mail on stdin.
     std::string mailDir =
         std::filesystem::temp_directory_path() / ("vidora-mail-" + std::to_string(getpid()));
@@ -112,7 +122,7 @@ TEST(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
     std::string script = mailDir + "/mail.sh";
     std::ofstream(script) << "#!/bin/sh\ncat > \"$(dirname \"$0\")/to-$1.txt\"\n";
     chmod(script.c_str(), 0755);
-    ServerProcess server({"--mail-command", script});
+    ServerProcess server(databaseArgs({"--mail-command", script}));
     ASSERT_TRUE(account(server, "create", "Eva", "gammel", "eva@skole.dk")["success"].get<bool>());
 
     json forgot = account(server, "forgot", "", "", "eva@skole.dk");
@@ -141,8 +151,8 @@ TEST(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
     EXPECT_EQ(again->status, 400) << "a link works once";
 }
 
-TEST(Accounts, ForgotWithoutMailCommandLogsTheLinkForTheOperator) {
-    ServerProcess server;
+TEST_P(Accounts, ForgotWithoutMailCommandLogsTheLinkForTheOperator) {
+    ServerProcess server(databaseArgs());
     ASSERT_TRUE(account(server, "create", "Finn", "kode", "finn@skole.dk")["success"].get<bool>());
     ASSERT_TRUE(account(server, "forgot", "", "", "finn@skole.dk")["success"].get<bool>());
     std::string log = server.operatorLog();

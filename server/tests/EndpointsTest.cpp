@@ -1,7 +1,7 @@
 // The film browser, its files, the log endpoint and the action endpoint's edges.
+#include "BackendTest.h"
 #include "ProcessRunner.h"
 #include "ServerProcess.h"
-#include "SqliteStorage.h"
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,17 @@
 
 using nlohmann::json;
 
-TEST(FilmBrowser, ListsAtLeastTwoFilmsPerCategoryWithFilesBehindThem) {
-    ServerProcess server;
+class FilmBrowser : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(FilmBrowser);
+class ActionEndpoint : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(ActionEndpoint);
+class LogEndpoint : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(LogEndpoint);
+class CommandLine : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(CommandLine);
+
+TEST_P(FilmBrowser, ListsAtLeastTwoFilmsPerCategoryWithFilesBehindThem) {
+    ServerProcess server(databaseArgs());
     json reply = server.action({{"action", "filmbrowser"}});
     ASSERT_TRUE(reply["success"].get<bool>());
     ASSERT_TRUE(reply["list"].is_array());
@@ -47,8 +56,8 @@ TEST(FilmBrowser, ListsAtLeastTwoFilmsPerCategoryWithFilesBehindThem) {
     EXPECT_EQ(perCategory.size(), 3u);
 }
 
-TEST(FilmBrowser, PathsNeverLeaveTheContentFolder) {
-    ServerProcess server;
+TEST_P(FilmBrowser, PathsNeverLeaveTheContentFolder) {
+    ServerProcess server(databaseArgs());
     // A link inside the content folder that points out of it must not be followed either.
     std::string outside = server.workDir() + "/secret.jpg";
     std::ofstream(outside) << "secret";
@@ -64,8 +73,8 @@ TEST(FilmBrowser, PathsNeverLeaveTheContentFolder) {
     }
 }
 
-TEST(ActionEndpoint, UnknownOrMissingActionIsAFailureReply) {
-    ServerProcess server;
+TEST_P(ActionEndpoint, UnknownOrMissingActionIsAFailureReply) {
+    ServerProcess server(databaseArgs());
     for (const char* action : {"", "drop table users", "../download"}) {
         json reply = server.action({{"action", action}});
         EXPECT_FALSE(reply["success"].get<bool>()) << action;
@@ -80,8 +89,8 @@ TEST(ActionEndpoint, UnknownOrMissingActionIsAFailureReply) {
     EXPECT_EQ(unknown->status, 404);
 }
 
-TEST(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
-    ServerProcess server;
+TEST_P(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
+    ServerProcess server(databaseArgs());
     auto post = [&](const std::string& message) {
         auto reply = server.client().Post("/swf_log/register.php", httplib::Params{{"message", message}});
         EXPECT_TRUE(reply);
@@ -100,8 +109,7 @@ TEST(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
     EXPECT_TRUE(post("after a minute")["success"].get<bool>());
 
     // The entries are in the database, read here through the server's own storage class.
-    SqliteStorage storage(server.dataDir() + "/vidora.sqlite");
-    auto entries = storage.newestLogEntries(100);
+    auto entries = openStorage(server)->newestLogEntries(100);
     ASSERT_EQ(entries.size(), 30u);
     const LogRecord& first = entries.back();
     EXPECT_EQ(first.message, "[Tarn] onUncaughtError\nCapabilities: language:da");
@@ -112,7 +120,7 @@ TEST(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
     EXPECT_EQ(big.message.substr(big.message.size() - 5), "[cut]");
 }
 
-TEST(CommandLine, HelpBadFlagsAndABusyPort) {
+TEST_P(CommandLine, HelpBadFlagsAndABusyPort) {
     std::string out = std::filesystem::temp_directory_path() / ("vidora-help-" + std::to_string(getpid()));
     ProcessResult help = ProcessRunner::run({VIDORA_SERVER_BINARY, "--help"}, {}, out, 30);
     EXPECT_EQ(help.exitCode, 0);
@@ -124,7 +132,7 @@ TEST(CommandLine, HelpBadFlagsAndABusyPort) {
     EXPECT_EQ(ProcessRunner::run({VIDORA_SERVER_BINARY, "--port", "1"}, {}, out, 30).exitCode, 2)
         << "no --data";
 
-    ServerProcess first;
+    ServerProcess first(databaseArgs());
     ProcessResult busy = ProcessRunner::run(
         {VIDORA_SERVER_BINARY, "--port", std::to_string(first.port()), "--data", first.workDir() + "/second"},
         {}, out, 30);

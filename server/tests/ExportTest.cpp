@@ -1,10 +1,14 @@
 // The online export as the app runs it, and the walls between users.
+#include "BackendTest.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
 
 using nlohmann::json;
+
+class Export : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(Export);
 
 namespace {
 struct User {
@@ -95,8 +99,8 @@ json save(ServerProcess& server, const User& user, long long project, const std:
 }
 } // namespace
 
-TEST(Export, WholeFlowKeepsTheTimelineAsSent) {
-    ServerProcess server;
+TEST_P(Export, WholeFlowKeepsTheTimelineAsSent) {
+    ServerProcess server(databaseArgs());
     User anna = makeUser(server, "Anna");
     OnlineProject made = exportFrames(server, anna, 10);
     ASSERT_EQ(made.images.size(), 10u);
@@ -123,8 +127,8 @@ TEST(Export, WholeFlowKeepsTheTimelineAsSent) {
     EXPECT_EQ(server.operatorLog().find("Anna kode"), std::string::npos);
 }
 
-TEST(Export, EveryRequestNeedsTheRightPassword) {
-    ServerProcess server;
+TEST_P(Export, EveryRequestNeedsTheRightPassword) {
+    ServerProcess server(databaseArgs());
     User anna = makeUser(server, "Anna");
     User wrong = anna;
     wrong.password = "forkert";
@@ -137,8 +141,8 @@ TEST(Export, EveryRequestNeedsTheRightPassword) {
     }
 }
 
-TEST(Export, NobodyReachesAnotherUsersWork) {
-    ServerProcess server;
+TEST_P(Export, NobodyReachesAnotherUsersWork) {
+    ServerProcess server(databaseArgs());
     User anna = makeUser(server, "Anna");
     User bo = makeUser(server, "Bo");
     OnlineProject annas = exportFrames(server, anna, 2);
@@ -181,8 +185,8 @@ TEST(Export, NobodyReachesAnotherUsersWork) {
     EXPECT_TRUE(save(server, bo, bos.project, timelineOf(bos.images, bos.sound, 12))["success"].get<bool>());
 }
 
-TEST(Export, RefusesBadIdsBodiesAndTimelines) {
-    ServerProcess server({"--max-frame-bytes", "100000"});
+TEST_P(Export, RefusesBadIdsBodiesAndTimelines) {
+    ServerProcess server(databaseArgs({"--max-frame-bytes", "100000"}));
     User anna = makeUser(server, "Anna");
     OnlineProject made = exportFrames(server, anna, 1);
     const std::string project = std::to_string(made.project), scene = std::to_string(made.scene);

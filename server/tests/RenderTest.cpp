@@ -1,4 +1,5 @@
 // Server rendering end to end: folder, sound, frames, ffmpeg, the film and its download page.
+#include "BackendTest.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
@@ -7,6 +8,9 @@
 #include <filesystem>
 
 using nlohmann::json;
+
+class Render : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(Render);
 
 namespace {
 json renderAction(ServerProcess& server, std::map<std::string, std::string> variables) {
@@ -50,8 +54,8 @@ const json* stream(const json& probe, const std::string& type) {
 }
 } // namespace
 
-TEST(Render, MakesAnMp4WithTheRightFramesRateAndSound) {
-    ServerProcess server;
+TEST_P(Render, MakesAnMp4WithTheRightFramesRateAndSound) {
+    ServerProcess server(databaseArgs());
     std::string folder = renderFilm(server, 24, 6, 4.0);
     json probe = TestMedia::probe(server.dataDir() + "/render/" + folder + "/film.mp4");
     const json* video = stream(probe, "video");
@@ -81,8 +85,8 @@ TEST(Render, MakesAnMp4WithTheRightFramesRateAndSound) {
     EXPECT_NE(named->get_header_value("Content-Disposition").find("Min_film.mp4"), std::string::npos);
 }
 
-TEST(Render, ShortSoundIsPaddedAndMissingSoundIsSilence) {
-    ServerProcess server;
+TEST_P(Render, ShortSoundIsPaddedAndMissingSoundIsSilence) {
+    ServerProcess server(databaseArgs());
     std::string folder = renderFilm(server, 12, 12, 0.2);
     json probe = TestMedia::probe(server.dataDir() + "/render/" + folder + "/film.mp4");
     ASSERT_TRUE(stream(probe, "audio"));
@@ -100,8 +104,8 @@ TEST(Render, ShortSoundIsPaddedAndMissingSoundIsSilence) {
     EXPECT_EQ((*stream(probe, "video"))["nb_read_frames"], "3");
 }
 
-TEST(Render, DownloadPagePlaysOffersAndWarnsAbout24Hours) {
-    ServerProcess server;
+TEST_P(Render, DownloadPagePlaysOffersAndWarnsAbout24Hours) {
+    ServerProcess server(databaseArgs());
     std::string folder = renderFilm(server, 6, 12, 0.5);
     auto page = server.client().Post("/download.php", httplib::Params{{"lang", "da"},
                                                                       {"folder", folder},
@@ -129,8 +133,8 @@ TEST(Render, DownloadPagePlaysOffersAndWarnsAbout24Hours) {
     }
 }
 
-TEST(Render, RenderFoldersAndFilmsExpireAfter24Hours) {
-    ServerProcess server;
+TEST_P(Render, RenderFoldersAndFilmsExpireAfter24Hours) {
+    ServerProcess server(databaseArgs());
     std::string folder = renderFilm(server, 4, 12, 0.3);
     std::string path = server.dataDir() + "/render/" + folder;
     ASSERT_TRUE(std::filesystem::exists(path + "/film.mp4"));
@@ -154,8 +158,8 @@ TEST(Render, RenderFoldersAndFilmsExpireAfter24Hours) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(Render, RefusesBadFoldersNumbersAndBodies) {
-    ServerProcess server({"--max-frame-bytes", "200000", "--max-wav-bytes", "300000"});
+TEST_P(Render, RefusesBadFoldersNumbersAndBodies) {
+    ServerProcess server(databaseArgs({"--max-frame-bytes", "200000", "--max-wav-bytes", "300000"}));
     std::string folder = newFolder(server);
     std::string jpeg = TestMedia::jpegs(2)[0];
     std::string big = jpeg;
@@ -214,8 +218,8 @@ TEST(Render, RefusesBadFoldersNumbersAndBodies) {
     EXPECT_FALSE(json::parse(huge->body, nullptr, false).value("success", true));
 }
 
-TEST(Render, RefusesToRenderWithGapsOrBadRate) {
-    ServerProcess server;
+TEST_P(Render, RefusesToRenderWithGapsOrBadRate) {
+    ServerProcess server(databaseArgs());
     std::string folder = newFolder(server);
     auto jpegs = TestMedia::jpegs(3);
     ASSERT_TRUE(uploadFrame(server, folder, "1", jpegs[0])["success"]);
@@ -233,10 +237,10 @@ TEST(Render, RefusesToRenderWithGapsOrBadRate) {
         server, {{"action", "apptmp_render"}, {"folder", "../" + folder}, {"fps", "12"}})["success"]);
 }
 
-TEST(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
+TEST_P(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
     auto jpegs = TestMedia::jpegs(4);
     std::size_t budget = jpegs[0].size() + jpegs[1].size() + jpegs[2].size() / 2;
-    ServerProcess server({"--max-render-bytes", std::to_string(budget)});
+    ServerProcess server(databaseArgs({"--max-render-bytes", std::to_string(budget)}));
     std::string folder = newFolder(server);
     EXPECT_TRUE(uploadFrame(server, folder, "1", jpegs[0])["success"].get<bool>());
     EXPECT_TRUE(uploadFrame(server, folder, "2", jpegs[1])["success"].get<bool>());
@@ -251,7 +255,7 @@ TEST(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
         ++made;
     EXPECT_EQ(made, 120) << "120 new render folders an hour from one address";
 
-    ServerProcess full({"--min-free-mb", "1000000000"});
+    ServerProcess full(databaseArgs({"--min-free-mb", "1000000000"}));
     json refused =
         full.upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", newFolder(full)}},
                     TestMedia::wav(0.2));
@@ -259,9 +263,9 @@ TEST(Render, LimitsFolderSizeFreeDiskAndNewFolders) {
     EXPECT_NE(refused["error"].get<std::string>().find("disk is full"), std::string::npos);
 }
 
-TEST(Render, AFailingFfmpegGivesAFailureReplyAndNoFilm) {
+TEST_P(Render, AFailingFfmpegGivesAFailureReplyAndNoFilm) {
     for (const char* program : {"false", "no-such-ffmpeg-program"}) {
-        ServerProcess server({"--ffmpeg", program});
+        ServerProcess server(databaseArgs({"--ffmpeg", program}));
         std::string folder = newFolder(server);
         ASSERT_TRUE(uploadFrame(server, folder, "1", TestMedia::jpegs(1)[0])["success"].get<bool>());
         json reply = renderAction(server, {{"action", "apptmp_render"}, {"folder", folder}, {"fps", "12"}});

@@ -21,6 +21,7 @@ public:
     const std::string& baseUrl() const { return baseUrl_; }
     const std::string& dataDir() const { return dataDir_; }
     const std::string& workDir() const { return workDir_; }
+    const std::string& clockFile() const { return clockFile_; }
     int port() const { return port_; }
     httplib::Client& client() { return *client_; }
 

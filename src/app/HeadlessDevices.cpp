@@ -21,6 +21,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;
+    platform.microphone = &microphone;
     platform.sound = sound.get();
     platform.video = &video;
     platform.roots = StorageRoots::resolve(storageDir, assetsDir);
@@ -31,6 +32,7 @@ void HeadlessDevices::frames(int n, bool events) {
     for (int i = 0; i < n; ++i) {
         frameClock.tick();
         clock.advance(17);
+        microphone.advanceMs(17);
         if (events) QCoreApplication::processEvents();
     }
 }

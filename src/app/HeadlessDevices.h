@@ -9,6 +9,7 @@
 #include "platform/CameraTestPattern.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/MicrophoneSynthetic.h"
 #include "platform/Platform.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
@@ -19,7 +20,8 @@
 
 // The studio's services on a machine without devices or network: manual display frames and
 // clock, fake system facts, a recording HTTP client and clipboard, credentials in memory, the
-// test-pattern camera on the manual clock and sound output on a null sink. Tests and benchmarks
+// test-pattern camera on the manual clock, the synthetic microphone and sound output on a null
+// sink. Tests and benchmarks
 // run the real layout on it.
 class HeadlessDevices {
 public:
@@ -47,6 +49,7 @@ public:
     CameraTestPattern camera{clock};
     // Real decoding, without sound output.
     VideoServiceQt video{false};
+    MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "movra/MovraProjects.h"
 #include "movra/MovraQuickFPS.h"
 #include "movra/MovraQuickTitle.h"
+#include "movra/MovraRecSound.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
@@ -23,6 +24,7 @@
 #include "movra/MovraUtilWait.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
+#include "platform/MicrophoneSynthetic.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 
@@ -40,13 +42,15 @@ namespace {
 
 class TourSteps {
 public:
-    TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, const QString& folder)
-        : m_host(host), m_frames(frames), m_clock(clock), m_folder(folder) {}
+    TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, MicrophoneSynthetic& microphone,
+              const QString& folder)
+        : m_host(host), m_frames(frames), m_clock(clock), m_microphone(microphone), m_folder(folder) {}
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             m_frames.tick();
             m_clock.advance(17);
+            m_microphone.advanceMs(17);
             QCoreApplication::processEvents();
         }
     }
@@ -86,6 +90,7 @@ private:
     StudioHost& m_host;
     ManualFrameClock& m_frames;
     ManualClock& m_clock;
+    MicrophoneSynthetic& m_microphone;
     QString m_folder;
     bool m_ok = true;
     int m_shots = 0;
@@ -181,6 +186,26 @@ void menuTour(TourSteps& tour, Movra* movra) {
     tour.shot("fps-2");
     for (int i = 0; i < 4; ++i)
         tour.tap(menu->mcQuickFPS->btnFaster);
+    tour.frames(2);
+}
+
+// A voice recording over the film: the countdown on its first frame, then the film playing
+// with the level meter moving to the voice, and the storing behind the wait overlay.
+void voiceTour(TourSteps& tour, Movra* movra) {
+    MovraRecSound* recorder = movra->mcRecSnd;
+    movra->mcMenu->clickSndRecord();
+    tour.frames(2);
+    movra->mcAlert->clickOK();
+    for (int i = 0; i < 600 && !recorder->tCountDown->isVisible(); ++i)
+        tour.frames(1);
+    tour.frames(3);
+    tour.shot("voice-countdown");
+    for (int i = 0; i < 600 && !recorder->gRecording; ++i)
+        tour.frames(1);
+    tour.frames(14);
+    tour.shot("voice-recording");
+    for (int i = 0; i < 600 && (recorder->gRecording || movra->mcWait->isVisible()); ++i)
+        tour.frames(1);
     tour.frames(2);
 }
 
@@ -287,6 +312,10 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     // The tour is silent: sounds play into a null sink.
     SoundEngine sound(std::make_unique<SoundNullSink>());
     platform.sound = &sound;
+    // The microphone sings: a tone that swells and fades, so that the meter moves.
+    MicrophoneSynthetic microphone;
+    microphone.setSinging(true);
+    platform.microphone = &microphone;
     StudioHost host(platform);
     if (!host.ok()) {
         QTextStream(stderr) << "tour: the layout did not load: " << host.error() << "\n";
@@ -294,7 +323,7 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     }
     host.window()->show();
     Movra* movra = host.movra();
-    TourSteps tour(host, frameClock, clock, folder);
+    TourSteps tour(host, frameClock, clock, microphone, folder);
 
     tour.frames(70);
     tour.shot("logo");
@@ -328,6 +357,7 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     studioTour(tour, movra);
     replayTour(tour, movra);
     menuTour(tour, movra);
+    voiceTour(tour, movra);
     soundTour(tour, movra);
     filmsTour(tour, movra);
     return tour.ok() ? 0 : 1;

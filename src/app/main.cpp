@@ -8,10 +8,12 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventGuard.h"
+#include "platform/FileOfferDialog.h"
 #include "platform/FrameClock.h"
 #include "platform/HttpClient.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
+#include "platform/MicrophoneQt.h"
 #include "platform/SoundDeviceSink.h"
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
@@ -20,7 +22,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -30,13 +34,14 @@
 namespace {
 
 // The last net under every event: an exception that escaped its handler is reported and the
-// application runs on.
-class StudioApplication : public QGuiApplication {
+// application runs on. A widget application, so that a file can be offered in the desktop's
+// save dialog.
+class StudioApplication : public QApplication {
 public:
-    using QGuiApplication::QGuiApplication;
+    using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         try {
-            return QGuiApplication::notify(receiver, event);
+            return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
             EventGuard::report(QString::fromUtf8(e.what()));
         } catch (...) {
@@ -92,6 +97,10 @@ int main(int argc, char** argv) {
     VideoServiceQt video(/*withSound=*/options.tour.isEmpty()); // the tour is silent
     video.setNativeSurfaceAvailable(options.nativeVideo == "on");
     platform.video = &video;
+    MicrophoneQt microphone;
+    platform.microphone = &microphone;
+    FileOfferDialog fileOffer(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    platform.fileOffer = &fileOffer;
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;

@@ -7,6 +7,7 @@
 #include "MovraProjects.h"
 #include "MovraQuickFPS.h"
 #include "MovraRecImage.h"
+#include "MovraRecSound.h"
 #include "MovraRenderVideo.h"
 #include "MovraSelectSound.h"
 #include "MovraTimeline.h"
@@ -257,11 +258,9 @@ void MovraMenu::answerSoundRecord(bool ok) {
 }
 
 void MovraMenu::startVoiceRecording() {
-    // The voice recorder takes over here once it records: mode "sndrecord", then
-    // mcRecSnd->startRecord(), which plays the film while recording and calls recordSoundDone()
-    // at its end. Until then there is nothing to record with and the studio stays ready.
-    movra->debugLine({"startVoiceRecording: no voice recorder"});
-    setUpMenu(READY);
+    // The recorder plays the film while it records and calls recordSoundDone() at its end.
+    setUpMenu(SNDRECORD);
+    movra->mcRecSnd->startRecord();
 }
 
 void MovraMenu::recordSoundDone() {

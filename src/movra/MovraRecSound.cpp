@@ -1,8 +1,223 @@
 #include "MovraRecSound.h"
 
+#include "Movra.h"
+#include "MovraImagePlayer.h"
+#include "MovraMenu.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilWait.h"
+#include "global/MicrophoneRecord.h"
+#include "global/TidTight.h"
+#include "global/Wave.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+const QString NO_MICROPHONE = QStringLiteral("alert_no_microphone");
+const QString NO_DISK_SPACE = QStringLiteral("alert_insufficient_diskspace");
+} // namespace
+
+MovraRecSound::MovraRecSound(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraRecSound::~MovraRecSound() = default;
+
 void MovraRecSound::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
 }
 
-void MovraRecSound::trySetUpRecorder() {}
+void MovraRecSound::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    if (controller->platform().clock) playerTime = std::make_unique<TidTight>(*controller->platform().clock);
+    showCountDown(false);
+    showMeter(false);
+}
+
+// Set-up at start-up.
+
+bool MovraRecSound::trySetUpRecorder() {
+    movra->mcWait->wait(true);
+    bool ok = true;
+    try {
+        if (!mic) {
+            const Platform& platform = movra->platform();
+            mic = std::make_unique<MicrophoneRecord>(
+                platform.microphone, movra, platform.sound, [this](bool ready) { setUpRecorder(ready); },
+                MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
+            mic->setFileOffer(platform.fileOffer);
+            mic->callBackLost = [this] {
+                if (m_active) endWithAlert(NO_MICROPHONE);
+            };
+            mic->select(-1);
+        } else {
+            setUpRecorder(true);
+        }
+    } catch (const std::exception& e) {
+        movra->reportError(QStringLiteral("MovraRecSound::trySetUpRecorder"), QString::fromUtf8(e.what()));
+        ok = false;
+    }
+    if (!ok) setUpFailed();
+    return ok;
+}
+
+void MovraRecSound::setUpRecorder(bool ready) {
+    if (!ready || mic->names().isEmpty()) return setUpFailed();
+    aMics.clear();
+    for (const QString& name : mic->names())
+        aMics.append(QJsonObject{{"title", name}});
+    m_setUp = true;
+    showCountDown(false);
+    showMeter(false);
+    movra->mcWait->wait(false);
+    setVisible(true);
+}
+
+void MovraRecSound::setUpFailed() {
+    m_setUp = false;
+    movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+    movra->mcWait->wait(false);
+}
+
+void MovraRecSound::selectMicrophone(int index) {
+    if (mic) mic->select(index);
+}
+
+// A recording.
+
+void MovraRecSound::startRecord() {
+    // Without a working microphone there is nothing to record with: say so again.
+    if (!m_setUp || !mic || !mic->listen()) {
+        movra->mcMenu->recordSoundDone();
+        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        return;
+    }
+    showMeter(true);
+    const std::vector<Movra::TimelineURL> timeline = movra->getTimelineURLs();
+    if (timeline.empty()) {
+        movra->mcMenu->recordSoundDone();
+        showMeter(false);
+        mic->stop();
+        return;
+    }
+    m_active = true;
+    m_filmFrames = int(timeline.size());
+    m_filmFps = movra->FPS();
+    movra->mcImagePlayer->openPlayer(timeline, [this] { bufferReady(); });
+}
+
+void MovraRecSound::bufferReady() {
+    if (!m_active || !playerTime) return;
+    gCountDown = 3;
+    showCountDown(true, gCountDown);
+    playerTime->start([this] { runCountdown(); }, 1000);
+}
+
+void MovraRecSound::runCountdown() {
+    gCountDown -= 1;
+    if (gCountDown > 0) return showCountDown(true, gCountDown);
+    gRecording = true;
+    showCountDown(false);
+    playerTime->stop();
+    movra->mcImagePlayer->playImages(movra->MSF(), [this] { stopRecord(); });
+    if (!mic->start()) endWithAlert(NO_MICROPHONE);
+}
+
+void MovraRecSound::stopRecord() {
+    if (!m_active) return;
+    m_active = false;
+    movra->mcMenu->recordSoundDone();
+    mic->stop();
+    showMeter(false);
+    const std::optional<QByteArray> wav = mic->data();
+    const bool taken = gRecording && wav && wav->size() > 44;
+    gRecording = false;
+    movra->mcImagePlayer->closePlayer();
+    if (!taken) {
+        // Nothing came from the microphone: the earlier recording stays as it is.
+        mic->clean();
+        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        return;
+    }
+    takeOver();
+}
+
+void MovraRecSound::takeOver() {
+    m_previous = movra->baSoundRecording;
+    if (!movra->setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
+        mic->clean();
+        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        return;
+    }
+    movra->mcWait->wait(true);
+    movra->framePause.pause([this] { saveRecordedSound(); }, STORE_PAUSE_FRAMES);
+}
+
+void MovraRecSound::saveRecordedSound() {
+    m_storeFailed = !movra->saveRecordedSound();
+    // What is on disk is what the project plays: a recording that could not be stored gives
+    // way to the earlier one again.
+    if (m_storeFailed) movra->baSoundRecording = m_previous;
+    m_previous.reset();
+    movra->framePause.pause([this] { saveRecordedSoundDone(); }, STORE_PAUSE_FRAMES);
+}
+
+void MovraRecSound::saveRecordedSoundDone() {
+    movra->mcWait->wait(false);
+    mic->clean();
+    if (m_storeFailed) movra->mcAlert->alert(NO_DISK_SPACE, nullptr, QStringLiteral("no_cancel"));
+    m_storeFailed = false;
+}
+
+// The microphone went away, or would not start: the film stops, nothing is taken over.
+void MovraRecSound::endWithAlert(const QString& key) {
+    abortRecording();
+    movra->mcMenu->recordSoundDone();
+    movra->mcAlert->alert(key, nullptr, QStringLiteral("no_cancel"));
+}
+
+void MovraRecSound::abortRecording() {
+    m_active = false;
+    gRecording = false;
+    if (playerTime) playerTime->stop();
+    movra->mcImagePlayer->closePlayer();
+    if (mic) {
+        mic->stop();
+        mic->clean();
+    }
+    showCountDown(false);
+    showMeter(false);
+}
+
+void MovraRecSound::closeRecorder() {
+    abortRecording();
+    setVisible(false);
+}
+
+// Looks.
+
+void MovraRecSound::showCountDown(bool on, int value) {
+    if (!tCountDown) return;
+    if (on) tCountDown->setProperty("text", QString::number(value));
+    tCountDown->setVisible(on);
+}
+
+void MovraRecSound::showMeter(bool on) {
+    if (mcVU) mcVU->setVisible(on);
+}
+
+// Length.
+
+qint64 MovraRecSound::filmSamples(int frames, int fps) {
+    if (frames <= 0 || fps <= 0) return 0;
+    return qint64(std::llround(double(frames) * 44100.0 / fps));
+}
+
+QByteArray MovraRecSound::fitToLength(const QByteArray& monoWav, qint64 samples) {
+    DecodedWave decoded = Wave::extractFromWave(monoWav);
+    const qsizetype bytes = qsizetype(samples) * 2;
+    if (decoded.data.size() > bytes)
+        decoded.data.truncate(bytes);
+    else
+        decoded.data.append(QByteArray(bytes - decoded.data.size(), '\0'));
+    return Wave::encode(decoded.data, 1, 16, 44100);
+}

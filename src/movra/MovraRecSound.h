@@ -2,14 +2,80 @@
 
 #include "MovraComponent.h"
 
-// The voice recorder. Its behaviour comes with its own change; until then it only shows and hides.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+
+#include <memory>
+#include <optional>
+
+class MicrophoneRecord;
+class TidTight;
+
+// The voice recorder: it sets the microphone up at start-up, and on the studio menu's request
+// counts down "3, 2, 1" over the first frame, plays the film and records the microphone while
+// it plays. The recording, exactly as long as the film, becomes the project's stereo recording
+// and is stored behind the wait overlay. Meter and countdown show over the playing film.
 class MovraRecSound : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QQuickItem* mcVU MEMBER mcVU)
+    Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
+    Q_PROPERTY(QQuickItem* tCountDown MEMBER tCountDown)
 public:
-    explicit MovraRecSound(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
-    void trySetUpRecorder();
+    static constexpr int METER_WIDTH = 200;
+    static constexpr int METER_HEIGHT = 5;
+    static constexpr int STORE_PAUSE_FRAMES = 12;
+
+    explicit MovraRecSound(QQuickItem* parent = nullptr);
+    ~MovraRecSound() override;
+    void setParameters(Movra* controller) override;
+
+    bool trySetUpRecorder();
+    void startRecord();
+    void stopRecord();
+    void selectMicrophone(int index);
+    void closeRecorder();
+
+    // The recording's samples for a film of frames at fps: frames / fps seconds at 44 100 Hz.
+    static qint64 filmSamples(int frames, int fps);
+    // A mono WAV cut, or padded with silence, to exactly samples samples.
+    static QByteArray fitToLength(const QByteArray& monoWav, qint64 samples);
+
+    bool isSetUp() const { return m_setUp; }
+    MicrophoneRecord* microphone() const { return mic.get(); }
+
+    QQuickItem* mcVU = nullptr;
+    QQuickItem* mcMask = nullptr;
+    QQuickItem* tCountDown = nullptr;
+    std::unique_ptr<MicrophoneRecord> mic;
+    bool gRecording = false;
+    int gCountDown = 3;
+    std::unique_ptr<TidTight> playerTime;
+    QList<QJsonObject> aMics;
 
 protected:
     void componentComplete() override;
+
+private:
+    void setUpRecorder(bool ready);
+    void setUpFailed();
+    void bufferReady();
+    void runCountdown();
+    void takeOver();
+    void saveRecordedSound();
+    void saveRecordedSoundDone();
+    void abortRecording();
+    void endWithAlert(const QString& key);
+    void showCountDown(bool on, int value = 0);
+    void showMeter(bool on);
+
+    bool m_setUp = false;
+    // A recording is under way, from the menu's request to its end.
+    bool m_active = false;
+    int m_filmFrames = 0;
+    int m_filmFps = 12;
+    // The recording before the one being stored, kept until the new one is on disk.
+    std::optional<QByteArray> m_previous;
+    bool m_storeFailed = false;
 };

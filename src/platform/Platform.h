@@ -11,7 +11,9 @@ class CredentialStore;
 class FrameClock;
 class HttpClient;
 class Camera;
+class FileOffer;
 class Lifecycle;
+class Microphone;
 class SoundOutput;
 class SystemInfo;
 class UrlFetch;
@@ -37,6 +39,10 @@ struct Platform {
     SoundOutput* sound = nullptr;
     // Film players and the native video surface.
     VideoService* video = nullptr;
+    // The device microphone, or none when the device has no microphone support.
+    Microphone* microphone = nullptr;
+    // Hands a file to the user to keep (a save dialog on the desktop); none where there is none.
+    FileOffer* fileOffer = nullptr;
     StorageRoots roots;
     // Settings of the installation.
     QString serverBase = QStringLiteral("http://127.0.0.1:8377");

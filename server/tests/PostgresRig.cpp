@@ -1,0 +1,72 @@
+#include "PostgresRig.h"
+
+#include "ProcessRunner.h"
+#include "TestMedia.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+void adminCommand(const std::string& sql) {
+    PGconn* conn = PQconnectdb(PostgresRig::adminUrl().value_or("").c_str());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        throw std::runtime_error("test cluster: " + message);
+    }
+    PGresult* result = PQexec(conn, sql.c_str());
+    bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    std::string message = PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+    if (!ok) throw std::runtime_error("test cluster: " + message);
+}
+} // namespace
+
+std::optional<std::string> PostgresRig::adminUrl() {
+    const char* url = std::getenv("VIDORA_TEST_POSTGRES");
+    if (!url || !*url) return std::nullopt;
+    return std::string(url);
+}
+
+std::string PostgresRig::createDatabase() {
+    static std::mt19937_64 random(std::random_device{}() ^ static_cast<unsigned long>(getpid()));
+    std::string name = "test_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000000);
+    // Names are made here from digits only; a small template copies fastest as files.
+    adminCommand("CREATE DATABASE " + name + " STRATEGY FILE_COPY");
+    return name;
+}
+
+void PostgresRig::dropDatabase(const std::string& name) {
+    try {
+        adminCommand("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    } catch (const std::exception&) {
+        // A cluster stopped by the test itself; the rig removes it whole.
+    }
+}
+
+std::string PostgresRig::databaseUrl(const std::string& name) {
+    // The rig's string names the "postgres" database: postgresql://postgres@/postgres?host=DIR
+    std::string url = adminUrl().value_or("");
+    auto slash = url.find("@/");
+    auto query = url.find('?');
+    if (slash == std::string::npos || query == std::string::npos) return url;
+    return url.substr(0, slash + 2) + name + url.substr(query);
+}
+
+bool PostgresRig::script(const std::string& command, const std::string& dir, std::string& output) {
+    const char* rig = std::getenv("VIDORA_PG_RIG");
+    if (!rig || !*rig) return false;
+    std::string log = std::filesystem::temp_directory_path() / ("vidora-pg-rig-" + std::to_string(getpid()));
+    std::vector<std::string> args = {rig, command};
+    if (!dir.empty()) args.push_back(dir);
+    ProcessResult result = ProcessRunner::run(args, {}, log, 120);
+    output = TestMedia::readFile(log);
+    std::filesystem::remove(log);
+    return result.exitCode == 0;
+}

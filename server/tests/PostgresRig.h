@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The private PostgreSQL cluster the test script starts (scripts/pg-rig.sh): a fresh database
+// per test, made and dropped through libpq.
+class PostgresRig {
+public:
+    // The connection string of the rig's maintenance database; empty without the rig.
+    static std::optional<std::string> adminUrl();
+    static std::string createDatabase(); // gives its name
+    static void dropDatabase(const std::string& name);
+    static std::string databaseUrl(const std::string& name);
+    // Runs the rig script ("start DIR", "stop DIR"); false when it failed.
+    static bool script(const std::string& command, const std::string& dir, std::string& output);
+    static constexpr const char* kMissing =
+        "no PostgreSQL test cluster (VIDORA_TEST_POSTGRES unset; scripts/test.sh starts one)";
+};

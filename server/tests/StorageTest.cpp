@@ -1,0 +1,182 @@
+// The storage backends called directly, each case on SQLite and on PostgreSQL.
+#include "BackendTest.h"
+#include "SchemaMigrations.h"
+#include "SqliteStorage.h"
+#include "StoredRateLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+namespace {
+std::string tempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vidora-storage-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+} // namespace
+
+class StorageTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        dir_ = tempDir();
+        storage_ = openStorage(dir_);
+    }
+    void TearDown() override {
+        storage_.reset();
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        BackendTest::TearDown();
+    }
+    Storage& db() { return *storage_; }
+    std::string dir_;
+    std::unique_ptr<Storage> storage_;
+};
+VIDORA_ON_EACH_BACKEND(StorageTest);
+
+TEST_P(StorageTest, NamesAreUniqueWithoutCaseAndAddressesMatchWithoutCase) {
+    auto first = db().createUser("Åse", "Aase@Skole.dk", "$argon2id$a", 100);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(db().createUser("åse", "other@skole.dk", "$argon2id$b", 101)) << "the name is taken";
+    auto second = db().createUser("Bo", "aase@skole.dk", "$argon2id$c", 102);
+    ASSERT_TRUE(second);
+    auto byEmail = db().findUsersByEmail("AASE@SKOLE.DK");
+    ASSERT_EQ(byEmail.size(), 2u);
+    EXPECT_EQ(byEmail[0].id, *first);
+    EXPECT_EQ(byEmail[1].name, "Bo");
+    auto byName = db().findUserByName("ÅSE");
+    ASSERT_TRUE(byName);
+    EXPECT_EQ(byName->email, "Aase@Skole.dk");
+    db().setPasswordHash(*first, "$argon2id$new");
+    EXPECT_EQ(db().findUserById(*first)->passwordHash, "$argon2id$new");
+    EXPECT_FALSE(db().findUserByName("x' OR '1'='1"));
+    EXPECT_FALSE(db().findUserById(999));
+}
+
+TEST_P(StorageTest, AResetTokenWorksOnceAndOnlyBeforeItExpires) {
+    auto user = db().createUser("Bo", "bo@skole.dk", "h", 100);
+    db().addResetToken(*user, "fresh", 5000);
+    db().addResetToken(*user, "old", 2000);
+    EXPECT_EQ(db().takeResetToken("fresh", 4000), user);
+    EXPECT_FALSE(db().takeResetToken("fresh", 4000)) << "used";
+    EXPECT_FALSE(db().takeResetToken("old", 2001)) << "expired";
+    EXPECT_FALSE(db().takeResetToken("unknown", 0));
+}
+
+TEST_P(StorageTest, ProjectsScenesSoundsAndImagesKeepWhatWasStored) {
+    auto owner = *db().createUser("Anna", "anna@skole.dk", "h", 100);
+    auto other = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    std::int64_t project = db().createProject(owner, "Min film", "ipad", 200);
+    ProjectRecord saved{project, owner, "Ny titel", "ipad", "[1,2]", std::string(100000, 't'), 1, "3b"};
+    db().saveProject(saved, 300);
+    ProjectRecord stolen = saved;
+    stolen.ownerId = other;
+    stolen.title = "Stjålet";
+    db().saveProject(stolen, 301);
+    auto loaded = db().findProject(project);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->title, "Ny titel") << "only the owner saves";
+    EXPECT_EQ(loaded->timeline.size(), 100000u);
+    EXPECT_EQ(loaded->mixer, "[1,2]");
+    EXPECT_EQ(loaded->isPublic, 1);
+    EXPECT_EQ(loaded->groups, "3b");
+    std::int64_t scene = db().createScene(project, "Scene 1");
+    EXPECT_EQ(db().findScene(scene)->projectId, project);
+    std::int64_t sound = db().createSound(owner, 4, "rec", "s1.wav");
+    EXPECT_EQ(db().findSound(sound)->file, "s1.wav");
+    std::int64_t image = db().createImage(owner, project, scene, "ipad", "i1.jpg");
+    auto found = db().findImage(image);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sceneId, scene);
+    EXPECT_EQ(found->ownerId, owner);
+    EXPECT_FALSE(db().findProject(project + 100));
+}
+
+TEST_P(StorageTest, LogEntriesAreTrimmedToTheNewest) {
+    for (int i = 1; i <= 250; ++i)
+        db().addLogEntry(LogRecord{i, "10.0.0.1", "entry " + std::to_string(i)}, 120);
+    auto entries = db().newestLogEntries(1000);
+    ASSERT_GE(entries.size(), 120u);
+    EXPECT_LT(entries.size(), 250u);
+    EXPECT_EQ(entries.front().message, "entry 250");
+}
+
+TEST_P(StorageTest, AttemptsAreCountedPerKeyWithinTheWindow) {
+    StoredRateLimiter limiter(db(), 3, 60);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limiter.record("anna", 1000));
+    EXPECT_FALSE(limiter.record("anna", 1001)) << "the fourth is over the limit";
+    EXPECT_FALSE(limiter.allowed("anna", 1001));
+    EXPECT_TRUE(limiter.allowed("bo", 1001)) << "other keys are not affected";
+    EXPECT_TRUE(limiter.allowed("anna", 1061)) << "the window has passed";
+    limiter.record("anna", 1061);
+    limiter.clear("anna");
+    EXPECT_TRUE(limiter.allowed("anna", 1061));
+}
+
+TEST_P(StorageTest, OneRenderClaimPerFolderUntilReleasedOrStale) {
+    EXPECT_TRUE(db().claimRender("f1", 1000, 0));
+    EXPECT_FALSE(db().claimRender("f1", 1001, 0)) << "being rendered";
+    EXPECT_TRUE(db().claimRender("f2", 1001, 0)) << "another folder";
+    db().releaseRender("f1");
+    EXPECT_TRUE(db().claimRender("f1", 1002, 0));
+    EXPECT_TRUE(db().claimRender("f1", 5000, 1002)) << "a claim of a process that died goes stale";
+    db().forgetRenderFolders(5000);
+    EXPECT_TRUE(db().claimRender("f2", 5001, 0));
+}
+
+TEST_P(StorageTest, RenderFolderBytesStayWithinTheLimit) {
+    EXPECT_EQ(db().addRenderBytes("f", 600, 1000, 10), 600);
+    EXPECT_FALSE(db().addRenderBytes("f", 500, 1000, 11)) << "would be 1100";
+    EXPECT_EQ(db().addRenderBytes("f", 400, 1000, 12), 1000);
+    EXPECT_EQ(db().addRenderBytes("f", -300, 1000, 13), 700) << "a smaller replacement frame";
+    EXPECT_FALSE(db().addRenderBytes("g", 1001, 1000, 14));
+    db().forgetRenderFolders(10);
+    EXPECT_EQ(db().addRenderBytes("f", 5, 1000, 20), 5) << "forgotten with its folder";
+}
+
+TEST_P(StorageTest, APeriodicTaskIsGivenToOneCallerPerInterval) {
+    EXPECT_TRUE(db().claimTask("sweep", 1000, 600));
+    EXPECT_FALSE(db().claimTask("sweep", 1000, 600));
+    EXPECT_FALSE(db().claimTask("sweep", 1599, 600));
+    EXPECT_TRUE(db().claimTask("other", 1599, 600));
+    EXPECT_TRUE(db().claimTask("sweep", 1600, 600));
+}
+
+TEST_P(StorageTest, ReopeningKeepsTheRecordsAndTheSchemaVersion) {
+    auto user = db().createUser("Anna", "anna@skole.dk", "h", 100);
+    storage_.reset();
+    storage_ = openStorage(dir_);
+    EXPECT_EQ(db().findUserByName("anna")->id, *user);
+}
+
+// A data folder from before the schema was versioned is brought up to date in place.
+TEST(SqliteSchema, AnUnversionedFileIsMigratedKeepingItsUsers) {
+    std::string dir = tempDir();
+    std::string path = dir + "/vidora.sqlite";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, SchemaMigrations::all().front().sqlite, nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO users(name, name_key, email, password_hash, created, last_login) "
+                           "VALUES('Gammel', 'gammel', 'g@skole.dk', 'h', 1, 1)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        SqliteStorage storage(path);
+        EXPECT_TRUE(storage.findUserByName("gammel"));
+        EXPECT_TRUE(storage.claimTask("sweep", 1, 1)) << "the tables of version 2 are there";
+    }
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE schema_version SET version = 999", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_THROW(SqliteStorage storage(path), StorageError) << "a newer server's file is left alone";
+    std::filesystem::remove_all(dir);
+}
