@@ -60,7 +60,7 @@ Movra {
     Inspiration { id: inspiration }
 
     ClickScreener { id: screener2 }
-    MovraLogin { id: login; anchors.fill: parent }
+    Login { id: login }
     Projects { id: projects }
 
     ClickScreener { id: screener1 }

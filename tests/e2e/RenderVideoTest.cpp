@@ -6,6 +6,7 @@
 #include "global/DebugExtended.h"
 #include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraRenderVideo.h"
+#include "global/URLLoad.h"
 #include "platform/Clip.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QUrlQuery>
 
 using vidora::test::LoopbackListener;
-using vidora::test::StudioServer;
 
 namespace {
 
@@ -74,9 +74,7 @@ protected:
 };
 
 TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
-    StudioServer server;
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    startAgainst(server.base());
+    startWithServer();
     makeFilm(24, 6, true, true);
     enableConsole();
     openRenderScreen();
@@ -85,7 +83,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_FALSE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
     EXPECT_TRUE(shown(movra()->mcWait));
-    ASSERT_TRUE(runUntil([this] { return finished(); })) << server.operatorLog().toStdString();
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     ASSERT_EQ(render()->oRenderProject.status, "done") << consoleLines().join("\n").toStdString();
 
     QStringList expected = {tekst("server_render_status_start"), tekst("server_render_status_project"),
@@ -100,7 +98,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
 
     const QString folder = render()->oRenderProject.folder;
     ASSERT_EQ(folder.size(), 32);
-    const vidora::test::FilmFacts film = vidora::test::probeFilm(server.dataDir() + "/render/" + folder + "/film.mp4");
+    const vidora::test::FilmFacts film = vidora::test::probeFilm(server->dataDir() + "/render/" + folder + "/film.mp4");
     ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
     EXPECT_EQ(film.frames, 24);
     EXPECT_EQ(film.frameRate, "6/1");
@@ -112,7 +110,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     ASSERT_EQ(browser.opened().size(), 1u);
     QString action;
     const auto fields = formFields(browser.opened()[0], &action);
-    EXPECT_EQ(action, server.base() + "/download.php");
+    EXPECT_EQ(action, server->base() + "/download.php");
     const std::map<QString, QString> four = {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}};
     EXPECT_EQ(fields, four);
     // The page the browser is sent to exists for this film.
@@ -130,9 +128,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
 }
 
 TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs) {
-    StudioServer server;
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    startAgainst(server.base());
+    startWithServer();
     makeFilm(24, 12, false, false);
     openRenderScreen();
     tap(render()->btnOK);
@@ -147,14 +143,14 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
 
     // The frame under way when Cancel came is the last of that run.
     runUntil([] { return false; }, 300);
-    const QString firstFrames = server.dataDir() + "/render/" + firstFolder + "/frames";
+    const QString firstFrames = server->dataDir() + "/render/" + firstFolder + "/frames";
     const int sentBefore = int(QDir(firstFrames).entryList(QDir::Files).size());
     EXPECT_LE(sentBefore, 4);
 
     openRenderScreen();
     TextRecorder lines(render()->tProgress);
     tap(render()->btnOK);
-    ASSERT_TRUE(runUntil([this] { return finished(); })) << server.operatorLog().toStdString();
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     EXPECT_EQ(render()->oRenderProject.status, "done");
     EXPECT_NE(render()->oRenderProject.folder, firstFolder);
     EXPECT_EQ(lines.lines.first(), tekst("server_render_status_start"));
@@ -162,7 +158,97 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     EXPECT_EQ(lines.lines.last(), tekst("server_render_status_done"));
     EXPECT_EQ(int(QDir(firstFrames).entryList(QDir::Files).size()), sentBefore);
     const vidora::test::FilmFacts film =
-        vidora::test::probeFilm(server.dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+        vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
     EXPECT_EQ(film.frames, 24);
     EXPECT_TRUE(film.hasAudio) << "a film without sound gets a silent track";
+}
+
+// Faults of the server at the first request: each ends in the error state, and what could not
+// be read reaches the console and the log endpoint.
+TEST_F(RenderVideoTest, EveryFaultOfTheServerEndsInTheErrorState) {
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+        QByteArray type;
+        bool stall;
+        bool logged; // an unreadable reply, posted to the log endpoint
+    };
+    const std::vector<Case> cases = {
+        {"HTML error page", "<html><body>Fatal error</body></html>", 200, "text/html", false, true},
+        {"success 0", R"({"success":0})", 200, "application/json", false, false},
+        {"no success", R"({"folder":"0123456789abcdef0123456789abcdef"})", 200, "application/json", false, false},
+        {"HTTP 500", "<html>500</html>", 500, "text/html", false, true},
+        {"stalled", "", 200, "application/json", true, true},
+    };
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(3, 12, false, false);
+    enableConsole();
+    for (const Case& c : cases) {
+        listener.setReply(c.body, c.status, c.type);
+        listener.setStalling(c.stall);
+        const std::size_t before = listener.received().size();
+        openRenderScreen();
+        tap(render()->btnOK);
+        ASSERT_TRUE(runUntil([&] { return listener.received().size() > before; }, 10'000)) << c.what;
+        if (c.stall) {
+            frames(2);
+            EXPECT_EQ(render()->oRenderProject.status, "rendering");
+            clock.advance(URLLoad::DEFAULT_TIMEOUT_MS);
+        }
+        ASSERT_TRUE(runUntil([this] { return finished(); }, 10'000)) << c.what;
+        EXPECT_EQ(listener.received()[before].body, "name=apprender&action=apptmp_project") << c.what;
+        // The log post goes to the same host; it carries the reply's text when it could not be read.
+        runUntil([&] { return listener.received().size() > before + 1; }, c.logged ? 5'000 : 50);
+        const bool posted = listener.received().size() > before + 1 &&
+                            listener.received()[before + 1].target() == "/swf_log/register.php";
+        EXPECT_EQ(posted, c.logged) << c.what;
+        if (posted && !c.body.isEmpty() && c.status == 200) {
+            EXPECT_TRUE(QUrlQuery(QString::fromUtf8(listener.received()[before + 1].body).replace('+', ' '))
+                            .queryItemValue("message", QUrl::FullyDecoded)
+                            .contains(QString::fromUtf8(c.body)))
+                << c.what;
+        }
+        EXPECT_EQ(listener.received().size(), before + (posted ? 2 : 1)) << c.what << ": nothing later is sent";
+        expectErrorState(c.what);
+    }
+}
+
+TEST_F(RenderVideoTest, AServerThatIsDownEndsInTheErrorState) {
+    startWithServer();
+    makeFilm(2, 12, false, false);
+    server->stop();
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); }, 10'000));
+    expectErrorState("server down");
+}
+
+// A frame file gone before its turn: the run stops at it; the app put aside and back during a
+// run does not disturb it.
+TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
+    startWithServer();
+    makeFilm(6, 12, false, false);
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return progress() == tekst("server_render_status_image") + " 1/6"; }));
+    lifecycle.deactivate();
+    frames(5);
+    lifecycle.activate();
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    EXPECT_EQ(render()->oRenderProject.status, "done");
+    tap(render()->btnCancel);
+    EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";
+
+    const int fourth = movra()->getCurrentProjectTimeline().at(3).toInt();
+    ASSERT_TRUE(QFile::remove(storageDir + "/project" + QString::number(projectId) + "/img" + QString::number(fourth) + ".jpg"));
+    storedProjects = readStorageFile("projects.json");
+    enableConsole();
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); }));
+    EXPECT_TRUE(consoleLines().join("\n").contains("frame file missing"));
+    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames").entryList(QDir::Files).size(), 3);
+    expectErrorState("vanished frame");
 }

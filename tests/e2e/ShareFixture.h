@@ -32,6 +32,20 @@ protected:
         platform.http = networkClient.get();
     }
 
+    void TearDown() override {
+        StudioFixture::TearDown();
+        // The client's open connections first, so that the server stops at once.
+        networkClient.reset();
+        server.reset();
+    }
+
+    // The real server, fresh, and the studio started against it.
+    void startWithServer() {
+        server = std::make_unique<vidora::test::StudioServer>();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        startAgainst(server->base());
+    }
+
     // Starts the studio against the server at base.
     void startAgainst(const QString& base) {
         platform.serverBase = base;
@@ -83,6 +97,7 @@ protected:
     bool shown(QQuickItem* item) const { return item && item->isVisible(); }
     QString tekst(const char* key) { return movra()->localText.getTekst(QString::fromLatin1(key)); }
 
+    std::unique_ptr<vidora::test::StudioServer> server;
     std::unique_ptr<QtHttpClient> networkClient;
     QtHttpClient& network() { return *networkClient; }
     int projectId = 0;
