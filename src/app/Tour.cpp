@@ -333,6 +333,8 @@ void tipsTour(TourSteps& tour, Movra* movra) {
     tour.tap(page->btnFullScrn);
     tour.tap(page->btnClose);
     tour.frames(12 * 3 + 4);
+}
+
 // Save and export: the menu, server rendering under way and done, the login form with the rights
 // notice of a new user, and the online export.
 void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
