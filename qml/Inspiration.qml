@@ -163,30 +163,31 @@ MovraInspiration {
     // The progress bar: the knob travels from x 35 to x 477; the loaded strip grows from 35.
     Item {
         id: bar
-        x: 273; y: 429; width: 520; height: 34
+        x: 273; y: 429; width: 520; height: 40
         visible: false
-        Rectangle { x: 35; y: 10; width: 472; height: 12; radius: 6; color: Theme.inkLight }
+        Rectangle { x: 35; y: 8; width: 472; height: 12; radius: 6; color: Theme.inkLight }
         // From the knob's middle at the start to its middle at the end.
-        Rectangle { id: loadedStrip; x: 50; y: 10; width: 0; height: 12; radius: 6; color: Theme.sky }
+        Rectangle { id: loadedStrip; x: 50; y: 8; width: 0; height: 12; radius: 6; color: Theme.sky }
+        // The time codes under the two ends of the track.
         Text {
             id: timeText
-            x: -40; y: 6; width: 70
-            horizontalAlignment: Text.AlignRight
-            font.family: Theme.font; font.pixelSize: 14; font.bold: true
+            x: 35; y: 24; width: 70
+            font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
             text: "00:00"
         }
         Text {
             id: durationText
-            x: 512; y: 6; width: 60
-            font.family: Theme.font; font.pixelSize: 14; font.bold: true
+            x: 437; y: 24; width: 70
+            horizontalAlignment: Text.AlignRight
+            font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
             text: "00:00"
         }
         Rectangle {
             id: knob
             property bool tapTarget: true
-            x: 35; y: 0; width: 30; height: 32; radius: 10
+            x: 35; y: 0; width: 30; height: 28; radius: 10
             color: Theme.yellow
             border.color: Theme.white; border.width: 3
         }
