@@ -1,5 +1,7 @@
-// The work of one capture on a 1024 x 576 live view: draw, thumbnail, two JPEG encodes, two
-// durable file writes and the list save, next to two bare TurboJPEG encodes of the same pictures.
+// The work of one capture on a 1024 x 576 live view. BM_Capture is what the UI thread does (draw,
+// thumbnail, the frame into the timeline, strip and onion skin; the encodes and the durable
+// writes run on the storage worker); BM_CaptureTapToDurable is the time from the tap until the
+// stored list names the frame. Both next to two bare TurboJPEG encodes of the same pictures.
 // Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 #include "HeadlessDevices.h"
@@ -11,10 +13,12 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
+#include "movra/ProjectStore.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -56,6 +60,7 @@ void BM_Capture(benchmark::State& state) {
     for (auto _ : state) {
         recImage->captureImage();
         state.PauseTiming();
+        s.movra()->projectStore().settle(); // each capture finds an idle disk
         s.frame(); // the camera moves on, the strip settles
         // Films stay within the frame limit, and so does the list that every capture saves.
         if (s.movra()->getCurrentProjectLength() >= 1000) s.newFilm();
@@ -63,6 +68,38 @@ void BM_Capture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CaptureTapToDurable(benchmark::State& state) {
+    Studio& s = studio();
+    MovraRecImage* recImage = s.movra()->mcRecImg;
+    for (auto _ : state) {
+        recImage->captureImage();
+        s.movra()->projectStore().settle();
+        state.PauseTiming();
+        s.frame();
+        if (s.movra()->getCurrentProjectLength() >= 1000) s.newFilm();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CaptureTapToDurable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Ten taps as fast as the UI takes them, until the list names all ten: the list saves coalesce.
+void BM_TenQuickCapturesToDurable(benchmark::State& state) {
+    Studio& s = studio();
+    MovraRecImage* recImage = s.movra()->mcRecImg;
+    for (auto _ : state) {
+        for (int i = 0; i < 10; ++i) {
+            recImage->captureImage();
+            QCoreApplication::processEvents();
+        }
+        s.movra()->projectStore().settle();
+        state.PauseTiming();
+        s.frame();
+        if (s.movra()->getCurrentProjectLength() >= 990) s.newFilm();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TenQuickCapturesToDurable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_TwoBareTurboJpegEncodes(benchmark::State& state) {
     Studio& s = studio();

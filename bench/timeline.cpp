@@ -4,7 +4,12 @@
 // 108, 1 080 (90 s at 12 frames per second) and 10 800 thumbnails. "visited" is the number of
 // thumbnails a step places or hides.
 
+#include "HeadlessDevices.h"
+#include "StudioHost.h"
 #include "UiModule.h"
+#include "movra/Movra.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraUtilLoad.h"
 #include "doubles/ManualFrameClock.h"
 #include "global/ScrollSwipeManyV.h"
 #include "global/ScrollSwipePhysics.h"
@@ -18,6 +23,7 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -118,6 +124,56 @@ void BM_GlideStep(benchmark::State& state) {
     }
     state.counters["visited"] = strip.visited(60);
 }
+
+// The memory the real strip holds for a film of n camera thumbnails (the test pattern, so that the
+// JPEG bytes are those of a real picture), while a drag moves it from end to end: "held_MB" is
+// the largest sum of decoded pixels and JPEG bytes seen, "all_decoded_MB" what n decoded
+// thumbnails take. The time is that of one display frame of the drag.
+void BM_StripMemory(benchmark::State& state) {
+    const int n = int(state.range(0));
+    HeadlessDevices devices;
+    QTemporaryDir storage;
+    StudioHost host(devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
+    Movra* movra = host.movra();
+    for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
+        devices.frames(1, true);
+    movra->selectProject(movra->createNewProject());
+    for (int i = 0; i < 200 && (movra->framePause.pending() || movra->mcLoader->gLoading); ++i)
+        devices.frames(1, true);
+    MovraTimeline* strip = movra->mcTimeline;
+    for (int i = 1; i <= n; ++i) {
+        devices.frames(1);
+        strip->addThumbnail(i, MovraRecImage::makeThumbnail(movra->mcRecImg->drawFrame()));
+    }
+    const auto held = [strip] {
+        qint64 bytes = 0;
+        for (const MovraTimeline::Thumb& t : strip->thumbs())
+            bytes += t.jpeg.size() + t.img->image().sizeInBytes();
+        return bytes;
+    };
+    qint64 most = held();
+    QPointF at(900, 466 + 10 + 45);
+    movra->pointer().press(at);
+    double step = 40;
+    for (auto _ : state) {
+        const int x = strip->scroller().currentX();
+        if (x >= 0) step = -40;
+        if (x <= -(strip->scroller().totalWidth() - 1024)) step = 40;
+        at.rx() += step;
+        if (at.x() < 100 || at.x() > 900) {
+            movra->pointer().release(at);
+            at.setX(step > 0 ? 100 : 900);
+            movra->pointer().press(at);
+        }
+        movra->pointer().move(at);
+        devices.frames(1);
+        most = std::max(most, held());
+    }
+    movra->pointer().release(at);
+    state.counters["held_MB"] = double(most) / 1e6;
+    state.counters["all_decoded_MB"] = double(n) * Movra::THMB_WIDTH * Movra::THMB_HEIGHT * 4 / 1e6;
+}
+BENCHMARK(BM_StripMemory)->Arg(1080)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DragStep)->Arg(108)->Arg(1080)->Arg(10800);
 BENCHMARK(BM_GlideStep)->Arg(108)->Arg(1080)->Arg(10800);

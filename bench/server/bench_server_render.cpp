@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -67,6 +71,34 @@ bool chooseBackend(benchmark::State& state) {
     return true;
 }
 
+// Today's server rendering only: the film is made at the render request.
+ServerProcess& fullServer() {
+    static ServerProcess running({"--encoder-idle", "0"});
+    return running;
+}
+
+// CPU seconds of the server and of the programs it ran and waited for.
+double cpuSeconds(const ServerProcess& process) {
+    std::ifstream in("/proc/" + std::to_string(process.pid()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 17 && rest >> field; ++i)
+        if (i >= 14) ticks += std::stod(field); // utime, stime, cutime, cstime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The largest "<what> N MB" in the server's log for one folder.
+double loggedPeak(const ServerProcess& process, const std::string& folder, const std::string& what) {
+    std::string log = process.operatorLog();
+    std::regex peak("render " + folder + ": [^\n]*" + what + " peak ([0-9]+) MB");
+    double most = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), peak); it != std::sregex_iterator(); ++it)
+        most = std::max(most, std::stod((*it)[1]));
+    return most;
+}
+
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -77,17 +109,20 @@ std::map<std::string, std::string> render(std::string action, const std::string&
     return v;
 }
 
-// The app's run without the final render; gives the folder.
-std::string uploadRun(benchmark::State& state) {
+// The app's run without the final render; gives the folder. The app sends a frame once the one
+// before is stored; `paceMs` more models the link: frame n leaves no earlier than n * paceMs.
+std::string uploadRun(benchmark::State& state, ServerProcess& to = server(), int paceMs = 0) {
     Material& m = material();
-    json project = server().action(render("apptmp_project"));
+    json project = to.action(render("apptmp_project"));
     std::string folder = project.value("folder", "");
-    if (!server().upload(render("apptmp_sound", folder), m.sound).value("success", false))
+    if (!to.upload(render("apptmp_sound", folder), m.sound).value("success", false))
         state.SkipWithError("sound upload failed");
+    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i) {
+        if (paceMs > 0) std::this_thread::sleep_until(start + std::chrono::milliseconds(paceMs * i));
         auto params = render("apptmp_imagesave", folder);
         params["imgNum"] = std::to_string(i + 1);
-        if (!server().upload(params, m.frames[i]).value("success", false)) {
+        if (!to.upload(params, m.frames[i]).value("success", false)) {
             state.SkipWithError("frame upload failed");
             break;
         }
@@ -95,10 +130,10 @@ std::string uploadRun(benchmark::State& state) {
     return folder;
 }
 
-bool renderRequest(const std::string& folder) {
+bool renderRequest(const std::string& folder, ServerProcess& to = server()) {
     auto params = render("apptmp_render", folder);
     params["fps"] = std::to_string(kFps);
-    return server().action(params).value("success", false);
+    return to.action(params).value("success", false);
 }
 
 double bareFfmpeg() {
@@ -115,12 +150,12 @@ double bareFfmpeg() {
 // frames and sound in the same iteration; "ratio" is server / bare (goal: at most 1.2).
 static void BM_RenderRequestAgainstBareFfmpeg(benchmark::State& state) {
     gBackend = 0;
-    std::string folder = uploadRun(state);
+    std::string folder = uploadRun(state, fullServer());
     double bareTotal = 0, serverTotal = 0;
     for (auto _ : state) {
         double bare = bareFfmpeg();
         auto start = std::chrono::steady_clock::now();
-        if (!renderRequest(folder)) state.SkipWithError("render failed");
+        if (!renderRequest(folder, fullServer())) state.SkipWithError("render failed");
         double served = seconds(start);
         state.SetIterationTime(served);
         bareTotal += bare;
@@ -131,6 +166,62 @@ static void BM_RenderRequestAgainstBareFfmpeg(benchmark::State& state) {
     state.counters["ratio"] = serverTotal / bareTotal;
 }
 BENCHMARK(BM_RenderRequestAgainstBareFfmpeg)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The film encoded while it uploads against today's render at the request, in the same run, the
+// frames sent at the app's pace over a link that takes `paceMs` per frame (0: loopback, back to
+// back). "ratio" = render request to reply, ahead / today (goal: at most 0.2); flow_* the whole
+// run from the folder to the reply; cpu_* the CPU seconds of the server and its ffmpeg runs in
+// the whole run; *_peak_mb the largest resident size of the folder's ffmpeg processes.
+static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
+    gBackend = 0;
+    int pace = static_cast<int>(state.range(0));
+    double ahead = 0, full = 0, flowAhead = 0, flowFull = 0, cpuAhead = 0, cpuFull = 0;
+    double encoderPeak = 0, soundPeak = 0, fullPeak = 0;
+    for (auto _ : state) {
+        double before = ahead;
+        for (ServerProcess* to : {&server(), &fullServer()}) {
+            double cpu = cpuSeconds(*to);
+            auto start = std::chrono::steady_clock::now();
+            std::string folder = uploadRun(state, *to, pace);
+            auto request = std::chrono::steady_clock::now();
+            if (!renderRequest(folder, *to)) state.SkipWithError("render failed");
+            bool isAhead = to == &server();
+            (isAhead ? ahead : full) += seconds(request);
+            (isAhead ? flowAhead : flowFull) += seconds(start);
+            (isAhead ? cpuAhead : cpuFull) += cpuSeconds(*to) - cpu;
+            if (isAhead && to->operatorLog().find(folder + ": 1080 frames at 12 fps from the pieces") ==
+                               std::string::npos)
+                state.SkipWithError("the film was not made from the pieces");
+            if (isAhead) {
+                encoderPeak = std::max(encoderPeak, loggedPeak(*to, folder, "frame encoder"));
+                soundPeak = std::max(soundPeak, loggedPeak(*to, folder, "sound encoder"));
+            } else {
+                fullPeak = std::max(fullPeak, loggedPeak(*to, folder, "ffmpeg"));
+            }
+        }
+        state.SetIterationTime(ahead - before);
+    }
+    double n = double(state.iterations());
+    state.counters["request_ahead_s"] = ahead / n;
+    state.counters["request_full_s"] = full / n;
+    state.counters["ratio"] = ahead / full;
+    state.counters["flow_ahead_s"] = flowAhead / n;
+    state.counters["flow_full_s"] = flowFull / n;
+    state.counters["cpu_ahead_s"] = cpuAhead / n;
+    state.counters["cpu_full_s"] = cpuFull / n;
+    state.counters["encoder_peak_mb"] = encoderPeak;
+    state.counters["sound_peak_mb"] = soundPeak;
+    state.counters["full_peak_mb"] = fullPeak;
+}
+BENCHMARK(BM_RenderAheadAgainstFullRender)
+    ->ArgName("pace_ms")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The whole render flow on loopback: folder, 90-second sound, 1 080 frame uploads, render.
 static void BM_RenderFlow(benchmark::State& state) {

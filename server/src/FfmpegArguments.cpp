@@ -27,3 +27,48 @@ std::vector<std::string> FfmpegArguments::build(const RenderInput& input) {
                  "+faststart", "-f", "mp4", input.output});
     return args;
 }
+
+namespace {
+const char* kScale = "scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p";
+}
+
+std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpeg,
+                                                        const std::string& output) {
+    return {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+            // Start on the first frame instead of reading megabytes ahead to learn the input.
+            "-probesize", "32", "-analyzeduration", "0", "-fpsprobesize", "0", "-f", "image2pipe",
+            "-framerate", std::to_string(kPieceRate), "-c:v", "mjpeg", "-i", "pipe:0", "-vf", kScale, "-c:v",
+            "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
+            "-video_track_timescale", std::to_string(kPieceTimeScale), "-movflags",
+            "frag_keyframe+empty_moov+default_base_moof", "-flush_packets", "1", "-f", "mp4", output};
+}
+
+std::vector<std::string> FfmpegArguments::soundEncoder(const std::string& ffmpeg, const std::string& wav,
+                                                       const std::string& output) {
+    return {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",    "-i", wav,   "-vn",
+            "-c:a", "aac",          "-b:a",     "128k",      "-ar",   "44100", "-f", "mp4", output};
+}
+
+std::vector<std::string> FfmpegArguments::mux(const MuxInput& input) {
+    std::string duration = durationText(input.frameCount, input.fps);
+    std::string scale = std::to_string(kPieceRate) + "/" + std::to_string(input.fps);
+    std::vector<std::string> args = {input.ffmpeg, "-hide_banner", "-nostdin", "-loglevel",
+                                     "error",      "-y",           "-i",       input.video};
+    if (input.sound.empty())
+        args.insert(args.end(), {"-f", "lavfi", "-t", duration, "-i", "anullsrc=r=44100:cl=stereo"});
+    else
+        args.insert(args.end(), {"-t", duration, "-i", input.sound});
+    args.insert(args.end(), {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
+                             // The stream's timestamps count frames at the piece rate; the film's rate scales
+                             // them, and the stream's own timing information is set to match.
+                             "-bsf:v",
+                             "setts=pts=PTS*" + scale + ":dts=DTS*" + scale + ":duration=DURATION*" + scale +
+                                 ",h264_metadata=tick_rate=" + std::to_string(2 * input.fps)});
+    if (input.soundIsEncoded)
+        args.insert(args.end(), {"-c:a", "copy"});
+    else
+        args.insert(args.end(),
+                    {"-c:a", "aac", "-b:a", "128k", "-ar", "44100", "-af", "apad=whole_dur=" + duration});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", input.output});
+    return args;
+}

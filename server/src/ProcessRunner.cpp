@@ -7,6 +7,7 @@
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ std::string tailOf(const std::string& path) {
 }
 
 // Waits for the child with a deadline; a pidfd lets poll() do the waiting without a busy loop.
-bool waitWithDeadline(pid_t pid, int timeoutSeconds, int& status) {
+bool waitWithDeadline(pid_t pid, int timeoutSeconds, int& status, long& peakKilobytes) {
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd entry{pidfd, POLLIN, 0};
@@ -36,8 +37,10 @@ bool waitWithDeadline(pid_t pid, int timeoutSeconds, int& status) {
             return false;
         }
     }
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    peakKilobytes = usage.ru_maxrss;
     return true;
 }
 } // namespace
@@ -89,7 +92,7 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& args, const std
     ::close(input[1]);
 
     int status = 0;
-    if (!waitWithDeadline(pid, timeoutSeconds, status)) {
+    if (!waitWithDeadline(pid, timeoutSeconds, status, result.peakKilobytes)) {
         result.timedOut = true;
         result.error = "stopped after " + std::to_string(timeoutSeconds) + " s";
         return result;

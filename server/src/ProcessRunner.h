@@ -6,8 +6,9 @@
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;
-    int exitCode = -1; // -1 when killed by a signal
-    std::string error; // why it did not start, or the tail of its output
+    int exitCode = -1;      // -1 when killed by a signal
+    std::string error;      // why it did not start, or the tail of its output
+    long peakKilobytes = 0; // the largest resident size the program reached
 };
 
 // Runs a program from an argument vector (never through a shell), with optional text on its

@@ -26,7 +26,12 @@ using nlohmann::json;
 RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
                              const ServerConfig& config, Storage& storage, ExpirySweep& sweep)
     : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), storage_(storage),
-      sweep_(sweep), newFolders_(120, 3600) {}
+      sweep_(sweep), newFolders_(120, 3600), ahead_(folders, queue, log, config) {}
+
+void RenderActions::sweep(std::int64_t now) {
+    ahead_.sweep(now);
+    sweep_.runIfDue(now);
+}
 
 json RenderActions::store(const std::string& folder, const std::string& path, const std::string& body) {
     if (!DiskSpace::enough(folders_.folderPath(folder), body.size(), config_.minFreeMegabytes)) {
@@ -79,7 +84,7 @@ json RenderActions::project(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
     if (!newFolders_.record(request.remote_addr, now))
         return ActionReply::failure("too many renders started from this address; try again in an hour");
-    sweep_.runIfDue(now);
+    sweep(now);
     std::string error;
     auto folder = folders_.create(now, error);
     if (!folder) {
@@ -102,6 +107,7 @@ json RenderActions::sound(const httplib::Request& request) {
     if (!facts) return ActionReply::failure("the body is no PCM WAV file");
     json reply = store(folder, folders_.soundPath(folder), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
+    ahead_.soundStored(folder, facts->seconds);
     reply["seconds"] = facts->seconds;
     return reply;
 }
@@ -120,6 +126,7 @@ json RenderActions::image(const httplib::Request& request) {
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
     json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
+    ahead_.frameStored(folder, static_cast<int>(*number));
     reply["imgNum"] = *number;
     return reply;
 }
@@ -136,11 +143,29 @@ json RenderActions::render(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
     if (!storage_.claimRender(folder, now, now - 2 * std::int64_t(config_.renderTimeoutSeconds)))
         return ActionReply::failure("this film is being rendered already");
+    auto started = std::chrono::steady_clock::now();
+    std::string part = folders_.filmPath(folder) + ".part";
+    std::string why;
+    json reply;
+    if (ahead_.finish(folder, frames, static_cast<int>(*fps), part, why)) {
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        reply = filmReply(folder, part, frames, static_cast<int>(*fps),
+                          "from the pieces encoded ahead in " + std::to_string(ms.count()) + " ms");
+    } else {
+        log_.info("render " + folder + ": full render (" + why + ")");
+        reply = fullRender(folder, frames, static_cast<int>(*fps));
+    }
+    releaseClaim(folder);
+    return reply;
+}
+
+json RenderActions::fullRender(const std::string& folder, int frames, int fps) {
     RenderInput input;
     input.ffmpeg = config_.ffmpeg;
     input.framePattern = folders_.framePattern(folder);
     input.frameCount = frames;
-    input.fps = static_cast<int>(*fps);
+    input.fps = fps;
     std::error_code ec;
     if (std::filesystem::exists(folders_.soundPath(folder), ec)) input.soundPath = folders_.soundPath(folder);
     input.output = folders_.filmPath(folder) + ".part";
@@ -153,13 +178,11 @@ json RenderActions::render(const httplib::Request& request) {
     bool queued = queue_.submit([done, input, logPath, timeout] {
         done->set_value(ProcessRunner::run(FfmpegArguments::build(input), {}, logPath, timeout));
     });
-    ProcessResult outcome;
-    if (queued) outcome = result.get();
-    releaseClaim(folder);
     if (!queued) {
         log_.warn("render " + folder + ": refused, all workers busy and the queue is full");
         return ActionReply::failure("the server is busy rendering other films; try again in a few minutes");
     }
+    ProcessResult outcome = result.get();
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     if (!outcome.started || outcome.exitCode != 0) {
@@ -167,17 +190,25 @@ json RenderActions::render(const httplib::Request& request) {
         std::filesystem::remove(input.output, ec);
         return ActionReply::failure("the film could not be made");
     }
-    std::filesystem::rename(input.output, folders_.filmPath(folder), ec);
+    return filmReply(folder, input.output, frames, fps,
+                     "in " + std::to_string(ms.count()) + " ms, ffmpeg peak " +
+                         std::to_string(outcome.peakKilobytes / 1024) + " MB");
+}
+
+json RenderActions::filmReply(const std::string& folder, const std::string& part, int frames, int fps,
+                              const std::string& how) {
+    std::error_code ec;
+    std::filesystem::rename(part, folders_.filmPath(folder), ec);
     if (ec) {
         log_.error("render " + folder + ": " + ec.message());
         return ActionReply::failure("the film could not be stored");
     }
-    log_.info("render " + folder + ": " + std::to_string(frames) + " frames at " + std::to_string(*fps) +
-              " fps in " + std::to_string(ms.count()) + " ms");
+    log_.info("render " + folder + ": " + std::to_string(frames) + " frames at " + std::to_string(fps) +
+              " fps " + how);
     json reply = ActionReply::success();
     reply["mp4"] = filmUrl(folder);
     reply["frames"] = frames;
-    reply["fps"] = *fps;
-    reply["duration"] = double(frames) / double(*fps);
+    reply["fps"] = fps;
+    reply["duration"] = double(frames) / double(fps);
     return reply;
 }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RateLimiter.h"
+#include "RenderAhead.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,10 @@ public:
     nlohmann::json image(const httplib::Request& request);
     nlohmann::json render(const httplib::Request& request);
 
+    // Stops this process's encoders of expired folders; removes the folders when it is the
+    // process's turn.
+    void sweep(std::int64_t now);
+
     // The film's public address.
     std::string filmUrl(const std::string& folder) const;
 
@@ -35,6 +40,10 @@ private:
     // Stores one file of a folder within its byte budget and the disk's free space.
     nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
     void releaseClaim(const std::string& folder);
+    // Today's render of the whole film from its files, on the worker pool.
+    nlohmann::json fullRender(const std::string& folder, int frames, int fps);
+    nlohmann::json filmReply(const std::string& folder, const std::string& part, int frames, int fps,
+                             const std::string& how);
     RenderFolders& folders_;
     RenderQueue& queue_;
     Clock& clock_;
@@ -45,4 +54,5 @@ private:
     Storage& storage_;
     ExpirySweep& sweep_;
     RateLimiter newFolders_; // per client address, per process
+    RenderAhead ahead_;      // films encoded while they upload, in this process
 };

@@ -23,6 +23,8 @@ public:
     std::string framePattern(const std::string& name) const { return folderPath(name) + "/frames/%d.jpg"; }
     std::string framePath(const std::string& name, int number) const;
     std::string filmPath(const std::string& name) const { return folderPath(name) + "/film.mp4"; }
+    // What is encoded ahead of the render request: the stream of frames, the sound, their logs.
+    std::string piecesPath(const std::string& name) const { return folderPath(name) + "/pieces"; }
     std::string renderLogPath(const std::string& name) const { return folderPath(name) + "/ffmpeg.log"; }
 
     // Frames 1..n present without a gap: n; 0 with a gap or none at all.

@@ -28,6 +28,18 @@ bool RenderQueue::submit(std::function<void()> job) {
     return true;
 }
 
+bool RenderQueue::startNow(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t unclaimed = waiting_.size() - static_cast<std::size_t>(claimed_);
+        if (stopping_ || unclaimed > 0 || idle_ - claimed_ <= 0) return false;
+        ++claimed_;
+        waiting_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
 void RenderQueue::work() {
     for (;;) {
         std::function<void()> job;
@@ -36,6 +48,7 @@ void RenderQueue::work() {
             ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
             --idle_;
+            if (claimed_ > 0) --claimed_;
             if (waiting_.empty()) return; // stopping and nothing left
             job = std::move(waiting_.front());
             waiting_.pop_front();

@@ -18,6 +18,9 @@ public:
 
     // False when the waiting line is full; the job is then not run.
     bool submit(std::function<void()> job);
+    // Runs the job only when a worker is idle and nothing waits for one: work that can be done
+    // later in another way (encoding ahead while frames upload) never delays a render.
+    bool startNow(std::function<void()> job);
 
 private:
     void work();
@@ -26,6 +29,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> waiting_;
     int idle_ = 0;
+    int claimed_ = 0; // idle workers promised to a job started now, not yet woken
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -85,6 +85,10 @@ const std::vector<Option>& options() {
         {"--sweep-interval", "VIDORA_SWEEP_INTERVAL", "SECONDS",
          "how often expired render folders are looked for (default 600)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 86400, c.sweepSeconds); }},
+        {"--encoder-idle", "VIDORA_ENCODER_IDLE", "SECONDS",
+         "a folder's frames are encoded as they upload; its encoder stops after this long without a "
+         "new frame (default 30; 0: films are rendered only at the render request)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 3600, c.encoderIdleSeconds); }},
         {"--max-frame-bytes", "VIDORA_MAX_FRAME_BYTES", "N", "largest JPEG frame accepted (default 4194304)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.maxFrameBytes); }},
         {"--max-wav-bytes", "VIDORA_MAX_WAV_BYTES", "N", "largest WAV accepted (default 25165824)",

@@ -20,6 +20,7 @@ struct ServerConfig {
     int renderTimeoutSeconds = 900;
     int expiryHours = 24;
     int sweepSeconds = 600;
+    int encoderIdleSeconds = 30; // frames encoded as they upload; 0: only full renders
     std::size_t maxFrameBytes = 4u * 1024 * 1024;
     std::size_t maxWavBytes = 24u * 1024 * 1024;
     std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames

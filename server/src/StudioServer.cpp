@@ -114,7 +114,7 @@ void StudioServer::stop() {
 void StudioServer::sweepLoop() {
     std::unique_lock lock(sweepMutex_);
     while (!stopping_) {
-        sweep_.runIfDue(clock_.nowSeconds());
+        render_.sweep(clock_.nowSeconds());
         sweepWake_.wait_for(lock, std::chrono::seconds(config_.sweepSeconds), [this] { return stopping_; });
     }
 }

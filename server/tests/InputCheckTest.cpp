@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 TEST(InputRules, RenderFolderNamesAreOnlyWhatTheServerMakes) {
     EXPECT_TRUE(InputRules::isRenderFolder("0123456789abcdef0123456789abcdef"));
@@ -94,6 +95,45 @@ TEST(FfmpegArguments, MakeAPlayableFilmOfExactLength) {
     EXPECT_NE(std::find(args.begin(), args.end(), "anullsrc=r=44100:cl=stereo"), args.end());
 }
 
+TEST(FfmpegArguments, PiecesEncodeAsTheFilmAndMuxByCopyAtTheFilmsRate) {
+    auto valueAfter = [](const std::vector<std::string>& args, const std::string& flag) {
+        auto found = std::find(args.begin(), args.end(), flag);
+        return found == args.end() || found + 1 == args.end() ? std::string() : *(found + 1);
+    };
+    auto full = FfmpegArguments::build({"ffmpeg", "f/%d.jpg", 24, 6, "s.wav", "film.mp4"});
+    auto frames = FfmpegArguments::framesEncoder("ffmpeg", "pieces/frames.mp4");
+    for (const char* flag : {"-vf", "-preset", "-crf", "-pix_fmt"})
+        EXPECT_EQ(valueAfter(frames, flag), valueAfter(full, flag)) << flag;
+    EXPECT_EQ(valueAfter(frames, "-i"), "pipe:0");
+    EXPECT_EQ(frames.back(), "pieces/frames.mp4");
+    auto sound = FfmpegArguments::soundEncoder("ffmpeg", "s.wav", "pieces/sound-1.m4a");
+    for (const char* flag : {"-c:a", "-b:a", "-ar"})
+        EXPECT_EQ(valueAfter(sound, flag), valueAfter(full, flag)) << flag;
+
+    MuxInput input{"ffmpeg", "pieces/frames.mp4", 24, 6, "pieces/sound-1.m4a", true, "film.mp4.part"};
+    auto copied = FfmpegArguments::mux(input);
+    EXPECT_EQ(valueAfter(copied, "-c:v"), "copy");
+    EXPECT_EQ(valueAfter(copied, "-c:a"), "copy");
+    EXPECT_EQ(valueAfter(copied, "-bsf:v"),
+              "setts=pts=PTS*12/6:dts=DTS*12/6:duration=DURATION*12/6,h264_metadata=tick_rate=12");
+    EXPECT_EQ(valueAfter(copied, "-t"), "4.000000") << "the sound is cut to the film";
+    EXPECT_EQ(valueAfter(copied, "-movflags"), "+faststart");
+    EXPECT_EQ(copied.back(), "film.mp4.part");
+    input.sound = "s.wav";
+    input.soundIsEncoded = false;
+    auto padded = FfmpegArguments::mux(input);
+    EXPECT_EQ(valueAfter(padded, "-c:a"), "aac");
+    EXPECT_EQ(valueAfter(padded, "-af"), "apad=whole_dur=4.000000");
+    input.sound.clear();
+    auto silent = FfmpegArguments::mux(input);
+    EXPECT_NE(std::find(silent.begin(), silent.end(), "anullsrc=r=44100:cl=stereo"), silent.end());
+
+    for (int fps : {1, 2, 3, 4, 5, 6, 7, 12, 16, 24, 30, 60})
+        EXPECT_TRUE(FfmpegArguments::exactRate(fps)) << fps;
+    for (int fps : {0, 17, 25, 32, 59})
+        EXPECT_FALSE(FfmpegArguments::exactRate(fps)) << fps;
+}
+
 TEST(RateLimiter, CountsWithinItsWindow) {
     RateLimiter limiter(3, 60);
     for (int i = 0; i < 3; ++i)
@@ -147,6 +187,45 @@ TEST(RenderQueue, RunsAtMostItsWorkersAndRefusesBeyondTheQueue) {
     }
 }
 
+TEST(RenderQueue, StartsNowOnlyOnAnIdleWorkerWithNothingWaiting) {
+    RenderQueue queue(2, 4);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int running = 0;
+    auto job = [&] {
+        std::unique_lock lock(mutex);
+        ++running;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        --running;
+        changed.notify_all();
+    };
+    auto waitFor = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == count; });
+    };
+    ASSERT_TRUE(queue.submit(job));
+    ASSERT_TRUE(waitFor(1));
+    // A worker counts as idle once it waits for work; a refused job is not kept, so try again.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool started = false;
+    while (!(started = queue.startNow(job)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(started) << "the second worker is idle";
+    EXPECT_FALSE(queue.startNow(job)) << "that worker is promised already";
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_FALSE(queue.startNow(job)) << "no worker is idle";
+    EXPECT_TRUE(queue.submit(job)) << "a render still may wait";
+    EXPECT_FALSE(queue.startNow(job));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(waitFor(0));
+}
+
 TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
     ServerConfig config;
     auto error =
@@ -166,6 +245,6 @@ TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
 
     std::string help = ServerConfig::helpText();
     for (const char* flag : {"--port", "--bind", "--data", "--content", "--public-url", "--mail-command",
-                             "VIDORA_PORT", "VIDORA_MAIL_COMMAND"})
+                             "--encoder-idle", "VIDORA_PORT", "VIDORA_MAIL_COMMAND", "VIDORA_ENCODER_IDLE"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }

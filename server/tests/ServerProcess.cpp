@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,16 +26,19 @@ std::string makeWorkDir() {
 }
 } // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs) : extraArgs_(std::move(extraArgs)) {
     workDir_ = makeWorkDir();
     dataDir_ = workDir_ + "/data";
     clockFile_ = workDir_ + "/clock-offset";
     std::ofstream(clockFile_) << 0;
+    launch();
+}
 
+void ServerProcess::launch() {
     std::vector<std::string> args = {
         VIDORA_SERVER_BINARY,  "--port",  "0", "--data", dataDir_, "--content", VIDORA_SERVER_CONTENT,
         "--clock-offset-file", clockFile_};
-    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -42,12 +46,13 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // Each run appends to the one log, so a test sees what came before a restart too.
     std::string logPath = workDir_ + "/server.log";
+    int logFlags = O_WRONLY | O_CREAT | (launches_++ == 0 ? O_TRUNC : O_APPEND);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), logFlags, 0644);
     int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -78,6 +83,36 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
 }
 
 ServerProcess::~ServerProcess() {
+    terminate();
+    std::error_code ec;
+    if (!std::getenv("VIDORA_KEEP_TEST_DATA")) std::filesystem::remove_all(workDir_, ec);
+}
+
+void ServerProcess::restart() {
+    terminate();
+    launch();
+}
+
+int ServerProcess::childProcesses() const {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // pid (comm) state ppid ...: the command may hold spaces and parentheses.
+        auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (rest >> state >> parent && parent == pid_ && state != "Z") ++count;
+    }
+    return count;
+}
+
+void ServerProcess::terminate() {
     client_.reset();
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
@@ -89,9 +124,8 @@ ServerProcess::~ServerProcess() {
         }
         int status = 0;
         waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
-    std::error_code ec;
-    if (!std::getenv("VIDORA_KEEP_TEST_DATA")) std::filesystem::remove_all(workDir_, ec);
 }
 
 std::string ServerProcess::queryString(const std::map<std::string, std::string>& parameters) {

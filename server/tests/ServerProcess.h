@@ -23,6 +23,7 @@ public:
     const std::string& workDir() const { return workDir_; }
     const std::string& clockFile() const { return clockFile_; }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     httplib::Client& client() { return *client_; }
 
     // An action request, form-encoded as the app sends it.
@@ -31,12 +32,20 @@ public:
     nlohmann::json upload(const std::map<std::string, std::string>& parameters, const std::string& body);
     // Lets the server's clock run ahead by this many seconds.
     void advanceClock(long long seconds);
+    // Stops the server and starts it again on the same data folder (a new port, a new client).
+    void restart();
+    // The programs the server runs right now (its ffmpeg processes).
+    int childProcesses() const;
     // What the server wrote to its log so far.
     std::string operatorLog() const;
 
     static std::string queryString(const std::map<std::string, std::string>& parameters);
 
 private:
+    void launch();
+    void terminate();
+    std::vector<std::string> extraArgs_;
+    int launches_ = 0;
     std::string workDir_;
     std::string dataDir_;
     std::string clockFile_;

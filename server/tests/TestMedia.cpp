@@ -98,3 +98,23 @@ std::string TestMedia::readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+bool TestMedia::indexFirst(const std::string& path) {
+    std::string file = readFile(path);
+    std::size_t at = 0;
+    while (at + 8 <= file.size()) {
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(file[at + i]);
+        std::string type = file.substr(at + 4, 4);
+        if (size == 1 && at + 16 <= file.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = size << 8 | static_cast<unsigned char>(file[at + i]);
+        }
+        if (type == "moov") return true;
+        if (type == "mdat" || size < 8) return false;
+        at += size;
+    }
+    return false;
+}

@@ -15,4 +15,6 @@ public:
     // ffprobe's view of a film: its streams, with frames counted.
     static nlohmann::json probe(const std::string& path);
     static std::string readFile(const std::string& path);
+    // The MP4's index comes before its media data (fast start): the top-level boxes in order.
+    static bool indexFirst(const std::string& path);
 };

@@ -6,7 +6,7 @@ HeadlessDevices::~HeadlessDevices() = default;
 
 Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString& assetsDir) {
     if (!sound) {
-        auto sink = std::make_unique<SoundNullSink>();
+        auto sink = std::make_unique<SoundNullSink>(&clock); // sounds advance with the frames
         soundSink = sink.get();
         sound = std::make_unique<SoundEngine>(std::move(sink));
     }

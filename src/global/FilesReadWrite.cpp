@@ -66,6 +66,23 @@ void FilesReadWrite::writeBinFile(const QString& root, const QString& path, cons
     if (!file.isEmpty()) writeWhole(file, bytes);
 }
 
+void FilesReadWrite::writeBinFiles(const QString& root, const QList<QPair<QString, QByteArray>>& files) const {
+    QList<QPair<QString, QByteArray>> resolved;
+    QString folder;
+    for (const auto& [path, bytes] : files) {
+        const QString file = resolveWritable(root, path);
+        if (file.isEmpty()) return;
+        const QString parent = QFileInfo(file).absolutePath();
+        if (!folder.isEmpty() && parent != folder)
+            fail(QStringLiteral("Cannot write"), file, QStringLiteral("not in the folder of the others"));
+        folder = parent;
+        resolved.append({file, bytes});
+    }
+    if (resolved.isEmpty()) return;
+    DurableFile::createFolders(folder);
+    DurableFile::writeGroup(folder, resolved);
+}
+
 void FilesReadWrite::delDirectory(const QString& root, const QString& path) const {
     const QString folder = resolve(root, path);
     if (folder.isEmpty()) return;
@@ -102,6 +119,12 @@ QString FilesReadWrite::getFileNativePath(const QString& root, const QString& pa
     const QString file = resolve(root, path);
     if (file.isEmpty() || !QFileInfo::exists(file)) return {};
     return QDir::toNativeSeparators(file);
+}
+
+int FilesReadWrite::removeTemporaryFiles(const QString& root, const QString& path) const {
+    const QString folder = path.isEmpty() ? rootDirectory(root) : resolve(root, path);
+    if (folder.isEmpty() || root == APP_DIRECTORY || !QFileInfo(folder).isDir()) return 0;
+    return DurableFile::removeTemporaries(folder);
 }
 
 bool FilesReadWrite::getFileExists(const QString& root, const QString& path) const {

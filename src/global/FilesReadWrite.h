@@ -3,6 +3,8 @@
 #include "platform/StorageRoots.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
@@ -30,6 +32,9 @@ public:
     std::optional<QByteArray> readBinFile(const QString& root, const QString& path) const;
     // Replaces or creates the file with bytes, creating its folders.
     void writeBinFile(const QString& root, const QString& path, const QByteArray& bytes) const;
+    // Replaces or creates files of one folder (paths relative to root) with one sync of the
+    // folder; safe to call from a worker thread.
+    void writeBinFiles(const QString& root, const QList<QPair<QString, QByteArray>>& files) const;
     // Deletes the directory with everything in it; nothing when it does not exist.
     void delDirectory(const QString& root, const QString& path) const;
     // Deletes the file; nothing when it does not exist.
@@ -38,6 +43,9 @@ public:
     QString getFileURL(const QString& root, const QString& path) const;
     // The file's path in the device's own notation; "" when it does not exist.
     QString getFileNativePath(const QString& root, const QString& path) const;
+    // Removes what writes cut short by a crash left in the folder (the root itself for ""); the
+    // number removed. Called before anything writes there.
+    int removeTemporaryFiles(const QString& root, const QString& path) const;
     // Whether the file or directory exists.
     bool getFileExists(const QString& root, const QString& path) const;
     // Free bytes on the volume of the root; 0 for a root key that names no directory.

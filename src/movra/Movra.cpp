@@ -39,6 +39,8 @@ namespace {
 Movra::Movra(QQuickItem* parent) : Stage(parent) {}
 
 Movra::~Movra() {
+    // Frames on their way to storage arrive while the views that show them are still here.
+    if (m_store) m_store->settle();
     if (m_started) EventGuard::setHandler(nullptr);
     // Components unhook from the stage and the services as they go, so they go first.
     const auto items = childItems();
@@ -90,6 +92,11 @@ void Movra::connectProjectStore() {
     events.setUpLoadsDone = [this] {
         if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
         gMoveMenuOutWhenAllLoaded = false;
+    };
+    events.frameLost = [this](int imageId) {
+        if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
+        loadCurentProjectOnionImage();
+        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     };
     m_store->setEvents(std::move(events));
 }
@@ -199,6 +206,7 @@ void Movra::completeStartup() {
 // Logo overlay on the application's state changes.
 
 void Movra::setInactive() {
+    m_store->settle(); // the app may not come back: what was captured is stored now
     if (!m_logoTap)
         m_logoTap = pointer().listen(mcLogoAnim, PointerKind::Release,
                                      [this](const PointerEvent&) { clickStageActivate(); });

@@ -4,6 +4,7 @@
 #include "MovraTimeline.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
+#include "ProjectStore.h"
 #include "global/DebugExtended.h"
 #include "global/Webcam.h"
 #include "platform/Picture.h"
@@ -150,24 +151,15 @@ void MovraRecImage::captureImage() {
     if (webcam && webcam->getActive().isEmpty()) webcam->selectCamera(QStringLiteral("0"));
     const QImage frame = drawFrame();
     const QImage thumb = makeThumbnail(frame);
-    int imageId = 0;
-    if (storeFrame(frame, thumb, imageId)) {
+    // The files are written off the UI thread; the list names the frame once they are durable,
+    // and a frame that cannot be stored leaves the strip again with the disk alert.
+    const int imageId = movra->projectStore().captureFrame(thumb, frame);
+    if (imageId > 0) {
         setOnionSkinImage(frame);
         if (movra->mcTimeline) movra->mcTimeline->addThumbnail(imageId, thumb);
     } else {
-        // Nothing was kept: the user hears of it instead of finding a frame that is not there.
         movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));
     }
     movra->mcWait->wait(false);
-}
-
-bool MovraRecImage::storeFrame(const QImage& frame, const QImage& thumb, int& imageId) {
-    if (movra->gCurrentProjectIndex < 0) return false;
-    imageId = movra->getNewImgID();
-    // The files first: the list names the frame only once both are stored.
-    if (!movra->saveJpegs(imageId, thumb, frame)) return false;
-    if (movra->addNewImageID(imageId)) return true;
-    movra->deleteFrameByID(imageId);
-    return false;
 }

@@ -52,8 +52,6 @@ protected:
 
 private:
     void onCameras(const QStringList& cameras);
-    // Stores the frame; false, with nothing of it kept, when a file or the list was not written.
-    bool storeFrame(const QImage& frame, const QImage& thumb, int& imageId);
 
     QPointer<Picture> m_onion;
     int m_onionVersion = 0;

@@ -5,6 +5,7 @@
 #include "MovraTimelineEdit.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
+#include "ProjectStore.h"
 #include "global/ButtonTouch.h"
 #include "platform/Picture.h"
 
@@ -44,6 +45,7 @@ private:
 MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraTimeline::~MovraTimeline() {
+    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
     if (movra)
         for (int handle : m_handles)
             movra->pointer().unlisten(handle);
@@ -83,6 +85,9 @@ void MovraTimeline::setParameters(Movra* controller) {
     }
     hidePanels();
     scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
+    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] {
+        if (scrl.currentX() != m_decodedAt) updateDecoded();
+    });
 }
 
 void MovraTimeline::showTimeline() {
@@ -153,19 +158,61 @@ void MovraTimeline::releasePicture(Picture* img) {
 }
 
 void MovraTimeline::addThumbnail(int id, const QImage& picture, int index) {
-    Picture* img = makePicture(picture);
+    insertThumb({id, makePicture(picture), {}}, index);
+}
+
+void MovraTimeline::insertThumb(Thumb thumb, int index) {
+    Picture* img = thumb.img;
     if (index == -1) {
-        aThumb.push_back({id, img});
+        aThumb.push_back(std::move(thumb));
         scrl.appendItem(img);
     } else {
         const auto at = std::min<size_t>(size_t(std::max(index, -1) + 1), aThumb.size());
-        aThumb.insert(aThumb.begin() + std::ptrdiff_t(at), Thumb{id, img});
+        aThumb.insert(aThumb.begin() + std::ptrdiff_t(at), std::move(thumb));
         // Keep the view: everything after index moves one pitch to the right.
         const int offset = scrl.currentX();
         rebuildScroller();
         scrl.setCurrentX(offset);
     }
+    m_decodedAt = INT_MIN;
+    updateDecoded();
     hidePanels();
+}
+
+// Pixels near the window.
+
+void MovraTimeline::updateDecoded() {
+    const int count = int(aThumb.size());
+    const int first = int(std::floor(-double(scrl.currentX()) / PITCH));
+    const int from = std::clamp(first - DECODE_MARGIN, 0, count);
+    const int to = std::clamp(first + scrl.numVisible() + 1 + DECODE_MARGIN, 0, count);
+    for (int i = 0; i < count; ++i) {
+        Thumb& thumb = aThumb[size_t(i)];
+        if (i >= from && i < to)
+            holdPixels(thumb);
+        else
+            releasePixels(thumb);
+    }
+    m_decodedAt = scrl.currentX();
+}
+
+void MovraTimeline::holdPixels(Thumb& thumb) {
+    if (!thumb.img->image().isNull() || thumb.jpeg.isEmpty()) return;
+    QImage pixels = m_codec.decode(thumb.jpeg);
+    thumb.img->setImage(pixels.isNull() ? movra->errorThumb() : pixels);
+}
+
+void MovraTimeline::releasePixels(Thumb& thumb) {
+    if (thumb.img->image().isNull()) return;
+    if (thumb.jpeg.isEmpty()) thumb.jpeg = m_codec.encode(thumb.img->image(), JpegCodec::DEFAULT_QUALITY);
+    if (!thumb.jpeg.isEmpty()) thumb.img->clear(); // a picture that does not encode stays as it is
+}
+
+QImage MovraTimeline::thumbImage(int index) {
+    if (index < 0 || index >= int(aThumb.size())) return {};
+    const Thumb& thumb = aThumb[size_t(index)];
+    if (!thumb.img->image().isNull()) return thumb.img->image();
+    return m_codec.decode(thumb.jpeg);
 }
 
 void MovraTimeline::rebuildScroller() {
@@ -197,6 +244,7 @@ void MovraTimeline::deleteThumbnailByID(int id) {
         releasePicture(img);
     rebuildScroller();
     scrl.setCurrentX(offset);
+    updateDecoded();
 }
 
 void MovraTimeline::clearTimeline() {
@@ -204,6 +252,7 @@ void MovraTimeline::clearTimeline() {
     for (const Thumb& thumb : aThumb)
         releasePicture(thumb.img);
     aThumb.clear();
+    m_decodedAt = INT_MIN;
     hidePanels();
     gFrameIndex = -1;
 }
@@ -277,6 +326,7 @@ bool MovraTimeline::timelineHolds(int id) const {
 
 void MovraTimeline::deleteByID() {
     const WaitOff waitOff(movra);
+    movra->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
     const int id = aThumb[size_t(gFrameIndex)].id;
     const bool deleted = movra->deleteFrameByID(id);
@@ -298,6 +348,7 @@ void MovraTimeline::clickDuplicateImg() {
 
 void MovraTimeline::duplicateImg() {
     WaitOff waitOff(movra);
+    movra->projectStore().settle(); // the source's file is there, and the strip is final
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;
@@ -309,7 +360,8 @@ void MovraTimeline::duplicateImg() {
         return;
     }
     const int newId = movra->getNewImgID();
-    const QImage thumb = source.img->image().copy();
+    const QImage thumb = thumbImage(gFrameIndex).copy();
+    const QByteArray thumbJpeg = source.jpeg;
     // Files first, then the timeline: the list never names a frame whose files are not stored.
     const bool stored = movra->saveThumbBitmapAsJpeg(newId, thumb) && movra->saveImageJpeg(newId, *frame) &&
                         movra->addNewImageID(newId, gFrameIndex);
@@ -320,7 +372,11 @@ void MovraTimeline::duplicateImg() {
                               QStringLiteral("no_cancel"));
         return;
     }
-    addThumbnail(newId, thumb, gFrameIndex);
+    // The copy shows the very pixels of its source.
+    if (thumbJpeg.isEmpty())
+        addThumbnail(newId, thumb, gFrameIndex);
+    else
+        insertThumb({newId, makePicture(QImage()), thumbJpeg}, gFrameIndex);
     movra->loadCurentProjectOnionImage();
 }
 

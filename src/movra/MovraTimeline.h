@@ -2,10 +2,12 @@
 
 #include "MovraComponent.h"
 #include "global/ScrollSwipeManyV.h"
+#include "platform/JpegCodec.h"
 
 #include <QImage>
 #include <QPointer>
 
+#include <climits>
 #include <vector>
 
 class MovraTimelineEdit;
@@ -32,9 +34,14 @@ public:
     // A thumbnail and the one-pixel gap after it.
     static constexpr int PITCH = 160 + 1;
 
+    // Thumbnails within this many pitches of the window are held decoded; the others only as
+    // JPEG bytes. More than a glide moves in one display frame, so none shows before its pixels.
+    static constexpr int DECODE_MARGIN = 16;
+
     struct Thumb {
         int id;
-        Picture* img; // owned by the strip
+        Picture* img;    // owned by the strip; holds the pixels only near the window
+        QByteArray jpeg; // the thumbnail as JPEG, made when its pixels are first let go
     };
 
     explicit MovraTimeline(QQuickItem* parent = nullptr);
@@ -47,6 +54,10 @@ public:
     void showTimeline();
     void hideTimeline();
 
+    // The pixels of the entry at index, decoded again when they are not held.
+    QImage thumbImage(int index);
+    // Holds the pixels of the thumbnails near the window and lets go of the others.
+    void updateDecoded();
     // The entry under x (in the strip's own coordinates, offset taken off), or -1.
     int getIndexByX(int x) const;
 
@@ -58,6 +69,8 @@ public:
     void clickAcceptDeleteCancel();
     void deleteByID();
     void duplicateImg();
+    // Takes the thumbnail of id out of the strip, closing the gap.
+    void deleteThumbnailByID(int id);
 
     const std::vector<Thumb>& thumbs() const { return aThumb; }
     std::vector<int> thumbIds() const;
@@ -77,7 +90,6 @@ protected:
 private:
     Picture* makePicture(const QImage& picture);
     void releasePicture(Picture* img);
-    void deleteThumbnailByID(int id);
     void rebuildScroller();
     void hidePanels();
     bool timelineHolds(int id) const;
@@ -86,7 +98,14 @@ private:
     void playPrompt(const QString& key);
     void stopPrompt();
 
+    void insertThumb(Thumb thumb, int index);
+    void holdPixels(Thumb& thumb);
+    void releasePixels(Thumb& thumb);
+
     std::vector<Thumb> aThumb;
+    JpegCodec m_codec;
+    int m_frameHandle = 0;
+    int m_decodedAt = INT_MIN; // the offset updateDecoded last worked for
     ScrollSwipeManyV scrl;
     std::vector<int> m_handles;
     bool m_touchOnStrip = false;

@@ -3,6 +3,7 @@
 #include "ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "ProjectStoreJson.h"
+#include "ProjectStoreWriter.h"
 #include "TitleFilter.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
@@ -20,7 +21,18 @@ int intOf(const QJsonValue& value) {
 } // namespace
 
 ProjectStore::ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg)
-    : m_movra(movra), m_files(files), m_jpeg(jpeg) {}
+    : m_movra(movra), m_files(files), m_jpeg(jpeg) {
+    ProjectStoreWriter::Hooks hooks;
+    hooks.listBytes = [this] { return ProjectStoreJson::serialize(listForStorage()); };
+    hooks.framesLost = [this](const QList<int>& ids, const QString& error) { loseFrames(ids, error); };
+    m_writer = std::make_unique<ProjectStoreWriter>(files, QStringLiteral("projects.json"), std::move(hooks));
+}
+
+ProjectStore::~ProjectStore() {
+    // The views may be gone: frames still on their way are stored without telling anyone.
+    m_closing = true;
+    m_writer->settle();
+}
 
 // The list file.
 
@@ -33,6 +45,7 @@ void ProjectStore::openProjects() {
         m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
+    removeTemporaryFiles({});
     if (!text) return;
     ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
     if (!parsed.ok) {
@@ -44,6 +57,18 @@ void ProjectStore::openProjects() {
         return;
     }
     aProjects = parsed.list;
+    for (qsizetype i = 0; i < aProjects.size(); ++i)
+        removeTemporaryFiles(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(i)));
+}
+
+void ProjectStore::removeTemporaryFiles(const QString& folder) {
+    try {
+        const int removed = m_files.removeTemporaryFiles(FilesReadWrite::APP_STORAGE, folder);
+        if (removed > 0)
+            m_movra.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects"), QString::fromUtf8(e.what()));
+    }
 }
 
 bool ProjectStore::setAside(const QByteArray& text) {
@@ -66,7 +91,23 @@ bool ProjectStore::setAside(const QByteArray& text) {
     return true;
 }
 
+QJsonArray ProjectStore::listForStorage() const {
+    const std::set<int>& writing = m_writer->writing();
+    if (writing.empty()) return aProjects;
+    QJsonArray list = aProjects;
+    const int position = m_movra.gCurrentProjectIndex;
+    if (position < 0 || position >= list.size()) return list;
+    QJsonObject record = list.at(position).toObject();
+    QJsonArray timeline;
+    for (const QJsonValue& entry : record.value("timeline").toArray())
+        if (!writing.count(intOf(entry))) timeline.append(entry);
+    record["timeline"] = timeline;
+    list.replace(position, record);
+    return list;
+}
+
 bool ProjectStore::saveProjects() {
+    settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
     return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
                      ProjectStoreJson::serialize(aProjects), QStringLiteral("Movra::saveProjects"));
@@ -111,11 +152,14 @@ int ProjectStore::createNewProject(const QString& title, int fps) {
     if (!typed.isEmpty()) record["title"] = typed;
     record["fps"] = fps;
     aProjects.append(record);
+    // A folder of this id is what a deletion cut short left behind: the new film starts empty.
+    removeFolder(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(aProjects.size()) - 1));
     saveProjects();
     return id;
 }
 
 void ProjectStore::selectProject(int projectId) {
+    settle(); // the frames of the film being left are stored first
     const int before = m_movra.gCurrentProjectIndex;
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
@@ -139,19 +183,22 @@ void ProjectStore::closeCurrentProject() {
 }
 
 void ProjectStore::deleteProject(int projectId) {
+    settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    try {
-        m_files.delDirectory(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("folder", 0, position));
-    } catch (const StorageError& e) {
-        // The record stays, so that its frames are not left behind out of reach.
-        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
-        return;
-    }
+    const QString folder = m_movra.getFilePathByType("folder", 0, position);
+    const QJsonArray before = aProjects;
     QJsonArray list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
         if (i != position) list.append(aProjects.at(i));
+    // The list first: a crash between the two steps leaves an unlisted folder, never a listed
+    // film without its frames.
     aProjects = list;
+    if (!saveProjects()) {
+        aProjects = before;
+        return;
+    }
+    removeFolder(folder);
     if (position == m_movra.gCurrentProjectIndex) {
         closeCurrentProject();
         m_movra.baSoundRecording.reset();
@@ -161,7 +208,16 @@ void ProjectStore::deleteProject(int projectId) {
         --m_movra.gCurrentProjectIndex;
     }
     if (aProjects.isEmpty()) selectProject(createNewProject({}, Movra::BASE_FPS));
-    saveProjects();
+}
+
+void ProjectStore::removeFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    try {
+        m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder);
+    } catch (const StorageError& e) {
+        // No longer listed; a new film of the same id removes it first.
+        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
+    }
 }
 
 // The current record.
@@ -241,6 +297,7 @@ int ProjectStore::getCurrentProjectLength() const {
 }
 
 std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
+    m_writer->settle(); // every frame's file is there before its address is handed out
     std::vector<Movra::TimelineURL> urls;
     const QJsonArray timeline = getCurrentProjectTimeline();
     urls.reserve(std::size_t(timeline.size()));
@@ -253,6 +310,7 @@ std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
 }
 
 std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
+    m_writer->settle();
     const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
     if (path.isEmpty()) return std::nullopt;
     try {
@@ -284,8 +342,12 @@ bool ProjectStore::addNewImageID(int imageId, int position) {
 }
 
 bool ProjectStore::deleteFrameByID(int imageId) {
+    settle();
     if (m_movra.gCurrentProjectIndex < 0) return false;
     setCurrentTimeline(ProjectStoreJson::without(getCurrentProjectTimeline(), imageId));
+    // The list first: a crash in between leaves two unlisted files, never a listed frame
+    // without them.
+    const bool saved = saveProjects();
     bool ok = true;
     for (const char* type : {"img", "thumb"}) {
         try {
@@ -295,10 +357,48 @@ bool ProjectStore::deleteFrameByID(int imageId) {
             ok = false;
         }
     }
-    return saveProjects() && ok;
+    return saved && ok;
 }
 
 // Frame files.
+
+bool ProjectStore::isFramePending(int imageId) const {
+    return m_writer->isPending(imageId);
+}
+
+bool ProjectStore::anyFramePending() const {
+    return m_writer->anyPending();
+}
+
+void ProjectStore::settle() {
+    m_writer->settle();
+}
+
+int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
+    if (m_movra.gCurrentProjectIndex < 0) return 0;
+    if (m_unreadable && !setAside(*m_unreadable)) return 0;
+    debugDiskSpace();
+    const int imageId = getNewImgID();
+    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    if (framePath.isEmpty()) return 0;
+    QJsonArray timeline = getCurrentProjectTimeline();
+    timeline.append(imageId);
+    setCurrentTimeline(timeline);
+    m_writer->writeFrame(imageId, framePath, thumbPath, frame, thumb);
+    return imageId;
+}
+
+void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) {
+    QJsonArray timeline = getCurrentProjectTimeline();
+    for (int id : imageIds)
+        timeline = ProjectStoreJson::without(timeline, id);
+    setCurrentTimeline(timeline);
+    if (m_closing) return;
+    m_movra.reportError(QStringLiteral("Movra::saveJpegs"), error);
+    for (int id : imageIds)
+        announce(m_events.frameLost, id);
+}
 
 QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
     return m_jpeg.encode(bitmap, JpegCodec::DEFAULT_QUALITY);

@@ -9,11 +9,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class FilesReadWrite;
 class JpegCodec;
+class ProjectStoreWriter;
 
 // What the store announces about the current project. The controller connects these to the
 // pages, overlays and views; the store itself never touches a view.
@@ -30,6 +33,8 @@ struct ProjectStoreEvents {
     std::function<void(int fps)> projectSetUp;
     // Every load the set-up queued has run.
     std::function<void()> setUpLoadsDone;
+    // A captured frame, already shown, could not be stored and has left the timeline.
+    std::function<void(int imageId)> frameLost;
 };
 
 // The project list and the project folders behind the controller's project operations: reading
@@ -41,6 +46,7 @@ public:
     static constexpr int MAX_ASIDE_NAMES = 9;
 
     ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
+    ~ProjectStore();
     void setEvents(ProjectStoreEvents events) { m_events = std::move(events); }
 
     void openProjects();
@@ -72,6 +78,10 @@ public:
 
     QByteArray encodeJPG(const QImage& bitmap);
     bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
+    // Takes a captured frame into the current timeline at once and stores it off the UI thread:
+    // the stored list names it once its files are durable. Its image id, 0 when there is no
+    // current project (or an unreadable list could not be set aside first).
+    int captureFrame(const QImage& thumb, const QImage& frame);
     bool saveImageJpeg(int imageId, const QByteArray& jpeg);
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
 
@@ -86,6 +96,12 @@ public:
 
     // The file that an undecodable projects.json was set aside as, "" when none was.
     QString setAsideFile() const { return m_setAsideFile; }
+    // Waits for the captures on their way to storage and takes in their results.
+    void settle();
+    // Whether a captured frame of the current project is still on its way to storage: shown,
+    // but not yet named by the stored list.
+    bool isFramePending(int imageId) const;
+    bool anyFramePending() const;
 
     QJsonArray aProjects;
 
@@ -106,6 +122,12 @@ private:
     // Writes bytes into application storage; false, with the failure reported, when it fails.
     bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
     bool setAside(const QByteArray& text);
+    void removeTemporaryFiles(const QString& folder);
+    // The list as it may be stored: the frames still being written are left out.
+    QJsonArray listForStorage() const;
+    void loseFrames(const QList<int>& imageIds, const QString& error);
+    // Deletes a folder that the list no longer names; a failure is reported.
+    void removeFolder(const QString& folder);
 
     Movra& m_movra;
     ProjectStoreEvents m_events;
@@ -119,4 +141,6 @@ private:
     // next save may replace the file.
     std::optional<QByteArray> m_unreadable;
     QString m_setAsideFile;
+    std::unique_ptr<ProjectStoreWriter> m_writer;
+    bool m_closing = false;
 };

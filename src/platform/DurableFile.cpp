@@ -3,6 +3,7 @@
 #include "StorageError.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -58,7 +59,11 @@ void syncFolder(const QString& folder) {
 
 } // namespace
 
-void DurableFile::write(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// Writes bytes into a synced temporary file beside path and renames it over path; the folder is
+// left to the caller to sync. On failure the temporary file is gone and StorageError thrown.
+void replaceUnsynced(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     // The temporary file sits beside the target so that the rename stays on one volume.
@@ -78,6 +83,18 @@ void DurableFile::write(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0) discard(QStringLiteral("Cannot close"), errno, false);
     if (::rename(temp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         discard(QStringLiteral("Cannot replace"), errno, false);
+}
+
+} // namespace
+
+void DurableFile::write(const QString& path, const QByteArray& bytes) {
+    replaceUnsynced(path, bytes);
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+void DurableFile::writeGroup(const QString& folder, const QList<QPair<QString, QByteArray>>& files) {
+    for (const auto& [path, bytes] : files)
+        replaceUnsynced(path, bytes);
     syncFolder(folder);
 }
 
@@ -97,4 +114,17 @@ void DurableFile::createFolders(const QString& path) {
             fail(QStringLiteral("Cannot create folder"), folder, errno);
         syncFolder(QFileInfo(folder).absolutePath());
     }
+}
+
+bool DurableFile::isTemporaryName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
+int DurableFile::removeTemporaries(const QString& folder) {
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isTemporaryName(name) && QFile::remove(folder + u'/' + name)) ++removed;
+    return removed;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Atomic and durable replacement of stored files, so that a crash, a power cut or a full disk
@@ -11,6 +13,14 @@ class DurableFile {
 public:
     // Replaces (or creates) the file at path with bytes. The folder must exist.
     static void write(const QString& path, const QByteArray& bytes);
+    // Replaces several files of one folder as write() does, with one sync of the folder for all:
+    // each is complete or as it was. On a failure the files already renamed stay replaced.
+    static void writeGroup(const QString& folder, const QList<QPair<QString, QByteArray>>& files);
     // Creates the folder at path and its missing parents, syncing each parent that gained one.
     static void createFolders(const QString& path);
+    // Removes the temporary files that a write cut short by a crash left in folder; returns how
+    // many. Only while no write into the folder is under way.
+    static int removeTemporaries(const QString& folder);
+    // Whether name is one of the temporary files of write().
+    static bool isTemporaryName(const QString& name);
 };

@@ -16,23 +16,40 @@ SoundNullSink::SoundNullSink(QObject* parent) : QObject(parent) {
     m_scratch.resize(2 * chunkFrames);
 }
 
+SoundNullSink::SoundNullSink(Clock* clock, QObject* parent) : SoundNullSink(parent) {
+    if (!clock) return;
+    m_source = clock;
+    m_clockTimer = clock->createTimer();
+    m_clockTimer->onTimeout([this] { consume(); });
+}
+
 SoundNullSink::~SoundNullSink() = default;
+
+qint64 SoundNullSink::elapsedMs() const {
+    return m_source ? m_source->now() - m_startMs : m_clock.elapsed();
+}
 
 void SoundNullSink::start(Render render) {
     m_render = std::move(render);
     m_startFrames = m_consumed;
+    if (m_clockTimer) {
+        m_startMs = m_source->now();
+        m_clockTimer->start(tickMs);
+        return;
+    }
     m_clock.start();
     m_timer.start();
 }
 
 void SoundNullSink::stop() {
+    if (m_clockTimer) m_clockTimer->stop();
     m_timer.stop();
     m_render = nullptr;
 }
 
 void SoundNullSink::consume() {
     if (!m_render) return;
-    const qint64 due = m_startFrames + m_clock.elapsed() * SoundOutput::rate / 1000;
+    const qint64 due = m_startFrames + elapsedMs() * SoundOutput::rate / 1000;
     while (m_consumed < due) {
         const qint64 n = std::min(chunkFrames, due - m_consumed);
         m_render(m_scratch.data(), n);

@@ -36,10 +36,12 @@ protected:
             3000));
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
+    // A capture as the menu makes it, and the wait until its files and the list are stored.
     void capture() {
         movra()->mcWait->wait(true);
         frames(3);
         recImage()->captureImage();
+        waitForStorage();
     }
     MovraRecImage* recImage() { return movra()->mcRecImg; }
     std::vector<int> timeline() {

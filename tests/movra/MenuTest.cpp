@@ -179,6 +179,7 @@ TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
         tapAt(at);
         EXPECT_EQ(movra()->mcWait->isVisible(), docked);
         frames(3);
+        waitForStorage();
         EXPECT_FALSE(movra()->mcWait->isVisible());
         EXPECT_EQ(movra()->getCurrentProjectLength(), docked ? 1 : 0);
         EXPECT_EQ(storedLength(), docked ? 1 : 0);
@@ -473,6 +474,7 @@ TEST_F(MenuTest, ACaptureIntoAMissingProjectFolderShowsTheErrorAndLosesNothing) 
     ASSERT_TRUE(QFile(projectFolder.chopped(1)).open(QIODevice::WriteOnly)); // a file where it must go
     tapAt(DOCKED_VIEW);
     frames(3);
+    waitForStorage();
     EXPECT_FALSE(movra()->mcWait->isVisible());
     ASSERT_TRUE(movra()->mcAlert->isVisible());
     EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
@@ -483,6 +485,7 @@ TEST_F(MenuTest, ACaptureIntoAMissingProjectFolderShowsTheErrorAndLosesNothing) 
     QFile::remove(projectFolder.chopped(1));
     tapAt(DOCKED_VIEW);
     frames(3);
+    waitForStorage();
     EXPECT_EQ(movra()->getCurrentProjectLength(), 2);
     EXPECT_FALSE(movra()->mcAlert->isVisible());
 }

@@ -313,8 +313,8 @@ TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreSta
     bool started = false;
     movra()->playSoundTracks([&] { started = true; });
     EXPECT_FALSE(started);
-    ASSERT_TRUE(vidora::test::waitFor([&] { return started; }));
-    ASSERT_TRUE(vidora::test::waitFor([&] { return soundSink->captured().size() >= 2 * 2205; }));
+    ASSERT_TRUE(framesUntil([&] { return started; }, 300));
+    ASSERT_TRUE(framesUntil([&] { return soundSink->captured().size() >= 2 * 2205; }, 300));
     const std::vector<float>& heard = soundSink->captured();
     const auto first = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0; });
     ASSERT_NE(first, heard.end());

@@ -99,6 +99,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
         tap(movra());
         settle();
     }
+    waitForStorage();
     const QString folder = "project" + QString::number(id) + "/";
     const QJsonArray timeline = storedProject(id).value("timeline").toArray();
     ASSERT_EQ(timeline.size(), 5);

@@ -349,3 +349,46 @@ TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
     EXPECT_FALSE(timeline()->confirmShown());
     EXPECT_EQ(timeline()->scroller().totalWidth(), 0);
 }
+
+TEST_F(TimelineTest, OnlyThumbnailsNearTheWindowHoldPixelsAndAGlideShowsNoneWithout) {
+    const int count = 400;
+    for (int n = 1; n <= count; ++n) {
+        QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
+        thumb.fill(colourOf(n));
+        timeline()->addThumbnail(n, thumb);
+    }
+    const auto held = [this] {
+        int n = 0;
+        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
+            n += !t.img->image().isNull();
+        return n;
+    };
+    const int most = timeline()->scroller().numVisible() + 1 + 2 * MovraTimeline::DECODE_MARGIN;
+    EXPECT_LE(held(), most);
+    EXPECT_FALSE(timeline()->thumbs()[0].img->image().isNull() && timeline()->thumbs()[0].jpeg.isEmpty());
+    // Fast flicks toward the first frames: in every frame each thumbnail on show has its pixels.
+    int shownWithout = 0;
+    for (int flick = 0; flick < 6; ++flick) {
+        QPointF p(200, STRIP_Y);
+        press(p);
+        for (int i = 0; i < 5; ++i) {
+            p.rx() += 150;
+            movra()->pointer().move(p);
+            frames(1);
+        }
+        release(p);
+        for (int i = 0; i < 400 && timeline()->scroller().isGliding(); ++i) {
+            frames(1);
+            for (const MovraTimeline::Thumb& t : timeline()->thumbs())
+                shownWithout += t.img->isVisible() && t.img->image().isNull();
+        }
+    }
+    EXPECT_EQ(shownWithout, 0);
+    EXPECT_GT(timeline()->scroller().currentX(), -(count - 60) * MovraTimeline::PITCH); // it moved far
+    EXPECT_LE(held(), most);
+    // A thumbnail whose pixels were let go comes back as it was.
+    const int last = count - 1;
+    ASSERT_TRUE(timeline()->thumbs()[size_t(last)].img->image().isNull());
+    const QColor colour = timeline()->thumbImage(last).pixelColor(80, 45);
+    EXPECT_LE(std::abs(colour.hue() - colourOf(count).hue()), 4);
+}

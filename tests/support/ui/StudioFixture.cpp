@@ -2,6 +2,7 @@
 
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
+#include "movra/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,6 +46,11 @@ bool StudioFixture::framesUntil(const std::function<bool()>& pred, int maxFrames
         QCoreApplication::processEvents();
     }
     return pred();
+}
+
+void StudioFixture::waitForStorage() {
+    movra()->projectStore().settle();
+    QCoreApplication::processEvents();
 }
 
 void StudioFixture::press(QPointF p) {

@@ -31,6 +31,10 @@ protected:
     // Display frames with the events in between that a running application would handle
     // (completed loads); until pred holds, at most maxFrames. Returns pred().
     bool framesUntil(const std::function<bool()>& pred, int maxFrames);
+    // Waits for the captures on their way to storage and hands their completions to the studio,
+    // as the running application receives them between frames. Bounded by the work queued, not
+    // by the clock.
+    void waitForStorage();
     void tap(QQuickItem* item);
     void press(QPointF stagePos);
     void release(QPointF stagePos);

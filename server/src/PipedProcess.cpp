@@ -1,0 +1,134 @@
+#include "PipedProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+std::string tailOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > 600 ? text.substr(text.size() - 600) : text;
+}
+} // namespace
+
+PipedProcess::~PipedProcess() {
+    closeInput();
+    if (pid_ > 0 && !waited_) {
+        kill();
+        wait(10);
+    }
+    std::lock_guard lock(mutex_);
+    if (pidfd_ >= 0) ::close(pidfd_);
+    pidfd_ = -1;
+}
+
+bool PipedProcess::start(const std::vector<std::string>& args, const std::string& outputFile,
+                         std::string& error) {
+    if (args.empty() || pid_ > 0) {
+        error = "no program";
+        return false;
+    }
+    outputFile_ = outputFile;
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0640);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3); // no server socket leaks into the child
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // The child may exit without reading; that must not kill the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    if (rc != 0) {
+        ::close(input[1]);
+        pid_ = -1;
+        error = "cannot start " + args[0] + ": " + std::strerror(rc);
+        return false;
+    }
+    input_ = input[1];
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    return true;
+}
+
+bool PipedProcess::write(std::string_view bytes) {
+    if (input_ < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(input_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void PipedProcess::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+void PipedProcess::kill() {
+    std::lock_guard lock(mutex_);
+    if (pidfd_ >= 0)
+        ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+    else if (pid_ > 0 && !waited_)
+        ::kill(pid_, SIGKILL);
+}
+
+ProcessResult PipedProcess::wait(int timeoutSeconds) {
+    ProcessResult result;
+    if (pid_ <= 0 || waited_) {
+        result.error = "not running";
+        return result;
+    }
+    result.started = true;
+    if (pidfd_ >= 0) {
+        pollfd entry{pidfd_, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&entry, 1, timeoutSeconds * 1000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            kill();
+            result.timedOut = true;
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard lock(mutex_);
+        waited_ = true;
+    }
+    result.peakKilobytes = usage.ru_maxrss;
+    if (result.timedOut) {
+        result.error = "stopped after " + std::to_string(timeoutSeconds) + " s";
+        return result;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (result.exitCode != 0) result.error = tailOf(outputFile_);
+    return result;
+}

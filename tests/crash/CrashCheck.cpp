@@ -1,0 +1,164 @@
+#include "CrashRig.h"
+
+#include "HeadlessDevices.h"
+#include "StudioHost.h"
+#include "global/Wave.h"
+#include "global/WaveError.h"
+#include "movra/Movra.h"
+#include "movra/MovraIntro.h"
+#include "movra/ProjectStoreJson.h"
+#include "platform/JpegCodec.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <exception>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int countTemporaries(const QString& dir) {
+    int n = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (it.next().contains(QStringLiteral(".tmp-"))) ++n;
+    return n;
+}
+
+struct Checker {
+    explicit Checker(const QString& storageDir) : dir(storageDir) {}
+    QString dir;
+    CrashCheckResult result;
+    JpegCodec codec;
+
+    void problem(const QString& line) { result.problems += line + "\n"; }
+
+    bool jpegReads(const QString& path, QSize size) {
+        const QImage image = codec.decode(readAll(path));
+        return !image.isNull() && image.size() == size;
+    }
+
+    QJsonArray readList() {
+        const QByteArray text = readAll(dir + "/projects.json");
+        const ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(text);
+        if (parsed.ok) return parsed.list;
+        const QStringList kept = QDir(dir).entryList({QStringLiteral("projects-unreadable-*.json")});
+        ++result.filesUnreadable;
+        problem("projects.json does not decode (" + parsed.error + "); set aside: " + kept.join(","));
+        return {};
+    }
+
+    void checkSettings() {
+        const QByteArray text = readAll(dir + "/settings.json");
+        if (text.isEmpty() && !QFile::exists(dir + "/settings.json")) return;
+        if (!QJsonDocument::fromJson(text).isObject()) {
+            ++result.filesUnreadable;
+            problem("settings.json does not decode");
+        }
+    }
+
+    void checkFrames(const QJsonArray& list) {
+        for (const QJsonValue& value : list) {
+            const QJsonObject record = value.toObject();
+            const int project = record.value("id").toInt();
+            const QString folder = dir + "/project" + QString::number(project) + "/";
+            for (const QJsonValue& entry : record.value("timeline").toArray()) {
+                const int image = entry.toInt();
+                const QString img = folder + "img" + QString::number(image) + ".jpg";
+                const QString thmb = folder + "thmb" + QString::number(image) + ".jpg";
+                if (!QFile::exists(img) || !QFile::exists(thmb)) {
+                    ++result.framesLost;
+                    problem(QStringLiteral("project %1 frame %2: a file is missing").arg(project).arg(image));
+                    continue;
+                }
+                if (!jpegReads(img, {Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT}) ||
+                    !jpegReads(thmb, {Movra::THMB_WIDTH, Movra::THMB_HEIGHT})) {
+                    ++result.filesUnreadable;
+                    problem(QStringLiteral("project %1 frame %2: a file does not decode").arg(project).arg(image));
+                    continue;
+                }
+                result.stored.insert({project, image});
+            }
+            checkRecording(folder + "audiorecording.wav");
+        }
+    }
+
+    void checkRecording(const QString& path) {
+        if (!QFile::exists(path)) return;
+        try {
+            const DecodedWave wave = Wave::extractFromWave(readAll(path));
+            if (wave.chn == 2 && wave.rate == 44100 && wave.length > 0) return;
+        } catch (const WaveError&) {
+        }
+        ++result.filesUnreadable;
+        problem(path.section('/', -2) + " does not decode");
+    }
+
+    void checkRequired(const FrameSet& required) {
+        for (const FrameKey& frame : required)
+            if (!result.stored.count(frame)) {
+                ++result.framesLost;
+                problem(QStringLiteral("acknowledged frame %1/%2 is not stored").arg(frame.first).arg(frame.second));
+            }
+    }
+
+    // The studio starts on the storage and its start page shows a tile for every film it lists.
+    void checkStart(const QJsonArray& list) {
+        HeadlessDevices devices;
+        StudioHost host(devices.makePlatform(dir, QStringLiteral(VIDORA_ASSETS_DIR)));
+        if (!host.ok()) return problem("the studio does not load: " + host.error());
+        Movra* movra = host.movra();
+        for (int i = 0; i < 2000 && !movra->startupComplete(); ++i)
+            devices.frames(1, true);
+        devices.frames(60, true);
+        if (!movra->startupComplete()) return problem("the studio did not finish starting");
+        const int tiles = movra->mcIntro->tiles().size();
+        if (movra->getProjects().size() != list.size() || (list.size() > 0 && tiles == 0))
+            return problem(QStringLiteral("the start page shows %1 tiles for %2 films").arg(tiles).arg(list.size()));
+        result.appStarted = true;
+    }
+};
+
+} // namespace
+
+CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required) {
+    Checker checker(storageDir);
+    const QJsonArray list = checker.readList();
+    checker.checkSettings();
+    checker.checkFrames(list);
+    checker.checkRequired(required);
+    checker.checkStart(list);
+    checker.result.leftoverTemps = countTemporaries(storageDir);
+    if (checker.result.leftoverTemps > 0)
+        checker.problem(QStringLiteral("%1 temporary files left after start-up").arg(checker.result.leftoverTemps));
+    return checker.result;
+}
+
+bool writeFrameSet(const QString& path, const FrameSet& frames) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QTextStream out(&file);
+    for (const FrameKey& frame : frames)
+        out << frame.first << ' ' << frame.second << '\n';
+    return true;
+}
+
+FrameSet readFrameSet(const QString& path) {
+    FrameSet frames;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return frames;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2) frames.insert({parts[0].toInt(), parts[1].toInt()});
+    }
+    return frames;
+}

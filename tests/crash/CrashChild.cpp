@@ -1,0 +1,229 @@
+#include "CrashRig.h"
+
+#include "HeadlessDevices.h"
+#include "StudioHost.h"
+#include "global/Wave.h"
+#include "movra/Movra.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilLoad.h"
+#include "movra/MovraUtilWait.h"
+#include "movra/ProjectStore.h"
+#include "movra/SoundCatalogue.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+class Child {
+public:
+    Child(const QString& storageDir, std::uint32_t seed, int fd) : m_rng(seed), m_fd(fd) {
+        m_host = std::make_unique<StudioHost>(
+            m_devices.makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR)));
+    }
+
+    int run() {
+        if (!m_host->ok()) return 2;
+        for (int i = 0; i < 2000 && !movra()->startupComplete(); ++i)
+            frame();
+        if (!movra()->startupComplete()) return 3;
+        frames(36);
+        report("R");
+        for (;;)
+            step();
+    }
+
+private:
+    Movra* movra() const { return m_host->movra(); }
+    ProjectStore& store() { return movra()->projectStore(); }
+    void frame() {
+        m_devices.frames(1, true);
+        reportStoredCaptures();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+    bool idle() {
+        return !movra()->framePause.pending() && !movra()->mcLoader->gLoading && !movra()->mcWait->isVisible();
+    }
+    void settle() {
+        for (int i = 0; i < 3000; ++i) {
+            if (movra()->mcAlert->isVisible()) movra()->mcAlert->clickOK();
+            if (idle()) return;
+            frame();
+        }
+    }
+    void report(const std::string& line) {
+        const std::string text = line + "\n";
+        ssize_t left = ssize_t(text.size());
+        const char* at = text.data();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, at, size_t(left));
+            if (n <= 0) _exit(4);
+            at += n;
+            left -= n;
+        }
+    }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    int currentId() { return store().projectIdAt(movra()->gCurrentProjectIndex); }
+    std::vector<int> timeline() {
+        std::vector<int> ids;
+        for (const QJsonValue& v : movra()->getCurrentProjectTimeline())
+            ids.push_back(v.toInt());
+        return ids;
+    }
+
+    // Captures are acknowledged once the store holds them for good, which may be frames later.
+    void reportStoredCaptures() {
+        for (auto it = m_captures.begin(); it != m_captures.end();) {
+            const auto [project, image] = *it;
+            if (store().isFramePending(image) && project == currentId()) {
+                ++it;
+                continue;
+            }
+            const bool listed = project == currentId() && contains(timeline(), image);
+            report((listed ? "D capture " : "F capture ") + std::to_string(project) + " " +
+                   std::to_string(image));
+            it = m_captures.erase(it);
+        }
+    }
+    static bool contains(const std::vector<int>& ids, int id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    void ensureProject() {
+        if (movra()->gCurrentProjectIndex >= 0 && movra()->currentPage() == Movra::Page::App) return;
+        if (movra()->getProjects().isEmpty()) movra()->createNewProject();
+        const int position = pick(int(movra()->getProjects().size()));
+        movra()->selectProject(store().projectIdAt(position));
+        settle();
+    }
+
+    void step() {
+        ensureProject();
+        const int roll = pick(100);
+        if (roll < 45)
+            capture();
+        else if (roll < 53)
+            deleteFrame();
+        else if (roll < 61)
+            duplicate();
+        else if (roll < 67)
+            rename();
+        else if (roll < 73)
+            frameRate();
+        else if (roll < 79)
+            backgroundTrack();
+        else if (roll < 85)
+            recording();
+        else if (roll < 92)
+            newProject();
+        else
+            deleteProject();
+        settle();
+    }
+
+    void capture() {
+        const int project = currentId();
+        report("B capture " + std::to_string(project));
+        const std::vector<int> before = timeline();
+        movra()->mcWait->wait(true);
+        frames(3);
+        movra()->mcRecImg->captureImage();
+        for (int id : timeline())
+            if (!contains(before, id)) m_captures.emplace_back(project, id);
+        reportStoredCaptures();
+    }
+    // Picks a frame of the strip for its edit panel; false when the film has none.
+    bool chooseFrame() {
+        MovraTimeline* strip = movra()->mcTimeline;
+        if (strip->thumbs().empty()) return false;
+        strip->gFrameIndex = pick(int(strip->thumbs().size()));
+        return true;
+    }
+    void deleteFrame() {
+        if (!chooseFrame()) return;
+        MovraTimeline* strip = movra()->mcTimeline;
+        const int id = strip->thumbs()[size_t(strip->gFrameIndex)].id;
+        const std::string which = std::to_string(currentId()) + " " + std::to_string(id);
+        report("B delframe " + which);
+        movra()->mcWait->wait(true);
+        strip->deleteByID();
+        report("D delframe " + which);
+    }
+    void duplicate() {
+        if (!chooseFrame()) return;
+        const int project = currentId();
+        report("B dup " + std::to_string(project));
+        const std::vector<int> before = timeline();
+        movra()->mcWait->wait(true);
+        movra()->mcTimeline->duplicateImg();
+        for (int id : timeline())
+            if (!contains(before, id)) report("D dup " + std::to_string(project) + " " + std::to_string(id));
+    }
+    void rename() {
+        const int project = currentId();
+        report("B rename " + std::to_string(project));
+        movra()->updateProjectTitle(project, QStringLiteral("Film %1").arg(pick(1000)));
+        report("D rename " + std::to_string(project) + " 0");
+    }
+    void frameRate() {
+        static const int rates[] = {1, 2, 3, 4, 6, 12};
+        report("B fps " + std::to_string(currentId()));
+        movra()->updateCurrentProjectFPS(rates[pick(6)]);
+        report("D fps " + std::to_string(currentId()) + " 0");
+    }
+    void backgroundTrack() {
+        const auto& tracks = SoundCatalogue::backgroundTracks();
+        report("B bgtrack " + std::to_string(currentId()));
+        movra()->setBackgroundTrack(pick(3) == 0 ? 0 : tracks[size_t(pick(int(tracks.size())))].id);
+        report("D bgtrack " + std::to_string(currentId()) + " 0");
+    }
+    void recording() {
+        report("B recording " + std::to_string(currentId()));
+        const int seconds10 = 1 + pick(20);
+        QByteArray samples(qsizetype(seconds10) * 4410 * 4, '\0');
+        for (qsizetype i = 0; i < samples.size(); i += 97)
+            samples[i] = char(i);
+        movra()->baSoundRecording = Wave::encode(samples);
+        movra()->saveRecordedSound();
+        report("D recording " + std::to_string(currentId()) + " 0");
+    }
+    void newProject() {
+        if (movra()->getProjects().size() >= 6) return deleteProject();
+        report("B newproject 0");
+        const int id = movra()->createNewProject();
+        report("D newproject " + std::to_string(id) + " 0");
+        movra()->selectProject(id);
+    }
+    void deleteProject() {
+        const int position = pick(int(movra()->getProjects().size()));
+        const int id = store().projectIdAt(position);
+        report("B delproject " + std::to_string(id));
+        movra()->deleteProject(id);
+        report("D delproject " + std::to_string(id) + " 0");
+    }
+
+    HeadlessDevices m_devices;
+    std::unique_ptr<StudioHost> m_host;
+    std::mt19937 m_rng;
+    int m_fd;
+    std::vector<FrameKey> m_captures;
+};
+
+} // namespace
+
+int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd) {
+    Child child(storageDir, seed, fd);
+    return child.run();
+}

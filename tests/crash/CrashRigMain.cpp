@@ -1,0 +1,249 @@
+// The crash rig. Without arguments of its own it runs the seeded short version (as in the test
+// suite); --kills N --seed S chooses the length, --keep leaves the storage for a look.
+//   crash_rig [--kills N] [--seed S] [--keep]
+// The child and the checker are this program again (--child DIR SEED, --check DIR REQUIRED OUT).
+
+#include "CrashRig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Totals {
+    int kills = 0;
+    int acknowledged = 0;
+    int framesLost = 0;
+    int filesUnreadable = 0;
+    int leftoverTemps = 0;
+    int appFailures = 0;
+};
+
+// What the parent knows of the frames: those acknowledged, and the operations begun but not done.
+class Model {
+public:
+    void line(const std::string& text, Totals& totals) {
+        std::istringstream in(text);
+        std::string kind, op;
+        int project = 0, image = 0;
+        in >> kind >> op >> project >> image;
+        if (kind == "B") {
+            if (op == "delframe") m_inFlight = {project, image};
+            if (op == "delproject") m_inFlightProject = project;
+            return;
+        }
+        if (kind != "D") return;
+        ++totals.acknowledged;
+        if (op == "capture" || op == "dup") m_frames.insert({project, image});
+        if (op == "delframe") {
+            m_frames.erase({project, image});
+            m_inFlight = {};
+        }
+        if (op == "delproject") {
+            std::erase_if(m_frames, [project](const FrameKey& f) { return f.first == project; });
+            m_inFlightProject = 0;
+        }
+    }
+    // The frames that must survive: the acknowledged ones but those an unfinished deletion takes.
+    FrameSet required() const {
+        FrameSet frames = m_frames;
+        frames.erase(m_inFlight);
+        std::erase_if(frames, [this](const FrameKey& f) { return f.first == m_inFlightProject; });
+        return frames;
+    }
+    void rebase(const FrameSet& stored) {
+        m_frames = stored;
+        m_inFlight = {};
+        m_inFlightProject = 0;
+    }
+
+private:
+    FrameSet m_frames;
+    FrameKey m_inFlight{0, 0};
+    int m_inFlightProject = 0;
+};
+
+std::string self() {
+    return QCoreApplication::applicationFilePath().toStdString();
+}
+
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Reads what the child wrote; false at its end. Waits at most timeoutMs for more.
+bool readLines(int fd, std::string& buffer, std::vector<std::string>& lines, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return true;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buffer.append(chunk, size_t(n));
+    for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+        lines.push_back(buffer.substr(0, end));
+        buffer.erase(0, end + 1);
+    }
+    return true;
+}
+
+// One life of the child: started on the storage, killed after a random number of acknowledged
+// operations and a random pause. Returns false when the child ended by itself.
+bool runOnce(const QString& storage, std::uint32_t seed, std::mt19937& rng, Model& model, Totals& totals) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = spawn({self(), "--child", storage.toStdString(), std::to_string(seed)}, fds[1]);
+    close(fds[1]);
+    std::string buffer;
+    std::vector<std::string> lines;
+    const int killAfter = std::uniform_int_distribution<int>(0, 14)(rng);
+    const int pauseUs = std::uniform_int_distribution<int>(0, 30000)(rng);
+    int done = -1; // the ready line counts as none
+    bool alive = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (alive && done < killAfter && std::chrono::steady_clock::now() < deadline) {
+        alive = readLines(fds[0], buffer, lines, 100);
+        for (; !lines.empty(); lines.erase(lines.begin())) {
+            if (lines.front() == "R" || lines.front().rfind("D ", 0) == 0) ++done;
+            model.line(lines.front(), totals);
+        }
+    }
+    if (alive) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    // Everything written before the end is acknowledged.
+    while (readLines(fds[0], buffer, lines, 0) && !lines.empty()) {
+    }
+    for (const std::string& line : lines)
+        model.line(line, totals);
+    close(fds[0]);
+    if (!alive || !WIFSIGNALED(status)) {
+        std::fprintf(stderr, "child ended by itself (status %d)\n", status);
+        return false;
+    }
+    ++totals.kills;
+    return true;
+}
+
+bool check(const QString& storage, const QString& work, Model& model, Totals& totals, int round) {
+    const QString requiredFile = work + "/required.txt";
+    const QString storedFile = work + "/stored.txt";
+    writeFrameSet(requiredFile, model.required());
+    QFile::remove(storedFile);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t checker = spawn({self(), "--check", storage.toStdString(), requiredFile.toStdString(),
+                                 storedFile.toStdString()},
+                                fds[1]);
+    close(fds[1]);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;)
+        out.append(chunk, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(checker, &status, 0);
+    std::istringstream in(out);
+    int lost = 0, unreadable = 0, temps = 0, started = 0;
+    in >> lost >> unreadable >> temps >> started;
+    totals.framesLost += lost;
+    totals.filesUnreadable += unreadable;
+    totals.leftoverTemps += temps;
+    totals.appFailures += started ? 0 : 1;
+    std::string rest;
+    std::getline(in, rest);
+    std::string problems((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!problems.empty()) std::fprintf(stderr, "after kill %d:\n%s", round, problems.c_str());
+    model.rebase(readFrameSet(storedFile));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int runParent(int kills, std::uint32_t seed, bool keep) {
+    QTemporaryDir work;
+    work.setAutoRemove(!keep);
+    const QString storage = work.path() + "/storage";
+    QDir().mkpath(storage);
+    std::mt19937 rng(seed);
+    Model model;
+    Totals totals;
+    int selfEnded = 0;
+    for (int round = 1; round <= kills; ++round) {
+        if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals) && ++selfEnded > 3) break;
+        check(storage, work.path(), model, totals, round);
+    }
+    std::printf("kills %d, operations acknowledged %d, frames lost %d, files unreadable %d, "
+                "temporary files left %d, failed start-ups %d\n",
+                totals.kills, totals.acknowledged, totals.framesLost, totals.filesUnreadable,
+                totals.leftoverTemps, totals.appFailures);
+    if (keep) std::printf("storage kept in %s\n", qPrintable(storage));
+    const bool ok = totals.kills == kills && totals.framesLost == 0 && totals.filesUnreadable == 0 &&
+                    totals.leftoverTemps == 0 && totals.appFailures == 0 && selfEnded == 0;
+    return ok ? 0 : 1;
+}
+
+int runCheck(const QString& storage, const QString& requiredFile, const QString& storedFile) {
+    const CrashCheckResult result = checkCrashStorage(storage, readFrameSet(requiredFile));
+    writeFrameSet(storedFile, result.stored);
+    std::printf("%d %d %d %d\n%s", result.framesLost, result.filesUnreadable, result.leftoverTemps,
+                result.appStarted ? 1 : 0, qPrintable(result.problems));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_LOGGING_RULES", "*.debug=false;qt.*=false");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // A private runtime folder for the whole family of processes.
+        QByteArray runtime = QDir::tempPath().toLocal8Bit() + "/crash-rig-XXXXXX";
+        if (mkdtemp(runtime.data())) qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == "--child") {
+        // The pipe is stdout; the studio's own messages go to stderr.
+        return runCrashChild(args[2], std::uint32_t(args[3].toULong()), STDOUT_FILENO);
+    }
+    if (args.size() >= 5 && args[1] == "--check") return runCheck(args[2], args[3], args[4]);
+    int kills = 20;
+    std::uint32_t seed = 12;
+    bool keep = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--kills" && i + 1 < args.size()) kills = args[++i].toInt();
+        else if (args[i] == "--seed" && i + 1 < args.size()) seed = std::uint32_t(args[++i].toULong());
+        else if (args[i] == "--keep") keep = true;
+    }
+    return runParent(kills, seed, keep);
+}

@@ -1,0 +1,154 @@
+#include "ui/StudioFixture.h"
+
+#include "movra/Movra.h"
+#include "movra/MovraRecImage.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilLoad.h"
+#include "movra/MovraUtilWait.h"
+#include "movra/ProjectStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+// The studio when its storage fails under it: a full disk, a storage that cannot be written, a
+// file size limit reached in the middle of a write, and a list file damaged while it runs. The
+// stored list stays as it was, the user hears of it, and the studio goes on.
+class StorageFaultTest : public StudioFixture {
+protected:
+    void TearDown() override {
+        StudioFixture::TearDown();
+        if (m_mounted) umount2(qPrintable(storageDir), MNT_DETACH);
+    }
+
+    // Storage on its own small tmpfs; false where this process may not mount one.
+    bool mountSmallStorage(const char* options) {
+        m_mounted = mount("tmpfs", qPrintable(storageDir), "tmpfs", 0, options) == 0;
+        return m_mounted;
+    }
+    bool remount(unsigned long flags, const char* options) {
+        return mount("tmpfs", qPrintable(storageDir), "tmpfs", MS_REMOUNT | flags, options) == 0;
+    }
+
+    void openStudio() {
+        const QJsonObject project{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
+        writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
+        startToIntro();
+        movra()->selectProject(1);
+        ASSERT_TRUE(framesUntil(
+            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); },
+            3000));
+    }
+    void capture() {
+        movra()->mcWait->wait(true);
+        frames(3);
+        movra()->mcRecImg->captureImage();
+        waitForStorage();
+    }
+    QJsonArray storedTimeline() {
+        return QJsonDocument::fromJson(readStorageFile("projects.json")).array().at(0).toObject().value("timeline").toArray();
+    }
+    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    // After a failed capture: the list and the strip as before, the disk alert up, the overlay off.
+    void expectCaptureRefused(const QByteArray& listBefore, int frames) {
+        EXPECT_EQ(readStorageFile("projects.json"), listBefore);
+        EXPECT_EQ(movra()->getCurrentProjectLength(), frames);
+        EXPECT_EQ(int(movra()->mcTimeline->thumbs().size()), frames);
+        EXPECT_FALSE(movra()->mcWait->isVisible());
+        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+        movra()->mcAlert->clickOK();
+    }
+
+    bool m_mounted = false;
+};
+
+TEST_F(StorageFaultTest, AFullDiskRefusesTheCaptureAndKeepsTheList) {
+    if (!mountSmallStorage("size=1m,mode=0700"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here (needs root); the full disk is not tried";
+    openStudio();
+    capture();
+    ASSERT_EQ(storedTimeline().size(), 1);
+    const QByteArray before = readStorageFile("projects.json");
+    // The rest of the volume taken by another file.
+    QFile filler(storageDir + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    capture();
+    expectCaptureRefused(before, 1);
+    // Room again: the studio goes on where it was.
+    QFile::remove(storageDir + "/filler");
+    capture();
+    EXPECT_EQ(storedTimeline().size(), 2);
+    EXPECT_EQ(QDir(storageDir + "/project1").entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
+TEST_F(StorageFaultTest, AStorageThatCannotBeWrittenRefusesChangesAndKeepsTheFiles) {
+    // chmod does not stop root, a read-only mount does.
+    if (!mountSmallStorage("size=4m,mode=0700"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here (needs root); the read-only storage is not tried";
+    openStudio();
+    capture();
+    const QByteArray before = readStorageFile("projects.json");
+    ASSERT_TRUE(remount(MS_RDONLY, "size=4m,mode=0700"));
+    capture();
+    expectCaptureRefused(before, 1);
+    movra()->updateProjectTitle(1, "Ny titel");
+    EXPECT_EQ(readStorageFile("projects.json"), before);
+    ASSERT_TRUE(remount(0, "size=4m,mode=0700"));
+    capture();
+    EXPECT_EQ(storedTimeline().size(), 2);
+}
+
+TEST_F(StorageFaultTest, AFileSizeLimitInTheMiddleOfAFrameRefusesIt) {
+    openStudio();
+    capture();
+    const QByteArray before = readStorageFile("projects.json");
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = saved;
+    cap.rlim_cur = 20000; // less than a frame, more than the list
+    setrlimit(RLIMIT_FSIZE, &cap);
+    capture();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    expectCaptureRefused(before, 1);
+    EXPECT_TRUE(QDir(storageDir + "/project1").entryList({".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+    capture();
+    EXPECT_EQ(storedTimeline().size(), 2);
+}
+
+TEST_F(StorageFaultTest, AListFileDamagedWhileTheStudioRunsIsWrittenWholeAgain) {
+    const std::function<QByteArray(const QByteArray&)> damages[] = {
+        [](const QByteArray&) { return QByteArray("\x01garbage{[", 10); },
+        [](const QByteArray& list) { return list.left(list.size() / 2); },
+    };
+    for (const auto& damage : damages) {
+        TearDown();
+        SetUp();
+        openStudio();
+        capture();
+        capture();
+        writeStorageFile("projects.json", damage(readStorageFile("projects.json")));
+        capture(); // the studio keeps its list and writes it whole
+        EXPECT_EQ(storedTimeline().size(), 3);
+        EXPECT_FALSE(movra()->mcAlert->isVisible());
+        // Started again, it shows the film with its three frames.
+        host.reset();
+        startToIntro();
+        ASSERT_EQ(movra()->getProjects().size(), 1);
+        EXPECT_EQ(movra()->getProjects().at(0).toObject().value("timeline").toArray().size(), 3);
+    }
+}
