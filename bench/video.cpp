@@ -2,7 +2,8 @@
 // - BM_OpenIntroToFirstFrame: from openIntro to the intro film's first picture on the page
 //   (ms); argument 0 = component player, 1 = native surface.
 // - BM_PlaybackCpu: process CPU seconds per second of playing a 1024 x 576, 25 frames per second
-//   H.264 film on each path ("cpu_per_s"; 1.0 is one core busy), and the resident memory before
+//   H.264 film on each path ("cpu_per_s"; 1.0 is one core busy; "idle_cpu_per_s" is the same
+//   display loop without a film), and the resident memory before
 //   the page opened, the largest while the film played and after the page closed (kB), after one
 //   film has played to load the decoder libraries.
 // Run: bench_video (each playback iteration plays 5 s)
@@ -128,7 +129,14 @@ void BM_PlaybackCpu(benchmark::State& state) {
     constexpr int PLAY_MS = 5000;
     double cpuPerSecond = 0;
     qint64 before = 0, during = 0, after = 0;
+    double idlePerSecond = 0;
     for (auto _ : state) {
+        // The same run of display frames without a film, for comparison.
+        const double idle0 = cpuSeconds();
+        QElapsedTimer idle;
+        idle.start();
+        studio->runUntil([&] { return idle.elapsed() >= 2000; });
+        idlePerSecond = (cpuSeconds() - idle0) / (idle.nsecsElapsed() / 1e9);
         before = rssKb();
         studio->intro()->openIntro();
         UtilFilmPlayer* film = studio->intro()->film();
@@ -147,6 +155,7 @@ void BM_PlaybackCpu(benchmark::State& state) {
         state.SetIterationTime(wall.nsecsElapsed() / 1e9);
     }
     state.counters["cpu_per_s"] = cpuPerSecond;
+    state.counters["idle_cpu_per_s"] = idlePerSecond;
     state.counters["rss_before_kB"] = double(before);
     state.counters["rss_playing_kB"] = double(during);
     state.counters["rss_after_kB"] = double(after);
