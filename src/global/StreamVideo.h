@@ -18,7 +18,7 @@ class VideoService;
 class StreamVideo : public QObject {
     Q_OBJECT
 public:
-    // The options of init (other keys of the description are not read).
+    // The options of init: where the film goes, its size, its marker and its loaded strip.
     struct Options {
         QString url;
         QQuickItem* container = nullptr;
