@@ -1,43 +1,20 @@
 import QtQuick
 import Vidora
 
-// The online export screen: its title and instructions on a card, and Cancel.
+// The online export screen: title, instructions, the film's title to type (before the run) or
+// the progress of the run, OK and Cancel.
 MovraExportServer {
     anchors.fill: parent
-    tHead: head
-    tText: info
-    btnCancel: cancelButton
+    tHead: looks.head
+    tText: looks.info
+    tProgress: looks.progress
+    btnOK: looks.okButton
+    btnCancel: looks.cancelButton
+    mcTitle: titleField
 
-    Rectangle {
-        id: card
-        property bool tapTarget: true
-        x: 152; y: 36; width: 720; height: 504
-        radius: Theme.radiusCard
-        color: Theme.cream
-        border.color: Theme.blue; border.width: Theme.borderCard
-    }
-    Text {
-        id: head
-        x: card.x + 40; y: card.y + 20; width: card.width - 80; height: 50
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
-        color: Theme.ink
-    }
-    Text {
-        id: info
-        x: card.x + 40; y: card.y + 80; width: card.width - 80; height: 320
-        verticalAlignment: Text.AlignVCenter
-        font.family: Theme.font; font.pixelSize: Theme.textSmall - 2
-        color: Theme.ink
-        wrapMode: Text.WordWrap
-        fontSizeMode: Text.VerticalFit; minimumPixelSize: 11
-    }
-    KidButton {
-        id: cancelButton
-        x: card.x + (card.width - 200) / 2; y: card.y + 414; width: 200; height: 64
-        colour: Theme.purple
-        fontSize: 34
-        label.text: "✕"
+    ServerPanelLooks { id: looks; accent: Theme.blue }
+    LoginField {
+        id: titleField
+        x: 152 + 40; y: 36 + 338; width: 640; height: 64
     }
 }

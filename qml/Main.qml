@@ -30,7 +30,11 @@ Movra {
     mcLogoAnim: logo
     mcDebug: debugConsole
 
-    Rectangle { anchors.fill: parent; color: Theme.cream }
+    Backdrop {
+        anchors.fill: parent
+        hole: root.videoHole
+        content: Component { Rectangle { color: Theme.cream } }
+    }
 
     // The studio page.
     Rectangle {
@@ -56,7 +60,7 @@ Movra {
     Inspiration { id: inspiration }
 
     ClickScreener { id: screener2 }
-    MovraLogin { id: login; anchors.fill: parent }
+    Login { id: login }
     Projects { id: projects }
 
     ClickScreener { id: screener1 }

@@ -17,11 +17,13 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.system = &system;
     platform.http = &http;
     platform.clipboard = &clipboard;
+    platform.browser = &browser;
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;
     platform.microphone = &microphone;
     platform.sound = sound.get();
+    platform.video = &video;
     platform.roots = StorageRoots::resolve(storageDir, assetsDir);
     return platform;
 }

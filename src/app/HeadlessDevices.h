@@ -3,6 +3,7 @@
 #include "doubles/FakeSystemInfo.h"
 #include "doubles/ManualClock.h"
 #include "doubles/ManualFrameClock.h"
+#include "doubles/RecordingBrowser.h"
 #include "doubles/RecordingClipboard.h"
 #include "doubles/RecordingHttpClient.h"
 #include "platform/CameraTestPattern.h"
@@ -13,6 +14,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <memory>
 
@@ -40,10 +42,13 @@ public:
     FakeSystemInfo system;
     RecordingHttpClient http;
     RecordingClipboard clipboard;
+    RecordingBrowser browser;
     MemoryCredentialStore credentials;
     Lifecycle lifecycle;
     QtUrlFetch fetch;
     CameraTestPattern camera{clock};
+    // Real decoding, without sound output.
+    VideoServiceQt video{false};
     MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;

@@ -6,7 +6,15 @@
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
+#include "doubles/RecordingHttpClient.h"
+#include "movra/MovraExpRenderMenu.h"
+#include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
+#include "movra/MovraInspiration.h"
+#include "movra/MovraLogin.h"
+#include "movra/MovraLoginField.h"
+#include "movra/MovraLoginNewUserInfo.h"
+#include "movra/MovraRenderVideo.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraProjects.h"
@@ -29,6 +37,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickWindow>
@@ -72,6 +82,16 @@ public:
         for (QChar c : keys)
             m_host.movra()->pointer().key(false, 0, QString(c));
     }
+    // Display frames while real playback or network runs, until pred holds (at most boundMs).
+    bool until(const std::function<bool()>& pred, int boundMs = 20'000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!pred() && elapsed.elapsed() < boundMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            frames(1);
+        }
+        return pred();
+    }
     bool ok() const { return m_ok; }
 
 private:
@@ -82,6 +102,36 @@ private:
     QString m_folder;
     bool m_ok = true;
     int m_shots = 0;
+};
+
+// The tour's network: the installation's client, until the share screens' part of the tour, whose
+// server replies the tour gives itself so that every shot is the same on every machine.
+class TourHttpClient : public HttpClient {
+public:
+    explicit TourHttpClient(HttpClient* network) : m_network(network) {}
+    void postForm(const QUrl& url, const HttpFields& fields, HttpDone done) override {
+        if (scripted || !m_network) return scriptedClient.postForm(url, fields, std::move(done));
+        m_network->postForm(url, fields, std::move(done));
+    }
+    int send(const HttpRequest& request, HttpDone done) override {
+        if (scripted || !m_network) return -scriptedClient.send(request, std::move(done));
+        return m_network->send(request, std::move(done));
+    }
+    void cancel(int ticket) override {
+        if (ticket < 0) return scriptedClient.cancel(-ticket);
+        if (m_network) m_network->cancel(ticket);
+    }
+    // Answers the newest scripted request.
+    void answer(const QByteArray& body) {
+        if (!scriptedClient.requests().empty())
+            scriptedClient.complete(scriptedClient.requests().size() - 1, {true, 200, body, {}});
+    }
+
+    bool scripted = false;
+    RecordingHttpClient scriptedClient;
+
+private:
+    HttpClient* m_network;
 };
 
 } // namespace
@@ -239,6 +289,125 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     projects->clickCancel();
 }
 
+// The intro film a few seconds in.
+void introFilmTour(TourSteps& tour, Movra* movra) {
+    UtilFilmPlayer* film = movra->mcIntro->film();
+    if (!tour.until([&] { return film->stat() == "playing" && film->time() > 2.6; }))
+        QTextStream(stderr) << "tour: the intro film did not play (" << film->stat() << ")\n";
+    tour.shot("start-film");
+}
+
+// The tips page against the server the tour was given: each category, a film playing with its
+// progress bar, and the film in full screen. Without a server, its alert.
+void tipsTour(TourSteps& tour, Movra* movra) {
+    MovraInspiration* page = movra->mcInspiration;
+    const bool listed = tour.until([&] {
+        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->gLoading &&
+               movra->mcLoader->waiting() == 0 && !movra->mcWait->isVisible();
+    });
+    if (!listed || page->films().empty()) {
+        tour.shot("inspiration-no-server");
+        movra->mcAlert->clickOK();
+        tour.frames(40);
+        return;
+    }
+    tour.frames(10);
+    tour.shot("inspiration-category1");
+    tour.tap(page->btnCategory2);
+    tour.frames(10);
+    tour.shot("inspiration-category2");
+    tour.tap(page->btnCategory3);
+    tour.frames(10);
+    tour.shot("inspiration-category3");
+    for (const MovraInspiration::FilmItem& item : page->films())
+        if (item.btn->isVisible()) {
+            tour.tap(item.btn);
+            break;
+        }
+    UtilFilmPlayer* film = page->film();
+    tour.until([&] { return film->stat() == "playing" && film->time() > 4.2; });
+    tour.shot("inspiration-film");
+    tour.tap(page->btnFullScrn);
+    tour.frames(3);
+    tour.shot("inspiration-fullscreen");
+    tour.tap(page->btnFullScrn);
+    tour.tap(page->btnClose);
+    tour.frames(12 * 3 + 4);
+}
+
+// Save and export: the menu, server rendering under way and done, the login form with the rights
+// notice of a new user, and the online export.
+void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
+    http.scripted = true;
+    const int film = movra->createNewProject(QStringLiteral("Rumraketten"));
+    movra->selectProject(film);
+    tour.frames(3 + 3 * 12 + 4);
+    for (int i = 0; i < 40; ++i) {
+        const int id = movra->getNewImgID();
+        QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+        frame.fill(QColor::fromHsv(i * 9, 160, 230));
+        movra->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame);
+        movra->addNewImageID(id);
+    }
+    tour.tap(movra->mcMenu->btnExpRenderMenu);
+    tour.frames(2);
+    tour.shot("share-menu");
+
+    tour.tap(movra->mcExportRenderMenu->btnRender);
+    tour.frames(2);
+    tour.shot("render-start");
+    MovraRenderVideo* render = movra->mcRender;
+    tour.tap(render->btnOK);
+    http.answer(R"({"success":true,"folder":"0123456789abcdef0123456789abcdef"})");
+    http.answer(R"({"success":true})");
+    for (int n = 1; n <= 3; ++n)
+        http.answer(R"({"success":true})");
+    tour.frames(10);
+    tour.shot("render-progress");
+    for (int n = 4; n <= 40; ++n)
+        http.answer(R"({"success":true})");
+    http.answer(R"({"success":true,"mp4":"film.mp4"})");
+    tour.frames(2);
+    tour.shot("render-done");
+    render->clickCancel();
+
+    movra->mcMenu->clickServerExport();
+    tour.frames(2);
+    tour.shot("export-title");
+    MovraExportServer* exporter = movra->mcExport;
+    tour.tap(exporter->btnOK);
+    tour.frames(2);
+    MovraLogin* login = movra->mcLogin;
+    tour.shot("login");
+    tour.tap(login->btnCreate);
+    login->mcName->setText(QStringLiteral("Ida"));
+    login->mcPswd->setText(QStringLiteral("hemmelig"));
+    login->mcEmail->setText(QStringLiteral("ida@skolen.dk"));
+    tour.frames(2);
+    tour.shot("login-create");
+    tour.tap(login->btnOK);
+    tour.frames(2);
+    tour.shot("login-rights-notice");
+    tour.tap(login->mcNewUserInfo->btnOK);
+    http.answer(R"({"success":true,"ID":3,"name":"Ida","email":"ida@skolen.dk","password":"hemmelig"})");
+    tour.frames(5);
+    http.answer(R"({"success":true,"project":{"ID":9}})");
+    http.answer(R"({"success":true,"scene":{"ID":4}})");
+    for (int n = 1; n <= 12; ++n)
+        http.answer(QStringLiteral(R"({"success":true,"img":{"ID":%1}})").arg(100 + n).toUtf8());
+    tour.frames(10);
+    tour.shot("export-progress");
+    for (int n = 13; n <= 40; ++n)
+        http.answer(QStringLiteral(R"({"success":true,"img":{"ID":%1}})").arg(100 + n).toUtf8());
+    http.answer(R"({"success":true,"project":{"ID":9}})");
+    tour.frames(2);
+    tour.shot("export-done");
+    exporter->clickOK();
+    movra->clearLogin();
+    tour.frames(2);
+    http.scripted = false;
+}
+
 int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
@@ -251,6 +420,8 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     else
         camera = std::make_unique<CameraQt>(cameraChoice);
     platform.camera = camera.get();
+    TourHttpClient http(platform.http);
+    platform.http = &http;
     // The tour is silent: sounds play into a null sink.
     SoundEngine sound(std::make_unique<SoundNullSink>());
     platform.sound = &sound;
@@ -291,9 +462,10 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("debug");
     tour.type(QStringLiteral("k7Re2"));
 
+    introFilmTour(tour, movra);
     tour.tap(movra->mcIntro->btnInspiration);
     tour.frames(12 + 36 + 2);
-    tour.shot("inspiration");
+    tipsTour(tour, movra);
 
     studioTour(tour, movra);
     replayTour(tour, movra);
@@ -301,5 +473,6 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     voiceTour(tour, movra);
     soundTour(tour, movra);
     filmsTour(tour, movra);
+    shareTour(tour, movra, http);
     return tour.ok() ? 0 : 1;
 }

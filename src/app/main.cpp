@@ -2,6 +2,7 @@
 #include "StartupReport.h"
 #include "StudioHost.h"
 #include "Tour.h"
+#include "platform/Browser.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/Clipboard.h"
@@ -17,6 +18,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     QtSystemInfo system;
     QtHttpClient http;
     QtClipboard clipboard;
+    QtBrowser browser;
     KeychainCredentialStore credentials;
     Lifecycle lifecycle;
     QtUrlFetch fetch;
@@ -85,9 +88,15 @@ int main(int argc, char** argv) {
     platform.system = &system;
     platform.http = &http;
     platform.clipboard = &clipboard;
+    platform.browser = &browser;
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.sound = &sound;
+    // Films play inside the page unless the native surface is asked for: this desktop draws
+    // both the same way, and inside the page the film keeps its frame and stacking.
+    VideoServiceQt video(/*withSound=*/options.tour.isEmpty()); // the tour is silent
+    video.setNativeSurfaceAvailable(options.nativeVideo == "on");
+    platform.video = &video;
     MicrophoneQt microphone;
     platform.microphone = &microphone;
     FileOfferDialog fileOffer(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

@@ -1,6 +1,202 @@
 #include "MovraLogin.h"
 
+#include "Movra.h"
+#include "MovraLoginField.h"
+#include "MovraLoginNewUserInfo.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilWait.h"
+#include "global/ButtonTouch.h"
+#include "global/ServerReply.h"
+#include "global/URLLoad.h"
+#include "platform/Clip.h"
+
+MovraLogin::MovraLogin(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraLogin::~MovraLogin() = default;
+
 void MovraLogin::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
+}
+
+void MovraLogin::setText(QQuickItem* item, const char* key) {
+    if (item) item->setProperty("text", movra->localText.getTekst(QString::fromLatin1(key)));
+}
+
+void MovraLogin::setParameters(Movra* controller) {
+    MovraComponent::setParameters(controller);
+    const Platform& platform = movra->platform();
+    if (platform.http && platform.clock) {
+        ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
+        ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
+    }
+    const auto field = [this](MovraLoginField* input, const char* key, QValidator* rule) {
+        if (!input) return;
+        input->setLabel(movra->localText.getTekst(QString::fromLatin1(key)));
+        input->setValidator(rule);
+    };
+    field(mcName, "login_name", &m_nameRule);
+    field(mcPswd, "login_pswd", &m_nameRule);
+    field(mcEmail, "login_email", &m_emailRule);
+    if (btnLogin) btnLogin->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_login")));
+    if (btnCreate) btnCreate->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_create")));
+    if (btnForgot) btnForgot->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_forgot")));
+    setText(tAccountExpire, "login_account_expire");
+    if (mcNewUserInfo) {
+        setText(mcNewUserInfo->tText1, "login_newuser_txt1");
+        setText(mcNewUserInfo->tText2, "login_newuser_txt2");
+        setText(mcNewUserInfo->tText3, "login_newuser_txt3");
+        setText(mcNewUserInfo->tText4, "login_account_expire");
+    }
+    bindButtons();
+}
+
+void MovraLogin::bindButtons() {
+    if (btnLogin) btnLogin->init([this](const QVariant&) { clickMode(btnLogin, QStringLiteral("login")); });
+    if (btnCreate) btnCreate->init([this](const QVariant&) { clickMode(btnCreate, QStringLiteral("create")); });
+    if (btnForgot) btnForgot->init([this](const QVariant&) { clickMode(btnForgot, QStringLiteral("forgot")); });
+    if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
+    if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
+    if (mcNewUserInfo && mcNewUserInfo->btnOK)
+        mcNewUserInfo->btnOK->init([this](const QVariant&) { clickNoticeOK(); });
+    if (mcNewUserInfo && mcNewUserInfo->btnCancel)
+        mcNewUserInfo->btnCancel->init([this](const QVariant&) { clickNoticeCancel(); });
+}
+
+void MovraLogin::setUserName(const QString& name) {
+    if (mcName) mcName->setText(name);
+}
+
+void MovraLogin::setUserPassword(const QString& password) {
+    if (mcPswd) mcPswd->setText(password);
+}
+
+void MovraLogin::setUpMenu(const QString& typ) {
+    movra->mcClickScreener2->setVisible(true);
+    for (QQuickItem* item : {static_cast<QQuickItem*>(btnLogin), static_cast<QQuickItem*>(btnCreate),
+                             static_cast<QQuickItem*>(btnForgot), static_cast<QQuickItem*>(mcName),
+                             static_cast<QQuickItem*>(mcPswd), static_cast<QQuickItem*>(mcEmail)})
+        if (item) item->setVisible(true);
+    gCurrentAction = typ;
+    const bool forgot = typ == QLatin1String("forgot");
+    const bool create = typ == QLatin1String("create");
+    setText(tHead, forgot ? "login_forgot_title" : create ? "login_create_title" : "login_login_title");
+    if (mcName) mcName->setVisible(!forgot);
+    if (mcPswd) mcPswd->setVisible(!forgot);
+    if (mcEmail) mcEmail->setVisible(forgot || create);
+    if (btnLogin) btnLogin->setState(!forgot && !create ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    if (btnCreate) btnCreate->setState(create ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    if (btnForgot) btnForgot->setState(forgot ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    // The keyboard starts in the first shown input; Tab runs through the shown ones.
+    MovraLoginField* first = forgot ? mcEmail : mcName;
+    if (first && first->tText) first->tText->forceActiveFocus(Qt::OtherFocusReason);
+    gButtonsEnabled = true;
+    setVisible(true);
+}
+
+void MovraLogin::closeLogin() {
+    if (mcNewUserInfo) mcNewUserInfo->setVisible(false);
+    for (MovraLoginField* input : {mcName, mcPswd, mcEmail})
+        if (input && input->tText) input->tText->setFocus(false);
+    setVisible(false);
+    movra->mcClickScreener2->setVisible(false);
+}
+
+void MovraLogin::clickMode(ButtonTouch* button, const QString& mode) {
+    if (!gButtonsEnabled) {
+        button->setState(gCurrentAction == mode ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+        return;
+    }
+    setUpMenu(mode);
+}
+
+void MovraLogin::clickOK() {
+    if (btnOK) btnOK->setState(ButtonTouch::INACTIVE);
+    if (!gButtonsEnabled) return;
+    if (gCurrentAction == QLatin1String("create") && inputsComplete()) {
+        if (mcNewUserInfo) mcNewUserInfo->setVisible(true);
+        return;
+    }
+    trySend();
+}
+
+void MovraLogin::clickNoticeOK() {
+    mcNewUserInfo->btnOK->setState(ButtonTouch::INACTIVE);
+    mcNewUserInfo->setVisible(false);
+    if (gButtonsEnabled) trySend();
+}
+
+void MovraLogin::clickNoticeCancel() {
+    mcNewUserInfo->btnCancel->setState(ButtonTouch::INACTIVE);
+    mcNewUserInfo->setVisible(false);
+}
+
+void MovraLogin::clickCancel() {
+    if (btnCancel) btnCancel->setState(ButtonTouch::INACTIVE);
+    if (!gButtonsEnabled) gCancelledWhileSending = true;
+    if (Callback cb = std::move(callBackLoginDone)) {
+        callBackLoginDone = nullptr;
+        cb(nullptr, false);
+    }
+    if (gButtonsEnabled) closeLogin();
+}
+
+bool MovraLogin::inputsComplete() const {
+    const auto filled = [](MovraLoginField* input) { return input && !input->text().isEmpty(); };
+    if (gCurrentAction == QLatin1String("forgot")) return filled(mcEmail);
+    if (gCurrentAction == QLatin1String("create")) return filled(mcName) && filled(mcPswd) && filled(mcEmail);
+    return filled(mcName) && filled(mcPswd);
+}
+
+void MovraLogin::trySend() {
+    if (!inputsComplete()) {
+        movra->mcAlert->alert(QStringLiteral("alert_login_send"), nullptr, QStringLiteral("no_cancel"));
+        return;
+    }
+    gButtonsEnabled = false;
+    gCancelledWhileSending = false;
+    movra->mcWait->wait(true);
+    // The wait overlay raises the first screener, which lies over the form: lower it again so
+    // that Cancel stays in reach (the second one still guards the studio, the form is disabled).
+    movra->mcClickScreener->setVisible(false);
+    const auto value = [](MovraLoginField* input) { return input ? input->text() : QString(); };
+    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this](URLLoad* done) { submitDone(done); },
+                   {{QStringLiteral("name"), value(mcName)},
+                    {QStringLiteral("password"), value(mcPswd)},
+                    {QStringLiteral("email"), value(mcEmail)},
+                    {QStringLiteral("action"), gCurrentAction}});
+}
+
+void MovraLogin::submitDone(URLLoad* request) {
+    movra->mcWait->wait(false);
+    const ServerReply decoded =
+        ServerReply::decode(request ? request->text() : QString(), movra->mcDebug, ServerReply::Report::ConsoleOnly);
+    if (decoded.success && gCancelledWhileSending) {
+        closeLogin();
+        return;
+    }
+    if (decoded.success && gCurrentAction == QLatin1String("forgot")) {
+        // The reply carries no user: nothing to hand on. The mail is on its way; log in next.
+        showAlert(QStringLiteral("login_forgot_sent"));
+        gCurrentAction = QStringLiteral("login");
+        return;
+    }
+    if (decoded.success) {
+        closeLogin();
+        if (Callback cb = std::move(callBackLoginDone)) {
+            callBackLoginDone = nullptr;
+            cb(&decoded.reply, true);
+        }
+        return;
+    }
+    const QString msg = decoded.reply.value(QStringLiteral("msg")).toString();
+    showAlert(msg.isEmpty() ? QStringLiteral("alert_network_error") : msg);
+}
+
+void MovraLogin::showAlert(const QString& key) {
+    movra->mcAlert->alert(key, [this](bool ok) { failedLoginAccepted(ok); }, QStringLiteral("no_cancel"));
+}
+
+void MovraLogin::failedLoginAccepted(bool) {
+    setUpMenu(gCurrentAction);
 }

@@ -1,14 +1,92 @@
 #pragma once
 
+#include "LoginInputValidator.h"
 #include "MovraComponent.h"
 
-// The login panel. Its behaviour comes with its own change; until then it only shows and hides.
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ButtonTouch;
+class MovraLoginField;
+class MovraLoginNewUserInfo;
+class URLLoad;
+
+Q_MOC_INCLUDE("global/ButtonTouch.h")
+Q_MOC_INCLUDE("movra/MovraLoginField.h")
+Q_MOC_INCLUDE("movra/MovraLoginNewUserInfo.h")
+
+// The login form of the online export, in three modes: log in, make a new user, ask for a
+// forgotten password. One request per attempt; the decoded reply goes to whoever opened the
+// form. It stores nothing itself.
 class MovraLogin : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
+    Q_PROPERTY(MovraLoginField* mcName MEMBER mcName)
+    Q_PROPERTY(MovraLoginField* mcPswd MEMBER mcPswd)
+    Q_PROPERTY(MovraLoginField* mcEmail MEMBER mcEmail)
+    Q_PROPERTY(QQuickItem* tAccountExpire MEMBER tAccountExpire)
+    Q_PROPERTY(ButtonTouch* btnLogin MEMBER btnLogin)
+    Q_PROPERTY(ButtonTouch* btnCreate MEMBER btnCreate)
+    Q_PROPERTY(ButtonTouch* btnForgot MEMBER btnForgot)
+    Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
+    Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(MovraLoginNewUserInfo* mcNewUserInfo MEMBER mcNewUserInfo)
 public:
-    explicit MovraLogin(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    // The decoded reply (none on cancel) and whether the mode's action was carried out.
+    using Callback = std::function<void(const QJsonObject* reply, bool success)>;
+    // A login request that gets no answer in this time fails, so the form never waits for long.
+    static constexpr int LOGIN_TIMEOUT_MS = 30'000;
+
+    explicit MovraLogin(QQuickItem* parent = nullptr);
+    ~MovraLogin() override;
+    void setParameters(Movra* controller) override;
+
+    void setCallBack(Callback cb) { callBackLoginDone = std::move(cb); }
+    void setUserName(const QString& name);
+    void setUserPassword(const QString& password);
+    void setUpMenu(const QString& typ);
+    void closeLogin();
+    void submitDone(URLLoad* request);
+    void failedLoginAccepted(bool);
+
+    QString gCurrentAction = QStringLiteral("login");
+    bool gButtonsEnabled = false;
+    // Cancel came while the request ran: the reply ends the opening, whatever it says.
+    bool gCancelledWhileSending = false;
+    Callback callBackLoginDone;
+    std::unique_ptr<URLLoad> ldr;
+
+    QQuickItem* tHead = nullptr;
+    MovraLoginField* mcName = nullptr;
+    MovraLoginField* mcPswd = nullptr;
+    MovraLoginField* mcEmail = nullptr;
+    QQuickItem* tAccountExpire = nullptr;
+    ButtonTouch* btnLogin = nullptr;
+    ButtonTouch* btnCreate = nullptr;
+    ButtonTouch* btnForgot = nullptr;
+    ButtonTouch* btnOK = nullptr;
+    ButtonTouch* btnCancel = nullptr;
+    MovraLoginNewUserInfo* mcNewUserInfo = nullptr;
 
 protected:
     void componentComplete() override;
+
+private:
+    void bindButtons();
+    void clickMode(ButtonTouch* button, const QString& mode);
+    void clickOK();
+    void clickCancel();
+    void clickNoticeOK();
+    void clickNoticeCancel();
+    void trySend();
+    bool inputsComplete() const;
+    void showAlert(const QString& key);
+    void setText(QQuickItem* item, const char* key);
+
+    LoginInputValidator m_nameRule{LoginInputValidator::Kind::Name};
+    LoginInputValidator m_emailRule{LoginInputValidator::Kind::Email};
 };

@@ -5,7 +5,13 @@
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
+#include "global/SendByteArrayToPHP.h"
+#include "global/URLLoad.h"
 #include "platform/Clip.h"
+
+MovraServerPanel::MovraServerPanel(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraServerPanel::~MovraServerPanel() = default;
 
 void MovraServerPanel::componentComplete() {
     MovraComponent::componentComplete();
@@ -13,16 +19,27 @@ void MovraServerPanel::componentComplete() {
 }
 
 void MovraServerPanel::setUpPanel(const QString& headerKey) {
+    const Platform& platform = movra->platform();
+    if (platform.http && platform.clock) {
+        ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
+        toPHP = std::make_unique<SendByteArrayToPHP>(*platform.http, *platform.clock);
+    }
     if (tHead) tHead->setProperty("text", movra->localText.getTekst(headerKey));
+    if (btnOK) btnOK->init([this](const QVariant&) {
+        btnOK->setState(ButtonTouch::INACTIVE);
+        clickOK();
+    });
     if (btnCancel) btnCancel->init([this](const QVariant&) {
         btnCancel->setState(ButtonTouch::INACTIVE);
-        closePanel();
+        clickCancel();
     });
 }
 
 void MovraServerPanel::openPanel(const QString& infoKey) {
     isClosed = false;
-    if (tText) tText->setProperty("text", movra->localText.getTekst(infoKey));
+    showButtons(true, true);
+    setInfo(infoKey);
+    if (tProgress) tProgress->setProperty("text", QString());
     movra->mcClickScreener->setVisible(true);
     setVisible(true);
 }
@@ -34,4 +51,23 @@ void MovraServerPanel::closePanel() {
     movra->mcTimeline->showTimeline();
     setVisible(false);
     movra->mcWait->wait(false);
+}
+
+void MovraServerPanel::setInfo(const QString& key) {
+    if (tText) tText->setProperty("text", movra->localText.getTekst(key));
+}
+
+void MovraServerPanel::setProgress(const QString& key, const QString& suffix) {
+    QString line = movra->localText.getTekst(key);
+    if (!suffix.isEmpty()) line += QLatin1Char(' ') + suffix;
+    if (tProgress) tProgress->setProperty("text", line);
+}
+
+QString MovraServerPanel::progressText() const {
+    return tProgress ? tProgress->property("text").toString() : QString();
+}
+
+void MovraServerPanel::showButtons(bool ok, bool cancel) {
+    if (btnOK) btnOK->setVisible(ok);
+    if (btnCancel) btnCancel->setVisible(cancel);
 }

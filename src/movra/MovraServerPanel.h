@@ -4,31 +4,59 @@
 
 #include <QString>
 
+#include <memory>
+
 class ButtonTouch;
+class SendByteArrayToPHP;
+class URLLoad;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
-// What the two server screens over the studio page share: a heading, an instruction text and
-// Cancel. Open, it is modal behind the click screener; closing gives the studio menu and the
-// strip back.
+// What the two server screens over the studio page share: a heading, an instruction text, one
+// line of progress, OK and Cancel, and the screen's own request objects. Open, it is modal
+// behind the click screener; closing gives the studio menu and the strip back. Each run has a
+// number, and a reply is taken only while the screen is open and its run is the current one, so
+// a reply of a cancelled run that comes late changes nothing.
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    Q_PROPERTY(QQuickItem* tProgress MEMBER tProgress)
+    Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:
-    explicit MovraServerPanel(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
+    explicit MovraServerPanel(QQuickItem* parent = nullptr);
+    ~MovraServerPanel() override;
 
     bool isClosed = true;
     QQuickItem* tHead = nullptr;
     QQuickItem* tText = nullptr;
+    QQuickItem* tProgress = nullptr;
+    ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
+    std::unique_ptr<URLLoad> ldr;
+    std::unique_ptr<SendByteArrayToPHP> toPHP;
+
+    QString progressText() const;
 
 protected:
     void componentComplete() override;
-    // The heading's text key; Cancel closes the panel.
+    // The heading's text key; OK and Cancel call the screen's handlers after setting the button
+    // inactive.
     void setUpPanel(const QString& headerKey);
+    virtual void clickOK() = 0;
+    virtual void clickCancel() = 0;
     void openPanel(const QString& infoKey);
     void closePanel();
+    void setInfo(const QString& key);
+    // The progress line: the text of key, and after a space the suffix when one is given.
+    void setProgress(const QString& key, const QString& suffix = {});
+    void showButtons(bool ok, bool cancel);
+    // Starts a new run; its number is handed to every reply handler of the run.
+    int beginRun() { return ++gRun; }
+    // Whether a reply of run belongs to the open screen's current run.
+    bool current(int run) const { return !isClosed && run == gRun; }
+
+    int gRun = 0;
 };

@@ -51,14 +51,40 @@ QtHttpClient::~QtHttpClient() = default;
 
 void QtHttpClient::postForm(const QUrl& url, const HttpFields& fields, HttpDone done) {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray(FORM_CONTENT_TYPE));
     request.setTransferTimeout(m_transferTimeoutMs);
     track(m_network->post(request, encodeForm(fields)), std::move(done));
 }
 
-void QtHttpClient::track(QNetworkReply* reply, HttpDone done) {
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+int QtHttpClient::send(const HttpRequest& request, HttpDone done) {
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = nullptr;
+    if (request.method == "GET") {
+        reply = m_network->get(networkRequest);
+    } else {
+        networkRequest.setRawHeader(QByteArrayLiteral("Content-type"), request.contentType);
+        reply = m_network->sendCustomRequest(networkRequest, request.method, request.body);
+    }
+    const int ticket = m_nextTicket++;
+    m_pending[ticket] = reply;
+    track(reply, std::move(done), ticket);
+    return ticket;
+}
+
+void QtHttpClient::cancel(int ticket) {
+    const auto found = m_pending.find(ticket);
+    if (found == m_pending.end()) return;
+    QNetworkReply* reply = found->second;
+    m_pending.erase(found);
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void QtHttpClient::track(QNetworkReply* reply, HttpDone done, int ticket) {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, ticket, done = std::move(done)] {
+        if (ticket) m_pending.erase(ticket);
         reply->deleteLater();
         HttpReply result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -24,6 +25,15 @@ struct HttpReply {
 using HttpFields = QList<QPair<QString, QString>>;
 using HttpDone = std::function<void(const HttpReply&)>;
 
+// One request as sent: "GET" or "POST", the full address (query already encoded), the body and
+// its content type (none for a GET).
+struct HttpRequest {
+    QByteArray method = QByteArrayLiteral("POST");
+    QUrl url;
+    QByteArray contentType;
+    QByteArray body;
+};
+
 // Requests to the studio's server. Every request completes later, on the UI thread, by calling
 // done exactly once (never from inside the call that started it). A client destroyed with
 // requests pending drops them without calling done.
@@ -35,6 +45,14 @@ public:
 
     // POST of fields as application/x-www-form-urlencoded, UTF-8, in the given order.
     virtual void postForm(const QUrl& url, const HttpFields& fields, HttpDone done) = 0;
+
+    // Any request; the ticket names it for cancel(). done is called exactly once, later, unless
+    // the request is cancelled first.
+    virtual int send(const HttpRequest& request, HttpDone done) = 0;
+    // Aborts a pending request; its done is never called. Unknown or finished tickets are ignored.
+    virtual void cancel(int ticket) = 0;
+
+    static constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded; charset=UTF-8";
 
     // The exact form body of fields: names and values percent-encoded as UTF-8, with every
     // byte but A-Z a-z 0-9 - . _ * escaped and a space sent as '+'.
@@ -50,10 +68,14 @@ public:
     ~QtHttpClient() override;
 
     void postForm(const QUrl& url, const HttpFields& fields, HttpDone done) override;
+    int send(const HttpRequest& request, HttpDone done) override;
+    void cancel(int ticket) override;
 
 private:
-    void track(QNetworkReply* reply, HttpDone done);
+    void track(QNetworkReply* reply, HttpDone done, int ticket = 0);
 
     QNetworkAccessManager* m_network;
     int m_transferTimeoutMs;
+    std::map<int, QNetworkReply*> m_pending;
+    int m_nextTicket = 1;
 };

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class Browser;
 class Clipboard;
 class Clock;
 class CredentialStore;
@@ -16,6 +17,7 @@ class Microphone;
 class SoundOutput;
 class SystemInfo;
 class UrlFetch;
+class VideoService;
 
 // The platform services the controller hands to its components. main.cpp wires the Qt
 // implementations; tests wire manual clocks, fakes and loopback servers.
@@ -26,6 +28,8 @@ struct Platform {
     SystemInfo* system = nullptr;
     HttpClient* http = nullptr;
     Clipboard* clipboard = nullptr;
+    // The device's web browser.
+    Browser* browser = nullptr;
     CredentialStore* credentials = nullptr;
     // Pictures and sounds from file and HTTP addresses (the load queue).
     UrlFetch* fetch = nullptr;
@@ -33,6 +37,8 @@ struct Platform {
     Camera* camera = nullptr;
     // Sound output for library sounds and generated sounds (a null sink when there is no device).
     SoundOutput* sound = nullptr;
+    // Film players and the native video surface.
+    VideoService* video = nullptr;
     // The device microphone, or none when the device has no microphone support.
     Microphone* microphone = nullptr;
     // Hands a file to the user to keep (a save dialog on the desktop); none where there is none.

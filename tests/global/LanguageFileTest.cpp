@@ -49,9 +49,9 @@ TEST_F(LanguageFileTest, IsValidUtf8WithoutByteOrderMark) {
 TEST_F(LanguageFileTest, HoldsEveryKeyOnceWithTextValues) {
     const QByteArray bytes = *files.readBinFile(FilesReadWrite::APP_DIRECTORY, "json/text_da.json");
     const QJsonObject texts = table();
-    EXPECT_EQ(texts.size(), 112);
+    EXPECT_EQ(texts.size(), 114);
     // A duplicated key would silently collapse into one member.
-    EXPECT_EQ(bytes.count("\": \""), 112);
+    EXPECT_EQ(bytes.count("\": \""), texts.size());
     for (auto it = texts.begin(); it != texts.end(); ++it) {
         EXPECT_TRUE(it.value().isString()) << qPrintable(it.key());
         EXPECT_FALSE(it.value().toString().isEmpty()) << qPrintable(it.key());

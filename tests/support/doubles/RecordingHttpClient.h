@@ -14,10 +14,16 @@ public:
         HttpFields fields;
         HttpDone done;
         bool completed = false;
+        // Set for requests made with send(): the request as sent and its ticket.
+        HttpRequest sent;
+        int ticket = 0;
+        bool cancelled = false;
     };
 
     using HttpClient::HttpClient;
     void postForm(const QUrl& url, const HttpFields& fields, HttpDone done) override;
+    int send(const HttpRequest& request, HttpDone done) override;
+    void cancel(int ticket) override;
 
     const std::vector<Request>& requests() const { return m_requests; }
     // Calls the done of request index with reply (once; later calls are ignored).

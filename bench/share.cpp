@@ -1,0 +1,281 @@
+// Sharing a full-length film (1 080 frames of 1024 x 576, 90 s of sound) from the app with the real
+// vidora-server on loopback: the whole server rendering flow (folder, mixed sound, 1 080 frame
+// uploads, the render) and the whole online export (login, project, scene, recording, 1 080
+// frames, the timeline). Reported: the time of the flow, the server's own render time from its
+// log, the app's CPU time, the app's resident memory above the studio at rest during the uploads,
+// and requests per second.
+// Run: bench_share --benchmark_repetitions=3
+
+#include "HeadlessDevices.h"
+#include "StudioBenchMain.h"
+#include "StudioHost.h"
+#include "global/ButtonTouch.h"
+#include "global/Wave.h"
+#include "movra/Movra.h"
+#include "movra/MovraExportServer.h"
+#include "movra/MovraLogin.h"
+#include "movra/MovraLoginField.h"
+#include "movra/MovraMenu.h"
+#include "movra/MovraRenderVideo.h"
+#include "movra/MovraUtilLoad.h"
+#include "platform/Clock.h"
+#include "platform/FrameClock.h"
+#include "platform/HttpClient.h"
+#include "platform/JpegCodec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#ifndef VIDORA_SERVER_PATH
+#define VIDORA_SERVER_PATH "vidora-server"
+#endif
+
+namespace {
+
+constexpr int FILM_FRAMES = 1080;
+
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A frame as a camera gives it: backdrop, table, moving figures and sensor noise, so that the
+// JPEG is as big as a real one.
+QImage cameraFrame(int n) {
+    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wall(0, 0, 0, 400);
+    wall.setColorAt(0, QColor(0xD8, 0xC8, 0xA8));
+    wall.setColorAt(1, QColor(0x9A, 0x88, 0x70));
+    painter.fillRect(frame.rect(), wall);
+    painter.fillRect(0, 400, 1024, 176, QColor(0x6A, 0x45, 0x28));
+    for (int k = 0; k < 6; ++k) {
+        const double x = 120 + k * 150 + 40 * std::sin((n + 17 * k) * 0.05);
+        const double y = 300 + 30 * std::cos((n + 11 * k) * 0.07);
+        painter.setPen(QPen(QColor::fromHsv((k * 60) % 360, 160, 90), 4));
+        painter.setBrush(QColor::fromHsv((k * 60 + 20) % 360, 190, 200));
+        painter.drawEllipse(QPointF(x, y), 50 + 5 * k, 70);
+    }
+    painter.end();
+    uint32_t seed = 0x9E3779B9u * uint32_t(n + 1);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = int(seed >> 28) - 8;
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
+                          std::clamp(qBlue(p) + d, 0, 255));
+        }
+    }
+    return frame;
+}
+
+// The real server on a free loopback port with a fresh data folder.
+struct Server {
+    QTemporaryDir work;
+    QProcess process;
+    QString base;
+    QString log = work.path() + "/server.log";
+    Server() {
+        process.setStandardErrorFile(log);
+        process.start(QStringLiteral(VIDORA_SERVER_PATH),
+                      {"--port", "0", "--data", work.path() + "/data", "--content", VIDORA_SOURCE_DIR "/server/content"});
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(20'000)) out += process.readAllStandardOutput();
+        base = QString::fromUtf8(out.mid(out.indexOf("http://"))).trimmed();
+        if (!base.startsWith("http://")) qFatal("vidora-server did not start");
+    }
+    ~Server() {
+        process.terminate();
+        process.waitForFinished(10'000);
+    }
+    // The render time the server logged for its last render, in ms.
+    double lastRenderMs() const {
+        QFile file(log);
+        file.open(QIODevice::ReadOnly);
+        const auto matches = QRegularExpression(R"(render [0-9a-f]+: \d+ frames at \d+ fps in (\d+) ms)").globalMatch(
+            QString::fromUtf8(file.readAll()));
+        double ms = 0;
+        for (auto it = matches; it.hasNext();) ms = it.next().captured(1).toDouble();
+        return ms;
+    }
+};
+
+// The real layout on the real clocks and network, with a 1 080-frame film with its sound.
+struct Studio {
+    Server server;
+    HeadlessDevices devices;
+    SystemClock clock;
+    TimerFrameClock frameClock;
+    QtHttpClient http;
+    QTemporaryDir storage;
+    std::unique_ptr<StudioHost> host;
+    double meanJpegKb = 0;
+
+    Studio() {
+        writeFilm();
+        Platform platform = devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR));
+        platform.clock = &clock;
+        platform.frameClock = &frameClock;
+        platform.http = &http;
+        platform.serverBase = server.base;
+        host = std::make_unique<StudioHost>(platform);
+        frameClock.start();
+        host->window()->show();
+        runUntil([this] { return movra()->startupComplete(); }, 30'000);
+        movra()->selectProject(1);
+        runUntil([this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; }, 60'000);
+        runUntil([] { return false; }, 500);
+    }
+    void writeFilm() {
+        JpegCodec codec;
+        const QString folder = storage.path() + "/project1/";
+        QDir().mkpath(folder);
+        qint64 bytes = 0;
+        QJsonArray timeline;
+        for (int id = 1; id <= FILM_FRAMES; ++id) {
+            const QImage frame = cameraFrame(id);
+            const QByteArray jpeg = codec.encode(frame);
+            write(folder + "img" + QString::number(id) + ".jpg", jpeg);
+            write(folder + "thmb" + QString::number(id) + ".jpg",
+                  codec.encode(frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT)));
+            bytes += jpeg.size();
+            timeline.append(id);
+        }
+        meanJpegKb = double(bytes) / FILM_FRAMES / 1024.0;
+        QByteArray pcm(44100 * 90 * 4, '\0');
+        auto* s = reinterpret_cast<qint16*>(pcm.data());
+        for (int i = 0; i < 44100 * 90 * 2; ++i) s[i] = qint16(6000 * std::sin(i * 0.01));
+        write(folder + "audiorecording.wav", Wave::encode(pcm, 2));
+        const QJsonObject record{{"id", 1}, {"fps", 12}, {"title", "Lang film"}, {"bgtrackID", 188}, {"timeline", timeline}};
+        write(storage.path() + "/projects.json", QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
+    }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write the film");
+    }
+    Movra* movra() const { return host->movra(); }
+    void tap(QQuickItem* item) {
+        const QPointF p = item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
+        movra()->pointer().press(p);
+        movra()->pointer().release(p);
+    }
+    // The event loop until pred holds; each turn also samples the resident size.
+    bool runUntil(const std::function<bool()>& pred, int timeoutMs, qint64* maxRssKb = nullptr) {
+        if (pred()) return true;
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (maxRssKb) *maxRssKb = std::max(*maxRssKb, statusKb("VmRSS:"));
+            if (pred()) loop.quit();
+        });
+        check.start(5);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return pred();
+    }
+};
+
+Studio* theStudio = nullptr;
+
+void BM_RenderFlow1080Frames(benchmark::State& state) {
+    Studio& s = *theStudio;
+    MovraRenderVideo* render = s.movra()->mcRender;
+    double serverMs = 0, cpu = 0, wallMs = 0;
+    qint64 restKb = 0, maxKb = 0;
+    for (auto _ : state) {
+        s.movra()->mcMenu->clickRender();
+        restKb = statusKb("VmRSS:");
+        maxKb = restKb;
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        s.tap(render->btnOK);
+        s.runUntil([&] { return render->oRenderProject.status != "rendering"; }, 600'000, &maxKb);
+        wallMs = double(elapsed.elapsed());
+        cpu = cpuSeconds() - cpuBefore;
+        if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
+        serverMs = s.server.lastRenderMs();
+        render->clickCancel();
+    }
+    state.counters["flow_s"] = wallMs / 1000.0;
+    state.counters["server_render_s"] = serverMs / 1000.0;
+    state.counters["app_share_s"] = (wallMs - serverMs) / 1000.0;
+    state.counters["app_cpu_s"] = cpu;
+    state.counters["rss_above_rest_MB"] = double(maxKb - restKb) / 1024.0;
+    state.counters["mean_jpeg_KB"] = s.meanJpegKb;
+}
+BENCHMARK(BM_RenderFlow1080Frames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_OnlineExport1080Frames(benchmark::State& state) {
+    Studio& s = *theStudio;
+    std::optional<HttpReply> created;
+    s.http.postForm(QUrl(s.server.base + "/scripts/data.php"),
+                    {{"name", "Bench"}, {"password", "pw"}, {"email", "b@example.org"}, {"action", "create"}},
+                    [&](const HttpReply& r) { created = r; });
+    s.runUntil([&] { return created.has_value(); }, 20'000);
+    MovraExportServer* exporter = s.movra()->mcExport;
+    MovraLogin* login = s.movra()->mcLogin;
+    double wallMs = 0, cpu = 0;
+    qint64 restKb = 0, maxKb = 0;
+    for (auto _ : state) {
+        s.movra()->mcMenu->clickServerExport();
+        s.tap(exporter->btnOK);
+        login->mcName->setText("Bench");
+        login->mcPswd->setText("pw");
+        restKb = statusKb("VmRSS:");
+        maxKb = restKb;
+        const double cpuBefore = cpuSeconds();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        s.tap(login->btnOK);
+        s.runUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, &maxKb);
+        wallMs = double(elapsed.elapsed());
+        cpu = cpuSeconds() - cpuBefore;
+        if (exporter->oExportProject.status != "done") state.SkipWithError("the export did not finish");
+        exporter->clickOK();
+    }
+    // login, project, scene, recording, the frames, the timeline
+    const int requests = 4 + FILM_FRAMES + 1;
+    state.counters["flow_s"] = wallMs / 1000.0;
+    state.counters["requests_per_s"] = requests / (wallMs / 1000.0);
+    state.counters["app_cpu_s"] = cpu;
+    state.counters["rss_above_rest_MB"] = double(maxKb - restKb) / 1024.0;
+}
+BENCHMARK(BM_OnlineExport1080Frames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class ButtonTouch;
+
+Q_MOC_INCLUDE("global/ButtonTouch.h")
+
+// The rights notice that a new user reads before the account is made: four texts, OK and Cancel.
+class MovraLoginNewUserInfo : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* tText1 MEMBER tText1)
+    Q_PROPERTY(QQuickItem* tText2 MEMBER tText2)
+    Q_PROPERTY(QQuickItem* tText3 MEMBER tText3)
+    Q_PROPERTY(QQuickItem* tText4 MEMBER tText4)
+    Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
+    Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+public:
+    explicit MovraLoginNewUserInfo(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
+
+    QQuickItem* tText1 = nullptr;
+    QQuickItem* tText2 = nullptr;
+    QQuickItem* tText3 = nullptr;
+    QQuickItem* tText4 = nullptr;
+    ButtonTouch* btnOK = nullptr;
+    ButtonTouch* btnCancel = nullptr;
+
+protected:
+    void componentComplete() override {
+        QQuickItem::componentComplete();
+        setVisible(false);
+    }
+};

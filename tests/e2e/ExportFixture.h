@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ShareFixture.h"
+
+#include "global/ButtonTouch.h"
+#include "movra/MovraExpRenderMenu.h"
+#include "movra/MovraExportServer.h"
+#include "movra/MovraLogin.h"
+#include "movra/MovraLoginField.h"
+#include "movra/MovraLoginNewUserInfo.h"
+#include "platform/Clip.h"
+
+#include <QJsonObject>
+
+// The online export and its login form, driven through the layout.
+class ExportFixture : public ShareFixture {
+protected:
+    MovraExportServer* exporter() { return movra()->mcExport; }
+    MovraLogin* login() { return movra()->mcLogin; }
+    QString alertText() { return text(movra()->mcAlert->tText); }
+    bool alertShown() { return movra()->mcAlert->isVisible(); }
+
+    // Studio menu, save-and-export menu, export screen.
+    void openExportScreen() {
+        tap(movra()->mcMenu->btnExpRenderMenu);
+        tap(movra()->mcExportRenderMenu->btnServerExport);
+        ASSERT_TRUE(exporter()->isVisible());
+    }
+    // OK on the export screen: the login form opens in mode "login".
+    void openLoginForm() {
+        openExportScreen();
+        tap(exporter()->btnOK);
+        ASSERT_TRUE(login()->isVisible());
+        ASSERT_FALSE(exporter()->isVisible());
+    }
+    // Puts text into an input as a keyboard does: tap it, clear it, type.
+    void fill(MovraLoginField* field, const QString& value) {
+        field->tText->forceActiveFocus();
+        field->setText(QString());
+        type(value);
+    }
+    // Waits for the form's request to end (an alert, or the form gone).
+    bool loginAnswered() {
+        return runUntil([this] { return alertShown() || !login()->isVisible(); }, 20'000);
+    }
+    // The export run to its end.
+    bool exportFinished() {
+        return runUntil([this] { return exporter()->oExportProject.status != "start"; });
+    }
+    // An action request of the test itself, straight to the server.
+    QJsonObject ask(const HttpFields& variables) {
+        std::optional<HttpReply> reply;
+        network().postForm(QUrl(server->base() + "/scripts/data.php"), variables, [&](const HttpReply& r) { reply = r; });
+        runUntil([&] { return reply.has_value(); }, 20'000);
+        return reply ? QJsonDocument::fromJson(reply->body).object() : QJsonObject();
+    }
+};

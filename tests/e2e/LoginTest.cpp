@@ -1,0 +1,256 @@
+#include "ExportFixture.h"
+
+#include "core/LoopbackListener.h"
+#include "global/DebugExtended.h"
+#include "global/URLLoad.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+using vidora::test::LoopbackListener;
+
+class LoginTest : public ExportFixture {
+protected:
+    void confirmAlert() {
+        ASSERT_TRUE(alertShown());
+        EXPECT_FALSE(shown(movra()->mcAlert->btnCancel));
+        tap(movra()->mcAlert->btnOK);
+    }
+    QQuickItem* focused() { return host->window()->activeFocusItem(); }
+    QString mode() { return login()->gCurrentAction; }
+};
+
+TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    struct Row {
+        ButtonTouch* button;
+        const char* title;
+        bool name, password, email;
+    };
+    const std::vector<Row> rows = {
+        {login()->btnCreate, "login_create_title", true, true, true},
+        {login()->btnForgot, "login_forgot_title", false, false, true},
+        {login()->btnLogin, "login_login_title", true, true, false},
+    };
+    fill(login()->mcName, "Åse Lund ÆØÅäöü");
+    fill(login()->mcPswd, "kode 12");
+    for (const Row& row : rows) {
+        tap(row.button);
+        EXPECT_EQ(text(login()->tHead), tekst(row.title));
+        EXPECT_EQ(row.button->state(), ButtonTouch::ACTIVE);
+        for (ButtonTouch* other : {login()->btnLogin, login()->btnCreate, login()->btnForgot}) {
+            if (other != row.button) {
+                EXPECT_EQ(other->state(), ButtonTouch::INACTIVE);
+            }
+        }
+        EXPECT_EQ(shown(login()->mcName), row.name) << row.title;
+        EXPECT_EQ(shown(login()->mcPswd), row.password) << row.title;
+        EXPECT_EQ(shown(login()->mcEmail), row.email) << row.title;
+        // The keyboard runs from top to bottom through the shown inputs.
+        std::vector<QQuickItem*> order;
+        for (MovraLoginField* f : {login()->mcName, login()->mcPswd, login()->mcEmail})
+            if (f->isVisible()) order.push_back(f->tText);
+        EXPECT_EQ(focused(), order.front()) << row.title;
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            typeKey(Qt::Key_Tab);
+            EXPECT_EQ(focused(), order[i]) << row.title << " " << i;
+        }
+        if (row.email && login()->mcEmail->text().isEmpty()) {
+            login()->mcEmail->tText->forceActiveFocus();
+            type("ö@ida_x-1.dk Æ");
+        }
+    }
+    EXPECT_EQ(login()->mcName->text(), "Åse Lund ÆØÅäöü");
+    EXPECT_EQ(login()->mcPswd->text(), "kode 12");
+    EXPECT_EQ(login()->mcEmail->text(), "@ida_x-1.dk ") << "ö and Æ cannot be typed into the e-mail";
+    fill(login()->mcName, "a@b");
+    EXPECT_EQ(login()->mcName->text(), "ab") << "@ cannot be typed into the name";
+    EXPECT_EQ(text(login()->tAccountExpire), tekst("login_account_expire"));
+    EXPECT_TRUE(listener.received().empty());
+}
+
+TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    struct Case {
+        ButtonTouch* mode;
+        QString name, password, email;
+    };
+    const std::vector<Case> cases = {
+        {login()->btnLogin, "Bo", "", ""},
+        {login()->btnLogin, "", "pw", "x@y.dk"},
+        {login()->btnCreate, "Bo", "pw", ""},
+        {login()->btnCreate, "", "pw", "x@y.dk"},
+        {login()->btnForgot, "Bo", "pw", ""},
+    };
+    for (const Case& c : cases) {
+        tap(c.mode);
+        login()->mcName->setText(c.name);
+        login()->mcPswd->setText(c.password);
+        login()->mcEmail->setText(c.email);
+        tap(login()->btnOK);
+        EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
+        EXPECT_EQ(alertText(), tekst("alert_login_send"));
+        confirmAlert();
+        EXPECT_TRUE(login()->gButtonsEnabled);
+        EXPECT_TRUE(login()->isVisible());
+    }
+    runUntil([] { return false; }, 50);
+    EXPECT_TRUE(listener.received().empty()) << "nothing is sent";
+}
+
+TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
+    startWithServer();
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+
+    // A new user, after the rights notice; its Cancel sends nothing and changes nothing.
+    tap(login()->btnCreate);
+    fill(login()->mcName, "Karl Å");
+    fill(login()->mcPswd, "pw 9");
+    fill(login()->mcEmail, "karl@example.org");
+    tap(login()->btnOK);
+    ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+    EXPECT_EQ(text(login()->mcNewUserInfo->tText1), tekst("login_newuser_txt1"));
+    EXPECT_EQ(text(login()->mcNewUserInfo->tText3), tekst("login_newuser_txt3"));
+    EXPECT_EQ(text(login()->mcNewUserInfo->tText4), tekst("login_account_expire"));
+    tap(login()->mcNewUserInfo->btnCancel);
+    EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
+    EXPECT_FALSE(login()->ldr->busy());
+    EXPECT_EQ(mode(), "create");
+    tap(login()->btnOK);
+    tap(login()->mcNewUserInfo->btnOK);
+    EXPECT_TRUE(shown(movra()->mcWait));
+    EXPECT_FALSE(login()->gButtonsEnabled);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_FALSE(login()->isVisible());
+    ASSERT_TRUE(exportFinished());
+    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    tap(exporter()->btnOK);
+
+    // The same name again: taken, back in mode "create" with the inputs kept.
+    openLoginForm();
+    tap(login()->btnCreate);
+    fill(login()->mcName, "karl å");
+    fill(login()->mcPswd, "other");
+    fill(login()->mcEmail, "k2@example.org");
+    tap(login()->btnOK);
+    tap(login()->mcNewUserInfo->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), "Bruger navnet er taget! Prøv venligst et andet.");
+    confirmAlert();
+    EXPECT_EQ(mode(), "create");
+    EXPECT_EQ(login()->mcName->text(), "karl å");
+    EXPECT_EQ(login()->mcEmail->text(), "k2@example.org");
+
+    // A wrong password.
+    tap(login()->btnLogin);
+    fill(login()->mcName, "Karl Å");
+    fill(login()->mcPswd, "wrong");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), tekst("alert_login_usernotfound"));
+    confirmAlert();
+    EXPECT_EQ(mode(), "login");
+
+    // Forgot: the success carries no user, so no login is saved; a mail is on its way and the
+    // form is back in mode "login".
+    const int savedUser = movra()->getUserID();
+    movra()->clearLogin();
+    tap(login()->btnForgot);
+    fill(login()->mcEmail, "nobody@example.org");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), tekst("alert_login_emailnotfound"));
+    confirmAlert();
+    fill(login()->mcEmail, "karl@example.org");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), tekst("login_forgot_sent"));
+    confirmAlert();
+    EXPECT_TRUE(login()->isVisible());
+    EXPECT_EQ(mode(), "login");
+    EXPECT_EQ(text(login()->tHead), tekst("login_login_title"));
+    EXPECT_EQ(movra()->getUserID(), 0) << "was " << savedUser;
+    EXPECT_FALSE(exporter()->isVisible());
+
+    // And a login then goes on with the export.
+    fill(login()->mcName, "Karl Å");
+    fill(login()->mcPswd, "pw 9");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_FALSE(alertShown());
+    ASSERT_TRUE(exportFinished());
+    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(movra()->getUserName(), "Karl Å");
+    for (const QString& line : consoleLines()) {
+        EXPECT_FALSE(line.contains("pw 9"));
+    }
+}
+
+TEST_F(LoginTest, CancelDuringARequestReturnsAtOnceAndTheReplyOnlyClosesTheForm) {
+    LoopbackListener listener;
+    listener.setStalling(true);
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    enableConsole();
+    openLoginForm();
+    fill(login()->mcName, "Bo");
+    fill(login()->mcPswd, "pw");
+    tap(login()->btnOK);
+    ASSERT_TRUE(runUntil([&] { return !listener.received().empty(); }, 10'000));
+    tap(login()->btnCancel);
+    EXPECT_TRUE(shown(movra()->mcMenu)) << "the export gave up at once";
+    EXPECT_TRUE(shown(movra()->mcTimeline));
+    EXPECT_FALSE(exporter()->isVisible());
+    EXPECT_TRUE(login()->isVisible()) << "the form waits for its reply";
+    // The stalled request times out: the network alert, then the form once more; Cancel closes it.
+    clock.advance(MovraLogin::LOGIN_TIMEOUT_MS);
+    ASSERT_TRUE(alertShown());
+    EXPECT_EQ(alertText(), tekst("alert_network_error"));
+    EXPECT_FALSE(shown(movra()->mcWait));
+    confirmAlert();
+    ASSERT_TRUE(login()->isVisible());
+    tap(login()->btnCancel);
+    EXPECT_FALSE(login()->isVisible());
+    EXPECT_FALSE(movra()->mcClickScreener2->isVisible());
+    EXPECT_FALSE(exporter()->isVisible());
+
+    // An HTML page: the network alert, and its text only in the console (nothing posted).
+    listener.setStalling(false);
+    listener.setReply("<html>Service Unavailable</html>", 200, "text/html");
+    const std::size_t before = listener.received().size();
+    openLoginForm();
+    fill(login()->mcName, "Bo");
+    fill(login()->mcPswd, "pw");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), tekst("alert_network_error"));
+    EXPECT_TRUE(consoleLines().join("\n").contains("<html>Service Unavailable</html>"));
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(listener.received().size(), before + 1) << "the login form posts nothing to the log";
+    for (const QString& line : consoleLines()) {
+        EXPECT_FALSE(line.contains("password=pw")) << line.toStdString();
+    }
+}
+
+TEST_F(LoginTest, TheServerDownGivesTheNetworkAlert) {
+    startWithServer();
+    makeFilm(1, 12, false, false);
+    server->stop();
+    openLoginForm();
+    fill(login()->mcName, "Bo");
+    fill(login()->mcPswd, "pw");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), tekst("alert_network_error"));
+    EXPECT_FALSE(shown(movra()->mcWait));
+    confirmAlert();
+    EXPECT_EQ(mode(), "login");
+    EXPECT_EQ(readStorageFile("projects.json"), storedProjects);
+}

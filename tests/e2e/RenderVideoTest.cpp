@@ -1,0 +1,254 @@
+#include "ShareFixture.h"
+
+#include "core/LoopbackListener.h"
+#include "doubles/RecordingBrowser.h"
+#include "global/ButtonTouch.h"
+#include "global/DebugExtended.h"
+#include "movra/MovraExpRenderMenu.h"
+#include "movra/MovraRenderVideo.h"
+#include "global/URLLoad.h"
+#include "platform/Clip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+using vidora::test::LoopbackListener;
+
+namespace {
+
+// The hidden inputs of the page that posts to the download page.
+std::map<QString, QString> formFields(const QUrl& page, QString* action) {
+    QFile file(page.toLocalFile());
+    file.open(QIODevice::ReadOnly);
+    const QString html = QString::fromUtf8(file.readAll());
+    *action = QRegularExpression(R"re(<form method="post" action="([^"]*)")re").match(html).captured(1);
+    std::map<QString, QString> fields;
+    QRegularExpression input(R"re(<input type="hidden" name="([^"]*)" value="([^"]*)">)re");
+    for (auto it = input.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        fields[m.captured(1)] = m.captured(2);
+    }
+    return fields;
+}
+
+} // namespace
+
+class RenderVideoTest : public ShareFixture {
+protected:
+    MovraRenderVideo* render() { return movra()->mcRender; }
+    MovraExpRenderMenu* exportMenu() { return movra()->mcExportRenderMenu; }
+    QString progress() { return render()->progressText(); }
+
+    // From the studio menu through the save-and-export menu to the render screen.
+    void openRenderScreen() {
+        tap(movra()->mcMenu->btnExpRenderMenu);
+        ASSERT_TRUE(exportMenu()->isVisible());
+        tap(exportMenu()->btnRender);
+        ASSERT_FALSE(exportMenu()->isVisible());
+        ASSERT_TRUE(render()->isVisible());
+        EXPECT_EQ(text(render()->tText), tekst("server_render_info1"));
+        EXPECT_EQ(progress(), "");
+        EXPECT_TRUE(shown(render()->btnOK));
+        EXPECT_TRUE(shown(render()->btnCancel));
+        EXPECT_FALSE(shown(movra()->mcMenu));
+        EXPECT_FALSE(shown(movra()->mcTimeline));
+    }
+    bool finished() { return render()->oRenderProject.status == "done" || render()->oRenderProject.status == "error"; }
+    // The screen after a failed run: the error line, OK alone, no wait overlay, the film as it was.
+    void expectErrorState(const std::string& what) {
+        EXPECT_EQ(render()->oRenderProject.status, "error") << what;
+        EXPECT_EQ(progress(), tekst("server_render_status_error")) << what;
+        EXPECT_TRUE(shown(render()->btnOK)) << what;
+        EXPECT_FALSE(shown(render()->btnCancel)) << what;
+        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        EXPECT_EQ(readStorageFile("projects.json"), storedProjects) << what;
+        tap(render()->btnOK);
+        EXPECT_FALSE(render()->isVisible()) << what;
+        EXPECT_TRUE(browser.opened().empty()) << "OK after a failure opens no page";
+        EXPECT_TRUE(shown(movra()->mcMenu)) << what;
+        EXPECT_TRUE(shown(movra()->mcTimeline)) << what;
+        EXPECT_FALSE(movra()->mcClickScreener->isVisible()) << what;
+    }
+};
+
+TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
+    startWithServer();
+    makeFilm(24, 6, true, true);
+    enableConsole();
+    openRenderScreen();
+    TextRecorder lines(render()->tProgress);
+    tap(render()->btnOK);
+    EXPECT_FALSE(shown(render()->btnOK));
+    EXPECT_TRUE(shown(render()->btnCancel));
+    EXPECT_TRUE(shown(movra()->mcWait));
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    ASSERT_EQ(render()->oRenderProject.status, "done") << consoleLines().join("\n").toStdString();
+
+    QStringList expected = {tekst("server_render_status_start"), tekst("server_render_status_project"),
+                            tekst("server_render_status_sound")};
+    for (int n = 1; n <= 24; ++n) expected << tekst("server_render_status_image") + QString(" %1/24").arg(n);
+    expected << tekst("server_render_status_rendering") << tekst("server_render_status_done");
+    EXPECT_EQ(lines.lines, expected);
+    EXPECT_EQ(text(render()->tText), tekst("server_render_info2"));
+    EXPECT_TRUE(shown(render()->btnOK));
+    EXPECT_TRUE(shown(render()->btnCancel));
+    EXPECT_FALSE(shown(movra()->mcWait));
+
+    const QString folder = render()->oRenderProject.folder;
+    ASSERT_EQ(folder.size(), 32);
+    const vidora::test::FilmFacts film = vidora::test::probeFilm(server->dataDir() + "/render/" + folder + "/film.mp4");
+    ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
+    EXPECT_EQ(film.frames, 24);
+    EXPECT_EQ(film.frameRate, "6/1");
+    EXPECT_TRUE(film.hasAudio);
+
+    tap(render()->btnOK);
+    EXPECT_FALSE(render()->isVisible());
+    EXPECT_TRUE(shown(movra()->mcMenu));
+    ASSERT_EQ(browser.opened().size(), 1u);
+    QString action;
+    const auto fields = formFields(browser.opened()[0], &action);
+    EXPECT_EQ(action, server->base() + "/download.php");
+    const std::map<QString, QString> four = {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}};
+    EXPECT_EQ(fields, four);
+    // The page the browser is sent to exists for this film.
+    std::optional<HttpReply> page;
+    network().postForm(QUrl(action), {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}},
+                     [&](const HttpReply& r) { page = r; });
+    ASSERT_TRUE(runUntil([&] { return page.has_value(); }, 10'000));
+    EXPECT_EQ(page->status, 200);
+    QFile::remove(browser.opened()[0].toLocalFile());
+
+    // Opening again starts over, with a new folder.
+    openRenderScreen();
+    EXPECT_EQ(render()->oRenderProject.status, "start");
+    EXPECT_TRUE(render()->oRenderProject.folder.isEmpty());
+}
+
+TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs) {
+    startWithServer();
+    makeFilm(24, 12, false, false);
+    openRenderScreen();
+    tap(render()->btnOK);
+    const QString third = tekst("server_render_status_image") + " 3/24";
+    ASSERT_TRUE(runUntil([&] { return progress() == third; }));
+    const QString firstFolder = render()->oRenderProject.folder;
+    tap(render()->btnCancel);
+    EXPECT_FALSE(render()->isVisible());
+    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_TRUE(shown(movra()->mcMenu));
+    EXPECT_TRUE(shown(movra()->mcTimeline));
+
+    // The frame under way when Cancel came is the last of that run.
+    runUntil([] { return false; }, 300);
+    const QString firstFrames = server->dataDir() + "/render/" + firstFolder + "/frames";
+    const int sentBefore = int(QDir(firstFrames).entryList(QDir::Files).size());
+    EXPECT_LE(sentBefore, 4);
+
+    openRenderScreen();
+    TextRecorder lines(render()->tProgress);
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    EXPECT_EQ(render()->oRenderProject.status, "done");
+    EXPECT_NE(render()->oRenderProject.folder, firstFolder);
+    EXPECT_EQ(lines.lines.first(), tekst("server_render_status_start"));
+    EXPECT_EQ(lines.lines.size(), 3 + 24 + 2);
+    EXPECT_EQ(lines.lines.last(), tekst("server_render_status_done"));
+    EXPECT_EQ(int(QDir(firstFrames).entryList(QDir::Files).size()), sentBefore);
+    const vidora::test::FilmFacts film =
+        vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+    EXPECT_EQ(film.frames, 24);
+    EXPECT_TRUE(film.hasAudio) << "a film without sound gets a silent track";
+}
+
+// Faults of the server at the first request: each ends in the error state, and what could not
+// be read reaches the console and the log endpoint.
+TEST_F(RenderVideoTest, EveryFaultOfTheServerEndsInTheErrorState) {
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+        QByteArray type;
+        bool stall;
+        bool logged; // an unreadable reply, posted to the log endpoint
+    };
+    const std::vector<Case> cases = {
+        {"HTML error page", "<html><body>Fatal error</body></html>", 200, "text/html", false, true},
+        {"success 0", R"({"success":0})", 200, "application/json", false, false},
+        {"no success", R"({"folder":"0123456789abcdef0123456789abcdef"})", 200, "application/json", false, false},
+        {"HTTP 500", "<html>500</html>", 500, "text/html", false, true},
+        {"stalled", "", 200, "application/json", true, true},
+    };
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(3, 12, false, false);
+    enableConsole();
+    for (const Case& c : cases) {
+        listener.setReply(c.body, c.status, c.type);
+        listener.setStalling(c.stall);
+        const std::size_t before = listener.received().size();
+        openRenderScreen();
+        tap(render()->btnOK);
+        ASSERT_TRUE(runUntil([&] { return listener.received().size() > before; }, 10'000)) << c.what;
+        if (c.stall) {
+            frames(2);
+            EXPECT_EQ(render()->oRenderProject.status, "rendering");
+            clock.advance(URLLoad::DEFAULT_TIMEOUT_MS);
+        }
+        ASSERT_TRUE(runUntil([this] { return finished(); }, 10'000)) << c.what;
+        EXPECT_EQ(listener.received()[before].body, "name=apprender&action=apptmp_project") << c.what;
+        // The log post goes to the same host; it carries the reply's text when it could not be read.
+        runUntil([&] { return listener.received().size() > before + 1; }, c.logged ? 5'000 : 50);
+        const bool posted = listener.received().size() > before + 1 &&
+                            listener.received()[before + 1].target() == "/swf_log/register.php";
+        EXPECT_EQ(posted, c.logged) << c.what;
+        if (posted && !c.body.isEmpty() && c.status == 200) {
+            EXPECT_TRUE(QUrlQuery(QString::fromUtf8(listener.received()[before + 1].body).replace('+', ' '))
+                            .queryItemValue("message", QUrl::FullyDecoded)
+                            .contains(QString::fromUtf8(c.body)))
+                << c.what;
+        }
+        EXPECT_EQ(listener.received().size(), before + (posted ? 2 : 1)) << c.what << ": nothing later is sent";
+        expectErrorState(c.what);
+    }
+}
+
+TEST_F(RenderVideoTest, AServerThatIsDownEndsInTheErrorState) {
+    startWithServer();
+    makeFilm(2, 12, false, false);
+    server->stop();
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); }, 10'000));
+    expectErrorState("server down");
+}
+
+// A frame file gone before its turn: the run stops at it; the app put aside and back during a
+// run does not disturb it.
+TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
+    startWithServer();
+    makeFilm(6, 12, false, false);
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return progress() == tekst("server_render_status_image") + " 1/6"; }));
+    lifecycle.deactivate();
+    frames(5);
+    lifecycle.activate();
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    EXPECT_EQ(render()->oRenderProject.status, "done");
+    tap(render()->btnCancel);
+    EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";
+
+    const int fourth = movra()->getCurrentProjectTimeline().at(3).toInt();
+    ASSERT_TRUE(QFile::remove(storageDir + "/project" + QString::number(projectId) + "/img" + QString::number(fourth) + ".jpg"));
+    storedProjects = readStorageFile("projects.json");
+    enableConsole();
+    openRenderScreen();
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); }));
+    EXPECT_TRUE(consoleLines().join("\n").contains("frame file missing"));
+    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames").entryList(QDir::Files).size(), 3);
+    expectErrorState("vanished frame");
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/StudioServer.h"
+#include "ui/StudioFixture.h"
+
+#include "global/Wave.h"
+#include "movra/Movra.h"
+#include "movra/MovraMenu.h"
+#include "movra/MovraTimeline.h"
+#include "movra/MovraUtilAlert.h"
+#include "movra/MovraUtilWait.h"
+#include "platform/HttpClient.h"
+#include "platform/JpegCodec.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+
+#include <cmath>
+#include <memory>
+
+// The studio page of a film on the real network: requests go through the Qt HTTP client to the
+// real vidora-server on loopback (or to a listener of the test).
+class ShareFixture : public StudioFixture {
+protected:
+    void SetUp() override {
+        StudioFixture::SetUp();
+        networkClient = std::make_unique<QtHttpClient>();
+        platform.http = networkClient.get();
+    }
+
+    void TearDown() override {
+        StudioFixture::TearDown();
+        // The client's open connections first, so that the server stops at once.
+        networkClient.reset();
+        server.reset();
+    }
+
+    // The real server, fresh, and the studio started against it.
+    void startWithServer() {
+        server = std::make_unique<vidora::test::StudioServer>();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        startAgainst(server->base());
+    }
+
+    // Starts the studio against the server at base.
+    void startAgainst(const QString& base) {
+        platform.serverBase = base;
+        startToIntro();
+    }
+
+    // A film of n frames at fps, each frame a distinct colour, opened in the studio; with a voice
+    // recording of the film's length and background track 188 when asked.
+    void makeFilm(int n, int fps, bool recording, bool backgroundTrack) {
+        projectId = movra()->createNewProject(QStringLiteral("Hesten"), fps);
+        movra()->selectProject(projectId);
+        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 400));
+        for (int i = 0; i < n; ++i) {
+            QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+            frame.fill(QColor::fromHsv(i * 37 % 360, 200, 230));
+            const int id = movra()->getNewImgID();
+            ASSERT_TRUE(movra()->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+            ASSERT_TRUE(movra()->addNewImageID(id));
+        }
+        if (recording) {
+            const int samples = 44100 * n / fps;
+            QByteArray data(samples * 2, '\0');
+            auto* pcm = reinterpret_cast<qint16*>(data.data());
+            for (int i = 0; i < samples; ++i) pcm[i] = qint16(8000 * std::sin(i * 0.05));
+            ASSERT_TRUE(movra()->setSoundRecording(Wave::encode(data, 1)));
+            ASSERT_TRUE(movra()->saveRecordedSound());
+        }
+        if (backgroundTrack) movra()->setBackgroundTrack(188);
+        storedProjects = readStorageFile(QStringLiteral("projects.json"));
+    }
+
+    bool idle() {
+        return !movra()->framePause.pending() && !movra()->mcWait->isVisible();
+    }
+
+    // Runs the application (network events and display frames) until pred holds, for at most
+    // boundMs of real time: the network is real, so this waits for it, bounded.
+    bool runUntil(const std::function<bool()>& pred, int boundMs = 60'000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!pred() && elapsed.elapsed() < boundMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            frames(1);
+        }
+        return pred();
+    }
+
+    QString text(QQuickItem* item) const { return item ? item->property("text").toString() : QString(); }
+    bool shown(QQuickItem* item) const { return item && item->isVisible(); }
+    QString tekst(const char* key) { return movra()->localText.getTekst(QString::fromLatin1(key)); }
+
+    std::unique_ptr<vidora::test::StudioServer> server;
+    std::unique_ptr<QtHttpClient> networkClient;
+    QtHttpClient& network() { return *networkClient; }
+    int projectId = 0;
+    QByteArray storedProjects;
+};
+
+// Every text the item shows, in order (the progress line of a server screen).
+class TextRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit TextRecorder(QQuickItem* item) : m_item(item) {
+        connect(item, SIGNAL(textChanged(QString)), this, SLOT(record()));
+    }
+    QStringList lines;
+
+public slots:
+    void record() { lines.append(m_item->property("text").toString()); }
+
+private:
+    QQuickItem* m_item;
+};
