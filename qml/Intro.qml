@@ -15,14 +15,22 @@ MovraIntro {
     tileComponent: Component { IntroProjectsBtn {} }
 
     // The page ground; it takes the taps that miss a button, so that the tile row scrolls from
-    // anywhere on the page.
-    Rectangle {
+    // anywhere on the page. It leaves the native video surface open.
+    Item {
         property bool tapTarget: true
         anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#8FD3F4" }
-            GradientStop { position: 0.62; color: "#FFF6D8" }
-            GradientStop { position: 1.0; color: "#FFE7A8" }
+    }
+    Backdrop {
+        anchors.fill: parent
+        hole: intro.parent && intro.parent.videoHole !== undefined ? intro.parent.videoHole : Qt.rect(0, 0, 0, 0)
+        content: Component {
+            Rectangle {
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: "#8FD3F4" }
+                    GradientStop { position: 0.62; color: "#FFF6D8" }
+                    GradientStop { position: 1.0; color: "#FFE7A8" }
+                }
+            }
         }
     }
     // Small logo in the corner.
@@ -40,13 +48,19 @@ MovraIntro {
             }
         }
     }
+    // The film's frame; the film plays in videoContainer inside it.
+    Rectangle {
+        x: 30; y: 72; width: 572; height: 332
+        radius: 22
+        color: "transparent"
+        border.color: "white"; border.width: 6
+    }
     Rectangle {
         id: videoContainer
-        x: 36; y: 78; width: 560; height: 315
-        radius: 20
+        x: 42; y: 84; width: 548; height: 308
         color: "#2B2D42"
-        border.color: "white"; border.width: 6
-        // Where the intro film plays; until then a little film strip.
+        clip: true
+        // Under the film, and in its place when it cannot play: a little film strip.
         Row {
             anchors.centerIn: parent
             spacing: 14
@@ -65,10 +79,12 @@ MovraIntro {
     }
     KidButton {
         id: playButton
-        x: 48; y: 332; width: 64; height: 48
+        x: 52; y: 316; width: 72; height: 64
         colour: "#FF7A3D"
+        fontSize: 28
         visible: false
-        label.text: "▶"
+        // Active while the film plays: the pause sign; otherwise the play sign.
+        label.text: status === "active" ? "❚❚" : "▶"
     }
     KidButton {
         id: addButton

@@ -30,7 +30,11 @@ Movra {
     mcLogoAnim: logo
     mcDebug: debugConsole
 
-    Rectangle { anchors.fill: parent; color: Theme.cream }
+    Backdrop {
+        anchors.fill: parent
+        hole: root.videoHole
+        content: Component { Rectangle { color: Theme.cream } }
+    }
 
     // The studio page.
     Rectangle {

@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes
   libsndfile1-dev libturbojpeg0-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libsodium-dev libssl-dev zlib1g-dev libpq-dev postgresql
-  gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-libav
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg sox libsox-fmt-all espeak-ng vorbis-tools
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev

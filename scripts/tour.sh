@@ -5,7 +5,23 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 . scripts/env.sh
 out="${1:-$(pwd)/build/tour}"
-rm -rf "$(pwd)/build/tour-storage"
+rm -rf "$(pwd)/build/tour-storage" "$(pwd)/build/tour-server"
+# The tips page lists the films of a studio server of its own, on a free loopback port.
+server=()
+if [ -x "$VIDORA_BUILD_DIR/server/vidora-server" ]; then
+  mkdir -p "$(pwd)/build/tour-server"
+  log="$(pwd)/build/tour-server/server.log"
+  "$VIDORA_BUILD_DIR/server/vidora-server" --port 0 --data "$(pwd)/build/tour-server" \
+      --content "$(pwd)/server/content" >"$log" 2>&1 &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 100); do
+    address="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1 || true)"
+    [ -n "$address" ] && break
+    sleep 0.05
+  done
+  [ -n "$address" ] && server=(--server "$address")
+fi
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-  "$VIDORA_BUILD_DIR/vidora" --tour "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern
+  "$VIDORA_BUILD_DIR/vidora" --tour "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern "${server[@]}"
 ls -1 "$out"

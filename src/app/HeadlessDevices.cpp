@@ -23,6 +23,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.camera = &camera;
     platform.microphone = &microphone;
     platform.sound = sound.get();
+    platform.video = &video;
     platform.roots = StorageRoots::resolve(storageDir, assetsDir);
     return platform;
 }

@@ -14,6 +14,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <memory>
 
@@ -46,6 +47,8 @@ public:
     Lifecycle lifecycle;
     QtUrlFetch fetch;
     CameraTestPattern camera{clock};
+    // Real decoding, without sound output.
+    VideoServiceQt video{false};
     MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;

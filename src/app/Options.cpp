@@ -29,6 +29,11 @@ Options Options::parse(const QStringList& arguments) {
         else if (arg == "--camera") take(o.camera);
         else if (arg == "--assets") take(o.assets);
         else if (arg == "--tour") take(o.tour);
+        else if (arg == "--native-video") {
+            take(o.nativeVideo);
+            if (o.error.isEmpty() && o.nativeVideo != "on" && o.nativeVideo != "off")
+                o.error = "--native-video takes on or off";
+        }
         else if (arg == "--report-startup") o.reportStartup = true;
         else o.error = "unknown option " + arg;
         if (!o.error.isEmpty()) break;
@@ -46,6 +51,8 @@ QString Options::usage() {
         "  --more-info URL    the page of the more-films button (or VIDORA_MORE_INFO)\n"
         "  --camera CAMERA    camera by name or index, or 'testpattern' for the synthetic camera\n"
         "  --assets DIR       the application's assets folder (default: the one shipped with the build)\n"
+        "  --native-video on|off  play films on the native video surface beneath the page (default off:\n"
+        "                     films play inside the page)\n"
         "  --tour DIR         run headless and write a PNG of every page into DIR\n"
         "  --report-startup   once the start page is first drawn, print \"startup ms=M display_frames=N\"\n"
         "                     (ms since the process started, display frames since the first) and quit\n");

@@ -10,6 +10,7 @@
 #include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
+#include "movra/MovraInspiration.h"
 #include "movra/MovraLogin.h"
 #include "movra/MovraLoginField.h"
 #include "movra/MovraLoginNewUserInfo.h"
@@ -36,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -79,6 +81,16 @@ public:
     void type(const QString& keys) {
         for (QChar c : keys)
             m_host.movra()->pointer().key(false, 0, QString(c));
+    }
+    // Display frames while real playback or network runs, until pred holds (at most boundMs).
+    bool until(const std::function<bool()>& pred, int boundMs = 20'000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!pred() && elapsed.elapsed() < boundMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            frames(1);
+        }
+        return pred();
     }
     bool ok() const { return m_ok; }
 
@@ -277,6 +289,52 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     projects->clickCancel();
 }
 
+// The intro film a few seconds in.
+void introFilmTour(TourSteps& tour, Movra* movra) {
+    UtilFilmPlayer* film = movra->mcIntro->film();
+    if (!tour.until([&] { return film->stat() == "playing" && film->time() > 2.6; }))
+        QTextStream(stderr) << "tour: the intro film did not play (" << film->stat() << ")\n";
+    tour.shot("start-film");
+}
+
+// The tips page against the server the tour was given: each category, a film playing with its
+// progress bar, and the film in full screen. Without a server, its alert.
+void tipsTour(TourSteps& tour, Movra* movra) {
+    MovraInspiration* page = movra->mcInspiration;
+    const bool listed = tour.until([&] {
+        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->gLoading &&
+               movra->mcLoader->waiting() == 0 && !movra->mcWait->isVisible();
+    });
+    if (!listed || page->films().empty()) {
+        tour.shot("inspiration-no-server");
+        movra->mcAlert->clickOK();
+        tour.frames(40);
+        return;
+    }
+    tour.frames(10);
+    tour.shot("inspiration-category1");
+    tour.tap(page->btnCategory2);
+    tour.frames(10);
+    tour.shot("inspiration-category2");
+    tour.tap(page->btnCategory3);
+    tour.frames(10);
+    tour.shot("inspiration-category3");
+    for (const MovraInspiration::FilmItem& item : page->films())
+        if (item.btn->isVisible()) {
+            tour.tap(item.btn);
+            break;
+        }
+    UtilFilmPlayer* film = page->film();
+    tour.until([&] { return film->stat() == "playing" && film->time() > 4.2; });
+    tour.shot("inspiration-film");
+    tour.tap(page->btnFullScrn);
+    tour.frames(3);
+    tour.shot("inspiration-fullscreen");
+    tour.tap(page->btnFullScrn);
+    tour.tap(page->btnClose);
+    tour.frames(12 * 3 + 4);
+}
+
 // Save and export: the menu, server rendering under way and done, the login form with the rights
 // notice of a new user, and the online export.
 void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
@@ -404,9 +462,10 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.shot("debug");
     tour.type(QStringLiteral("k7Re2"));
 
+    introFilmTour(tour, movra);
     tour.tap(movra->mcIntro->btnInspiration);
     tour.frames(12 + 36 + 2);
-    tour.shot("inspiration");
+    tipsTour(tour, movra);
 
     studioTour(tour, movra);
     replayTour(tour, movra);

@@ -18,6 +18,7 @@
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlFetch.h"
+#include "platform/VideoService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.sound = &sound;
+    // Films play inside the page unless the native surface is asked for: this desktop draws
+    // both the same way, and inside the page the film keeps its frame and stacking.
+    VideoServiceQt video(/*withSound=*/options.tour.isEmpty()); // the tour is silent
+    video.setNativeSurfaceAvailable(options.nativeVideo == "on");
+    platform.video = &video;
     MicrophoneQt microphone;
     platform.microphone = &microphone;
     FileOfferDialog fileOffer(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

@@ -1,22 +1,417 @@
 #include "MovraInspiration.h"
 
 #include "Movra.h"
+#include "MovraUtilAlert.h"
+#include "MovraUtilLoad.h"
+#include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
+#include "global/Load.h"
+#include "global/ServerReply.h"
+#include "global/URLLoad.h"
+#include "platform/Browser.h"
+#include "platform/Clip.h"
+
+#include <QJsonArray>
+#include <QUrl>
+
+MovraInspiration::MovraInspiration(QQuickItem* parent) : MovraComponent(parent) {}
+
+MovraInspiration::~MovraInspiration() {
+    if (movra) {
+        follow(false);
+        if (m_releaseHandle) movra->pointer().unlisten(m_releaseHandle);
+    }
+}
 
 void MovraInspiration::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
+    // The normal film area is where the layout puts the container.
+    if (mcVideoContainer) myRectMini = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
+    myRect = myRectMini;
 }
 
 void MovraInspiration::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tHeader) tHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("btn_inspir")));
-    if (btnClose)
-        btnClose->init([this](const QVariant&) {
-            btnClose->setState(ButtonTouch::INACTIVE);
-            movra->closeInspiration();
+    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+    if (tHeader) tHeader->setProperty("text", text("btn_inspir"));
+    if (btnClose) btnClose->init([this](const QVariant&) { clickClose(); });
+    for (int i = 0; i < 3; ++i) {
+        if (ButtonTouch* button = categoryButton(i)) {
+            button->setTitle(movra->localText.getTekst(CATEGORY_KEYS[i]));
+            button->init([this](const QVariant& index) { selectCategory(index.toInt()); }, i);
+        }
+    }
+    if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
+    if (btnStop) btnStop->init([this](const QVariant&) { clickStop(); });
+    if (btnFullScrn) btnFullScrn->init([this](const QVariant&) { clickFullScrn(); });
+    if (btnVideoLink) btnVideoLink->init([this](const QVariant&) { clickVideoLink(); });
+    if (btnMoreInfo) {
+        btnMoreInfo->setTitle(text("btn_inspir_web"));
+        btnMoreInfo->init([this](const QVariant&) { clickMoreInfo(); });
+    }
+    videoBar = std::make_unique<StreamVideoBar>(*movra, *movra->platform().clock);
+    videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X, tTime,
+                   tDuration);
+    scrl.init(mcMenu, mcContent, mcMask);
+    // A swipe that ends beside the list leaves the film button it began on pressed.
+    if (!m_releaseHandle)
+        m_releaseHandle = movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+            if (isVisible() && scrl.isScrolled()) {
+                m_buttons.setAllInactive();
+                if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
+            }
         });
+    ldr = std::make_unique<URLLoad>(*movra->platform().http, *movra->platform().clock);
+    m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraInspiration]"));
 }
 
-void MovraInspiration::openInspiration() { setVisible(true); }
-void MovraInspiration::closeInspiration() { setVisible(false); }
+ButtonTouch* MovraInspiration::categoryButton(int index) const {
+    return index == 0 ? btnCategory1 : index == 1 ? btnCategory2 : index == 2 ? btnCategory3 : nullptr;
+}
+
+// Opening and closing.
+
+void MovraInspiration::openInspiration() {
+    setVisible(true);
+    setFullScreen(false);
+    movra->mcWait->wait(true);
+    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this](URLLoad* done) { onList(done); },
+                   {{QStringLiteral("action"), QStringLiteral("filmbrowser")}});
+    m_film->create();
+}
+
+void MovraInspiration::closeInspiration() {
+    ldr->destroy();
+    clearList();
+    stopVideo();
+    m_film->removeCurrent();
+    gIndex = -1;
+    if (isFullScrn) setFullScreen(false);
+    setVisible(false);
+}
+
+// The list.
+
+void MovraInspiration::onList(URLLoad* done) {
+    movra->mcWait->wait(false);
+    const ServerReply reply = ServerReply::decode(done ? done->text() : QString(), movra->mcDebug);
+    if (!reply.success) return failed();
+    buildList(reply.reply.value(QStringLiteral("list")).toArray());
+    selectCategory(0);
+}
+
+void MovraInspiration::failed() {
+    movra->mcAlert->alert(
+        QStringLiteral("alert_network_error"), [this](bool) { clickClose(); }, QString());
+}
+
+void MovraInspiration::clearList() {
+    m_buttons.clear();
+    aMenu.clear();
+}
+
+void MovraInspiration::buildList(const QJsonArray& list) {
+    clearList();
+    m_buttons.reset(int(list.size()));
+    const int generation = m_buttons.generation();
+    for (int position = 0; position < list.size(); ++position) {
+        const QJsonObject data = list.at(position).toObject();
+        FilmItem item{data, data.value(QStringLiteral("ID")).toInt(), nullptr};
+        item.btn = m_buttons.make(position, item.id, data.value(QStringLiteral("title")).toString(),
+                                  filmButtonComponent, mcContent);
+        if (!item.btn) continue;
+        item.btn->setVisible(false);
+        item.btn->init([this](const QVariant& id) { clickVideo(id.toInt()); }, item.id);
+        aMenu.push_back(item);
+        LoadRequest request;
+        request.id = item.id;
+        request.url = movra->SERVER_FILMBROWSER_PATH + data.value(QStringLiteral("thumb")).toString();
+        request.callback = [this, generation](LoadRequest& done) { onThumbnail(generation, done); };
+        movra->mcLoader->addToLoadQueue(std::move(request));
+    }
+}
+
+void MovraInspiration::onThumbnail(int generation, LoadRequest& done) {
+    // A thumbnail of a film no longer in the list is dropped.
+    if (generation != m_buttons.generation()) return;
+    const int position = m_buttons.positionOf(done.id);
+    if (position < 0) return;
+    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : movra->errorThumb());
+}
+
+void MovraInspiration::selectCategory(int index) {
+    if (index < 0 || index > 2) return;
+    gCategory = index;
+    for (int i = 0; i < 3; ++i)
+        if (ButtonTouch* button = categoryButton(i)) button->setState(ButtonTouch::INACTIVE);
+    categoryButton(index)->setState(ButtonTouch::ACTIVE);
+    if (mcFaner) mcFaner->gotoAndPlay(QStringLiteral("fane%1").arg(index));
+    const QString prefix = QStringLiteral("inspiration_cat%1_").arg(index + 1);
+    if (tHead) tHead->setProperty("text", movra->localText.getTekst(prefix + "head"));
+    if (tText) tText->setProperty("text", movra->localText.getTekst(prefix + "body"));
+    if (mcGuide) mcGuide->setVisible(true);
+
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    stopVideo();
+    if (isFullScrn) setFullScreen(false);
+    gIndex = -1;
+    m_buttons.setAllInactive();
+    if (btnVideoLink) btnVideoLink->setVisible(false);
+    if (tVideoHead) tVideoHead->setProperty("text", QString());
+    if (tVideoText) tVideoText->setProperty("text", QString());
+    if (mcBar) mcBar->setVisible(false);
+
+    int shown = 0;
+    for (const FilmItem& item : aMenu) {
+        const bool inCategory = item.data.value(QStringLiteral("category")).toString() == CATEGORY_KEYS[index];
+        item.btn->setVisible(inCategory);
+        if (inCategory) item.btn->setY(FILM_PITCH * shown++);
+    }
+    if (mcContent && mcMask) {
+        mcContent->setHeight(FILM_PITCH * shown);
+        mcContent->setY(mcMask->y());
+    }
+}
+
+// Selecting and playing a film.
+
+const MovraInspiration::FilmItem* MovraInspiration::selected() const {
+    return gIndex >= 0 && gIndex < int(aMenu.size()) ? &aMenu[gIndex] : nullptr;
+}
+
+void MovraInspiration::clickVideo(int filmId) {
+    if (!scrl.isScrolled()) {
+        for (int i = 0; i < int(aMenu.size()); ++i) {
+            if (aMenu[i].id != filmId) continue;
+            gIndex = i;
+            const QJsonObject& data = aMenu[i].data;
+            if (tVideoHead) tVideoHead->setProperty("text", data.value(QStringLiteral("title")).toString());
+            if (tVideoText) tVideoText->setProperty("text", data.value(QStringLiteral("text")).toString());
+            if (mcBar) mcBar->setVisible(true);
+            if (btnVideoLink) btnVideoLink->setVisible(!data.value(QStringLiteral("infoURL")).toString().isEmpty());
+            if (mcGuide) mcGuide->setVisible(false);
+            movra->mcWait->wait(true);
+            startVideo();
+            break;
+        }
+    }
+    m_buttons.setAllInactive();
+    if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
+    follow(true);
+    resetProgress();
+}
+
+void MovraInspiration::startVideo() {
+    const FilmItem* item = selected();
+    if (!item) return;
+    if (m_film->gNativeVideoAvailable) startNative(*item);
+    else startComponent(*item);
+}
+
+void MovraInspiration::startNative(const FilmItem& item) {
+    if (mcVideoContainer) mcVideoContainer->setVisible(false);
+    StreamVideoNative* player = m_film->nativePlayer();
+    if (!player) return cannotStart();
+    disconnect(m_statusConnection);
+    player->init(movra->SERVER_FILMBROWSER_PATH + item.data.value(QStringLiteral("nativeURL")).toString(),
+                 StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
+    m_statusConnection = connect(player, &StreamVideoNative::netStatus, this, &MovraInspiration::onNativeStatus);
+    play();
+}
+
+void MovraInspiration::startComponent(const FilmItem& item) {
+    StreamVideo* player = m_film->vidPlayer();
+    if (!player) return cannotStart();
+    disconnect(m_endConnection);
+    disconnect(m_readyConnection);
+    if (mcVideoContainer) {
+        mcVideoContainer->setPosition(myRect.topLeft());
+        mcVideoContainer->setVisible(true);
+    }
+    StreamVideo::Options options;
+    options.url = movra->SERVER_FILMBROWSER_PATH + item.data.value(QStringLiteral("nonNativeURL")).toString();
+    options.container = mcVideoContainer;
+    options.wi = myRect.width();
+    options.he = myRect.height();
+    player->init(options);
+    m_readyConnection = connect(player, &StreamVideo::ready, this, [this] {
+        disconnect(m_readyConnection);
+        play();
+        movra->mcWait->wait(false);
+    });
+    m_endConnection = connect(player, &StreamVideo::autoRewound, this, &MovraInspiration::onComponentEnd);
+    // A film that cannot load never gets ready: end the wait there.
+    connect(player->inst(), &VideoPlayer::statusChanged, this, [this](VideoPlayer::Status status) {
+        if (status == VideoPlayer::Status::Invalid) cannotStart();
+    });
+}
+
+void MovraInspiration::onNativeStatus(StreamVideoNative::StreamStatus status) {
+    using S = StreamVideoNative::StreamStatus;
+    if (status == S::PlayStart || status == S::BufferFull) movra->mcWait->wait(false);
+    if (status == S::PlayFailed) cannotStart();
+    if (status == S::PlayStop) {
+        clickStop();
+        setFullScreen(false);
+        stopVideo();
+    }
+}
+
+void MovraInspiration::onComponentEnd() {
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    clickStop();
+    setFullScreen(false);
+    stopVideo();
+}
+
+// The film did not load (missing, not a film, server gone): the wait ends with the network alert.
+void MovraInspiration::cannotStart() {
+    movra->debugLine({"[MovraInspiration] film cannot start"});
+    movra->mcWait->wait(false);
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    follow(false);
+    movra->mcAlert->alert(QStringLiteral("alert_network_error"), nullptr, QString());
+}
+
+void MovraInspiration::play() {
+    if (btnPlay) btnPlay->setState(ButtonTouch::ACTIVE);
+    m_film->play();
+    follow(true);
+}
+
+void MovraInspiration::pause() {
+    m_film->pause();
+    follow(false);
+}
+
+void MovraInspiration::resume() {
+    m_film->resume();
+    follow(true);
+}
+
+void MovraInspiration::stopVideo() {
+    m_film->stop();
+    follow(false);
+    resetProgress();
+}
+
+void MovraInspiration::clickPlay() {
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    if (!selected()) return;
+    const QString state = m_film->stat();
+    if (state == "playing") {
+        pause();
+    } else if (state == "stopped") {
+        btnPlay->setState(ButtonTouch::ACTIVE);
+        play();
+    } else if (state == "paused") {
+        btnPlay->setState(ButtonTouch::ACTIVE);
+        resume();
+    }
+}
+
+void MovraInspiration::clickStop() {
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    if (btnStop) btnStop->setState(ButtonTouch::INACTIVE);
+    const QString state = m_film->stat();
+    if (selected() && (state == "playing" || state == "paused")) stopVideo();
+}
+
+// Progress, once per display frame while following.
+
+void MovraInspiration::follow(bool on) {
+    if (on && !m_followHandle) m_followHandle = movra->addFrameListener([this] { showProgress(); });
+    if (!on && m_followHandle) {
+        movra->removeFrameListener(m_followHandle);
+        m_followHandle = 0;
+    }
+}
+
+void MovraInspiration::showProgress() {
+    if (m_film->stat() == "playing") {
+        const double duration = m_film->duration();
+        if (duration != 0) videoBar->updatePosition(m_film->time() / duration);
+        videoBar->showTimeCodes(m_film->time(), duration);
+    }
+    const double total = m_film->bytTotal();
+    if (total != 0) videoBar->updateLoaded(m_film->bytLoaded() / total);
+}
+
+void MovraInspiration::resetProgress() {
+    videoBar->updatePosition(0);
+    videoBar->updateLoaded(0);
+    videoBar->showTimeCodes(0, 0);
+}
+
+void MovraInspiration::setVideoProgress(double p) { m_film->seek(p); }
+
+// Full screen.
+
+void MovraInspiration::clickFullScrn() {
+    const QString state = m_film->stat();
+    if (!selected() || state == "stopped" || state == "notReady") return setFullScreen(false);
+    setFullScreen(!isFullScrn);
+}
+
+void MovraInspiration::setFullScreen(bool on) {
+    isFullScrn = on;
+    const int mode = on ? 1 : 0;
+    if (btnFullScrn) {
+        btnFullScrn->setState(on ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+        btnFullScrn->setPosition(FULLSCRN_BUTTON[mode]);
+    }
+    if (btnPlay) btnPlay->setPosition(PLAY_BUTTON[mode]);
+    if (mcBar) mcBar->setPosition(BAR[mode]);
+    myRect = on ? myRectFullScrn : myRectMini;
+    resizeVideo();
+    showElements();
+}
+
+void MovraInspiration::resizeVideo() {
+    if (m_film->gNativeVideoAvailable) {
+        if (StreamVideoNative* player = m_film->nativePlayer(); player && player->inst())
+            player->setRect(StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
+        return;
+    }
+    if (mcVideoContainer) {
+        mcVideoContainer->setPosition(myRect.topLeft());
+        mcVideoContainer->setSize(myRect.size());
+    }
+    if (StreamVideo* player = m_film->vidPlayer()) player->resizeVideoDisplay(myRect.width(), myRect.height());
+}
+
+void MovraInspiration::showElements() {
+    const bool normal = !isFullScrn;
+    for (QQuickItem* item : std::initializer_list<QQuickItem*>{btnClose, mcMenu, btnCategory1, btnCategory2,
+                                                              btnCategory3, btnMoreInfo, tVideoHead, tVideoText,
+                                                              btnStop, mcFaner, mcBG})
+        if (item) item->setVisible(normal);
+    const FilmItem* item = selected();
+    if (btnVideoLink)
+        btnVideoLink->setVisible(normal && item && !item->data.value(QStringLiteral("infoURL")).toString().isEmpty());
+}
+
+// Web pages and leaving.
+
+void MovraInspiration::clickMoreInfo() {
+    btnMoreInfo->setState(ButtonTouch::INACTIVE);
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    pause();
+    if (movra->platform().browser) movra->platform().browser->openUrl(QUrl(movra->MORE_INFO_LINK));
+}
+
+void MovraInspiration::clickVideoLink() {
+    btnVideoLink->setState(ButtonTouch::INACTIVE);
+    const FilmItem* item = selected();
+    if (!item) return;
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    pause();
+    const QString address = item->data.value(QStringLiteral("infoURL")).toString();
+    if (!address.isEmpty() && movra->platform().browser) movra->platform().browser->openUrl(QUrl(address));
+}
+
+void MovraInspiration::clickClose() {
+    if (btnClose) btnClose->setState(ButtonTouch::INACTIVE);
+    movra->closeInspiration();
+}

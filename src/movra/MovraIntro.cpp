@@ -15,6 +15,9 @@ MovraIntro::~MovraIntro() {
 void MovraIntro::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
+    // The film area is where the layout puts the film's frame.
+    if (mcVideoContainer)
+        myRect = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
 }
 
 void MovraIntro::setParameters(Movra* controller) {
@@ -29,6 +32,8 @@ void MovraIntro::setParameters(Movra* controller) {
     }
     if (tProjectsHeader)
         tProjectsHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("projects_header")));
+    if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
+    if (!m_film) m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraIntro]"));
     // The row takes its touches on the whole page.
     scrl.init(this, mcContent, mcMask);
     // A swipe that ends beside the tiles leaves the tile it began on pressed.
@@ -40,13 +45,86 @@ void MovraIntro::setParameters(Movra* controller) {
 
 void MovraIntro::openIntro() {
     setVisible(true);
+    m_film->create();
+    startStream();
     openProjects();
 }
 
 void MovraIntro::closeIntro() {
     if (!isVisible()) return;
     aButtons.clear();
+    m_film->stop();
+    m_film->removeCurrent();
     setVisible(false);
+}
+
+// The film.
+
+void MovraIntro::startStream() {
+    const bool native = m_film->gNativeVideoAvailable;
+    const QString url = movra->getIntroVideoURL(native ? QStringLiteral("intro.mp4") : QStringLiteral("intro.f4v"));
+    movra->debugLine({"[MovraIntro] startStream gNativeVideoAvailable:", native ? "true" : "false", url});
+    // Hidden until the film runs (a player may report that at once).
+    if (btnPlay) btnPlay->setVisible(false);
+    if (native) startNative(url);
+    else startComponent(url);
+}
+
+void MovraIntro::startNative(const QString& url) {
+    if (mcVideoContainer) mcVideoContainer->setVisible(false);
+    StreamVideoNative* player = m_film->nativePlayer();
+    if (!player) return;
+    player->init(url, StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
+    connect(player, &StreamVideoNative::netStatus, this, &MovraIntro::onNativeStatus);
+    if (btnPlay) btnPlay->setState(ButtonTouch::ACTIVE);
+    player->play();
+}
+
+void MovraIntro::startComponent(const QString& url) {
+    StreamVideo* player = m_film->vidPlayer();
+    if (mcVideoContainer) {
+        mcVideoContainer->setPosition(myRect.topLeft());
+        mcVideoContainer->setVisible(true);
+    }
+    if (!player) return;
+    StreamVideo::Options options;
+    options.url = url;
+    options.container = mcVideoContainer;
+    options.wi = myRect.width();
+    options.he = myRect.height();
+    player->init(options);
+    connect(player, &StreamVideo::ready, this, [this, player] {
+        player->play();
+        if (!btnPlay) return;
+        btnPlay->setState(ButtonTouch::ACTIVE);
+        btnPlay->setVisible(true);
+    });
+    connect(player, &StreamVideo::autoRewound, this, &MovraIntro::filmEnded);
+}
+
+void MovraIntro::onNativeStatus(StreamVideoNative::StreamStatus status) {
+    using S = StreamVideoNative::StreamStatus;
+    if ((status == S::PlayStart || status == S::BufferFull) && btnPlay) btnPlay->setVisible(true);
+    if (status == S::PlayStop) filmEnded();
+}
+
+void MovraIntro::filmEnded() {
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    m_film->stop();
+}
+
+void MovraIntro::clickPlay() {
+    const QString state = m_film->stat();
+    if (state == "playing") {
+        btnPlay->setState(ButtonTouch::INACTIVE);
+        m_film->pause();
+    } else if (state == "stopped") {
+        btnPlay->setState(ButtonTouch::ACTIVE);
+        m_film->play();
+    } else if (state == "paused") {
+        btnPlay->setState(ButtonTouch::ACTIVE);
+        m_film->resume();
+    }
 }
 
 // The tile row.
@@ -82,6 +160,7 @@ void MovraIntro::makeTile(int position, int tile) {
 void MovraIntro::clickProject(int projectId) {
     aButtons.setAllInactive();
     if (scrl.isScrolled()) return;
+    m_film->stop();
     bool listed = false;
     for (const QJsonValue& project : movra->getProjects())
         listed = listed || project.toObject().value("id").toInt() == projectId;

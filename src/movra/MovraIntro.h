@@ -2,9 +2,13 @@
 
 #include "MovraComponent.h"
 #include "ProjectButtonList.h"
+#include "UtilFilmPlayer.h"
 #include "global/ScrollSwipeV.h"
 
 #include <QJsonArray>
+#include <QRect>
+
+#include <memory>
 
 class ButtonTouch;
 class QQmlComponent;
@@ -36,12 +40,18 @@ public:
     void openIntro();
     void closeIntro();
 
+    // The film: the file for the current path, started on it.
+    void startStream();
+    void clickPlay();
+
     void clickProject(int projectId);
     void clickAddProject();
     void clickInspiration();
 
     const ProjectButtonList& tiles() const { return aButtons; }
     ScrollSwipeV& scroller() { return scrl; }
+    UtilFilmPlayer* film() const { return m_film.get(); }
+    QRect myRect;
 
     QQuickItem* mcVideoContainer = nullptr;
     ButtonTouch* btnPlay = nullptr;
@@ -59,9 +69,14 @@ private:
     // The tile row ("openProjects" of the start page).
     void openProjects();
     void makeTile(int position, int tile);
+    void startNative(const QString& url);
+    void startComponent(const QString& url);
+    void onNativeStatus(StreamVideoNative::StreamStatus status);
+    void filmEnded();
 
     QJsonArray oProjects;
     ProjectButtonList aButtons;
     ScrollSwipeV scrl;
     int m_releaseHandle = 0;
+    std::unique_ptr<UtilFilmPlayer> m_film;
 };

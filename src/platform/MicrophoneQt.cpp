@@ -169,7 +169,8 @@ void MicrophoneQt::checkState() {
     if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError)
         fail(QStringLiteral("the microphone %1 failed (error %2)")
                  .arg(m_device.description())
-                 .arg(int(error)));
+                 .arg(int(error)),
+             FromSourceSignal::Yes);
 }
 
 bool MicrophoneQt::listed() const {
@@ -180,19 +181,26 @@ bool MicrophoneQt::listed() const {
 
 void MicrophoneQt::checkDevices() {
     if (m_device.isNull() || listed()) return;
-    fail(QStringLiteral("the microphone %1 is gone").arg(m_device.description()));
+    fail(QStringLiteral("the microphone %1 is gone").arg(m_device.description()), FromSourceSignal::No);
     m_device = QAudioDevice();
 }
 
-void MicrophoneQt::fail(const QString& why) {
+void MicrophoneQt::fail(const QString& why, FromSourceSignal from) {
     setError(why);
     qCWarning(lcMicrophone) << why;
     const bool wasOpen = isOpen();
     if (!wasOpen) return;
-    // Not from within the source's own signal: the source goes with the event loop.
     m_source->disconnect(this);
     if (m_io) m_io->disconnect(this);
-    m_source.release()->deleteLater();
+    if (from == FromSourceSignal::Yes) {
+        // Not from within the source's own signal: the source goes with the event loop.
+        m_source.release()->deleteLater();
+    } else {
+        // The sound server's stream is closed now, not left to whenever the event loop runs next
+        // (a stream still open when the process ends can abort inside the sound server's client).
+        m_source->stop();
+        m_source.reset();
+    }
     m_io = nullptr;
     m_presence.stop();
     emit lost();

@@ -52,7 +52,8 @@ private:
     void checkState();
     void checkDevices();
     bool listed() const;
-    void fail(const QString& why);
+    enum class FromSourceSignal { No, Yes };
+    void fail(const QString& why, FromSourceSignal from);
 
     QAudioDevice m_device;
     std::unique_ptr<QMediaDevices> m_devices;

@@ -17,6 +17,7 @@ class Microphone;
 class SoundOutput;
 class SystemInfo;
 class UrlFetch;
+class VideoService;
 
 // The platform services the controller hands to its components. main.cpp wires the Qt
 // implementations; tests wire manual clocks, fakes and loopback servers.
@@ -36,6 +37,8 @@ struct Platform {
     Camera* camera = nullptr;
     // Sound output for library sounds and generated sounds (a null sink when there is no device).
     SoundOutput* sound = nullptr;
+    // Film players and the native video surface.
+    VideoService* video = nullptr;
     // The device microphone, or none when the device has no microphone support.
     Microphone* microphone = nullptr;
     // Hands a file to the user to keep (a save dialog on the desktop); none where there is none.

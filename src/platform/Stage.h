@@ -19,6 +19,9 @@ class FrameClock;
 // and advances the playing clips once per display frame.
 class Stage : public QQuickItem {
     Q_OBJECT
+    // The canvas rectangle over which the native video surface shows a film; the pages leave it
+    // uncovered. Empty while no film is on the surface.
+    Q_PROPERTY(QRectF videoHole MEMBER m_videoHole NOTIFY videoHoleChanged)
 public:
     static constexpr int CANVAS_WIDTH = 1024;
     static constexpr int CANVAS_HEIGHT = 576;
@@ -41,6 +44,9 @@ public:
     void clipPlaying(Clip* clip);
     void clipStopped(Clip* clip);
 
+signals:
+    void videoHoleChanged();
+
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     // Called once, the first time the stage is placed in a window.
@@ -58,4 +64,5 @@ private:
     std::vector<QPointer<Clip>> m_playingClips;
     QPointer<QQuickWindow> m_window;
     bool m_entered = false;
+    QRectF m_videoHole;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "global/StreamVideo.h"
+#include "global/StreamVideoNative.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Movra;
+
+// The two film players of a screen and the choice between them: the native-surface player while
+// the device last reported its native video surface available, else the component player.
+// Every film operation goes to the player of the current path.
+class UtilFilmPlayer : public QObject {
+    Q_OBJECT
+public:
+    // owner: the screen's name for the console lines, e.g. "[MovraIntro]".
+    UtilFilmPlayer(Movra& movra, const QString& owner);
+    ~UtilFilmPlayer() override;
+
+    // Makes both players anew (at every opening of the screen).
+    void create();
+    // Removes the player of the current path and drops both.
+    void removeCurrent();
+
+    bool gNativeVideoAvailable = false;
+    StreamVideoNative* nativePlayer() const { return m_native.get(); }
+    StreamVideo* vidPlayer() const { return m_component.get(); }
+
+    // "playing", "paused", "stopped"; any other text: not ready. "notReady" without players.
+    QString stat() const;
+    double time() const;
+    double duration() const;
+    double bytLoaded() const;
+    double bytTotal() const;
+    // From the start on the native path; on from where it stands on the component path.
+    void play();
+    void pause();
+    void resume();
+    void stop();
+    void seek(double p);
+
+signals:
+    void availabilityChanged(bool available);
+
+private:
+    void setAvailable(bool available);
+
+    Movra& m_movra;
+    QString m_owner;
+    std::unique_ptr<StreamVideoNative> m_native;
+    std::unique_ptr<StreamVideo> m_component;
+};

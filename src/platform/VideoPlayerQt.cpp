@@ -1,0 +1,174 @@
+#include "VideoPlayerQt.h"
+
+#include "VideoView.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryFile>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
+
+VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QObject* parent)
+    : VideoPlayer(parent), m_player(std::make_unique<QMediaPlayer>()), m_sink(std::make_unique<QVideoSink>()),
+      m_network(network) {
+    // Without an output device the film plays silently rather than not at all.
+    if (withSound && !QMediaDevices::audioOutputs().isEmpty()) {
+        m_audio = std::make_unique<QAudioOutput>();
+        m_player->setAudioOutput(m_audio.get());
+    }
+    m_player->setVideoSink(m_sink.get());
+    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &VideoPlayerQt::onFrame);
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
+            [this](QMediaPlayer::PlaybackState s) { onState(int(s)); });
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this,
+            [this](qint64 ms) { emit positionChanged(ms / 1000.0); });
+    connect(m_player.get(), &QMediaPlayer::durationChanged, this,
+            [this](qint64 ms) { emit durationChanged(ms / 1000.0); });
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& text) { fail(text); });
+}
+
+VideoPlayerQt::~VideoPlayerQt() {
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_sink->disconnect(this);
+    m_player->disconnect(this);
+    m_player->stop();
+    m_player.reset();
+    m_sink.reset();
+    m_audio.reset();
+#ifdef __GLIBC__
+    // A film leaves tens of MB of freed decoder buffers behind; give them back to the system
+    // now that the page that played it is closing.
+    malloc_trim(0);
+#endif
+}
+
+void VideoPlayerQt::load(const QString& url) {
+    const QUrl address = QUrl::fromUserInput(url);
+    m_error.clear();
+    m_loaded = m_total = 0;
+    setStatus(Status::Loading);
+    if (address.isLocalFile()) openLocal(address.toLocalFile());
+    else if (address.scheme() == "http" || address.scheme() == "https") download(address);
+    else fail(QStringLiteral("unsupported address ") + url);
+}
+
+void VideoPlayerQt::openLocal(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) return fail(QStringLiteral("no film at ") + path);
+    m_total = m_loaded = info.size();
+    emit progress(m_loaded, m_total);
+    m_player->setSource(QUrl::fromLocalFile(path));
+}
+
+void VideoPlayerQt::download(const QUrl& url) {
+    if (!m_network) return fail(QStringLiteral("no network"));
+    m_file = std::make_unique<QTemporaryFile>();
+    if (!m_file->open()) return fail(QStringLiteral("no room for the film"));
+    m_reply = m_network->get(QNetworkRequest(url));
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] { m_file->write(m_reply->readAll()); });
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 loaded, qint64 total) {
+        m_loaded = loaded;
+        m_total = std::max<qint64>(total, 0);
+        emit progress(m_loaded, m_total);
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &VideoPlayerQt::downloadFinished);
+}
+
+void VideoPlayerQt::downloadFinished() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) return fail(reply->errorString());
+    if (httpStatus < 200 || httpStatus >= 300) return fail(QStringLiteral("HTTP %1").arg(httpStatus));
+    m_file->write(reply->readAll());
+    m_file->flush();
+    m_total = m_loaded = m_file->size();
+    emit progress(m_loaded, m_total);
+    m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
+    if (m_playPending) m_player->play();
+    m_playPending = false;
+}
+
+void VideoPlayerQt::fail(const QString& why) {
+    m_error = why;
+    qCInfo(lcVideo) << "film failed:" << why;
+    setStatus(Status::Invalid);
+}
+
+void VideoPlayerQt::setStatus(Status status) {
+    if (m_status == status) return;
+    m_status = status;
+    emit statusChanged(status);
+}
+
+void VideoPlayerQt::onMediaStatus(int status) {
+    switch (QMediaPlayer::MediaStatus(status)) {
+    case QMediaPlayer::NoMedia: return setStatus(Status::NoMedia);
+    case QMediaPlayer::LoadingMedia: return setStatus(Status::Loading);
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia: return setStatus(Status::Loaded);
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::BufferingMedia: return setStatus(Status::Buffering);
+    case QMediaPlayer::EndOfMedia: return setStatus(Status::EndOfMedia);
+    case QMediaPlayer::InvalidMedia: return fail(m_player->errorString());
+    }
+}
+
+void VideoPlayerQt::onState(int state) {
+    const State next = state == QMediaPlayer::PlayingState  ? State::Playing
+                       : state == QMediaPlayer::PausedState ? State::Paused
+                                                            : State::Stopped;
+    if (next == m_state) return;
+    m_state = next;
+    emit stateChanged(next);
+}
+
+void VideoPlayerQt::onFrame(const QVideoFrame& frame) {
+    if (m_view && frame.isValid()) m_view->showFrame(frame.toImage());
+}
+
+void VideoPlayerQt::play() {
+    if (m_status == Status::Invalid || m_status == Status::NoMedia) return;
+    // A film still on its way starts as soon as it is there.
+    if (m_reply) m_playPending = true;
+    else m_player->play();
+}
+
+void VideoPlayerQt::pause() {
+    m_playPending = false;
+    m_player->pause();
+}
+
+void VideoPlayerQt::stop() {
+    m_playPending = false;
+    m_player->stop();
+}
+void VideoPlayerQt::seek(double seconds) { m_player->setPosition(qint64(std::max(0.0, seconds) * 1000.0)); }
+
+void VideoPlayerQt::setView(VideoView* view) {
+    if (m_view && m_view != view) m_view->clearFrame();
+    m_view = view;
+}
+
+double VideoPlayerQt::position() const { return m_player->position() / 1000.0; }
+double VideoPlayerQt::duration() const { return m_player->duration() / 1000.0; }
