@@ -2,6 +2,7 @@
 // 1080 frames each, and opening a 1080-frame project until its last thumbnail is in the strip
 // (display frames, wall time with the frames ticked back to back, and peak memory).
 
+#include "BenchMeasure.h"
 #include "HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
@@ -37,15 +38,6 @@ QJsonObject record(int id, int frames) {
             {"timeline", timeline}};
 }
 
-// Kilobytes of the process's resident set: now, and the peak so far.
-qint64 statusKb(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').at(0).toLongLong();
-    return 0;
-}
 
 struct Studio {
     HeadlessDevices devices;

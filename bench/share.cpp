@@ -6,6 +6,7 @@
 // Run: bench_share --benchmark_repetitions=3
 
 #include "HeadlessDevices.h"
+#include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/ButtonTouch.h"
@@ -54,13 +55,6 @@ namespace {
 
 constexpr int FILM_FRAMES = 1080;
 
-qint64 statusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 double cpuSeconds() {
     rusage usage{};
@@ -68,38 +62,6 @@ double cpuSeconds() {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A frame as a camera gives it: backdrop, table, moving figures and sensor noise, so that the
-// JPEG is as big as a real one.
-QImage cameraFrame(int n) {
-    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient wall(0, 0, 0, 400);
-    wall.setColorAt(0, QColor(0xD8, 0xC8, 0xA8));
-    wall.setColorAt(1, QColor(0x9A, 0x88, 0x70));
-    painter.fillRect(frame.rect(), wall);
-    painter.fillRect(0, 400, 1024, 176, QColor(0x6A, 0x45, 0x28));
-    for (int k = 0; k < 6; ++k) {
-        const double x = 120 + k * 150 + 40 * std::sin((n + 17 * k) * 0.05);
-        const double y = 300 + 30 * std::cos((n + 11 * k) * 0.07);
-        painter.setPen(QPen(QColor::fromHsv((k * 60) % 360, 160, 90), 4));
-        painter.setBrush(QColor::fromHsv((k * 60 + 20) % 360, 190, 200));
-        painter.drawEllipse(QPointF(x, y), 50 + 5 * k, 70);
-    }
-    painter.end();
-    uint32_t seed = 0x9E3779B9u * uint32_t(n + 1);
-    for (int y = 0; y < frame.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
-        for (int x = 0; x < frame.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int d = int(seed >> 28) - 8;
-            const QRgb p = row[x];
-            row[x] = qRgb(std::clamp(qRed(p) + d, 0, 255), std::clamp(qGreen(p) + d, 0, 255),
-                          std::clamp(qBlue(p) + d, 0, 255));
-        }
-    }
-    return frame;
-}
 
 // The real server on a free loopback port with a fresh data folder.
 struct Server {
