@@ -1,5 +1,7 @@
 #include "PipedProcess.h"
 
+#include "ProcessRunner.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,14 +15,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-namespace {
-std::string tailOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return text.size() > 600 ? text.substr(text.size() - 600) : text;
-}
-} // namespace
 
 PipedProcess::~PipedProcess() {
     closeInput();
@@ -129,6 +123,6 @@ ProcessResult PipedProcess::wait(int timeoutSeconds) {
         return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (result.exitCode != 0) result.error = tailOf(outputFile_);
+    if (result.exitCode != 0) result.error = outputTail(outputFile_);
     return result;
 }

@@ -14,12 +14,13 @@
 
 extern char** environ;
 
-namespace {
-std::string tailOf(const std::string& path) {
+std::string outputTail(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return text.size() > 600 ? text.substr(text.size() - 600) : text;
 }
+
+namespace {
 
 // Waits for the child with a deadline; a pidfd lets poll() do the waiting without a busy loop.
 bool waitWithDeadline(pid_t pid, int timeoutSeconds, int& status, long& peakKilobytes) {
@@ -98,6 +99,6 @@ ProcessResult ProcessRunner::run(const std::vector<std::string>& args, const std
         return result;
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (result.exitCode != 0 && !outputFile.empty()) result.error = tailOf(outputFile);
+    if (result.exitCode != 0 && !outputFile.empty()) result.error = outputTail(outputFile);
     return result;
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// The last 600 bytes of a child's output file: what its failure is reported with.
+std::string outputTail(const std::string& path);
+
 struct ProcessResult {
     bool started = false;
     bool timedOut = false;

@@ -1,89 +1,14 @@
 #include "core/TestApp.h"
 
+#include "core/LoopbackListener.h"
 #include "platform/HttpClient.h"
-
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace {
-
-// One HTTP request as it arrived at the loopback listener.
-struct Received {
-    QByteArray requestLine;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-// A loopback listener that answers every request with a fixed status and body.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(int status = 200, QByteArray body = "ok")
-        : m_status(status), m_body(std::move(body)) {
-        listenForRequests();
-    }
-
-    // Requests are received but never answered until answer is set again.
-    void setAnswering(bool answer) { m_answering = answer; }
-
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
-    }
-    const std::vector<Received>& received() const { return m_received; }
-
-private:
-    void listenForRequests() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    void onData(QTcpSocket* socket) {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0) return;
-        Received request;
-        qsizetype length = 0;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        request.requestLine = lines.value(0).trimmed();
-        for (const QByteArray& line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") length = value.toLongLong();
-            if (name == "content-type") request.contentType = value;
-        }
-        if (buffer.size() < headerEnd + 4 + length) return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        m_received.push_back(request);
-        buffer.clear();
-        if (!m_answering) return;
-        socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Length: %2\r\nConnection: close\r\n\r\n")
-                          .arg(m_status)
-                          .arg(m_body.size())
-                          .toLatin1() +
-                      m_body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    int m_status;
-    QByteArray m_body;
-    bool m_answering = true;
-    std::map<QTcpSocket*, QByteArray> m_buffers;
-    std::vector<Received> m_received;
-};
-
-} // namespace
+using vidora::test::LoopbackListener;
+using Received = LoopbackListener::Received;
 
 TEST(HttpClient, EncodesFormsExactly) {
     struct Case {
@@ -105,7 +30,7 @@ TEST(HttpClient, EncodesFormsExactly) {
 
 TEST(QtHttpClient, PostsTheFormToTheServerAndHandsBackTheReply) {
     vidora::test::ensureApp();
-    LoopbackServer server(200, R"({"success":true})");
+    LoopbackListener server(R"({"success":true})");
     QtHttpClient client;
 
     std::optional<HttpReply> reply;
@@ -130,7 +55,7 @@ TEST(QtHttpClient, ReportsHttpAndTransportFailures) {
     vidora::test::ensureApp();
     QtHttpClient client;
 
-    LoopbackServer failing(500, "broken");
+    LoopbackListener failing("broken", 500, "text/plain");
     std::optional<HttpReply> serverError;
     client.postForm(failing.url("/scripts/data.php"), {{"action", "filmbrowser"}},
                     [&](const HttpReply& r) { serverError = r; });
@@ -162,8 +87,8 @@ TEST(QtHttpClient, ReportsHttpAndTransportFailures) {
 
 TEST(QtHttpClient, DestroyedClientDropsPendingReplies) {
     vidora::test::ensureApp();
-    LoopbackServer server;
-    server.setAnswering(false);
+    LoopbackListener server("ok");
+    server.setStalling(true);
     bool called = false;
     {
         QtHttpClient client;
@@ -171,7 +96,7 @@ TEST(QtHttpClient, DestroyedClientDropsPendingReplies) {
         ASSERT_TRUE(vidora::test::waitFor([&] { return server.received().size() == 1; }));
     }
     // A later request runs to its end; whatever the first one left queued has run by then.
-    server.setAnswering(true);
+    server.setStalling(false);
     QtHttpClient other;
     bool otherDone = false;
     other.postForm(server.url("/"), {{"c", "d"}}, [&](const HttpReply&) { otherDone = true; });
