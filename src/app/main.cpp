@@ -63,13 +63,18 @@ QString findAssets(const QString& given) {
 int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("VIDORA"));
     QCoreApplication::setApplicationName(QStringLiteral("vidora"));
-    StudioApplication app(argc, argv);
-    const Options options = Options::parse(app.arguments());
+    // The command line is read before the window system is asked for, so that --help and a
+    // mistyped option answer also without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Options options = Options::parse(arguments);
     if (options.help || !options.error.isEmpty()) {
         QTextStream(options.help ? stdout : stderr)
             << (options.error.isEmpty() ? "" : options.error + "\n") << Options::usage();
         return options.help ? 0 : 2;
     }
+    StudioApplication app(argc, argv);
 
     QtSystemInfo system;
     QtHttpClient http;
