@@ -54,6 +54,8 @@ bool InputRules::isPlainText(const std::string& text, std::size_t maxChars) {
 
 bool InputRules::isEmail(const std::string& text) {
     if (text.size() < 3 || text.size() > 254 || !isPlainText(text, 254)) return false;
+    // The address ends up on the mail command's command line: it never reads as an option.
+    if (text.front() == '-') return false;
     std::size_t at = text.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= text.size() ||
         text.find('@', at + 1) != std::string::npos)

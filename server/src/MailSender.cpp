@@ -11,10 +11,17 @@ bool MailSender::send(const std::string& recipient, const std::string& subject, 
         log_.info("mail (no --mail-command set) to " + recipient + ": " + subject + " | " + body);
         return true;
     }
+    // The address is outside text: it never begins an option, and "--" ends the command's options
+    // before it, so no address is read as one.
+    if (recipient.empty() || recipient.front() == '-') {
+        log_.error("mail refused: the address begins with '-'");
+        return false;
+    }
     std::vector<std::string> args;
     std::istringstream words(command_);
     for (std::string word; words >> word;)
         args.push_back(word);
+    args.push_back("--");
     args.push_back(recipient);
     std::string message = "To: " + recipient + "\nSubject: " + subject +
                           "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n\n" + body;

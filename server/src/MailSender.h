@@ -4,7 +4,8 @@
 
 class OperatorLog;
 
-// Hands a mail to the operator's mail command (argument vector, message on stdin). Without a
+// Hands a mail to the operator's mail command (argument vector, then "--" and the address, the
+// message on stdin). Without a
 // command the mail goes to the operator's log, so a reset link is never lost on a test box.
 class MailSender {
 public:

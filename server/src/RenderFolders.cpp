@@ -11,7 +11,10 @@
 namespace fs = std::filesystem;
 
 RenderFolders::RenderFolders(std::string root, int maxAgeSeconds)
-    : root_(std::move(root)), maxAge_(maxAgeSeconds) {
+    : root_(fs::absolute(root).lexically_normal().string()), maxAge_(maxAgeSeconds) {
+    // Every path handed to ffmpeg begins with "/", so none of them reads as an option.
+    while (root_.size() > 1 && root_.back() == '/')
+        root_.pop_back();
     fs::create_directories(root_);
 }
 

@@ -115,12 +115,12 @@ TEST_P(Accounts, LoginAttemptsAreLimitedPerAccount) {
 }
 
 TEST_P(Accounts, ForgotMailsAResetLinkThatSetsANewPassword) {
-    // The mail command gets the recipient as its last argument and the mail on stdin.
+    // The mail command gets "--" and the recipient as its last arguments and the mail on stdin.
     std::string mailDir =
         std::filesystem::temp_directory_path() / ("vidora-mail-" + std::to_string(getpid()));
     std::filesystem::create_directories(mailDir);
     std::string script = mailDir + "/mail.sh";
-    std::ofstream(script) << "#!/bin/sh\ncat > \"$(dirname \"$0\")/to-$1.txt\"\n";
+    std::ofstream(script) << "#!/bin/sh\n[ \"$1\" = -- ] || exit 3\ncat > \"$(dirname \"$0\")/to-$2.txt\"\n";
     chmod(script.c_str(), 0755);
     ServerProcess server(databaseArgs({"--mail-command", script}));
     ASSERT_TRUE(account(server, "create", "Eva", "gammel", "eva@skole.dk")["success"].get<bool>());

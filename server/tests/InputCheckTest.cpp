@@ -46,7 +46,7 @@ TEST(InputRules, TextsAndAddresses) {
     EXPECT_FALSE(InputRules::isPlainText("Åse og Bjørn", 11));
     EXPECT_FALSE(InputRules::isPlainText("a\tb", 10));
     EXPECT_TRUE(InputRules::isEmail("lærer@skole.dk"));
-    for (const char* bad : {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c"})
+    for (const char* bad : {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c", "-oQ/tmp/x@skole.dk", "--help@b"})
         EXPECT_FALSE(InputRules::isEmail(bad));
     EXPECT_EQ(InputRules::nameKey("ÆBLE Øje Åse ÄÖÜ"), "æble øje åse äöü");
     EXPECT_EQ(InputRules::nameKey("×"), "×") << "the sign is no letter";
