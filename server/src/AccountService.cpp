@@ -1,6 +1,8 @@
 #include "AccountService.h"
 
+#include "ActionReply.h"
 #include "Clock.h"
+#include "HashingGate.h"
 #include "InputRules.h"
 #include "Limiter.h"
 #include "MailSender.h"
@@ -22,13 +24,21 @@ std::string trimmed(const std::string& text) {
 std::string accountKey(const std::string& name) {
     return InputRules::nameKey(name);
 }
+
+AccountOutcome busyOutcome() {
+    AccountOutcome outcome;
+    outcome.busy = true;
+    outcome.msg = "alert_network_error";
+    outcome.error = ActionReply::kBusy;
+    return outcome;
+}
 } // namespace
 
 AccountService::AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log,
                                MailSender& mail, Limiter& failures, VerificationCache& cache,
-                               const ServerConfig& config)
+                               HashingGate& hashing, const ServerConfig& config)
     : storage_(storage), secrets_(secrets), clock_(clock), log_(log), mail_(mail), failures_(failures),
-      cache_(cache), config_(config) {
+      cache_(cache), hashing_(hashing), config_(config) {
     // Unknown names are checked against this hash so they take as long as known ones.
     decoyHash_ = secrets_.hashPassword(Secrets::randomHex(16)).value_or("");
 }
@@ -58,6 +68,8 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
         outcome.user = *user;
         return outcome;
     }
+    HashingGate::Pass pass = hashing_.enter();
+    if (!pass) return busyOutcome();
     bool good = false;
     if (user)
         good = secrets_.verifyPassword(user->passwordHash, password);
@@ -69,6 +81,7 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
         outcome.error = "unknown name or wrong password";
         return outcome;
     }
+    pass = HashingGate::Pass();
     failures_.clear(key);
     cache_.remember(cacheKey(*user, password), now);
     if (countAsLogin) storage_.noteLogin(user->id, now);
@@ -101,7 +114,10 @@ AccountOutcome AccountService::create(const std::string& name, const std::string
         outcome.error = "name taken";
         return outcome;
     }
+    HashingGate::Pass pass = hashing_.enter();
+    if (!pass) return busyOutcome();
     auto hash = secrets_.hashPassword(password);
+    pass = HashingGate::Pass();
     if (!hash) {
         outcome.msg = "alert_network_error";
         outcome.error = "password hashing failed (memory)";

@@ -6,6 +6,7 @@
 #include <string>
 
 class Clock;
+class HashingGate;
 class MailSender;
 class OperatorLog;
 class Limiter;
@@ -15,6 +16,7 @@ struct ServerConfig;
 
 struct AccountOutcome {
     bool ok = false;
+    bool busy = false; // every hashing slot taken and the queue full: try again in a moment
     UserRecord user;
     std::string msg;   // a language-file key for the app
     std::string error; // for people and the log
@@ -25,7 +27,7 @@ struct AccountOutcome {
 class AccountService {
 public:
     AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
-                   Limiter& failures, VerificationCache& cache, const ServerConfig& config);
+                   Limiter& failures, VerificationCache& cache, HashingGate& hashing, const ServerConfig& config);
 
     AccountOutcome login(const std::string& name, const std::string& password);
     AccountOutcome create(const std::string& name, const std::string& password, const std::string& email);
@@ -47,6 +49,7 @@ private:
     MailSender& mail_;
     Limiter& failures_;
     VerificationCache& cache_;
+    HashingGate& hashing_;
     const ServerConfig& config_;
     std::string decoyHash_;
 };

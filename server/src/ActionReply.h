@@ -8,6 +8,12 @@
 // for the login actions, a "msg" that names a text of the app's language file.
 class ActionReply {
 public:
+    // The refusal of a request the server has no room for now; it goes out as HTTP 503.
+    static constexpr const char* kBusy = "the server is busy; try again in a moment";
+    static nlohmann::json busy() { return failure(kBusy, "alert_network_error"); }
+    static bool isBusy(const nlohmann::json& reply) {
+        return !isSuccess(reply) && reply.value("error", std::string()) == kBusy;
+    }
     static nlohmann::json success() { return nlohmann::json{{"success", true}}; }
     static nlohmann::json failure(const std::string& error, const std::string& msg = {}) {
         nlohmann::json reply{{"success", false}, {"error", error}};

@@ -38,6 +38,7 @@ ExportActions::ExportActions(Storage& storage, AccountService& accounts, Clock& 
 json ExportActions::dispatch(const std::string& action, const httplib::Request& request) {
     AccountOutcome who =
         accounts_.authenticate(requestParam(request, "name"), requestParam(request, "password"));
+    if (who.busy) return ActionReply::busy();
     if (!who.ok) return ActionReply::failure("not logged in: " + who.error, who.msg);
     if (action == "projectnew") return projectNew(who.user, request);
     if (action == "scenenew") return sceneNew(who.user, request);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <set>
@@ -55,9 +56,9 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
       storage_((std::filesystem::create_directories(config_.dataDir),
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
-      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60), verified_(15 * 60, 3 * 3600),
-      mail_(config_.mailCommand, log_),
-      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, config_),
+      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60), accountAttempts_(kAccountAttemptsPerMinute, 60),
+      hashing_(kHashingSlots, kHashingQueue), verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
+      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, hashing_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
@@ -97,10 +98,30 @@ int StudioServer::bind() {
     int port = config_.port == 0 ? http_.bind_to_any_port(config_.bind)
                                  : (http_.bind_to_port(config_.bind, config_.port) ? config_.port : -1);
     if (port > 0) config_.port = port;
+    if (port > 0) widenBacklog(port);
     if (port > 0 && config_.publicUrl.empty() && config_.bind != "127.0.0.1" && config_.bind != "localhost")
         log_.warn("listening on " + config_.bind + " without --public-url: film links will name " +
                   config_.baseUrl() + ", which other devices may not reach");
     return port;
+}
+
+// The HTTP library listens with a backlog of 5: a class of tablets connecting at once would see
+// connections dropped and reset. Listening again on the same socket only widens its queue.
+void StudioServer::widenBacklog(int port) {
+    for (int fd = 0; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage address{};
+        socklen_t addressSize = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0)
+            continue;
+        int bound = address.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port)
+                    : address.ss_family == AF_INET6
+                        ? ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port)
+                        : -1;
+        if (bound == port) ::listen(fd, kListenBacklog);
+    }
 }
 
 bool StudioServer::serve() {
@@ -169,7 +190,12 @@ void StudioServer::routes() {
     const std::size_t uploadLimit = std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024;
     const std::size_t formLimit = 1024 * 1024;
     auto actionHandler = [this](const httplib::Request& request, httplib::Response& response) {
-        replyJson(response, action(request));
+        json reply = action(request);
+        if (ActionReply::isBusy(reply)) {
+            response.status = 503;
+            response.set_header("Retry-After", "2");
+        }
+        replyJson(response, reply);
     };
     http_.Post("/scripts/data.php", FormBody::reader(uploadLimit, actionHandler, tooLarge));
     http_.Get("/scripts/data.php", actionHandler);
@@ -247,6 +273,9 @@ json StudioServer::dispatch(const httplib::Request& request) {
 
 json StudioServer::accountAction(const std::string& action, const httplib::Request& request) {
     const std::string password = requestParam(request, "password");
+    if (!accountAttempts_.record(request.remote_addr, clock_.nowSeconds()))
+        return ActionReply::failure("too many attempts from this address; try again in a minute",
+                                    "alert_login_toomany");
     AccountOutcome outcome;
     if (action == "login")
         outcome = accounts_.login(requestParam(request, "name"), password);
@@ -254,6 +283,7 @@ json StudioServer::accountAction(const std::string& action, const httplib::Reque
         outcome = accounts_.create(requestParam(request, "name"), password, requestParam(request, "email"));
     else
         outcome = accounts_.forgot(requestParam(request, "email"));
+    if (outcome.busy) return ActionReply::busy();
     if (!outcome.ok) return ActionReply::failure(outcome.error, outcome.msg);
     json reply = ActionReply::success();
     if (action == "forgot") return reply;

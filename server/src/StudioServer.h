@@ -4,6 +4,7 @@
 #include "ExpirySweep.h"
 #include "ExportActions.h"
 #include "FilmCatalog.h"
+#include "HashingGate.h"
 #include "MailSender.h"
 #include "RateLimiter.h"
 #include "RenderActions.h"
@@ -40,6 +41,11 @@ public:
 
     static constexpr std::size_t kMaxLogMessageBytes = 16 * 1024;
     static constexpr std::size_t kKeptLogEntries = 100000;
+    // Argon2id takes 64 MB a hash: four at once, sixteen waiting, the rest refused as busy.
+    static constexpr std::size_t kHashingSlots = 4;
+    static constexpr std::size_t kHashingQueue = 16;
+    static constexpr int kListenBacklog = 1024;
+    static constexpr int kAccountAttemptsPerMinute = 120; // a class behind one address fits
 
 private:
     void routes();
@@ -51,6 +57,7 @@ private:
     nlohmann::json logEntry(const httplib::Request& request);
     void serveFile(const std::string& path, const std::string& type, httplib::Response& response);
     void sweepLoop();
+    void widenBacklog(int port);
 
     ServerConfig config_;
     OperatorLog& log_;
@@ -59,6 +66,8 @@ private:
     std::unique_ptr<Storage> storage_;
     StoredRateLimiter loginFailures_; // per account, shared by every process on the database
     RateLimiter logPosts_;            // per address and process
+    RateLimiter accountAttempts_;     // login, create and forgot per address and process
+    HashingGate hashing_;
     VerificationCache verified_;
     MailSender mail_;
     AccountService accounts_;
