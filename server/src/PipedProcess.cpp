@@ -1,8 +1,10 @@
 #include "PipedProcess.h"
 
+#include "ChildWaiter.h"
 #include "ProcessRunner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -62,7 +65,7 @@ bool PipedProcess::start(const std::vector<std::string>& args, const std::string
         return false;
     }
     input_ = input[1];
-    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pidfd_ = ChildWaiter::openPidfd(pid_);
     return true;
 }
 
@@ -91,6 +94,33 @@ void PipedProcess::kill() {
         ::kill(pid_, SIGKILL);
 }
 
+bool PipedProcess::waitUntilExit(int timeoutSeconds, int& status, rusage& usage) {
+    if (pidfd_ >= 0) {
+        if (!ChildWaiter::waitUntilExit(pid_, pidfd_, timeoutSeconds, status, usage)) return false;
+        std::lock_guard lock(mutex_);
+        waited_ = true;
+        return true;
+    }
+    // Without a process file descriptor the reaping and the mark that stops kill() from
+    // signalling the id happen together, so no later process with the same id is hit.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
+            if (done == pid_ || (done < 0 && errno != EINTR)) {
+                waited_ = true;
+                return true;
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
 ProcessResult PipedProcess::wait(int timeoutSeconds) {
     ProcessResult result;
     if (pid_ <= 0 || waited_) {
@@ -98,22 +128,13 @@ ProcessResult PipedProcess::wait(int timeoutSeconds) {
         return result;
     }
     result.started = true;
-    if (pidfd_ >= 0) {
-        pollfd entry{pidfd_, POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&entry, 1, timeoutSeconds * 1000);
-        } while (ready < 0 && errno == EINTR);
-        if (ready == 0) {
-            kill();
-            result.timedOut = true;
-        }
-    }
     int status = 0;
     rusage usage{};
-    while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    {
+    if (!waitUntilExit(timeoutSeconds, status, usage)) {
+        kill();
+        result.timedOut = true;
+        while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
         std::lock_guard lock(mutex_);
         waited_ = true;
     }

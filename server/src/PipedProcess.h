@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     void kill();
 
 private:
+    bool waitUntilExit(int timeoutSeconds, int& status, rusage& usage);
     std::string outputFile_;
     pid_t pid_ = -1;
     int pidfd_ = -1;

@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include "ChildWaiter.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,24 +24,17 @@ std::string outputTail(const std::string& path) {
 
 namespace {
 
-// Waits for the child with a deadline; a pidfd lets poll() do the waiting without a busy loop.
+// Waits for the child with a deadline and kills it there; the child is reaped either way.
 bool waitWithDeadline(pid_t pid, int timeoutSeconds, int& status, long& peakKilobytes) {
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd entry{pidfd, POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&entry, 1, timeoutSeconds * 1000);
-        } while (ready < 0 && errno == EINTR);
-        ::close(pidfd);
-        if (ready == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return false;
-        }
-    }
+    int pidfd = ChildWaiter::openPidfd(pid);
     rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    bool exited = ChildWaiter::waitUntilExit(pid, pidfd, timeoutSeconds, status, usage);
+    if (pidfd >= 0) ::close(pidfd);
+    if (!exited) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
     }
     peakKilobytes = usage.ru_maxrss;
     return true;
