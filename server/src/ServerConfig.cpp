@@ -99,9 +99,12 @@ const std::vector<Option>& options() {
         {"--min-free-mb", "VIDORA_MIN_FREE_MB", "N",
          "free disk space below which uploads are refused (default 256)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.minFreeMegabytes); }},
+#ifdef VIDORA_SERVER_TEST_OPTIONS
+        // Only in the build the tests run: the shipped server neither lists nor accepts it.
         {"--clock-offset-file", "VIDORA_CLOCK_OFFSET_FILE", "FILE",
          "for tests: a file holding seconds that are added to the clock",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.clockOffsetFile); }},
+#endif
     };
     return all;
 }

@@ -120,6 +120,22 @@ TEST_P(LogEndpoint, StoresMessagesWithTimeAndAddressCappedInSizeAndRate) {
     EXPECT_EQ(big.message.substr(big.message.size() - 5), "[cut]");
 }
 
+TEST(ShippedServer, NeitherListsNorTakesTheOptionsMeantForTests) {
+    std::string out = std::filesystem::temp_directory_path() / ("vidora-shipped-" + std::to_string(getpid()));
+    ProcessResult help = ProcessRunner::run({VIDORA_SHIPPED_SERVER_BINARY, "--help"}, {}, out, 30);
+    EXPECT_EQ(help.exitCode, 0);
+    std::string text = TestMedia::readFile(out);
+    EXPECT_NE(text.find("--data"), std::string::npos) << text;
+    EXPECT_EQ(text.find("--clock-offset-file"), std::string::npos) << text;
+    EXPECT_EQ(text.find("VIDORA_CLOCK_OFFSET_FILE"), std::string::npos) << text;
+    EXPECT_EQ(ProcessRunner::run({VIDORA_SHIPPED_SERVER_BINARY, "--data", "x", "--clock-offset-file", out}, {},
+                                 out, 30)
+                  .exitCode,
+              2)
+        << "an unknown option there";
+    std::filesystem::remove(out);
+}
+
 TEST_P(CommandLine, HelpBadFlagsAndABusyPort) {
     std::string out = std::filesystem::temp_directory_path() / ("vidora-help-" + std::to_string(getpid()));
     ProcessResult help = ProcessRunner::run({VIDORA_SERVER_BINARY, "--help"}, {}, out, 30);
@@ -127,6 +143,7 @@ TEST_P(CommandLine, HelpBadFlagsAndABusyPort) {
     std::string text = TestMedia::readFile(out);
     for (const char* flag : {"--port", "--bind", "--data", "--content", "--public-url", "--mail-command"})
         EXPECT_NE(text.find(flag), std::string::npos) << flag;
+    EXPECT_NE(text.find("--clock-offset-file"), std::string::npos) << "the tests' build has it";
     EXPECT_EQ(
         ProcessRunner::run({VIDORA_SERVER_BINARY, "--data", "x", "--port", "http"}, {}, out, 30).exitCode, 2);
     EXPECT_EQ(ProcessRunner::run({VIDORA_SERVER_BINARY, "--port", "1"}, {}, out, 30).exitCode, 2)
