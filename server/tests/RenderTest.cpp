@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 using nlohmann::json;
 
@@ -277,4 +280,38 @@ TEST_P(Render, AFailingFfmpegGivesAFailureReplyAndNoFilm) {
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 404);
     }
+}
+
+TEST_P(Render, TwoRendersOfOneFolderAtOnceNeverRunTwoFfmpegOnTheFilm) {
+    // An ffmpeg that counts the runs writing the film and holds the first until the test lets go.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vidora-twice-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string script = (dir / "ffmpeg.sh").string();
+    std::ofstream(script) << "#!/bin/sh\nfor last; do :; done\nd=$(dirname \"$0\")\n"
+                             "case \"$last\" in *film.mp4.part)\n  echo run >> \"$d/runs\"\n"
+                             "  while [ ! -e \"$d/release\" ]; do sleep 0.01; done;;\nesac\nexit 1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ServerProcess server(databaseArgs({"--ffmpeg", script}));
+    std::string folder = newFolder(server);
+    ASSERT_TRUE(uploadFrame(server, folder, "1", TestMedia::jpegs(1)[0])["success"].get<bool>());
+    const std::map<std::string, std::string> request = {
+        {"name", "apprender"}, {"action", "apptmp_render"}, {"folder", folder}, {"fps", "12"}};
+    std::string firstReply;
+    std::thread first([&] {
+        httplib::Client client(server.baseUrl());
+        client.set_read_timeout(std::chrono::seconds(60));
+        auto reply = client.Post("/scripts/data.php", httplib::Params(request.begin(), request.end()));
+        firstReply = reply ? reply->body : "no reply";
+    });
+    while (!std::filesystem::exists(dir / "runs")) // the first render's ffmpeg is running
+        std::this_thread::yield();
+    json second = server.action(request);
+    std::ofstream(dir / "release") << "go";
+    first.join();
+    EXPECT_FALSE(second["success"].get<bool>());
+    EXPECT_EQ(second.value("error", ""), "this film is being rendered already");
+    EXPECT_EQ(TestMedia::readFile((dir / "runs").string()), "run\n") << "one ffmpeg on the film";
+    EXPECT_NE(firstReply.find("\"success\":false"), std::string::npos) << firstReply;
+    std::filesystem::remove_all(dir);
 }
