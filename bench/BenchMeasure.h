@@ -10,11 +10,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
+#include <QEventLoop>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 // A field of /proc/self/status in kB.
 inline qint64 statusKb(const char* field) {
@@ -65,4 +68,21 @@ inline QImage cameraFrame(int n) {
         }
     }
     return frame;
+}
+
+// The event loop on real time until pred holds or timeoutMs have passed; pred (and sample, when
+// given) is checked every periodMs. Returns pred().
+inline bool runEventsUntil(const std::function<bool()>& pred, int timeoutMs, int periodMs = 10,
+                           const std::function<void()>& sample = {}) {
+    if (pred()) return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (sample) sample();
+        if (pred()) loop.quit();
+    });
+    check.start(periodMs);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pred();
 }

@@ -57,7 +57,7 @@ struct Studio {
         host = std::make_unique<StudioHost>(platform);
         frameClock.start();
         host->window()->show();
-        runUntil([this] { return movra()->startupComplete(); }, 30000);
+        runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
         for (int id = 1; id <= FILM_FRAMES; ++id) {
             const QString path = "project1/img" + QString::number(id) + ".jpg";
             timeline.push_back({id, movra()->files().getFileURL(FilesReadWrite::APP_STORAGE, path)});
@@ -77,19 +77,6 @@ struct Studio {
     }
     Movra* movra() const { return host->movra(); }
     // The event loop, as the running application has it, until pred holds.
-    // It sleeps between events; pred is checked every 10 ms.
-    static bool runUntil(const std::function<bool()>& pred, int timeoutMs) {
-        if (pred()) return true;
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, [&] {
-            if (pred()) loop.quit();
-        });
-        check.start(10);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        return pred();
-    }
 };
 
 Studio* theStudio = nullptr;
@@ -130,7 +117,7 @@ void BM_Replay1080FramesAt12(benchmark::State& state) {
                 done = true;
             });
         });
-        if (!Studio::runUntil([&] { return done; }, 200000)) state.SkipWithError("the replay did not end");
+        if (!runEventsUntil([&] { return done; }, 200000)) state.SkipWithError("the replay did not end");
         peakKb = statusKb("VmHWM:");
         QObject::disconnect(counting);
         player->closePlayer();

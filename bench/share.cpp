@@ -105,10 +105,10 @@ struct Studio {
         host = std::make_unique<StudioHost>(platform);
         frameClock.start();
         host->window()->show();
-        runUntil([this] { return movra()->startupComplete(); }, 30'000);
+        runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->selectProject(1);
-        runUntil([this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; }, 60'000);
-        runUntil([] { return false; }, 500);
+        runEventsUntil([this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; }, 60'000, 5);
+        runEventsUntil([] { return false; }, 500, 5);
     }
     void writeFilm() {
         JpegCodec codec;
@@ -143,20 +143,6 @@ struct Studio {
         movra()->pointer().press(p);
         movra()->pointer().release(p);
     }
-    // The event loop until pred holds; each turn also samples the resident size.
-    bool runUntil(const std::function<bool()>& pred, int timeoutMs, qint64* maxRssKb = nullptr) {
-        if (pred()) return true;
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, [&] {
-            if (maxRssKb) *maxRssKb = std::max(*maxRssKb, statusKb("VmRSS:"));
-            if (pred()) loop.quit();
-        });
-        check.start(5);
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        return pred();
-    }
 };
 
 Studio* theStudio = nullptr;
@@ -177,7 +163,7 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
         s.tap(render->btnOK);
         const QString image = s.movra()->localText.getTekst("server_render_status_image");
         const QString rendering = s.movra()->localText.getTekst("server_render_status_rendering");
-        s.runUntil([&] {
+        runEventsUntil([&] {
             const QString line = render->progressText();
             if (line.startsWith(image)) {
                 // What the allocator keeps of the freed sound buffers is given back once, so that
@@ -190,7 +176,7 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
             }
             if (line == rendering && uploadsMs == 0) uploadsMs = double(elapsed.elapsed());
             return render->oRenderProject.status != "rendering";
-        }, 600'000, &maxKb);
+        }, 600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
@@ -214,7 +200,7 @@ void BM_OnlineExport1080Frames(benchmark::State& state) {
     s.http.postForm(QUrl(s.server.base + "/scripts/data.php"),
                     {{"name", "Bench"}, {"password", "pw"}, {"email", "b@example.org"}, {"action", "create"}},
                     [&](const HttpReply& r) { created = r; });
-    s.runUntil([&] { return created.has_value(); }, 20'000);
+    runEventsUntil([&] { return created.has_value(); }, 20'000, 5);
     MovraExportServer* exporter = s.movra()->mcExport;
     MovraLogin* login = s.movra()->mcLogin;
     double wallMs = 0, cpu = 0;
@@ -230,7 +216,7 @@ void BM_OnlineExport1080Frames(benchmark::State& state) {
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(login->btnOK);
-        s.runUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, &maxKb);
+        runEventsUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (exporter->oExportProject.status != "done") state.SkipWithError("the export did not finish");
