@@ -37,7 +37,7 @@ int AccountSweep::runIfDue(std::int64_t now) {
 }
 
 int AccountSweep::sweep(std::int64_t now) {
-    const std::int64_t idleSince = now - kIdleSeconds;
+    const std::int64_t idleSince = now - kIdleSeconds - 1; // more than 183 days ago
     int removed = 0;
     try {
         for (int batch = 0; batch < kMaxBatches; ++batch) {
