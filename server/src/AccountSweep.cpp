@@ -47,9 +47,9 @@ int AccountSweep::sweep(std::int64_t now) {
                 if (!account) continue; // logged in a moment ago
                 removeFiles(*account);
                 ++removed;
-                log_.info("accounts: deleted user " + std::to_string(id) + ", not logged in for 183 days, with " +
-                          std::to_string(account->imageFiles.size()) + " images and " +
-                          std::to_string(account->soundFiles.size()) + " sounds");
+                log_.info("accounts: deleted user " + std::to_string(id) +
+                          ", not logged in for 183 days, with " + std::to_string(account->imageFiles.size()) +
+                          " images and " + std::to_string(account->soundFiles.size()) + " sounds");
             }
             if (ids.size() < kBatch) break;
         }

@@ -136,7 +136,8 @@ void PostgresStorage::noteLogin(std::int64_t userId, std::int64_t now) {
 
 std::vector<std::int64_t> PostgresStorage::idleUsers(std::int64_t idleSince, std::size_t limit) {
     auto rows = with([&](PostgresConnection& db) {
-        return db.run("idle_users", "SELECT id FROM users WHERE last_login <= $1 ORDER BY last_login, id LIMIT $2",
+        return db.run("idle_users",
+                      "SELECT id FROM users WHERE last_login <= $1 ORDER BY last_login, id LIMIT $2",
                       {str(idleSince), str(static_cast<std::int64_t>(limit))});
     });
     std::vector<std::int64_t> found;
@@ -165,7 +166,8 @@ std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userI
         for (int row = 0; row < sounds.size(); ++row)
             account.soundFiles.push_back(sounds.text(row, 0));
         db.run("drop_owned_images",
-               "DELETE FROM images WHERE owner_id = $1 OR project_id IN (SELECT id FROM projects WHERE owner_id = $1)",
+               "DELETE FROM images WHERE owner_id = $1 OR project_id IN (SELECT id FROM projects WHERE "
+               "owner_id = $1)",
                {id});
         db.run("drop_owned_scenes",
                "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1)", {id});

@@ -54,13 +54,14 @@ bool logsIn(ServerProcess& server, const std::string& name) {
 
 // A project with a scene, a recording and two frames, as the online export leaves it.
 void exportWork(ServerProcess& server, Account& account) {
-    account.project = as(server, account.name, {{"action", "projectnew"}, {"title", "Film"}, {"format", "ipad"}})
-                          ["project"]["ID"];
+    account.project = as(server, account.name,
+                         {{"action", "projectnew"}, {"title", "Film"}, {"format", "ipad"}})["project"]["ID"];
     account.scene = as(server, account.name,
-                       {{"action", "scenenew"}, {"projectID", std::to_string(account.project)}, {"title", "S"}})
-                        ["scene"]["ID"];
-    account.sound = uploadAs(server, account.name, {{"action", "soundsave"}, {"catID", "4"}}, TestMedia::wav(0.2))
-                        ["snd"]["ID"];
+                       {{"action", "scenenew"},
+                        {"projectID", std::to_string(account.project)},
+                        {"title", "S"}})["scene"]["ID"];
+    account.sound = uploadAs(server, account.name, {{"action", "soundsave"}, {"catID", "4"}},
+                             TestMedia::wav(0.2))["snd"]["ID"];
     for (const std::string& jpeg : TestMedia::jpegs(2, 160, 90))
         account.images.push_back(uploadAs(server, account.name,
                                           {{"action", "imagesave"},
@@ -100,7 +101,8 @@ TEST_P(AccountSweeping, SixMonthsWithoutALoginDeleteTheAccountWithAllItOwned) {
     ASSERT_EQ(idle.images.size(), 2u);
 
     auto storage = openStorage(server);
-    std::vector<std::string> files = {server.dataDir() + "/media/sounds/" + storage->findSound(idle.sound)->file};
+    std::vector<std::string> files = {server.dataDir() + "/media/sounds/" +
+                                      storage->findSound(idle.sound)->file};
     for (long long image : idle.images)
         files.push_back(server.dataDir() + "/media/images/" + storage->findImage(image)->file);
     for (const std::string& file : files)

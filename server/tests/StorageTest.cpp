@@ -161,7 +161,8 @@ TEST_P(StorageTest, AnIdleAccountGoesWithEverythingItOwnsAndNothingElse) {
     db().addResetToken(idle, "token", 9000);
     db().addAttempt(InputRules::nameKey("Gammel"), 150, 0);
 
-    EXPECT_EQ(db().idleUsers(1000, 10), std::vector<std::int64_t>{idle}) << "a login or a later creation counts";
+    EXPECT_EQ(db().idleUsers(1000, 10), std::vector<std::int64_t>{idle})
+        << "a login or a later creation counts";
     auto removed = db().deleteIdleUser(idle, 1000);
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->imageFiles, std::vector<std::string>{"i1.jpg"});
