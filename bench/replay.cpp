@@ -12,6 +12,8 @@
 #include "global/FilesReadWrite.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
+#include "movra/MovraIntro.h"
+#include "movra/MovraUtilWait.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
 #include "platform/JpegCodec.h"
@@ -58,6 +60,9 @@ struct Studio {
         frameClock.start();
         host->window()->show();
         runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
+        // The replay runs in the studio, as a child plays a film: the start page and its film are closed.
+        movra()->showPage(Movra::Page::App);
+        runEventsUntil([this] { return !movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); }, 30000);
         for (int id = 1; id <= FILM_FRAMES; ++id) {
             const QString path = "project1/img" + QString::number(id) + ".jpg";
             timeline.push_back({id, movra()->files().getFileURL(FilesReadWrite::APP_STORAGE, path)});

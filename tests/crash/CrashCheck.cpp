@@ -18,6 +18,7 @@
 #include <QTextStream>
 
 #include <exception>
+#include <map>
 
 namespace {
 
@@ -57,7 +58,7 @@ struct Checker {
         return {};
     }
 
-    void checkSettings() {
+    void checkSettingsFile() {
         const QByteArray text = readAll(dir + "/settings.json");
         if (text.isEmpty() && !QFile::exists(dir + "/settings.json")) return;
         if (!QJsonDocument::fromJson(text).isObject()) {
@@ -103,6 +104,33 @@ struct Checker {
         problem(path.section('/', -2) + " does not decode");
     }
 
+    static QString settingOf(const QJsonObject& record, const QString& field) {
+        const QJsonValue value = record.value(field);
+        return value.isString() ? value.toString() : QString::number(value.toInt());
+    }
+
+    // Every listed project's settings as stored; an acknowledged one must hold one of its values.
+    void checkSettings(const QJsonArray& list, const SettingValues& required) {
+        static const QString fields[] = {QStringLiteral("title"), QStringLiteral("fps"), QStringLiteral("bgtrackID")};
+        std::map<int, QJsonObject> records;
+        for (const QJsonValue& value : list) {
+            const QJsonObject record = value.toObject();
+            const int project = record.value("id").toInt();
+            records[project] = record;
+            for (const QString& field : fields)
+                result.settings[{project, field}] = {settingOf(record, field)};
+        }
+        for (const auto& [key, allowed] : required) {
+            const auto record = records.find(key.first);
+            const QString stored = record == records.end() ? QStringLiteral("(no project)")
+                                                           : settingOf(record->second, key.second);
+            if (allowed.count(stored)) continue;
+            ++result.settingsLost;
+            problem(QStringLiteral("project %1 %2 is \"%3\", acknowledged \"%4\"")
+                        .arg(key.first).arg(key.second, stored, QStringList(allowed.begin(), allowed.end()).join("\" or \"")));
+        }
+    }
+
     void checkRequired(const FrameSet& required) {
         for (const FrameKey& frame : required)
             if (!result.stored.count(frame)) {
@@ -130,11 +158,13 @@ struct Checker {
 
 } // namespace
 
-CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required) {
+CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required,
+                                   const SettingValues& requiredSettings) {
     Checker checker(storageDir);
     const QJsonArray list = checker.readList();
-    checker.checkSettings();
+    checker.checkSettingsFile();
     checker.checkFrames(list);
+    checker.checkSettings(list, requiredSettings);
     checker.checkRequired(required);
     checker.checkStart(list);
     checker.result.leftoverTemps = countTemporaries(storageDir);
@@ -161,4 +191,32 @@ FrameSet readFrameSet(const QString& path) {
         if (parts.size() == 2) frames.insert({parts[0].toInt(), parts[1].toInt()});
     }
     return frames;
+}
+
+// One line per setting: project, field and its values, separated by tabs.
+bool writeSettings(const QString& path, const SettingValues& settings) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QTextStream out(&file);
+    for (const auto& [key, values] : settings) {
+        out << key.first << '\t' << key.second;
+        for (const QString& value : values)
+            out << '\t' << value;
+        out << '\n';
+    }
+    return true;
+}
+
+SettingValues readSettings(const QString& path) {
+    SettingValues settings;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return settings;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QStringList parts = line.split('\t');
+        if (parts.size() < 3) continue;
+        std::set<QString>& values = settings[{parts[0].toInt(), parts[1]}];
+        for (qsizetype i = 2; i < parts.size(); ++i)
+            values.insert(parts[i]);
+    }
+    return settings;
 }

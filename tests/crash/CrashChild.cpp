@@ -173,21 +173,25 @@ private:
     }
     void rename() {
         const int project = currentId();
-        report("B rename " + std::to_string(project));
-        movra()->updateProjectTitle(project, QStringLiteral("Film %1").arg(pick(1000)));
-        report("D rename " + std::to_string(project) + " 0");
+        const QString title = QStringLiteral("Film %1").arg(pick(1000));
+        changeSetting(project, "title", title, [&] { movra()->updateProjectTitle(project, title); });
     }
     void frameRate() {
         static const int rates[] = {1, 2, 3, 4, 6, 12};
-        report("B fps " + std::to_string(currentId()));
-        movra()->updateCurrentProjectFPS(rates[pick(6)]);
-        report("D fps " + std::to_string(currentId()) + " 0");
+        const int fps = rates[pick(6)];
+        changeSetting(currentId(), "fps", QString::number(fps), [&] { movra()->updateCurrentProjectFPS(fps); });
     }
     void backgroundTrack() {
         const auto& tracks = SoundCatalogue::backgroundTracks();
-        report("B bgtrack " + std::to_string(currentId()));
-        movra()->setBackgroundTrack(pick(3) == 0 ? 0 : tracks[size_t(pick(int(tracks.size())))].id);
-        report("D bgtrack " + std::to_string(currentId()) + " 0");
+        const int id = pick(3) == 0 ? 0 : tracks[size_t(pick(int(tracks.size())))].id;
+        changeSetting(currentId(), "bgtrackID", QString::number(id), [&] { movra()->setBackgroundTrack(id); });
+    }
+    template <typename Change>
+    void changeSetting(int project, const char* field, const QString& value, Change change) {
+        const std::string what = std::to_string(project) + " " + field + " " + value.toStdString();
+        report("B set " + what);
+        change();
+        report("D set " + what);
     }
     void recording() {
         report("B recording " + std::to_string(currentId()));

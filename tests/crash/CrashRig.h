@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -13,10 +14,14 @@
 // A frame: project id and image id.
 using FrameKey = std::pair<int, int>;
 using FrameSet = std::set<FrameKey>;
+// A project's setting in the list ("title", "fps", "bgtrackID") and the values it may have.
+using SettingKey = std::pair<int, QString>;
+using SettingValues = std::map<SettingKey, std::set<QString>>;
 
 // The child: starts the studio on storageDir and works in a loop chosen by seed until killed.
 // Each line on fd is "B <op> ..." before an operation and "D <op> <project> <image>" once it is
-// done (for a capture: once the frame is stored for good).
+// done (for a capture: once the frame is stored for good). A setting's change is
+// "B set <project> <field> <value>" before and "D set <project> <field> <value>" once done.
 int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd);
 
 // What the checker found.
@@ -24,13 +29,18 @@ struct CrashCheckResult {
     int framesLost = 0;       // required frames that the list does not name or whose files are gone
     int filesUnreadable = 0;  // files that exist but do not decode
     int leftoverTemps = 0;    // temporary files after the studio started again
+    int settingsLost = 0;     // acknowledged titles, frame rates and tracks the list does not hold
     bool appStarted = false;  // the studio started and its start page shows the films
     FrameSet stored;          // the frames the list names, with both files readable
+    SettingValues settings;   // every listed project's settings as stored (one value each)
     QString problems;         // one line per finding
 };
 
 // The checker, in a fresh process: the storage against the frames that must be there.
-CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required);
-// Reads and writes the frame sets that the parent hands the checker.
+CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required,
+                                   const SettingValues& requiredSettings);
+// Reads and writes the frame sets and settings that the parent and the checker hand each other.
 bool writeFrameSet(const QString& path, const FrameSet& frames);
 FrameSet readFrameSet(const QString& path);
+bool writeSettings(const QString& path, const SettingValues& settings);
+SettingValues readSettings(const QString& path);

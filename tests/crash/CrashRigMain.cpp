@@ -1,7 +1,8 @@
 // The crash rig. Without arguments of its own it runs the seeded short version (as in the test
 // suite); --kills N --seed S chooses the length, --keep leaves the storage for a look.
 //   crash_rig [--kills N] [--seed S] [--keep]
-// The child and the checker are this program again (--child DIR SEED, --check DIR REQUIRED OUT).
+// The child and the checker are this program again (--child DIR SEED,
+// --check DIR REQUIRED STORED REQUIRED_SETTINGS STORED_SETTINGS).
 
 #include "CrashRig.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -36,17 +38,21 @@ struct Totals {
     int framesLost = 0;
     int filesUnreadable = 0;
     int leftoverTemps = 0;
+    int settingsLost = 0;
     int appFailures = 0;
 };
 
-// What the parent knows of the frames: those acknowledged, and the operations begun but not done.
+// What the parent knows of the frames and settings: those acknowledged, and the operations begun
+// but not done.
 class Model {
 public:
     void line(const std::string& text, Totals& totals) {
         std::istringstream in(text);
         std::string kind, op;
         int project = 0, image = 0;
-        in >> kind >> op >> project >> image;
+        in >> kind >> op >> project;
+        if (op == "set") return setting(kind, project, in, totals);
+        in >> image;
         if (kind == "B") {
             if (op == "delframe") m_inFlight = {project, image};
             if (op == "delproject") m_inFlightProject = project;
@@ -61,8 +67,30 @@ public:
         }
         if (op == "delproject") {
             std::erase_if(m_frames, [project](const FrameKey& f) { return f.first == project; });
+            std::erase_if(m_settings, [project](const auto& s) { return s.first.first == project; });
             m_inFlightProject = 0;
         }
+    }
+    // A setting holds its acknowledged value, or the value of a change under way.
+    void setting(const std::string& kind, int project, std::istringstream& in, Totals& totals) {
+        std::string field, value;
+        in >> field >> std::ws;
+        std::getline(in, value);
+        Setting& setting = m_settings[{project, QString::fromStdString(field)}];
+        if (kind == "B") setting.inFlight = QString::fromStdString(value);
+        if (kind != "D") return;
+        ++totals.acknowledged;
+        setting.acknowledged = QString::fromStdString(value);
+        setting.inFlight.reset();
+    }
+    SettingValues requiredSettings() const {
+        SettingValues values;
+        for (const auto& [key, setting] : m_settings) {
+            if (!setting.acknowledged || key.first == m_inFlightProject) continue;
+            values[key].insert(*setting.acknowledged);
+            if (setting.inFlight) values[key].insert(*setting.inFlight);
+        }
+        return values;
     }
     // The frames that must survive: the acknowledged ones but those an unfinished deletion takes.
     FrameSet required() const {
@@ -71,14 +99,22 @@ public:
         std::erase_if(frames, [this](const FrameKey& f) { return f.first == m_inFlightProject; });
         return frames;
     }
-    void rebase(const FrameSet& stored) {
+    void rebase(const FrameSet& stored, const SettingValues& settings) {
         m_frames = stored;
         m_inFlight = {};
         m_inFlightProject = 0;
+        m_settings.clear();
+        for (const auto& [key, values] : settings)
+            if (!values.empty()) m_settings[key].acknowledged = *values.begin();
     }
 
 private:
+    struct Setting {
+        std::optional<QString> acknowledged;
+        std::optional<QString> inFlight;
+    };
     FrameSet m_frames;
+    std::map<SettingKey, Setting> m_settings;
     FrameKey m_inFlight{0, 0};
     int m_inFlightProject = 0;
 };
@@ -158,12 +194,17 @@ bool runOnce(const QString& storage, std::uint32_t seed, std::mt19937& rng, Mode
 bool check(const QString& storage, const QString& work, Model& model, Totals& totals, int round) {
     const QString requiredFile = work + "/required.txt";
     const QString storedFile = work + "/stored.txt";
+    const QString settingsFile = work + "/settings.txt";
+    const QString storedSettingsFile = work + "/stored-settings.txt";
     writeFrameSet(requiredFile, model.required());
+    writeSettings(settingsFile, model.requiredSettings());
     QFile::remove(storedFile);
+    QFile::remove(storedSettingsFile);
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t checker = spawn({self(), "--check", storage.toStdString(), requiredFile.toStdString(),
-                                 storedFile.toStdString()},
+                                 storedFile.toStdString(), settingsFile.toStdString(),
+                                 storedSettingsFile.toStdString()},
                                 fds[1]);
     close(fds[1]);
     std::string out;
@@ -174,9 +215,10 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     int status = 0;
     waitpid(checker, &status, 0);
     std::istringstream in(out);
-    int lost = 0, unreadable = 0, temps = 0, started = 0;
-    in >> lost >> unreadable >> temps >> started;
+    int lost = 0, unreadable = 0, temps = 0, started = 0, settingsLost = 0;
+    in >> lost >> unreadable >> temps >> started >> settingsLost;
     totals.framesLost += lost;
+    totals.settingsLost += settingsLost;
     totals.filesUnreadable += unreadable;
     totals.leftoverTemps += temps;
     totals.appFailures += started ? 0 : 1;
@@ -184,7 +226,7 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     std::getline(in, rest);
     std::string problems((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!problems.empty()) std::fprintf(stderr, "after kill %d:\n%s", round, problems.c_str());
-    model.rebase(readFrameSet(storedFile));
+    model.rebase(readFrameSet(storedFile), readSettings(storedSettingsFile));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -201,21 +243,24 @@ int runParent(int kills, std::uint32_t seed, bool keep) {
         if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals) && ++selfEnded > 3) break;
         check(storage, work.path(), model, totals, round);
     }
-    std::printf("kills %d, operations acknowledged %d, frames lost %d, files unreadable %d, "
-                "temporary files left %d, failed start-ups %d\n",
-                totals.kills, totals.acknowledged, totals.framesLost, totals.filesUnreadable,
-                totals.leftoverTemps, totals.appFailures);
+    std::printf("kills %d, operations acknowledged %d, frames lost %d, settings lost %d, "
+                "files unreadable %d, temporary files left %d, failed start-ups %d\n",
+                totals.kills, totals.acknowledged, totals.framesLost, totals.settingsLost,
+                totals.filesUnreadable, totals.leftoverTemps, totals.appFailures);
     if (keep) std::printf("storage kept in %s\n", qPrintable(storage));
-    const bool ok = totals.kills == kills && totals.framesLost == 0 && totals.filesUnreadable == 0 &&
+    const bool ok = totals.kills == kills && totals.framesLost == 0 && totals.settingsLost == 0 &&
+                    totals.filesUnreadable == 0 &&
                     totals.leftoverTemps == 0 && totals.appFailures == 0 && selfEnded == 0;
     return ok ? 0 : 1;
 }
 
-int runCheck(const QString& storage, const QString& requiredFile, const QString& storedFile) {
-    const CrashCheckResult result = checkCrashStorage(storage, readFrameSet(requiredFile));
-    writeFrameSet(storedFile, result.stored);
-    std::printf("%d %d %d %d\n%s", result.framesLost, result.filesUnreadable, result.leftoverTemps,
-                result.appStarted ? 1 : 0, qPrintable(result.problems));
+int runCheck(const QStringList& files) {
+    const QString storage = files[0];
+    const CrashCheckResult result = checkCrashStorage(storage, readFrameSet(files[1]), readSettings(files[3]));
+    writeFrameSet(files[2], result.stored);
+    writeSettings(files[4], result.settings);
+    std::printf("%d %d %d %d %d\n%s", result.framesLost, result.filesUnreadable, result.leftoverTemps,
+                result.appStarted ? 1 : 0, result.settingsLost, qPrintable(result.problems));
     return 0;
 }
 
@@ -236,7 +281,7 @@ int main(int argc, char** argv) {
         // The pipe is stdout; the studio's own messages go to stderr.
         return runCrashChild(args[2], std::uint32_t(args[3].toULong()), STDOUT_FILENO);
     }
-    if (args.size() >= 5 && args[1] == "--check") return runCheck(args[2], args[3], args[4]);
+    if (args.size() >= 7 && args[1] == "--check") return runCheck(args.mid(2, 5));
     int kills = 20;
     std::uint32_t seed = 12;
     bool keep = false;
