@@ -134,6 +134,53 @@ void PostgresStorage::noteLogin(std::int64_t userId, std::int64_t now) {
     });
 }
 
+std::vector<std::int64_t> PostgresStorage::idleUsers(std::int64_t idleSince, std::size_t limit) {
+    auto rows = with([&](PostgresConnection& db) {
+        return db.run("idle_users",
+                      "SELECT id FROM users WHERE last_login <= $1 ORDER BY last_login, id LIMIT $2",
+                      {str(idleSince), str(static_cast<std::int64_t>(limit))});
+    });
+    std::vector<std::int64_t> found;
+    for (int row = 0; row < rows.size(); ++row)
+        found.push_back(rows.integer(row, 0));
+    return found;
+}
+
+std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userId, std::int64_t idleSince) {
+    std::optional<RemovedAccount> removed;
+    transaction([&](PostgresConnection& db) {
+        // The row lock makes a login at this moment wait, and then find the account gone.
+        auto check = db.run("lock_idle_user",
+                            "SELECT name_key FROM users WHERE id = $1 AND last_login <= $2 FOR UPDATE",
+                            {str(userId), str(idleSince)});
+        if (check.size() == 0) return; // gone, or logged in since the list was made
+        const std::string id = str(userId);
+        RemovedAccount account{userId, {}, {}};
+        auto images = db.run("owned_images",
+                             "SELECT file FROM images WHERE owner_id = $1 OR project_id IN "
+                             "(SELECT id FROM projects WHERE owner_id = $1)",
+                             {id});
+        for (int row = 0; row < images.size(); ++row)
+            account.imageFiles.push_back(images.text(row, 0));
+        auto sounds = db.run("owned_sounds", "SELECT file FROM sounds WHERE owner_id = $1", {id});
+        for (int row = 0; row < sounds.size(); ++row)
+            account.soundFiles.push_back(sounds.text(row, 0));
+        db.run("drop_owned_images",
+               "DELETE FROM images WHERE owner_id = $1 OR project_id IN (SELECT id FROM projects WHERE "
+               "owner_id = $1)",
+               {id});
+        db.run("drop_owned_scenes",
+               "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1)", {id});
+        db.run("drop_owned_projects", "DELETE FROM projects WHERE owner_id = $1", {id});
+        db.run("drop_owned_sounds", "DELETE FROM sounds WHERE owner_id = $1", {id});
+        db.run("drop_user_tokens", "DELETE FROM reset_tokens WHERE user_id = $1", {id});
+        db.run("drop_user_attempts", "DELETE FROM attempts WHERE attempt_key = $1", {check.text(0, 0)});
+        db.run("drop_user", "DELETE FROM users WHERE id = $1", {id});
+        removed = std::move(account);
+    });
+    return removed;
+}
+
 void PostgresStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest,
                                     std::int64_t expires) {
     transaction([&](PostgresConnection& db) {

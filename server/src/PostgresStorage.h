@@ -26,6 +26,8 @@ public:
     std::vector<UserRecord> findUsersByEmail(const std::string& email) override;
     void setPasswordHash(std::int64_t userId, const std::string& passwordHash) override;
     void noteLogin(std::int64_t userId, std::int64_t now) override;
+    std::vector<std::int64_t> idleUsers(std::int64_t idleSince, std::size_t limit) override;
+    std::optional<RemovedAccount> deleteIdleUser(std::int64_t userId, std::int64_t idleSince) override;
     void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) override;
     std::optional<std::int64_t> takeResetToken(const std::string& tokenDigest, std::int64_t now) override;
     std::int64_t createProject(std::int64_t ownerId, const std::string& title, const std::string& format,

@@ -67,12 +67,17 @@ CREATE TABLE render_bytes (folder TEXT PRIMARY KEY, bytes BIGINT NOT NULL, first
 CREATE INDEX render_bytes_seen ON render_bytes(first_seen);
 CREATE TABLE periodic_tasks (task TEXT PRIMARY KEY, last_run BIGINT NOT NULL);
 )SQL";
+
+// Version 3: the daily sweep of idle accounts looks accounts up by their last login. The column
+// has been kept since version 1 (set at creation and at every login), so no row changes.
+const char* kIdleIndex3 = "CREATE INDEX users_last_login ON users(last_login);";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
     static const std::vector<SchemaMigration> steps = {
         {1, kSqlite1, kPostgres1},
         {2, kShared2, kShared2},
+        {3, kIdleIndex3, kIdleIndex3},
     };
     return steps;
 }

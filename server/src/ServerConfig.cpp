@@ -83,7 +83,8 @@ const std::vector<Option>& options() {
         {"--expiry-hours", "VIDORA_EXPIRY_HOURS", "N", "age at which render folders are deleted (default 24)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 24 * 365, c.expiryHours); }},
         {"--sweep-interval", "VIDORA_SWEEP_INTERVAL", "SECONDS",
-         "how often expired render folders are looked for (default 600)",
+         "how often expired render folders are looked for, and whether the daily sweep of idle "
+         "accounts is due (default 600)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 86400, c.sweepSeconds); }},
         {"--encoder-idle", "VIDORA_ENCODER_IDLE", "SECONDS",
          "a folder's frames are encoded as they upload; its encoder stops after this long without a "

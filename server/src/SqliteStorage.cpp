@@ -128,6 +128,54 @@ void SqliteStorage::noteLogin(std::int64_t userId, std::int64_t now) {
     SqliteStatement(db_, "UPDATE users SET last_login = ? WHERE id = ?").bind(1, now).bind(2, userId).run();
 }
 
+std::vector<std::int64_t> SqliteStorage::idleUsers(std::int64_t idleSince, std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT id FROM users WHERE last_login <= ? ORDER BY last_login, id LIMIT ?");
+    select.bind(1, idleSince).bind(2, static_cast<std::int64_t>(limit));
+    std::vector<std::int64_t> found;
+    while (select.step())
+        found.push_back(select.integer(0));
+    return found;
+}
+
+std::vector<std::string> SqliteStorage::texts(const char* sql, std::int64_t key) {
+    SqliteStatement select(db_, sql);
+    select.bind(1, key);
+    std::vector<std::string> found;
+    while (select.step())
+        found.push_back(select.text(0));
+    return found;
+}
+
+std::optional<RemovedAccount> SqliteStorage::deleteIdleUser(std::int64_t userId, std::int64_t idleSince) {
+    std::lock_guard lock(mutex_);
+    std::optional<RemovedAccount> removed;
+    transaction([&] {
+        std::string nameKey;
+        {
+            SqliteStatement check(db_, "SELECT name_key FROM users WHERE id = ? AND last_login <= ?");
+            check.bind(1, userId).bind(2, idleSince);
+            if (!check.step()) return; // gone, or logged in since the list was made
+            nameKey = check.text(0);
+        }
+        RemovedAccount account{userId, {}, {}};
+        account.imageFiles = texts("SELECT file FROM images WHERE owner_id = ?1 OR project_id IN "
+                                   "(SELECT id FROM projects WHERE owner_id = ?1)",
+                                   userId);
+        account.soundFiles = texts("SELECT file FROM sounds WHERE owner_id = ?", userId);
+        for (const char* sql :
+             {"DELETE FROM images WHERE owner_id = ?1 OR project_id IN "
+              "(SELECT id FROM projects WHERE owner_id = ?1)",
+              "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)",
+              "DELETE FROM projects WHERE owner_id = ?", "DELETE FROM sounds WHERE owner_id = ?",
+              "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM users WHERE id = ?"})
+            SqliteStatement(db_, sql).bind(1, userId).run();
+        SqliteStatement(db_, "DELETE FROM attempts WHERE attempt_key = ?").bind(1, nameKey).run();
+        removed = std::move(account);
+    });
+    return removed;
+}
+
 void SqliteStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) {
     std::lock_guard lock(mutex_);
     transaction([&] {

@@ -21,6 +21,8 @@ public:
     std::vector<UserRecord> findUsersByEmail(const std::string& email) override;
     void setPasswordHash(std::int64_t userId, const std::string& passwordHash) override;
     void noteLogin(std::int64_t userId, std::int64_t now) override;
+    std::vector<std::int64_t> idleUsers(std::int64_t idleSince, std::size_t limit) override;
+    std::optional<RemovedAccount> deleteIdleUser(std::int64_t userId, std::int64_t idleSince) override;
     void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) override;
     std::optional<std::int64_t> takeResetToken(const std::string& tokenDigest, std::int64_t now) override;
     std::int64_t createProject(std::int64_t ownerId, const std::string& title, const std::string& format,
@@ -52,6 +54,8 @@ private:
     void transaction(const std::function<void()>& work);
     void exec(const char* sql);
     std::vector<UserRecord> users(const char* sql, const std::string& key);
+    // The first column of every row; the caller holds the mutex.
+    std::vector<std::string> texts(const char* sql, std::int64_t key);
     std::int64_t lastId() const;
     sqlite3* db_ = nullptr;
     std::mutex mutex_;

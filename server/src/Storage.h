@@ -46,6 +46,14 @@ struct MediaRecord { // a sound or an image
     std::string file;
 };
 
+// What went with a deleted account: its id and the media files its rows named, for the caller
+// to remove once the rows are gone.
+struct RemovedAccount {
+    std::int64_t id = 0;
+    std::vector<std::string> imageFiles;
+    std::vector<std::string> soundFiles;
+};
+
 struct LogRecord {
     std::int64_t time = 0;
     std::string address;
@@ -67,6 +75,13 @@ public:
     virtual std::vector<UserRecord> findUsersByEmail(const std::string& email) = 0;
     virtual void setPasswordHash(std::int64_t userId, const std::string& passwordHash) = 0;
     virtual void noteLogin(std::int64_t userId, std::int64_t now) = 0;
+    // Accounts whose last login (their creation, when they never logged in) is at or before
+    // `idleSince`, oldest first, at most `limit`.
+    virtual std::vector<std::int64_t> idleUsers(std::int64_t idleSince, std::size_t limit) = 0;
+    // Deletes the account with everything it owns (projects, scenes, images, sounds, reset
+    // tokens, counted failures) in one transaction, provided it is still idle since `idleSince`;
+    // empty when it is gone or logged in meanwhile.
+    virtual std::optional<RemovedAccount> deleteIdleUser(std::int64_t userId, std::int64_t idleSince) = 0;
 
     virtual void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) = 0;
     // Consumes a valid token; gives its user.

@@ -61,6 +61,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, hashing_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
+      accountSweep_(*storage_, log_, config_.dataDir + "/media"),
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
@@ -134,8 +135,10 @@ void StudioServer::stop() {
 
 void StudioServer::sweepLoop() {
     std::unique_lock lock(sweepMutex_);
+    accountSweep_.runAtStart(clock_.nowSeconds());
     while (!stopping_) {
         render_.sweep(clock_.nowSeconds());
+        accountSweep_.runIfDue(clock_.nowSeconds()); // once a day; the wake-ups are more often
         sweepWake_.wait_for(lock, std::chrono::seconds(config_.sweepSeconds), [this] { return stopping_; });
     }
 }

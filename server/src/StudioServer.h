@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountService.h"
+#include "AccountSweep.h"
 #include "ExpirySweep.h"
 #include "ExportActions.h"
 #include "FilmCatalog.h"
@@ -73,6 +74,7 @@ private:
     AccountService accounts_;
     RenderFolders folders_;
     ExpirySweep sweep_;
+    AccountSweep accountSweep_;
     RenderQueue queue_;
     FilmCatalog catalog_;
     RenderActions render_;

@@ -93,8 +93,20 @@ void ServerProcess::restart() {
     launch();
 }
 
-int ServerProcess::childProcesses() const {
-    int count = 0;
+void ServerProcess::crash() {
+    client_.reset();
+    if (pid_ <= 0) return;
+    std::vector<pid_t> programs = children();
+    kill(pid_, SIGKILL);
+    for (pid_t program : programs)
+        kill(program, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::vector<pid_t> ServerProcess::children() const {
+    std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
@@ -107,9 +119,9 @@ int ServerProcess::childProcesses() const {
         std::istringstream rest(stat.substr(close + 1));
         std::string state;
         long parent = 0;
-        if (rest >> state >> parent && parent == pid_ && state != "Z") ++count;
+        if (rest >> state >> parent && parent == pid_ && state != "Z") found.push_back(std::stoi(name));
     }
-    return count;
+    return found;
 }
 
 void ServerProcess::terminate() {

@@ -34,8 +34,12 @@ public:
     void advanceClock(long long seconds);
     // Stops the server and starts it again on the same data folder (a new port, a new client).
     void restart();
+    // Kills the server and the programs it runs with SIGKILL, as a power cut would, and reaps
+    // it; restart() starts it again.
+    void crash();
     // The programs the server runs right now (its ffmpeg processes).
-    int childProcesses() const;
+    int childProcesses() const { return static_cast<int>(children().size()); }
+    std::vector<pid_t> children() const;
     // What the server wrote to its log so far.
     std::string operatorLog() const;
 

@@ -1,5 +1,6 @@
 // The storage backends called directly, each case on SQLite and on PostgreSQL.
 #include "BackendTest.h"
+#include "InputRules.h"
 #include "SchemaMigrations.h"
 #include "SqliteStorage.h"
 #include "StoredRateLimiter.h"
@@ -145,6 +146,39 @@ TEST_P(StorageTest, APeriodicTaskIsGivenToOneCallerPerInterval) {
     EXPECT_FALSE(db().claimTask("sweep", 1599, 600));
     EXPECT_TRUE(db().claimTask("other", 1599, 600));
     EXPECT_TRUE(db().claimTask("sweep", 1600, 600));
+}
+
+TEST_P(StorageTest, AnIdleAccountGoesWithEverythingItOwnsAndNothingElse) {
+    auto idle = *db().createUser("Gammel", "g@skole.dk", "h", 100);
+    auto active = *db().createUser("Aktiv", "a@skole.dk", "h", 100);
+    auto fresh = *db().createUser("Ny", "n@skole.dk", "h", 3000);
+    db().noteLogin(active, 2000);
+    std::int64_t project = db().createProject(idle, "Min film", "ipad", 100);
+    std::int64_t scene = db().createScene(project, "Scene 1");
+    std::int64_t sound = db().createSound(idle, 4, "rec", "s1.wav");
+    std::int64_t image = db().createImage(idle, project, scene, "ipad", "i1.jpg");
+    std::int64_t kept = db().createProject(active, "Bos film", "ipad", 100);
+    db().addResetToken(idle, "token", 9000);
+    db().addAttempt(InputRules::nameKey("Gammel"), 150, 0);
+
+    EXPECT_EQ(db().idleUsers(1000, 10), std::vector<std::int64_t>{idle})
+        << "a login or a later creation counts";
+    auto removed = db().deleteIdleUser(idle, 1000);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->imageFiles, std::vector<std::string>{"i1.jpg"});
+    EXPECT_EQ(removed->soundFiles, std::vector<std::string>{"s1.wav"});
+    EXPECT_FALSE(db().findUserById(idle));
+    EXPECT_FALSE(db().findProject(project));
+    EXPECT_FALSE(db().findScene(scene));
+    EXPECT_FALSE(db().findSound(sound));
+    EXPECT_FALSE(db().findImage(image));
+    EXPECT_FALSE(db().takeResetToken("token", 0));
+    EXPECT_EQ(db().countAttempts(InputRules::nameKey("Gammel"), 0), 0);
+    EXPECT_FALSE(db().deleteIdleUser(idle, 1000)) << "already gone";
+    EXPECT_FALSE(db().deleteIdleUser(active, 1000)) << "logged in since the line was drawn";
+    EXPECT_TRUE(db().findProject(kept));
+    EXPECT_TRUE(db().findUserById(fresh));
+    EXPECT_EQ(db().idleUsers(5000, 10), (std::vector<std::int64_t>{active, fresh})) << "oldest login first";
 }
 
 TEST_P(StorageTest, ReopeningKeepsTheRecordsAndTheSchemaVersion) {

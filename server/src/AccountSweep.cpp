@@ -1,0 +1,71 @@
+#include "AccountSweep.h"
+
+#include "OperatorLog.h"
+#include "Storage.h"
+
+#include <filesystem>
+
+namespace {
+const char* kTask = "account-sweep";
+const std::size_t kBatch = 200;
+const int kMaxBatches = 1000; // 200 000 accounts a sweep; the rest go the next day
+
+// Media file names are made by the server; anything else in a record is not followed.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
+} // namespace
+
+int AccountSweep::runAtStart(std::int64_t now) {
+    try {
+        storage_.claimTask(kTask, now, kIntervalSeconds);
+    } catch (const StorageError& error) {
+        log_.warn(std::string("accounts: sweep skipped: ") + error.what());
+        return -1;
+    }
+    return sweep(now);
+}
+
+int AccountSweep::runIfDue(std::int64_t now) {
+    try {
+        if (!storage_.claimTask(kTask, now, kIntervalSeconds)) return -1;
+    } catch (const StorageError& error) {
+        log_.warn(std::string("accounts: sweep skipped: ") + error.what());
+        return -1;
+    }
+    return sweep(now);
+}
+
+int AccountSweep::sweep(std::int64_t now) {
+    const std::int64_t idleSince = now - kIdleSeconds - 1; // more than 183 days ago
+    int removed = 0;
+    try {
+        for (int batch = 0; batch < kMaxBatches; ++batch) {
+            auto ids = storage_.idleUsers(idleSince, kBatch);
+            for (std::int64_t id : ids) {
+                auto account = storage_.deleteIdleUser(id, idleSince);
+                if (!account) continue; // logged in a moment ago
+                removeFiles(*account);
+                ++removed;
+                log_.info("accounts: deleted user " + std::to_string(id) +
+                          ", not logged in for 183 days, with " + std::to_string(account->imageFiles.size()) +
+                          " images and " + std::to_string(account->soundFiles.size()) + " sounds");
+            }
+            if (ids.size() < kBatch) break;
+        }
+    } catch (const StorageError& error) {
+        log_.warn(std::string("accounts: sweep stopped: ") + error.what());
+    }
+    log_.info("accounts: sweep removed " + std::to_string(removed) + " idle accounts");
+    return removed;
+}
+
+void AccountSweep::removeFiles(const RemovedAccount& account) {
+    auto remove = [this](const char* kind, const std::vector<std::string>& files) {
+        std::error_code ec;
+        for (const std::string& file : files)
+            if (isPlainFileName(file)) std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
+    };
+    remove("images", account.imageFiles);
+    remove("sounds", account.soundFiles);
+}
