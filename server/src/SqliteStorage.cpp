@@ -20,11 +20,17 @@ SqliteStorage::SqliteStorage(const std::string& path) {
         sqlite3_close(db_);
         throw std::runtime_error("cannot open database " + path + ": " + message);
     }
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA foreign_keys=ON");
-    migrate();
+    try {
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+        migrate();
+    } catch (...) {
+        // No destructor runs for a constructor that throws: a refused file is let go here.
+        sqlite3_close(db_);
+        throw;
+    }
 }
 
 void SqliteStorage::migrate() {

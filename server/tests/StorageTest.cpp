@@ -12,6 +12,17 @@
 #include <stdlib.h>
 
 namespace {
+// Descriptors of this process open on files in dir.
+int openFilesUnder(const std::string& dir) {
+    int n = 0;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        n += !error && target.rfind(dir + "/", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
 std::string tempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vidora-storage-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -212,5 +223,6 @@ TEST(SqliteSchema, AnUnversionedFileIsMigratedKeepingItsUsers) {
               SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_THROW(SqliteStorage storage(path), StorageError) << "a newer server's file is left alone";
+    EXPECT_EQ(openFilesUnder(dir), 0) << "the refused file is closed again";
     std::filesystem::remove_all(dir);
 }

@@ -49,15 +49,15 @@ private:
     std::shared_ptr<GeneratorState> m_state;
 };
 
-SoundEngine::SoundEngine(std::unique_ptr<SoundSink> sink, QObject* parent)
-    : QObject(parent), m_sink(std::move(sink)) {
+SoundEngine::SoundEngine(std::unique_ptr<SoundSink> sink, Clock* clock, QObject* parent)
+    : QObject(parent), m_sink(std::move(sink)),
+      m_idleTimer(clock ? clock->createTimer() : SystemClock().createTimer()) {
     // Requests may come from the sink's thread; they are served here as queued events.
     m_mixer = std::make_shared<SoundMixer>([this](const SoundMixer::VoicePtr& voice) {
         QMetaObject::invokeMethod(
             this, [this, voice] { serve(voice); }, Qt::QueuedConnection);
     });
-    m_idleTimer.setInterval(idleCheckMs);
-    connect(&m_idleTimer, &QTimer::timeout, this, &SoundEngine::stopWhenIdle);
+    m_idleTimer->onTimeout([this] { stopWhenIdle(); });
 }
 
 SoundEngine::~SoundEngine() {
@@ -102,7 +102,7 @@ void SoundEngine::ensureRunning() {
     if (!m_sink->isRunning())
         m_sink->start([mixer = m_mixer.get()](float* out, qint64 frames) { mixer->render(out, frames); });
     m_activeSinceCheck = true;
-    if (!m_idleTimer.isActive()) m_idleTimer.start();
+    if (!m_idleTimer->isActive()) m_idleTimer->start(idleCheckMs);
 }
 
 void SoundEngine::stopWhenIdle() {
@@ -111,6 +111,6 @@ void SoundEngine::stopWhenIdle() {
         m_activeSinceCheck = m_mixer->activeVoices() > 0;
         return;
     }
-    m_idleTimer.stop();
+    m_idleTimer->stop();
     m_sink->stop();
 }

@@ -1,24 +1,40 @@
 #include "WaveTestData.h"
 
 #include "core/TestApp.h"
+#include "doubles/ManualClock.h"
 #include "global/Wave.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace wave_test;
-using vidora::test::waitFor;
 
 namespace {
 
+// The engine on a capturing null sink, both on a manual clock: sound time moves only when the
+// test moves it, and the engine's block requests are served between the sink's ticks.
 struct Rig {
     Rig() {
         vidora::test::ensureApp();
-        auto owned = std::make_unique<SoundNullSink>();
+        auto owned = std::make_unique<SoundNullSink>(&clock);
         sink = owned.get();
         sink->setCapture(true);
-        engine = std::make_unique<SoundEngine>(std::move(owned));
+        engine = std::make_unique<SoundEngine>(std::move(owned), &clock);
+    }
+    // Moves sound time on in 10 ms steps, handling the queued requests before each, until
+    // pred() holds or boundMs of sound time have passed; returns pred().
+    bool playUntil(const std::function<bool()>& pred, int boundMs = 5000) {
+        for (int ms = 0;; ms += 10) {
+            QCoreApplication::processEvents();
+            if (pred()) return true;
+            if (ms >= boundMs) return false;
+            clock.advance(10);
+        }
     }
     // The captured output from its first sounding frame.
     std::vector<float> heard() const {
@@ -28,6 +44,7 @@ struct Rig {
             ++first;
         return std::vector<float>(out.begin() + qsizetype(first - first % 2), out.end());
     }
+    ManualClock clock;
     SoundNullSink* sink;
     std::unique_ptr<SoundEngine> engine;
 };
@@ -46,7 +63,7 @@ TEST(WaveEngine, MultiReplaySoundsAsLongAsTheLongestTrackSummedAndLimited) {
         ++started;
         playedAtStart = channel->framesPlayed();
     });
-    ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !channel->isPlaying(); }));
     EXPECT_EQ(started, 1);
     EXPECT_EQ(playedAtStart, 0) << "the callback comes before the first frame";
     // Three blocks of 8192 frames and the one silent frame of the last request.
@@ -65,18 +82,18 @@ TEST(WaveEngine, ReplayEndsByItselfAndANewReplayCutsTheOldOne) {
     Rig rig;
     Wave wave(2, 16, 44100, rig.engine.get());
     auto first = wave.rePlay(samples(std::vector<int>(2 * 441000, 1000)));
-    ASSERT_TRUE(waitFor([&] { return first->framesPlayed() > 0; }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return first->framesPlayed() > 0; }));
     bool started = false;
     auto second = wave.rePlay(samples(std::vector<int>(2 * 5000, 16384)), [&] { started = true; });
     EXPECT_FALSE(first->isPlaying());
-    ASSERT_TRUE(waitFor([&] { return !second->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !second->isPlaying(); }));
     EXPECT_TRUE(started);
     EXPECT_EQ(second->framesPlayed(), 5000);
     EXPECT_EQ(rig.engine->activeVoices(), 0);
 
     bool emptyStarted = false;
     auto empty = wave.rePlay(QByteArray(), [&] { emptyStarted = true; });
-    ASSERT_TRUE(waitFor([&] { return !empty->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !empty->isPlaying(); }));
     EXPECT_TRUE(emptyStarted);
     EXPECT_EQ(empty->framesPlayed(), 0);
 }

@@ -1,5 +1,6 @@
 #include "core/TestApp.h"
 
+#include "doubles/ManualClock.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundLibrary.h"
 #include "platform/SoundNullSink.h"
@@ -11,21 +12,34 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using vidora::test::ensureApp;
 using vidora::test::waitFor;
 
 namespace {
 
-// The engine on a capturing null sink.
+// The engine on a capturing null sink, both on a manual clock: sound time moves only when the
+// test moves it, and the engine's block requests are served between the sink's ticks.
 struct NullEngine {
     NullEngine() {
         ensureApp();
-        auto owned = std::make_unique<SoundNullSink>();
+        auto owned = std::make_unique<SoundNullSink>(&clock);
         sink = owned.get();
         sink->setCapture(true);
-        engine = std::make_unique<SoundEngine>(std::move(owned));
+        engine = std::make_unique<SoundEngine>(std::move(owned), &clock);
     }
+    // Moves sound time on in 10 ms steps, handling the queued requests before each, until
+    // pred() holds or boundMs of sound time have passed; returns pred().
+    bool playUntil(const std::function<bool()>& pred, int boundMs = 5000) {
+        for (int ms = 0;; ms += 10) {
+            QCoreApplication::processEvents();
+            if (pred()) return true;
+            if (ms >= boundMs) return false;
+            clock.advance(10);
+        }
+    }
+    ManualClock clock;
     SoundNullSink* sink;
     std::unique_ptr<SoundEngine> engine;
 };
@@ -75,7 +89,7 @@ TEST(SoundEngine, GeneratedSoundPlaysItsBlocksGaplessUntilAShortOne) {
         auto sound = rig.engine->createGeneratedSound();
         sound->setReader([reader](std::vector<float>& f) { (*reader)(f); });
         auto channel = sound->play();
-        ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 5000));
+        ASSERT_TRUE(rig.playUntil([&] { return !channel->isPlaying(); }));
         EXPECT_EQ(reader->requests, c.requests);
         EXPECT_FALSE(reader->offThread) << "requests are served on the UI thread";
         EXPECT_EQ(channel->framesPlayed(), c.played);
@@ -105,9 +119,9 @@ TEST(SoundEngine, StopDuringARequestDropsItsBlockAndEndsRequests) {
         if (requests == 2) channel->stop();
     });
     channel = sound->play();
-    ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !channel->isPlaying(); }));
     // Give a late request every chance to arrive.
-    waitFor([&] { return rig.engine->activeVoices() == 0 && rig.sink->framesConsumed() > 20000; }, 2000);
+    rig.playUntil([&] { return rig.engine->activeVoices() == 0 && rig.sink->framesConsumed() > 20000; }, 2000);
     EXPECT_EQ(requests, 2);
     EXPECT_LE(channel->framesPlayed(), 4096);
 
@@ -119,7 +133,7 @@ TEST(SoundEngine, StopDuringARequestDropsItsBlockAndEndsRequests) {
         sound->setReader(nullptr);
     });
     auto second = sound->play();
-    ASSERT_TRUE(waitFor([&] { return !second->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !second->isPlaying(); }));
     EXPECT_EQ(selfRemoving, 1);
     EXPECT_EQ(second->framesPlayed(), 4096);
 }
@@ -130,7 +144,7 @@ TEST(SoundEngine, LibrarySoundsMixWithVolumeAndStop) {
     const LibrarySound b = soundOf(std::vector<float>(2 * 2205, 0.5f));
     auto ca = rig.engine->play(a, 1.0);
     auto cb = rig.engine->play(b, 0.5);
-    ASSERT_TRUE(waitFor([&] { return !ca->isPlaying() && !cb->isPlaying(); }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return !ca->isPlaying() && !cb->isPlaying(); }));
     EXPECT_EQ(ca->framesPlayed(), 4410);
     EXPECT_EQ(cb->framesPlayed(), 2205);
     const std::vector<float>& out = rig.sink->captured();
@@ -143,14 +157,44 @@ TEST(SoundEngine, LibrarySoundsMixWithVolumeAndStop) {
     EXPECT_FLOAT_EQ(out[first + 2 * 4409], 0.25f);
 
     auto stopped = rig.engine->play(soundOf(std::vector<float>(2 * 441000, 0.1f)));
-    ASSERT_TRUE(waitFor([&] { return stopped->framesPlayed() > 0; }, 5000));
+    ASSERT_TRUE(rig.playUntil([&] { return stopped->framesPlayed() > 0; }));
     stopped->stop();
     EXPECT_FALSE(stopped->isPlaying());
     const qint64 at = stopped->framesPlayed();
     const qint64 consumed = rig.sink->framesConsumed();
-    ASSERT_TRUE(waitFor([&] { return rig.sink->framesConsumed() > consumed + 4410; }, 5000)) << "the sink runs on";
+    ASSERT_TRUE(rig.playUntil([&] { return rig.sink->framesConsumed() > consumed + 4410; })) << "the sink runs on";
     EXPECT_EQ(stopped->framesPlayed(), at);
     EXPECT_EQ(rig.engine->activeVoices(), 0);
+}
+
+TEST(SoundEngine, TheSinkStopsAfterASecondOfSilenceAndTheNextSoundStartsItAgain) {
+    NullEngine rig;
+    const LibrarySound blip = soundOf(std::vector<float>(2 * 4410, 0.25f));
+    auto first = rig.engine->play(blip);
+    ASSERT_TRUE(rig.playUntil([&] { return !first->isPlaying(); }));
+    EXPECT_TRUE(rig.sink->isRunning());
+    const qint64 endedAt = rig.sink->framesConsumed();
+    ASSERT_TRUE(rig.playUntil([&] { return !rig.sink->isRunning(); }, 3000));
+    EXPECT_GE(rig.sink->framesConsumed() - endedAt, 44100) << "a whole second of silence first";
+    EXPECT_EQ(rig.engine->activeVoices(), 0);
+
+    rig.sink->clearCaptured();
+    auto second = rig.engine->play(blip);
+    EXPECT_TRUE(rig.sink->isRunning());
+    ASSERT_TRUE(rig.playUntil([&] { return !second->isPlaying(); }));
+    EXPECT_EQ(second->framesPlayed(), 4410);
+    ASSERT_FALSE(rig.sink->captured().empty());
+    EXPECT_FLOAT_EQ(rig.sink->captured().front(), 0.25f) << "the sink starts with the sound";
+}
+
+// Without a device the studio plays on the null sink in real time: a sound there still ends.
+TEST(SoundEngine, OnTheRealTimeNullSinkASoundPlaysToItsEnd) {
+    ensureApp();
+    SoundEngine engine(std::make_unique<SoundNullSink>());
+    auto channel = engine.play(soundOf(std::vector<float>(2 * 2205, 0.5f)));
+    ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 10000));
+    EXPECT_EQ(channel->framesPlayed(), 2205);
+    EXPECT_EQ(engine.activeVoices(), 0);
 }
 
 TEST(SoundLibrary, EveryShippedSoundDecodes) {
