@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -92,6 +93,20 @@ nlohmann::json TestMedia::probe(const std::string& path) {
         out, 120);
     if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
     return nlohmann::json::parse(readFile(out));
+}
+
+std::set<int> TestMedia::keyFrames(const std::string& path) {
+    std::string out = scratchDir() + "/keys-" + std::filesystem::path(path).filename().string() + ".csv";
+    ProcessResult result = ProcessRunner::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                               "frame=key_frame", "-of", "csv=p=0", path},
+                                              {}, out, 120);
+    if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
+    std::set<int> keys;
+    std::istringstream lines(readFile(out));
+    std::string line;
+    for (int frame = 0; std::getline(lines, line); ++frame)
+        if (line.rfind("1", 0) == 0) keys.insert(frame);
+    return keys;
 }
 
 std::string TestMedia::readFile(const std::string& path) {
