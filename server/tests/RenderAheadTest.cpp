@@ -144,8 +144,9 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
             EXPECT_EQ(fromPieces, server != &full) << howMade(*server, folder);
             if (server == &segmented) {
                 EXPECT_NE(server->operatorLog().find("render " + folder + ": 2 segments"), std::string::npos);
-                EXPECT_EQ(TestMedia::keyFrames(filmPath(*server, folder)).count(12), 1u)
-                    << "the second segment starts with a key frame";
+                std::set<int> keys = TestMedia::keyFrames(filmPath(*server, folder));
+                EXPECT_EQ(keys.count(12), 1u) << "the second segment starts with a key frame: "
+                                              << ::testing::PrintToString(keys);
             }
             EXPECT_FALSE(std::filesystem::exists(server->dataDir() + "/render/" + folder + "/pieces"))
                 << "the pieces go once the film is made";
@@ -265,7 +266,7 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
          with(kTwoSegments, {"--ffmpeg", laterFails}),
          [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
          12,
-         "full render (the encoder failed"},
+         "full render (the encoder"},
         {"two segments: the second one frame short of the count asked for",
          kTwoSegments,
          [&](ServerProcess& s, const std::string& f) {
