@@ -24,7 +24,7 @@ struct EncoderSetup {
     int timeoutSeconds = 900;
     std::uint64_t minFreeMegabytes = 256;
     std::uint64_t maxStreamBytes = 512u * 1024 * 1024;
-    int segmentFrames = 48; // frames per segment, a multiple of the piece rate
+    int segmentFrames = 96; // frames per segment, a multiple of the piece rate
 };
 
 // One render folder's work ahead of its render request: the sound encoded once it is uploaded,

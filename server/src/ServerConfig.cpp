@@ -94,7 +94,7 @@ const std::vector<Option>& options() {
          "folder's frames while they upload (default 4; ffmpeg processes in all: render workers + N)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 64, c.encoderHelpers); }},
         {"--encoder-segment", "VIDORA_ENCODER_SEGMENT", "N",
-         "frames per encoder segment while frames upload, a multiple of 12 (default 48)",
+         "frames per encoder segment while frames upload, a multiple of 12 (default 96)",
          [](ServerConfig& c, const std::string& v) {
              return toInt(v, 12, 1080, c.encoderSegment) && c.encoderSegment % 12 == 0;
          }},

@@ -263,7 +263,7 @@ TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
 
     ServerConfig encoders;
     EXPECT_EQ(encoders.encoderHelpers, 4);
-    EXPECT_EQ(encoders.encoderSegment, 48);
+    EXPECT_EQ(encoders.encoderSegment, 96);
     EXPECT_FALSE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-helpers", "0", "--encoder-segment", "24"},
                                      {{"VIDORA_ENCODER_HELPERS", "9"}}));
     EXPECT_EQ(encoders.encoderHelpers, 0) << "a flag wins";
