@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +102,7 @@ bool FolderEncoder::startFrames(RenderQueue& queue) {
         if (framesStarted_ || spoiled_ || order_) return false;
         if (!DiskSpace::enough(setup_.piecesDir, 0, setup_.minFreeMegabytes)) return false;
         framesStarted_ = true;
+        lastArrival_ = std::chrono::steady_clock::now();
     }
     auto self = shared_from_this();
     if (queue.startNow([self] { self->encodeFrames(); })) return true;
@@ -118,8 +120,17 @@ void FolderEncoder::frameStored(int number) {
         return;
     }
     arrived_.insert(number);
+    lastArrival_ = std::chrono::steady_clock::now();
     changed_.notify_all();
     startHelpers();
+}
+
+bool FolderEncoder::waitWhileFramesCome(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+    // Any of the folder's frames counts: an encoder may wait for a segment while another is fed.
+    auto idle = std::chrono::seconds(setup_.idleSeconds);
+    while (!changed_.wait_until(lock, lastArrival_ + idle, done))
+        if (std::chrono::steady_clock::now() >= lastArrival_ + idle) return false;
+    return true;
 }
 
 bool FolderEncoder::nextSegmentReady() const {
@@ -195,9 +206,7 @@ bool FolderEncoder::takeSegment(std::unique_lock<std::mutex>& lock, bool own, st
     bool ready = true;
     if (own) { // the folder's encoder waits for the next segment, as long as frames keep coming
         ownWaiting_ = true;
-        ready = changed_.wait_for(lock, std::chrono::seconds(setup_.idleSeconds), [this] {
-            return spoiled_ || order_.has_value() || nextSegmentReady();
-        });
+        ready = waitWhileFramesCome(lock, [this] { return spoiled_ || order_.has_value() || nextSegmentReady(); });
         ownWaiting_ = false;
     }
     if (spoiled_ || muxing_) return false;
@@ -250,9 +259,8 @@ bool FolderEncoder::feed(PipedProcess& encoder, std::size_t index) {
             std::unique_lock lock(mutex_);
             const Segment& segment = segments_[index]; // a deque: it stays where it is
             if (segment.next == segment.first + setup_.segmentFrames) return true; // full
-            bool woken = changed_.wait_for(lock, std::chrono::seconds(setup_.idleSeconds), [&] {
-                return spoiled_ || order_.has_value() || arrived_.count(segment.next) > 0;
-            });
+            bool woken = waitWhileFramesCome(
+                lock, [&] { return spoiled_ || order_.has_value() || arrived_.count(segment.next) > 0; });
             if (spoiled_) return false;
             if (!woken) {
                 spoil("no new frame for " + std::to_string(setup_.idleSeconds) + " s");

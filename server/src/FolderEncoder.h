@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,6 +81,8 @@ private:
     void runSegments(bool own);
     bool takeSegment(std::unique_lock<std::mutex>& lock, bool own, std::size_t& index);
     bool nextSegmentReady() const;                  // with mutex_ held
+    // Waits until `done`; false once the folder has had no new frame for the idle limit.
+    bool waitWhileFramesCome(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
     void startHelpers();                            // with mutex_ held
     void encodeSegment(std::size_t index);
     // Feeds the segment until it is full, the order, a stop or the idle limit; false when spoiled.
@@ -114,6 +118,8 @@ private:
     bool ownWaiting_ = false;       // the folder's encoder waits for the next segment
     int encoding_ = 0;              // segments being encoded
     int mostAtOnce_ = 0;
+    std::chrono::steady_clock::time_point lastArrival_; // of the newest frame
+
     long framesPeakKilobytes_ = 0;
     // The outcome.
     bool spoiled_ = false;
