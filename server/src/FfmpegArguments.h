@@ -47,6 +47,7 @@ public:
     static std::vector<std::string> soundEncoder(const std::string& ffmpeg, const std::string& wav,
                                                  const std::string& output);
     // The segments and the sound into the film at its rate: the video is copied, the segments one
-    // after the other, with its timestamps scaled, the sound copied when encoded already (cut to the film's length), else encoded.
+    // after the other, with its timestamps scaled; the sound copied when encoded already (cut to
+    // the film's length), else encoded.
     static std::vector<std::string> mux(const MuxInput& input);
 };

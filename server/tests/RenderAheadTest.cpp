@@ -175,7 +175,8 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
         std::vector<std::string> args;
         std::function<void(ServerProcess&, const std::string&)> upload;
         int fps;
-        const char* made; // in the log line
+        const char* made;             // in the log line
+        const char* logged = nullptr; // the log also says, of the folder
     };
     auto inOrder = [](ServerProcess& s, const std::string& f, int from, int to) {
         for (int i = from; i <= to; ++i)
@@ -276,11 +277,22 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
          },
          6,
          "full render (23 frames encoded, 24 asked for"},
+        {"two segments: the second sent before the first is complete is encoded meanwhile by a helper",
+         kTwoSegments,
+         [&](ServerProcess& s, const std::string& f) {
+             ASSERT_TRUE(sendFrame(s, f, 1)); // the folder's encoder takes the first segment, waits for frame 2
+             inOrder(s, f, 13, kFrames);
+             inOrder(s, f, 2, 12);
+         },
+         12,
+         "from the pieces",
+         "2 segments, 2 at once"},
         {"two segments, no helper: the folder's encoder takes one after the other",
          with(kTwoSegments, {"--encoder-helpers", "0"}),
          [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
          6,
-         "from the pieces"},
+         "from the pieces",
+         "2 segments, 1 at once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,6 +305,10 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
         EXPECT_EQ(reply["frames"], kFrames);
         expectFilm(server, folder, kFrames, c.fps);
         EXPECT_NE(howMade(server, folder).find(c.made), std::string::npos) << server.operatorLog();
+        if (c.logged) {
+            EXPECT_NE(server.operatorLog().find("render " + folder + ": " + c.logged), std::string::npos)
+                << server.operatorLog();
+        }
         EXPECT_EQ(server.childProcesses(), 0) << "no encoder is left running";
     }
     std::filesystem::remove(wrapper);
@@ -336,7 +352,8 @@ void expectBoundedEncoders(int workers, int helpers) {
     SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(helpers) + " helpers");
     ServerProcess server(
         {"--render-workers", std::to_string(workers), "--encoder-helpers", std::to_string(helpers), kTwoSegments[0],
-         kTwoSegments[1]});    std::vector<std::string> folders;
+         kTwoSegments[1]});
+    std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i)
         folders.push_back(newFolder(server));
     int most = 0;
@@ -345,7 +362,14 @@ void expectBoundedEncoders(int workers, int helpers) {
         ASSERT_TRUE(sendSound(server, folder, 2.0));
         sample();
     }
-    for (int i = 1; i <= kFrames; ++i) {
+    // Frame 1, the second segment, then the rest of the first: a helper may take the second
+    // segment while the folder's encoder waits for frame 2.
+    std::vector<int> order = {1};
+    for (int i = 13; i <= kFrames; ++i)
+        order.push_back(i);
+    for (int i = 2; i <= 12; ++i)
+        order.push_back(i);
+    for (int i : order) {
         for (const std::string& folder : folders) {
             ASSERT_TRUE(sendFrame(server, folder, i));
             sample();
