@@ -63,9 +63,8 @@ std::vector<std::string> FfmpegArguments::soundEncoder(const std::string& ffmpeg
 std::vector<std::string> FfmpegArguments::mux(const MuxInput& input) {
     std::string duration = durationText(input.frameCount, input.fps);
     std::string scale = std::to_string(kPieceRate) + "/" + std::to_string(input.fps);
-    std::vector<std::string> args = {input.ffmpeg, "-hide_banner", "-nostdin", "-loglevel",
-                                     "error",      "-y",           "-f",       "concat",
-                                     "-i",         input.video};
+    std::vector<std::string> args = {input.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error",
+                                     "-y",         "-f",           "concat",   "-i",        input.video};
     if (input.sound.empty())
         args.insert(args.end(), {"-f", "lavfi", "-t", duration, "-i", "anullsrc=r=44100:cl=stereo"});
     else

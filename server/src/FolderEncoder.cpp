@@ -125,7 +125,8 @@ void FolderEncoder::frameStored(int number) {
     startHelpers();
 }
 
-bool FolderEncoder::waitWhileFramesCome(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+bool FolderEncoder::waitWhileFramesCome(std::unique_lock<std::mutex>& lock,
+                                        const std::function<bool()>& done) {
     // Any of the folder's frames counts: an encoder may wait for a segment while another is fed.
     auto idle = std::chrono::seconds(setup_.idleSeconds);
     while (!changed_.wait_until(lock, lastArrival_ + idle, done))
@@ -206,7 +207,8 @@ bool FolderEncoder::takeSegment(std::unique_lock<std::mutex>& lock, bool own, st
     bool ready = true;
     if (own) { // the folder's encoder waits for the next segment, as long as frames keep coming
         ownWaiting_ = true;
-        ready = waitWhileFramesCome(lock, [this] { return spoiled_ || order_.has_value() || nextSegmentReady(); });
+        ready = waitWhileFramesCome(lock,
+                                    [this] { return spoiled_ || order_.has_value() || nextSegmentReady(); });
         ownWaiting_ = false;
     }
     if (spoiled_ || muxing_) return false;

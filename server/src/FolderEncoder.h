@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,10 +80,10 @@ private:
     // Encodes segments as long as there is one to take; the folder's own encoder waits for the next.
     void runSegments(bool own);
     bool takeSegment(std::unique_lock<std::mutex>& lock, bool own, std::size_t& index);
-    bool nextSegmentReady() const;                  // with mutex_ held
+    bool nextSegmentReady() const; // with mutex_ held
     // Waits until `done`; false once the folder has had no new frame for the idle limit.
     bool waitWhileFramesCome(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
-    void startHelpers();                            // with mutex_ held
+    void startHelpers(); // with mutex_ held
     void encodeSegment(std::size_t index);
     // Feeds the segment until it is full, the order, a stop or the idle limit; false when spoiled.
     bool feed(PipedProcess& encoder, std::size_t index);
@@ -112,11 +112,11 @@ private:
     // The frames.
     bool framesStarted_ = false;
     bool muxing_ = false;          // no more segments are taken or helpers started
-    std::deque<Segment> segments_;  // taken so far, in order
-    std::set<int> arrived_;         // stored frames not fed yet
-    int pendingHelpers_ = 0;        // helpers started that have not looked for a segment yet
-    bool ownWaiting_ = false;       // the folder's encoder waits for the next segment
-    int encoding_ = 0;              // segments being encoded
+    std::deque<Segment> segments_; // taken so far, in order
+    std::set<int> arrived_;        // stored frames not fed yet
+    int pendingHelpers_ = 0;       // helpers started that have not looked for a segment yet
+    bool ownWaiting_ = false;      // the folder's encoder waits for the next segment
+    int encoding_ = 0;             // segments being encoded
     int mostAtOnce_ = 0;
     std::chrono::steady_clock::time_point lastArrival_; // of the newest frame
 

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 RenderAhead::RenderAhead(RenderFolders& folders, RenderQueue& queue, OperatorLog& log,
                          const ServerConfig& config)
-    : helpers_(std::make_unique<RenderQueue>(config.encoderHelpers, 0)), folders_(folders), queue_(queue), log_(log),
-      config_(config), process_(Secrets::randomHex(8)) {}
+    : helpers_(std::make_unique<RenderQueue>(config.encoderHelpers, 0)), folders_(folders), queue_(queue),
+      log_(log), config_(config), process_(Secrets::randomHex(8)) {}
 
 std::string RenderAhead::piecesPath(const std::string& folder) const {
     return folders_.piecesPath(folder) + "/" + process_;

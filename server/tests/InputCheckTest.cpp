@@ -135,7 +135,8 @@ TEST(FfmpegArguments, PiecesEncodeAsTheFilmAndMuxByCopyAtTheFilmsRate) {
     EXPECT_EQ(FfmpegArguments::segmentList({"frames-0.mp4", "frames-1.mp4", "frames-2.mp4"}, 48),
               "ffconcat version 1.0\nfile frames-0.mp4\nduration 4\nfile frames-1.mp4\nduration 4\n"
               "file frames-2.mp4\n");
-    EXPECT_EQ(FfmpegArguments::segmentList({"frames-0.mp4"}, 12), "ffconcat version 1.0\nfile frames-0.mp4\n");
+    EXPECT_EQ(FfmpegArguments::segmentList({"frames-0.mp4"}, 12),
+              "ffconcat version 1.0\nfile frames-0.mp4\n");
 
     for (int fps : {1, 2, 3, 4, 5, 6, 7, 12, 16, 24, 30, 60})
         EXPECT_TRUE(FfmpegArguments::exactRate(fps)) << fps;
@@ -264,11 +265,13 @@ TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
     ServerConfig encoders;
     EXPECT_EQ(encoders.encoderHelpers, 4);
     EXPECT_EQ(encoders.encoderSegment, 96);
-    EXPECT_FALSE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-helpers", "0", "--encoder-segment", "24"},
+    EXPECT_FALSE(ServerConfig::parse(encoders,
+                                     {"--data", "d", "--encoder-helpers", "0", "--encoder-segment", "24"},
                                      {{"VIDORA_ENCODER_HELPERS", "9"}}));
     EXPECT_EQ(encoders.encoderHelpers, 0) << "a flag wins";
     EXPECT_EQ(encoders.encoderSegment, 24);
     for (const char* segment : {"0", "13", "30", "1092"})
-        EXPECT_TRUE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-segment", segment}, {})) << segment;
+        EXPECT_TRUE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-segment", segment}, {}))
+            << segment;
     EXPECT_TRUE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-helpers", "65"}, {}));
 }

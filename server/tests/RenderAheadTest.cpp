@@ -128,7 +128,9 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
     for (int fps : {12, 6}) {
         for (ServerProcess* server : {&ahead, &segmented, &full}) {
             SCOPED_TRACE(std::to_string(fps) + " fps" +
-                         (server == &ahead ? ", ahead" : server == &full ? ", full" : ", two segments"));
+                         (server == &ahead  ? ", ahead"
+                          : server == &full ? ", full"
+                                            : ", two segments"));
             std::string folder = newFolder(*server);
             ASSERT_TRUE(sendSound(*server, folder, 5.0)); // longer than the film: cut
             for (int i = 1; i <= kFrames; ++i)
@@ -145,8 +147,8 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
             if (server == &segmented) {
                 EXPECT_NE(server->operatorLog().find("render " + folder + ": 2 segments"), std::string::npos);
                 std::set<int> keys = TestMedia::keyFrames(filmPath(*server, folder));
-                EXPECT_EQ(keys.count(12), 1u) << "the second segment starts with a key frame: "
-                                              << ::testing::PrintToString(keys);
+                EXPECT_EQ(keys.count(12), 1u)
+                    << "the second segment starts with a key frame: " << ::testing::PrintToString(keys);
             }
             EXPECT_FALSE(std::filesystem::exists(server->dataDir() + "/render/" + folder + "/pieces"))
                 << "the pieces go once the film is made";
@@ -163,8 +165,9 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
     // One whose encoder of the second segment fails.
     std::string laterFails = wrapper + "-later";
-    std::ofstream(laterFails) << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *frames-1.mp4) exit 1;; esac; done\n"
-                                 "exec ffmpeg \"$@\"\n";
+    std::ofstream(laterFails)
+        << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *frames-1.mp4) exit 1;; esac; done\n"
+           "exec ffmpeg \"$@\"\n";
     std::filesystem::permissions(laterFails, std::filesystem::perms::owner_all);
     auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
         args.insert(args.end(), more.begin(), more.end());
@@ -252,46 +255,36 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
              ASSERT_TRUE(sendFrame(s, f, 13));
              inOrder(s, f, 15, kFrames);
          },
-         6,
-         "from the pieces"},
-        {"two segments: a frame of the first replaced while the second is encoded",
-         kTwoSegments,
+         6, "from the pieces"},
+        {"two segments: a frame of the first replaced while the second is encoded", kTwoSegments,
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, kFrames);
              ASSERT_TRUE(within(30, [&] { return streamBytes(s, f, 0) > 0 && streamBytes(s, f, 1) > 0; }));
              ASSERT_TRUE(sendFrame(s, f, 1));
          },
-         12,
-         "full render (frame 1 was replaced after it was encoded"},
-        {"two segments: the encoder of the second fails",
-         with(kTwoSegments, {"--ffmpeg", laterFails}),
-         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
-         12,
+         12, "full render (frame 1 was replaced after it was encoded"},
+        {"two segments: the encoder of the second fails", with(kTwoSegments, {"--ffmpeg", laterFails}),
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 12,
          "full render (the encoder"},
-        {"two segments: the second one frame short of the count asked for",
-         kTwoSegments,
+        {"two segments: the second one frame short of the count asked for", kTwoSegments,
          [&](ServerProcess& s, const std::string& f) {
              inOrder(s, f, 1, kFrames - 1);
              std::string frames = s.dataDir() + "/render/" + f + "/frames/";
              std::filesystem::copy_file(frames + "1.jpg", frames + std::to_string(kFrames) + ".jpg");
          },
-         6,
-         "full render (23 frames encoded, 24 asked for"},
+         6, "full render (23 frames encoded, 24 asked for"},
         {"two segments: the second sent before the first is complete is encoded meanwhile by a helper",
          kTwoSegments,
          [&](ServerProcess& s, const std::string& f) {
-             ASSERT_TRUE(sendFrame(s, f, 1)); // the folder's encoder takes the first segment, waits for frame 2
+             ASSERT_TRUE(
+                 sendFrame(s, f, 1)); // the folder's encoder takes the first segment, waits for frame 2
              inOrder(s, f, 13, kFrames);
              inOrder(s, f, 2, 12);
          },
-         12,
-         "from the pieces",
-         "2 segments, 2 at once"},
+         12, "from the pieces", "2 segments, 2 at once"},
         {"two segments, no helper: the folder's encoder takes one after the other",
          with(kTwoSegments, {"--encoder-helpers", "0"}),
-         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
-         6,
-         "from the pieces",
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 6, "from the pieces",
          "2 segments, 1 at once"},
     };
     for (const Case& c : cases) {
@@ -350,9 +343,8 @@ namespace {
 // render workers and the helpers together.
 void expectBoundedEncoders(int workers, int helpers) {
     SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(helpers) + " helpers");
-    ServerProcess server(
-        {"--render-workers", std::to_string(workers), "--encoder-helpers", std::to_string(helpers), kTwoSegments[0],
-         kTwoSegments[1]});
+    ServerProcess server({"--render-workers", std::to_string(workers), "--encoder-helpers",
+                          std::to_string(helpers), kTwoSegments[0], kTwoSegments[1]});
     std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i)
         folders.push_back(newFolder(server));

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -97,8 +97,8 @@ nlohmann::json TestMedia::probe(const std::string& path) {
 
 std::set<int> TestMedia::keyFrames(const std::string& path) {
     std::string out = scratchDir() + "/keys-" + std::filesystem::path(path).filename().string() + ".csv";
-    ProcessResult result = ProcessRunner::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                               "packet=pts,flags", "-of", "csv=p=0", path},
+    ProcessResult result = ProcessRunner::run({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                               "-show_entries", "packet=pts,flags", "-of", "csv=p=0", path},
                                               {}, out, 120);
     if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
     // Packets come in decoding order; their presentation times give the order shown.
