@@ -162,7 +162,9 @@ void FolderEncoder::encodeFrames() {
         changed_.wait(lock, [this] { return encoding_ == 0 && pendingHelpers_ == 0; });
         muxing_ = true;
         if (!spoiled_ && order_ && !segmentsMakeFilm()) {
-            int fed = segments_.empty() ? 0 : segments_.back().next - 1;
+            int fed = 0;
+            for (const Segment& segment : segments_)
+                fed += segment.next - segment.first;
             spoil(std::to_string(fed) + " frames encoded, " + std::to_string(order_->frames) + " asked for");
         }
         if (!spoiled_ && order_ && !FfmpegArguments::exactRate(order_->fps))
@@ -248,7 +250,6 @@ void FolderEncoder::encodeSegment(std::size_t index) {
     std::lock_guard lock(mutex_);
     framesPeakKilobytes_ = std::max(framesPeakKilobytes_, result.peakKilobytes);
     if (fedAll && result.exitCode != 0) spoil("the encoder failed: " + result.error);
-    segments_[index].ended = true;
     segments_[index].process.reset();
     --encoding_;
     changed_.notify_all();

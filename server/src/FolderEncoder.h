@@ -71,7 +71,6 @@ private:
     struct Segment {
         int first = 1;
         int next = 1; // the next frame to feed it
-        bool ended = false;
         std::shared_ptr<PipedProcess> process;
     };
     void encodeSound(int generation);
