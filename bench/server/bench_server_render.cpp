@@ -89,14 +89,19 @@ double cpuSeconds(const ServerProcess& process) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// The largest "<what> N MB" in the server's log for one folder.
-double loggedPeak(const ServerProcess& process, const std::string& folder, const std::string& what) {
+// The largest number that `pattern` (one group) finds in the server's log for one folder.
+double loggedMost(const ServerProcess& process, const std::string& folder, const std::string& pattern) {
     std::string log = process.operatorLog();
-    std::regex peak("render " + folder + ": [^\n]*" + what + " peak ([0-9]+) MB");
+    std::regex found("render " + folder + ": [^\n]*" + pattern);
     double most = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), peak); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), found); it != std::sregex_iterator(); ++it)
         most = std::max(most, std::stod((*it)[1]));
     return most;
+}
+
+// The largest "<what> peak N MB" in the server's log for one folder.
+double loggedPeak(const ServerProcess& process, const std::string& folder, const std::string& what) {
+    return loggedMost(process, folder, what + " peak ([0-9]+) MB");
 }
 
 double seconds(std::chrono::steady_clock::time_point since) {
@@ -171,12 +176,13 @@ BENCHMARK(BM_RenderRequestAgainstBareFfmpeg)->Iterations(3)->UseManualTime()->Un
 // frames sent at the app's pace over a link that takes `paceMs` per frame (0: loopback, back to
 // back). "ratio" = render request to reply, ahead / today (goal: at most 0.2); flow_* the whole
 // run from the folder to the reply; cpu_* the CPU seconds of the server and its ffmpeg runs in
-// the whole run; *_peak_mb the largest resident size of the folder's ffmpeg processes.
+// the whole run; *_peak_mb the largest resident size of the folder's ffmpeg processes,
+// encoders_at_once the most segment encoders the folder ran together.
 static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
     gBackend = 0;
     int pace = static_cast<int>(state.range(0));
     double ahead = 0, full = 0, flowAhead = 0, flowFull = 0, cpuAhead = 0, cpuFull = 0;
-    double encoderPeak = 0, soundPeak = 0, fullPeak = 0;
+    double encoderPeak = 0, soundPeak = 0, fullPeak = 0, atOnce = 0;
     for (auto _ : state) {
         double before = ahead;
         for (ServerProcess* to : {&server(), &fullServer()}) {
@@ -194,6 +200,7 @@ static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
                 state.SkipWithError("the film was not made from the pieces");
             if (isAhead) {
                 encoderPeak = std::max(encoderPeak, loggedPeak(*to, folder, "frame encoder"));
+                atOnce = std::max(atOnce, loggedMost(*to, folder, "([0-9]+) at once"));
                 soundPeak = std::max(soundPeak, loggedPeak(*to, folder, "sound encoder"));
             } else {
                 fullPeak = std::max(fullPeak, loggedPeak(*to, folder, "ffmpeg"));
@@ -210,6 +217,7 @@ static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
     state.counters["cpu_ahead_s"] = cpuAhead / n;
     state.counters["cpu_full_s"] = cpuFull / n;
     state.counters["encoder_peak_mb"] = encoderPeak;
+    state.counters["encoders_at_once"] = atOnce;
     state.counters["sound_peak_mb"] = soundPeak;
     state.counters["full_peak_mb"] = fullPeak;
 }

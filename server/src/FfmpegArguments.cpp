@@ -43,6 +43,17 @@ std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpe
             "frag_keyframe+empty_moov+default_base_moof", "-flush_packets", "1", "-f", "mp4", output};
 }
 
+std::string FfmpegArguments::segmentList(const std::vector<std::string>& files, int segmentFrames) {
+    // The demuxer places each segment after the ones before by their stated length: whole seconds
+    // of the piece rate, exact on the stream's time scale.
+    std::string list = "ffconcat version 1.0\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        list += "file " + files[i] + "\n";
+        if (i + 1 < files.size()) list += "duration " + std::to_string(segmentFrames / kPieceRate) + "\n";
+    }
+    return list;
+}
+
 std::vector<std::string> FfmpegArguments::soundEncoder(const std::string& ffmpeg, const std::string& wav,
                                                        const std::string& output) {
     return {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",    "-i", wav,   "-vn",
@@ -52,8 +63,8 @@ std::vector<std::string> FfmpegArguments::soundEncoder(const std::string& ffmpeg
 std::vector<std::string> FfmpegArguments::mux(const MuxInput& input) {
     std::string duration = durationText(input.frameCount, input.fps);
     std::string scale = std::to_string(kPieceRate) + "/" + std::to_string(input.fps);
-    std::vector<std::string> args = {input.ffmpeg, "-hide_banner", "-nostdin", "-loglevel",
-                                     "error",      "-y",           "-i",       input.video};
+    std::vector<std::string> args = {input.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error",
+                                     "-y",         "-f",           "concat",   "-i",        input.video};
     if (input.sound.empty())
         args.insert(args.end(), {"-f", "lavfi", "-t", duration, "-i", "anullsrc=r=44100:cl=stereo"});
     else

@@ -16,7 +16,7 @@ struct RenderInput {
 // Putting together a film from pieces encoded while its frames and sound were uploaded.
 struct MuxInput {
     std::string ffmpeg = "ffmpeg";
-    std::string video; // the frames' stream, from framesEncoder
+    std::string video; // the list of the frames' segments, from segmentList
     int frameCount = 0;
     int fps = 12;
     std::string sound; // a WAV, an encoded sound piece (soundIsEncoded), or empty for silence
@@ -40,10 +40,14 @@ public:
     // JPEG frames one after another on standard input, encoded as the film's video would be, into
     // a fragmented MP4 that stays readable up to the last fragment while it grows.
     static std::vector<std::string> framesEncoder(const std::string& ffmpeg, const std::string& output);
+    // The concat list of consecutive segments from framesEncoder, each holding `segmentFrames`
+    // frames but the last: file names relative to the list's folder.
+    static std::string segmentList(const std::vector<std::string>& files, int segmentFrames);
     // A WAV encoded as the film's sound (AAC), into an M4A.
     static std::vector<std::string> soundEncoder(const std::string& ffmpeg, const std::string& wav,
                                                  const std::string& output);
-    // The stream and the sound into the film at its rate: the video is copied with its timestamps
-    // scaled, the sound copied when encoded already (cut to the film's length), else encoded.
+    // The segments and the sound into the film at its rate: the video is copied, the segments one
+    // after the other, with its timestamps scaled; the sound copied when encoded already (cut to
+    // the film's length), else encoded.
     static std::vector<std::string> mux(const MuxInput& input);
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -22,7 +23,8 @@ bool readWhole(const std::string& path, std::string& out) {
 }
 } // namespace
 
-FolderEncoder::FolderEncoder(EncoderSetup setup, OperatorLog& log) : setup_(std::move(setup)), log_(log) {}
+FolderEncoder::FolderEncoder(EncoderSetup setup, RenderQueue& helpers, OperatorLog& log)
+    : setup_(std::move(setup)), helpers_(helpers), log_(log) {}
 
 FolderEncoder::~FolderEncoder() = default;
 
@@ -39,7 +41,8 @@ void FolderEncoder::spoil(const std::string& why) {
     if (spoiled_) return;
     spoiled_ = true;
     why_ = why;
-    if (framesProcess_) framesProcess_->kill();
+    for (Segment& segment : segments_)
+        if (segment.process) segment.process->kill();
     if (soundProcess_) soundProcess_->kill();
     log_.info("render " + setup_.folder + ": encoding ahead stopped: " + why);
     changed_.notify_all();
@@ -99,6 +102,7 @@ bool FolderEncoder::startFrames(RenderQueue& queue) {
         if (framesStarted_ || spoiled_ || order_) return false;
         if (!DiskSpace::enough(setup_.piecesDir, 0, setup_.minFreeMegabytes)) return false;
         framesStarted_ = true;
+        lastArrival_ = std::chrono::steady_clock::now();
     }
     auto self = shared_from_this();
     if (queue.startNow([self] { self->encodeFrames(); })) return true;
@@ -110,39 +114,59 @@ bool FolderEncoder::startFrames(RenderQueue& queue) {
 void FolderEncoder::frameStored(int number) {
     std::lock_guard lock(mutex_);
     if (spoiled_ || order_ || !framesStarted_) return;
-    if (number < next_) {
+    std::size_t index = static_cast<std::size_t>((number - 1) / setup_.segmentFrames);
+    if (index < segments_.size() && number < segments_[index].next) {
         spoil("frame " + std::to_string(number) + " was replaced after it was encoded");
         return;
     }
     arrived_.insert(number);
+    lastArrival_ = std::chrono::steady_clock::now();
     changed_.notify_all();
+    startHelpers();
+}
+
+bool FolderEncoder::waitWhileFramesCome(std::unique_lock<std::mutex>& lock,
+                                        const std::function<bool()>& done) {
+    // Any of the folder's frames counts: an encoder may wait for a segment while another is fed.
+    auto idle = std::chrono::seconds(setup_.idleSeconds);
+    while (!changed_.wait_until(lock, lastArrival_ + idle, done))
+        if (std::chrono::steady_clock::now() >= lastArrival_ + idle) return false;
+    return true;
+}
+
+bool FolderEncoder::nextSegmentReady() const {
+    return arrived_.count(static_cast<int>(segments_.size()) * setup_.segmentFrames + 1) > 0;
+}
+
+void FolderEncoder::startHelpers() {
+    if (spoiled_ || muxing_) return;
+    // The segments ready to take, in order, that no encoder is about to take.
+    int ready = 0;
+    int first = static_cast<int>(segments_.size()) * setup_.segmentFrames + 1;
+    while (arrived_.count(first + ready * setup_.segmentFrames) > 0)
+        ++ready;
+    auto self = shared_from_this();
+    // The folder's own encoder takes the first segment, and the next one while it waits.
+    int coming = pendingHelpers_ + (ownWaiting_ || segments_.empty() ? 1 : 0);
+    while (ready > coming && helpers_.startNow([self] { self->runHelper(); }))
+        ++pendingHelpers_, ++coming;
 }
 
 void FolderEncoder::encodeFrames() {
-    auto encoder = std::make_shared<PipedProcess>();
-    std::string error;
-    bool started = encoder->start(FfmpegArguments::framesEncoder(setup_.ffmpeg, videoPath()),
-                                  setup_.piecesDir + "/frames.log", error);
-    {
-        std::lock_guard lock(mutex_);
-        if (!started) spoil("the encoder did not start: " + error);
-        framesProcess_ = encoder;
-        if (spoiled_) encoder->kill();
-    }
-    if (started) {
-        log_.info("render " + setup_.folder + ": encoding frames as they arrive");
-        bool fedAll = feed(*encoder);
-        encoder->closeInput();
-        ProcessResult result = encoder->wait(setup_.timeoutSeconds);
-        std::lock_guard lock(mutex_);
-        framesPeakKilobytes_ = result.peakKilobytes;
-        if (fedAll && result.exitCode != 0) spoil("the encoder failed: " + result.error);
-    }
+    log_.info("render " + setup_.folder + ": encoding frames as they arrive");
+    runSegments(true);
     std::optional<Order> order;
     {
         std::unique_lock lock(mutex_);
-        if (!spoiled_ && order_ && fed_ != order_->frames)
-            spoil(std::to_string(fed_) + " frames encoded, " + std::to_string(order_->frames) + " asked for");
+        // Helpers that were started look for a segment and end; the ones encoding finish theirs.
+        changed_.wait(lock, [this] { return encoding_ == 0 && pendingHelpers_ == 0; });
+        muxing_ = true;
+        if (!spoiled_ && order_ && !segmentsMakeFilm()) {
+            int fed = 0;
+            for (const Segment& segment : segments_)
+                fed += segment.next - segment.first;
+            spoil(std::to_string(fed) + " frames encoded, " + std::to_string(order_->frames) + " asked for");
+        }
         if (!spoiled_ && order_ && !FfmpegArguments::exactRate(order_->fps))
             spoil(std::to_string(order_->fps) + " fps is not a whole part of the stream's time scale");
         // The sound piece is seconds away at most; its process has the same deadline.
@@ -159,34 +183,121 @@ void FolderEncoder::encodeFrames() {
     deliver(made, why);
 }
 
-bool FolderEncoder::feed(PipedProcess& encoder) {
+void FolderEncoder::runHelper() {
+    {
+        std::lock_guard lock(mutex_);
+        --pendingHelpers_;
+        changed_.notify_all();
+    }
+    runSegments(false);
+}
+
+void FolderEncoder::runSegments(bool own) {
+    for (;;) {
+        std::size_t index;
+        {
+            std::unique_lock lock(mutex_);
+            if (!takeSegment(lock, own, index)) return;
+            // A segment taken makes room for the next one to be taken by a helper.
+            startHelpers();
+        }
+        encodeSegment(index);
+    }
+}
+
+bool FolderEncoder::takeSegment(std::unique_lock<std::mutex>& lock, bool own, std::size_t& index) {
+    bool ready = true;
+    if (own) { // the folder's encoder waits for the next segment, as long as frames keep coming
+        ownWaiting_ = true;
+        ready = waitWhileFramesCome(lock,
+                                    [this] { return spoiled_ || order_.has_value() || nextSegmentReady(); });
+        ownWaiting_ = false;
+    }
+    if (spoiled_ || muxing_) return false;
+    if (!ready) {
+        spoil("no new frame for " + std::to_string(setup_.idleSeconds) + " s");
+        return false;
+    }
+    if (!nextSegmentReady()) return false; // a helper leaves; after the order, all is taken
+    index = segments_.size();
+    Segment segment;
+    segment.first = static_cast<int>(index) * setup_.segmentFrames + 1;
+    segment.next = segment.first;
+    segments_.push_back(segment);
+    ++encoding_;
+    mostAtOnce_ = std::max(mostAtOnce_, encoding_);
+    return true;
+}
+
+void FolderEncoder::encodeSegment(std::size_t index) {
+    auto encoder = std::make_shared<PipedProcess>();
+    std::string error;
+    bool started = encoder->start(FfmpegArguments::framesEncoder(setup_.ffmpeg, segmentPath(index)),
+                                  setup_.piecesDir + "/frames-" + std::to_string(index) + ".log", error);
+    {
+        std::lock_guard lock(mutex_);
+        if (!started) spoil("the encoder did not start: " + error);
+        segments_[index].process = encoder;
+        if (spoiled_) encoder->kill();
+    }
+    ProcessResult result;
+    bool fedAll = false;
+    if (started) {
+        fedAll = feed(*encoder, index);
+        encoder->closeInput();
+        result = encoder->wait(setup_.timeoutSeconds);
+    }
+    std::lock_guard lock(mutex_);
+    framesPeakKilobytes_ = std::max(framesPeakKilobytes_, result.peakKilobytes);
+    if (fedAll && result.exitCode != 0) spoil("the encoder failed: " + result.error);
+    segments_[index].process.reset();
+    --encoding_;
+    changed_.notify_all();
+}
+
+bool FolderEncoder::feed(PipedProcess& encoder, std::size_t index) {
     for (;;) {
         int number;
         {
             std::unique_lock lock(mutex_);
-            bool woken = changed_.wait_for(lock, std::chrono::seconds(setup_.idleSeconds), [this] {
-                return spoiled_ || order_.has_value() || arrived_.count(next_) > 0;
-            });
+            const Segment& segment = segments_[index]; // a deque: it stays where it is
+            if (segment.next == segment.first + setup_.segmentFrames) return true; // full
+            bool woken = waitWhileFramesCome(
+                lock, [&] { return spoiled_ || order_.has_value() || arrived_.count(segment.next) > 0; });
             if (spoiled_) return false;
             if (!woken) {
                 spoil("no new frame for " + std::to_string(setup_.idleSeconds) + " s");
                 return false;
             }
-            if (arrived_.count(next_) == 0) return true; // the order came, and all that is there is fed
-            arrived_.erase(next_);
-            number = next_++;
+            if (arrived_.count(segment.next) == 0) return true; // the order came: the film's last segment
+            number = segments_[index].next++; // a frame sent again from now on spoils the stream
+            arrived_.erase(number);
         }
         if (!feedOne(encoder, number)) return false;
     }
 }
 
+std::uint64_t FolderEncoder::streamBytes() const {
+    std::size_t count;
+    {
+        std::lock_guard lock(mutex_);
+        count = segments_.size();
+    }
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto size = fs::file_size(segmentPath(i), ec);
+        if (!ec) bytes += size;
+    }
+    return bytes;
+}
+
 bool FolderEncoder::feedOne(PipedProcess& encoder, int number) {
     std::string problem;
     std::string jpeg;
-    std::error_code ec;
     if (!DiskSpace::enough(setup_.piecesDir, 0, setup_.minFreeMegabytes))
         problem = "the disk is nearly full";
-    else if (fs::exists(videoPath(), ec) && fs::file_size(videoPath(), ec) > setup_.maxStreamBytes)
+    else if (streamBytes() > setup_.maxStreamBytes)
         problem = "the stream has grown beyond the folder's size";
     else if (!readWhole(setup_.framesDir + "/" + std::to_string(number) + ".jpg", jpeg))
         problem = "frame " + std::to_string(number) + " could not be read";
@@ -197,14 +308,39 @@ bool FolderEncoder::feedOne(PipedProcess& encoder, int number) {
         spoil(problem);
         return false;
     }
-    fed_ = number;
     return true;
+}
+
+bool FolderEncoder::segmentsMakeFilm() {
+    // Each segment holds a run of its frames from its first; all but the last are full.
+    int expected = 1;
+    for (const Segment& segment : segments_) {
+        if (segment.first != expected || segment.next == segment.first) return false;
+        expected = segment.next;
+        if (&segment != &segments_.back() && segment.next != segment.first + setup_.segmentFrames)
+            return false;
+    }
+    return !segments_.empty() && expected - 1 == order_->frames;
 }
 
 bool FolderEncoder::mux(const Order& order, std::string& why) {
     MuxInput input;
     input.ffmpeg = setup_.ffmpeg;
-    input.video = videoPath();
+    input.video = setup_.piecesDir + "/frames.ffconcat";
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < segments_.size(); ++i)
+            names.push_back(segmentName(i));
+    }
+    {
+        std::ofstream list(input.video, std::ios::trunc);
+        list << FfmpegArguments::segmentList(names, setup_.segmentFrames);
+        if (!list.flush()) {
+            why = "the list of segments could not be written";
+            return false;
+        }
+    }
     input.frameCount = order.frames;
     input.fps = order.fps;
     input.output = order.output;
@@ -246,7 +382,8 @@ bool FolderEncoder::finish(int frames, int fps, const std::string& output, std::
     changed_.wait(lock, [this] { return made_.has_value(); });
     why = why_;
     if (*made_)
-        log_.info("render " + setup_.folder + ": frame encoder peak " +
+        log_.info("render " + setup_.folder + ": " + std::to_string(segments_.size()) + " segments, " +
+                  std::to_string(mostAtOnce_) + " at once; frame encoder peak " +
                   std::to_string(framesPeakKilobytes_ / 1024) + " MB, sound encoder peak " +
                   std::to_string(soundPeakKilobytes_ / 1024) + " MB");
     return *made_;

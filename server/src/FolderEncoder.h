@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,19 +26,25 @@ struct EncoderSetup {
     int timeoutSeconds = 900;
     std::uint64_t minFreeMegabytes = 256;
     std::uint64_t maxStreamBytes = 512u * 1024 * 1024;
+    int segmentFrames = 96; // frames per segment, a multiple of the piece rate
 };
 
 // One render folder's work ahead of its render request: the sound encoded once it is uploaded,
-// and one encoder that takes the frames in order as they arrive (frame n waits for n - 1). At
-// the render request the pieces become the film by a stream copy. Anything off that path (a
-// frame replaced after it was encoded, a failing encoder, a frame count that differs, an idle
-// encoder) spoils the pieces, and the caller renders the film in full instead.
+// and the frames encoded in consecutive segments as they arrive, one ffmpeg per segment (each
+// starts with a key frame; within a segment frame n waits for n - 1). The folder's own encoder
+// takes segment after segment; while it is busy, a helper encoder (from a pool shared by all
+// folders) takes the next segment whose first frame is there, so the decoding and encoding keep
+// up with frames that come faster than one ffmpeg takes them. At the render request the segments
+// become the film by a stream copy, one after the other. Anything off that path (a frame replaced
+// after it was encoded, a failing encoder, a frame count that differs, an idle encoder) spoils the
+// pieces, and the caller renders the film in full instead.
 //
-// The frame encoder and the sound encoder each run on a worker of the render pool, so the
-// pool's bound counts them; they start only when a worker is free at once.
+// The folder's own encoder and the sound encoder each run on a worker of the render pool, the
+// segment encoders beside it on the helper pool; both pools bound their processes, and all start
+// only when a worker is free at once.
 class FolderEncoder : public std::enable_shared_from_this<FolderEncoder> {
 public:
-    FolderEncoder(EncoderSetup setup, OperatorLog& log);
+    FolderEncoder(EncoderSetup setup, RenderQueue& helpers, OperatorLog& log);
     ~FolderEncoder();
 
     // A new sound was stored: encodes it when a worker is free.
@@ -58,18 +67,37 @@ private:
         int fps = 0;
         std::string output;
     };
+    // A segment: frames first..first + segmentFrames - 1, encoded by one ffmpeg into its own file.
+    struct Segment {
+        int first = 1;
+        int next = 1; // the next frame to feed it
+        std::shared_ptr<PipedProcess> process;
+    };
     void encodeSound(int generation);
     void encodeFrames();
-    // Feeds frames until the order, a stop or the idle limit; false when the stream is spoiled.
-    bool feed(PipedProcess& encoder);
+    void runHelper();
+    // Encodes segments as long as there is one to take; the folder's own encoder waits for the next.
+    void runSegments(bool own);
+    bool takeSegment(std::unique_lock<std::mutex>& lock, bool own, std::size_t& index);
+    bool nextSegmentReady() const; // with mutex_ held
+    // Waits until `done`; false once the folder has had no new frame for the idle limit.
+    bool waitWhileFramesCome(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
+    void startHelpers(); // with mutex_ held
+    void encodeSegment(std::size_t index);
+    // Feeds the segment until it is full, the order, a stop or the idle limit; false when spoiled.
+    bool feed(PipedProcess& encoder, std::size_t index);
     bool feedOne(PipedProcess& encoder, int number);
+    bool segmentsMakeFilm(); // with mutex_ held: every frame asked for, once, in order
+    std::uint64_t streamBytes() const;
     bool mux(const Order& order, std::string& why);
     void spoil(const std::string& why); // with mutex_ held
     void deliver(bool made, const std::string& why);
-    std::string videoPath() const { return setup_.piecesDir + "/frames.mp4"; }
+    std::string segmentName(std::size_t index) const { return "frames-" + std::to_string(index) + ".mp4"; }
+    std::string segmentPath(std::size_t index) const { return setup_.piecesDir + "/" + segmentName(index); }
     std::string soundPiece(int generation) const;
 
     const EncoderSetup setup_;
+    RenderQueue& helpers_;
     OperatorLog& log_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -82,10 +110,15 @@ private:
     long soundPeakKilobytes_ = 0;
     // The frames.
     bool framesStarted_ = false;
-    int next_ = 1; // the next frame to feed
-    int fed_ = 0;
-    std::set<int> arrived_; // stored frames not fed yet
-    std::shared_ptr<PipedProcess> framesProcess_;
+    bool muxing_ = false;          // no more segments are taken or helpers started
+    std::deque<Segment> segments_; // taken so far, in order
+    std::set<int> arrived_;        // stored frames not fed yet
+    int pendingHelpers_ = 0;       // helpers started that have not looked for a segment yet
+    bool ownWaiting_ = false;      // the folder's encoder waits for the next segment
+    int encoding_ = 0;             // segments being encoded
+    int mostAtOnce_ = 0;
+    std::chrono::steady_clock::time_point lastArrival_; // of the newest frame
+
     long framesPeakKilobytes_ = 0;
     // The outcome.
     bool spoiled_ = false;

@@ -14,17 +14,21 @@ namespace fs = std::filesystem;
 
 RenderAhead::RenderAhead(RenderFolders& folders, RenderQueue& queue, OperatorLog& log,
                          const ServerConfig& config)
-    : folders_(folders), queue_(queue), log_(log), config_(config), process_(Secrets::randomHex(8)) {}
+    : helpers_(std::make_unique<RenderQueue>(config.encoderHelpers, 0)), folders_(folders), queue_(queue),
+      log_(log), config_(config), process_(Secrets::randomHex(8)) {}
 
 std::string RenderAhead::piecesPath(const std::string& folder) const {
     return folders_.piecesPath(folder) + "/" + process_;
 }
 
 RenderAhead::~RenderAhead() {
-    std::lock_guard lock(mutex_);
-    for (auto& [name, encoder] : encoders_)
-        encoder->stop("the server stops");
-    encoders_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, encoder] : encoders_)
+            encoder->stop("the server stops");
+        encoders_.clear();
+    }
+    helpers_.reset(); // its encoders were stopped: waits for their threads
 }
 
 std::shared_ptr<FolderEncoder> RenderAhead::find(const std::string& folder, bool create) {
@@ -42,13 +46,14 @@ std::shared_ptr<FolderEncoder> RenderAhead::find(const std::string& folder, bool
     setup.timeoutSeconds = config_.renderTimeoutSeconds;
     setup.minFreeMegabytes = config_.minFreeMegabytes;
     setup.maxStreamBytes = config_.maxRenderBytes;
+    setup.segmentFrames = config_.encoderSegment;
     std::error_code ec;
     fs::create_directories(setup.piecesDir, ec);
     if (ec) {
         log_.error("render " + folder + ": cannot make the pieces folder: " + ec.message());
         return nullptr;
     }
-    auto encoder = std::make_shared<FolderEncoder>(std::move(setup), log_);
+    auto encoder = std::make_shared<FolderEncoder>(std::move(setup), *helpers_, log_);
     encoders_[folder] = encoder;
     return encoder;
 }

@@ -35,6 +35,8 @@ private:
     std::shared_ptr<FolderEncoder> find(const std::string& folder, bool create);
     std::string piecesPath(const std::string& folder) const;
 
+    // Extra segment encoders, shared by all folders: made first, ended last.
+    std::unique_ptr<RenderQueue> helpers_;
     RenderFolders& folders_;
     RenderQueue& queue_;
     OperatorLog& log_;

@@ -90,6 +90,15 @@ const std::vector<Option>& options() {
          "a folder's frames are encoded as they upload; its encoder stops after this long without a "
          "new frame (default 30; 0: films are rendered only at the render request)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 3600, c.encoderIdleSeconds); }},
+        {"--encoder-helpers", "VIDORA_ENCODER_HELPERS", "N",
+         "encoders beside the render workers, shared by all folders, that take later segments of a "
+         "folder's frames while they upload (default 4; ffmpeg processes in all: render workers + N)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 64, c.encoderHelpers); }},
+        {"--encoder-segment", "VIDORA_ENCODER_SEGMENT", "N",
+         "frames per encoder segment while frames upload, a multiple of 12 (default 96)",
+         [](ServerConfig& c, const std::string& v) {
+             return toInt(v, 12, 1080, c.encoderSegment) && c.encoderSegment % 12 == 0;
+         }},
         {"--max-frame-bytes", "VIDORA_MAX_FRAME_BYTES", "N", "largest JPEG frame accepted (default 4194304)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.maxFrameBytes); }},
         {"--max-wav-bytes", "VIDORA_MAX_WAV_BYTES", "N", "largest WAV accepted (default 25165824)",

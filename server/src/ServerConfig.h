@@ -21,6 +21,8 @@ struct ServerConfig {
     int expiryHours = 24;
     int sweepSeconds = 600;
     int encoderIdleSeconds = 30; // frames encoded as they upload; 0: only full renders
+    int encoderHelpers = 4;      // extra encoders shared by all folders, beside the render workers
+    int encoderSegment = 96;     // frames per encoder segment, a multiple of 12
     std::size_t maxFrameBytes = 4u * 1024 * 1024;
     std::size_t maxWavBytes = 24u * 1024 * 1024;
     std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames

@@ -110,8 +110,11 @@ TEST(FfmpegArguments, PiecesEncodeAsTheFilmAndMuxByCopyAtTheFilmsRate) {
     for (const char* flag : {"-c:a", "-b:a", "-ar"})
         EXPECT_EQ(valueAfter(sound, flag), valueAfter(full, flag)) << flag;
 
-    MuxInput input{"ffmpeg", "pieces/frames.mp4", 24, 6, "pieces/sound-1.m4a", true, "film.mp4.part"};
+    MuxInput input{"ffmpeg", "pieces/frames.ffconcat", 24, 6, "pieces/sound-1.m4a", true, "film.mp4.part"};
     auto copied = FfmpegArguments::mux(input);
+    EXPECT_EQ(valueAfter(copied, "-f"), "concat") << "the segments one after the other";
+    EXPECT_EQ(valueAfter(copied, "concat"), "-i");
+    EXPECT_EQ(valueAfter(copied, "-i"), "pieces/frames.ffconcat");
     EXPECT_EQ(valueAfter(copied, "-c:v"), "copy");
     EXPECT_EQ(valueAfter(copied, "-c:a"), "copy");
     EXPECT_EQ(valueAfter(copied, "-bsf:v"),
@@ -127,6 +130,13 @@ TEST(FfmpegArguments, PiecesEncodeAsTheFilmAndMuxByCopyAtTheFilmsRate) {
     input.sound.clear();
     auto silent = FfmpegArguments::mux(input);
     EXPECT_NE(std::find(silent.begin(), silent.end(), "anullsrc=r=44100:cl=stereo"), silent.end());
+
+    // Each segment but the last states its length, whole seconds of the piece rate.
+    EXPECT_EQ(FfmpegArguments::segmentList({"frames-0.mp4", "frames-1.mp4", "frames-2.mp4"}, 48),
+              "ffconcat version 1.0\nfile frames-0.mp4\nduration 4\nfile frames-1.mp4\nduration 4\n"
+              "file frames-2.mp4\n");
+    EXPECT_EQ(FfmpegArguments::segmentList({"frames-0.mp4"}, 12),
+              "ffconcat version 1.0\nfile frames-0.mp4\n");
 
     for (int fps : {1, 2, 3, 4, 5, 6, 7, 12, 16, 24, 30, 60})
         EXPECT_TRUE(FfmpegArguments::exactRate(fps)) << fps;
@@ -224,6 +234,9 @@ TEST(RenderQueue, StartsNowOnlyOnAnIdleWorkerWithNothingWaiting) {
     }
     changed.notify_all();
     ASSERT_TRUE(waitFor(0));
+
+    RenderQueue none(0, 0); // no encoder helpers
+    EXPECT_FALSE(none.startNow(job));
 }
 
 TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
@@ -245,6 +258,20 @@ TEST(ServerConfig, FlagsWinOverEnvironmentAndHelpNamesEveryOption) {
 
     std::string help = ServerConfig::helpText();
     for (const char* flag : {"--port", "--bind", "--data", "--content", "--public-url", "--mail-command",
-                             "--encoder-idle", "VIDORA_PORT", "VIDORA_MAIL_COMMAND", "VIDORA_ENCODER_IDLE"})
+                             "--encoder-idle", "--encoder-helpers", "--encoder-segment", "VIDORA_PORT",
+                             "VIDORA_MAIL_COMMAND", "VIDORA_ENCODER_IDLE", "VIDORA_ENCODER_HELPERS"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
+
+    ServerConfig encoders;
+    EXPECT_EQ(encoders.encoderHelpers, 4);
+    EXPECT_EQ(encoders.encoderSegment, 96);
+    EXPECT_FALSE(ServerConfig::parse(encoders,
+                                     {"--data", "d", "--encoder-helpers", "0", "--encoder-segment", "24"},
+                                     {{"VIDORA_ENCODER_HELPERS", "9"}}));
+    EXPECT_EQ(encoders.encoderHelpers, 0) << "a flag wins";
+    EXPECT_EQ(encoders.encoderSegment, 24);
+    for (const char* segment : {"0", "13", "30", "1092"})
+        EXPECT_TRUE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-segment", segment}, {}))
+            << segment;
+    EXPECT_TRUE(ServerConfig::parse(encoders, {"--data", "d", "--encoder-helpers", "65"}, {}));
 }

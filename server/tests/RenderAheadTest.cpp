@@ -94,16 +94,21 @@ void expectFilm(ServerProcess& server, const std::string& folder, int frames, in
     EXPECT_TRUE(TestMedia::indexFirst(path)) << "fast start";
 }
 
-// The bytes of the frame stream encoded so far (the pieces folder holds one per server process).
-std::uintmax_t streamBytes(ServerProcess& server, const std::string& folder) {
+// The bytes of one segment of the frame stream encoded so far (the pieces folder holds one
+// folder per server process).
+std::uintmax_t streamBytes(ServerProcess& server, const std::string& folder, int segment = 0) {
     std::error_code ec;
     std::uintmax_t bytes = 0;
+    std::string name = "frames-" + std::to_string(segment) + ".mp4";
     for (auto it = std::filesystem::recursive_directory_iterator(
              server.dataDir() + "/render/" + folder + "/pieces", ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->path().filename() == "frames.mp4") bytes += it->file_size(ec);
+        if (it->path().filename() == name) bytes += it->file_size(ec);
     return bytes;
 }
+
+// Segments of half the test film: frames 1-12 and 13-24.
+const std::vector<std::string> kTwoSegments = {"--encoder-segment", "12"};
 
 // Polls a real process's state, bounded; true once the condition holds.
 bool within(int seconds, const std::function<bool()>& condition) {
@@ -118,10 +123,14 @@ bool within(int seconds, const std::function<bool()>& condition) {
 
 TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
     ServerProcess ahead;
+    ServerProcess segmented(kTwoSegments);
     ServerProcess full({"--encoder-idle", "0"});
     for (int fps : {12, 6}) {
-        for (ServerProcess* server : {&ahead, &full}) {
-            SCOPED_TRACE(std::to_string(fps) + " fps" + (server == &ahead ? ", ahead" : ", full"));
+        for (ServerProcess* server : {&ahead, &segmented, &full}) {
+            SCOPED_TRACE(std::to_string(fps) + " fps" +
+                         (server == &ahead  ? ", ahead"
+                          : server == &full ? ", full"
+                                            : ", two segments"));
             std::string folder = newFolder(*server);
             ASSERT_TRUE(sendSound(*server, folder, 5.0)); // longer than the film: cut
             for (int i = 1; i <= kFrames; ++i)
@@ -134,7 +143,13 @@ TEST(RenderAhead, TheFilmIsMadeFromThePiecesAt12And6FramesPerSecond) {
             EXPECT_DOUBLE_EQ(reply["duration"].get<double>(), double(kFrames) / fps);
             expectFilm(*server, folder, kFrames, fps);
             bool fromPieces = howMade(*server, folder).find("from the pieces") != std::string::npos;
-            EXPECT_EQ(fromPieces, server == &ahead) << howMade(*server, folder);
+            EXPECT_EQ(fromPieces, server != &full) << howMade(*server, folder);
+            if (server == &segmented) {
+                EXPECT_NE(server->operatorLog().find("render " + folder + ": 2 segments"), std::string::npos);
+                std::set<int> keys = TestMedia::keyFrames(filmPath(*server, folder));
+                EXPECT_EQ(keys.count(12), 1u)
+                    << "the second segment starts with a key frame: " << ::testing::PrintToString(keys);
+            }
             EXPECT_FALSE(std::filesystem::exists(server->dataDir() + "/render/" + folder + "/pieces"))
                 << "the pieces go once the film is made";
         }
@@ -148,12 +163,23 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
     std::ofstream(wrapper) << "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = image2pipe ] && exit 1; done\n"
                               "exec ffmpeg \"$@\"\n";
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    // One whose encoder of the second segment fails.
+    std::string laterFails = wrapper + "-later";
+    std::ofstream(laterFails)
+        << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *frames-1.mp4) exit 1;; esac; done\n"
+           "exec ffmpeg \"$@\"\n";
+    std::filesystem::permissions(laterFails, std::filesystem::perms::owner_all);
+    auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::function<void(ServerProcess&, const std::string&)> upload;
         int fps;
-        const char* made; // in the log line
+        const char* made;             // in the log line
+        const char* logged = nullptr; // the log also says, of the folder
     };
     auto inOrder = [](ServerProcess& s, const std::string& f, int from, int to) {
         for (int i = from; i <= to; ++i)
@@ -219,6 +245,47 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
          [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); },
          17,
          "full render (17 fps is not a whole part"},
+        {"two segments: out of order across their boundary, a frame of the second sent twice before it was "
+         "encoded",
+         kTwoSegments,
+         [&](ServerProcess& s, const std::string& f) {
+             inOrder(s, f, 1, 12);
+             ASSERT_TRUE(sendFrame(s, f, 14)); // the second segment cannot start before frame 13
+             ASSERT_TRUE(sendFrame(s, f, 14));
+             ASSERT_TRUE(sendFrame(s, f, 13));
+             inOrder(s, f, 15, kFrames);
+         },
+         6, "from the pieces"},
+        {"two segments: a frame of the first replaced while the second is encoded", kTwoSegments,
+         [&](ServerProcess& s, const std::string& f) {
+             inOrder(s, f, 1, kFrames);
+             ASSERT_TRUE(within(30, [&] { return streamBytes(s, f, 0) > 0 && streamBytes(s, f, 1) > 0; }));
+             ASSERT_TRUE(sendFrame(s, f, 1));
+         },
+         12, "full render (frame 1 was replaced after it was encoded"},
+        {"two segments: the encoder of the second fails", with(kTwoSegments, {"--ffmpeg", laterFails}),
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 12,
+         "full render (the encoder"},
+        {"two segments: the second one frame short of the count asked for", kTwoSegments,
+         [&](ServerProcess& s, const std::string& f) {
+             inOrder(s, f, 1, kFrames - 1);
+             std::string frames = s.dataDir() + "/render/" + f + "/frames/";
+             std::filesystem::copy_file(frames + "1.jpg", frames + std::to_string(kFrames) + ".jpg");
+         },
+         6, "full render (23 frames encoded, 24 asked for"},
+        {"two segments: the second sent before the first is complete is encoded meanwhile by a helper",
+         kTwoSegments,
+         [&](ServerProcess& s, const std::string& f) {
+             ASSERT_TRUE(
+                 sendFrame(s, f, 1)); // the folder's encoder takes the first segment, waits for frame 2
+             inOrder(s, f, 13, kFrames);
+             inOrder(s, f, 2, 12);
+         },
+         12, "from the pieces", "2 segments, 2 at once"},
+        {"two segments, no helper: the folder's encoder takes one after the other",
+         with(kTwoSegments, {"--encoder-helpers", "0"}),
+         [&](ServerProcess& s, const std::string& f) { inOrder(s, f, 1, kFrames); }, 6, "from the pieces",
+         "2 segments, 1 at once"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,9 +298,14 @@ TEST(RenderAhead, EveryCaseOffThePathStillMakesTheFilm) {
         EXPECT_EQ(reply["frames"], kFrames);
         expectFilm(server, folder, kFrames, c.fps);
         EXPECT_NE(howMade(server, folder).find(c.made), std::string::npos) << server.operatorLog();
+        if (c.logged) {
+            EXPECT_NE(server.operatorLog().find("render " + folder + ": " + c.logged), std::string::npos)
+                << server.operatorLog();
+        }
         EXPECT_EQ(server.childProcesses(), 0) << "no encoder is left running";
     }
     std::filesystem::remove(wrapper);
+    std::filesystem::remove(laterFails);
 }
 
 TEST(RenderAhead, AnAbandonedEncoderStopsAndItsPiecesExpireWithTheFolder) {
@@ -266,9 +338,13 @@ TEST(RenderAhead, AnAbandonedEncoderStopsAndItsPiecesExpireWithTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(waiting.dataDir() + "/render/" + left));
 }
 
-TEST(RenderAhead, TheRenderPoolBoundCountsTheEncoders) {
-    const int workers = 2;
-    ServerProcess server({"--render-workers", std::to_string(workers)});
+namespace {
+// Four folders upload and ask for their films at once: the ffmpeg processes never outnumber the
+// render workers and the helpers together.
+void expectBoundedEncoders(int workers, int helpers) {
+    SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(helpers) + " helpers");
+    ServerProcess server({"--render-workers", std::to_string(workers), "--encoder-helpers",
+                          std::to_string(helpers), kTwoSegments[0], kTwoSegments[1]});
     std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i)
         folders.push_back(newFolder(server));
@@ -278,7 +354,14 @@ TEST(RenderAhead, TheRenderPoolBoundCountsTheEncoders) {
         ASSERT_TRUE(sendSound(server, folder, 2.0));
         sample();
     }
-    for (int i = 1; i <= kFrames; ++i) {
+    // Frame 1, the second segment, then the rest of the first: a helper may take the second
+    // segment while the folder's encoder waits for frame 2.
+    std::vector<int> order = {1};
+    for (int i = 13; i <= kFrames; ++i)
+        order.push_back(i);
+    for (int i = 2; i <= 12; ++i)
+        order.push_back(i);
+    for (int i : order) {
         for (const std::string& folder : folders) {
             ASSERT_TRUE(sendFrame(server, folder, i));
             sample();
@@ -305,7 +388,7 @@ TEST(RenderAhead, TheRenderPoolBoundCountsTheEncoders) {
     });
     for (auto& request : requests)
         request.join();
-    EXPECT_LE(most, workers) << "ffmpeg processes at once";
+    EXPECT_LE(most, workers + helpers) << "ffmpeg processes at once";
     int fromPieces = 0;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         SCOPED_TRACE(folders[i]);
@@ -314,4 +397,10 @@ TEST(RenderAhead, TheRenderPoolBoundCountsTheEncoders) {
         if (howMade(server, folders[i]).find("from the pieces") != std::string::npos) ++fromPieces;
     }
     EXPECT_GE(fromPieces, 1) << server.operatorLog();
+}
+} // namespace
+
+TEST(RenderAhead, TheRenderPoolAndTheHelpersBoundTheEncoders) {
+    for (int helpers : {0, 2})
+        expectBoundedEncoders(2, helpers);
 }

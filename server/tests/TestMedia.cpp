@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -92,6 +93,30 @@ nlohmann::json TestMedia::probe(const std::string& path) {
         out, 120);
     if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
     return nlohmann::json::parse(readFile(out));
+}
+
+std::set<int> TestMedia::keyFrames(const std::string& path) {
+    std::string out = scratchDir() + "/keys-" + std::filesystem::path(path).filename().string() + ".csv";
+    ProcessResult result = ProcessRunner::run({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                               "-show_entries", "packet=pts,flags", "-of", "csv=p=0", path},
+                                              {}, out, 120);
+    if (result.exitCode != 0) throw std::runtime_error("ffprobe failed: " + result.error);
+    // Packets come in decoding order; their presentation times give the order shown.
+    std::map<long long, bool> shown;
+    std::istringstream lines(readFile(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        auto comma = line.find(',');
+        if (comma == std::string::npos || comma == 0) continue;
+        shown[std::stoll(line.substr(0, comma))] = line.compare(comma + 1, 1, "K") == 0;
+    }
+    std::set<int> keys;
+    int frame = 0;
+    for (const auto& [pts, key] : shown) {
+        if (key) keys.insert(frame);
+        ++frame;
+    }
+    return keys;
 }
 
 std::string TestMedia::readFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     static std::vector<std::string> jpegs(int count, int width = 1024, int height = 576);
     // ffprobe's view of a film: its streams, with frames counted.
     static nlohmann::json probe(const std::string& path);
+    // The video frames (from 0, in the order shown) that are key frames.
+    static std::set<int> keyFrames(const std::string& path);
     static std::string readFile(const std::string& path);
     // The MP4's index comes before its media data (fast start): the top-level boxes in order.
     static bool indexFirst(const std::string& path);
