@@ -1,41 +1,16 @@
 #include "WaveTestData.h"
 
-#include "core/TestApp.h"
-#include "doubles/ManualClock.h"
+#include "core/ManualSoundEngine.h"
 #include "global/Wave.h"
-#include "platform/SoundEngine.h"
-#include "platform/SoundNullSink.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace wave_test;
 
 namespace {
 
-// The engine on a capturing null sink, both on a manual clock: sound time moves only when the
-// test moves it, and the engine's block requests are served between the sink's ticks.
-struct Rig {
-    Rig() {
-        vidora::test::ensureApp();
-        auto owned = std::make_unique<SoundNullSink>(&clock);
-        sink = owned.get();
-        sink->setCapture(true);
-        engine = std::make_unique<SoundEngine>(std::move(owned), &clock);
-    }
-    // Moves sound time on in 10 ms steps, handling the queued requests before each, until
-    // pred() holds or boundMs of sound time have passed; returns pred().
-    bool playUntil(const std::function<bool()>& pred, int boundMs = 5000) {
-        for (int ms = 0;; ms += 10) {
-            QCoreApplication::processEvents();
-            if (pred()) return true;
-            if (ms >= boundMs) return false;
-            clock.advance(10);
-        }
-    }
+// The engine on the manual clock, with what the sink heard.
+struct Rig : vidora::test::ManualSoundEngine {
     // The captured output from its first sounding frame.
     std::vector<float> heard() const {
         const std::vector<float>& out = sink->captured();
@@ -44,9 +19,6 @@ struct Rig {
             ++first;
         return std::vector<float>(out.begin() + qsizetype(first - first % 2), out.end());
     }
-    ManualClock clock;
-    SoundNullSink* sink;
-    std::unique_ptr<SoundEngine> engine;
 };
 
 } // namespace
