@@ -103,6 +103,8 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_EQ(film.frames, 24);
     EXPECT_EQ(film.frameRate, "6/1");
     EXPECT_TRUE(film.hasAudio);
+    EXPECT_TRUE(server->operatorLog().contains(folder + ": 24 frames at 6 fps from the pieces"))
+        << "the app's film is encoded while its frames upload\n" << server->operatorLog().toStdString();
 
     tap(render()->btnOK);
     EXPECT_FALSE(render()->isVisible());
