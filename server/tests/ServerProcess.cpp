@@ -111,8 +111,16 @@ std::vector<pid_t> ServerProcess::children() const {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with read(2): a process that ends meanwhile fails the read with ESRCH, which a
+        // stream turns into an exception.
+        std::string stat;
+        int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buffer[512];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (n <= 0) continue;
+        stat.assign(buffer, static_cast<size_t>(n));
         // pid (comm) state ppid ...: the command may hold spaces and parentheses.
         auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
