@@ -16,19 +16,13 @@ bool isPlainFileName(const std::string& name) {
 }
 } // namespace
 
-int AccountSweep::runAtStart(std::int64_t now) {
-    try {
-        storage_.claimTask(kTask, now, kIntervalSeconds);
-    } catch (const StorageError& error) {
-        log_.warn(std::string("accounts: sweep skipped: ") + error.what());
-        return -1;
-    }
-    return sweep(now);
-}
+int AccountSweep::runAtStart(std::int64_t now) { return run(now, true); }
 
-int AccountSweep::runIfDue(std::int64_t now) {
+int AccountSweep::runIfDue(std::int64_t now) { return run(now, false); }
+
+int AccountSweep::run(std::int64_t now, bool evenIfNotDue) {
     try {
-        if (!storage_.claimTask(kTask, now, kIntervalSeconds)) return -1;
+        if (!storage_.claimTask(kTask, now, kIntervalSeconds) && !evenIfNotDue) return -1;
     } catch (const StorageError& error) {
         log_.warn(std::string("accounts: sweep skipped: ") + error.what());
         return -1;

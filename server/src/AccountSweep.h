@@ -27,6 +27,8 @@ public:
     int runIfDue(std::int64_t now);
 
 private:
+    // Takes the day's turn if due; sweeps when it did, or in any case with evenIfNotDue.
+    int run(std::int64_t now, bool evenIfNotDue);
     int sweep(std::int64_t now);
     void removeFiles(const RemovedAccount& account);
     Storage& storage_;

@@ -113,14 +113,13 @@ std::vector<pid_t> ServerProcess::children() const {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         // Read with read(2): a process that ends meanwhile fails the read with ESRCH, which a
         // stream turns into an exception.
-        std::string stat;
         int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         char buffer[512];
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         ::close(fd);
         if (n <= 0) continue;
-        stat.assign(buffer, static_cast<size_t>(n));
+        const std::string stat(buffer, static_cast<size_t>(n));
         // pid (comm) state ppid ...: the command may hold spaces and parentheses.
         auto close = stat.rfind(')');
         if (close == std::string::npos) continue;
