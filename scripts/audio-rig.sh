@@ -4,12 +4,8 @@ start_audio_rig() {
   command -v pulseaudio >/dev/null || { echo "audio rig: pulseaudio missing"; return 0; }
   export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
   mkdir -p "$PULSE_RUNTIME_PATH"
-  # No shared ring buffer (srbchannel) between client and daemon: libpulse's client side of it
-  # races with process exit (a test program aborted after its test had passed, in srb_callback
-  # "p->srb == srb" and in its eventfd semaphore); the audio still flows through the daemon's
-  # socket and shared memory.
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
-    --load="module-native-protocol-unix srbchannel=false" \
+    --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=speaker" \
     --load="module-null-sink sink_name=micfeed" >/dev/null 2>&1 || { echo "audio rig: daemon failed"; return 0; }
   for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

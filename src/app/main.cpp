@@ -14,6 +14,7 @@
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
 #include "platform/MicrophoneQt.h"
+#include "platform/ProcessEnd.h"
 #include "platform/SoundDeviceSink.h"
 #include "platform/SoundEngine.h"
 #include "platform/SystemInfo.h"
@@ -58,9 +59,7 @@ QString findAssets(const QString& given) {
     return QStringLiteral(VIDORA_ASSETS_DIR);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runStudio(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("VIDORA"));
     QCoreApplication::setApplicationName(QStringLiteral("vidora"));
     // The command line is read before the window system is asked for, so that --help and a
@@ -134,4 +133,10 @@ int main(int argc, char** argv) {
     frameClock.start();
     host.window()->show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    endProcess(runStudio(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "platform/SoundDeviceSink.h"
 #include "platform/SoundEngine.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using vidora::test::ensureApp;
 using vidora::test::waitFor;
@@ -134,4 +137,50 @@ TEST(SoundDevice, DefaultOutputPlaysToTheEndWithOrWithoutADevice) {
     ASSERT_TRUE(waitFor([&] { return !channel->isPlaying(); }, 10000));
     EXPECT_EQ(channel->framesPlayed(), 4196);
     EXPECT_EQ(requests, 2);
+}
+
+// Qt Multimedia's own PulseAudio connection is torn down at exit without the lock of its PulseAudio
+// thread: an event of the sound server at that moment aborts the program after its work is done.
+// The test programs end the way the studio does; here 96 of them play a sound and end, six at a
+// time, while the server sends a stream of events (volume changes of the rig's second sink).
+TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
+    if (qgetenv("VIDORA_AUDIO_RIG") != "1") GTEST_SKIP() << "needs the audio rig (scripts/test.sh)";
+    ensureApp();
+    struct Flood {
+        std::vector<std::unique_ptr<QProcess>> loops;
+        ~Flood() {
+            for (auto& loop : loops) {
+                loop->kill();
+                loop->waitForFinished(5000);
+            }
+        }
+    } flood;
+    for (int i = 0; i < 4; ++i) {
+        auto& loop = flood.loops.emplace_back(std::make_unique<QProcess>());
+        loop->start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("while :; do pactl set-sink-volume micfeed 30%; "
+                                                          "pactl set-sink-volume micfeed 60%; done")});
+        ASSERT_TRUE(loop->waitForStarted(5000));
+    }
+    QStringList failures;
+    for (int round = 0; round < 16; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 6; ++i) {
+            auto& run = runs.emplace_back(std::make_unique<QProcess>());
+            run->setProcessChannelMode(QProcess::MergedChannels);
+            run->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=SoundDevice.DefaultOutputPlaysToTheEndWithOrWithoutADevice")});
+        }
+        for (auto& run : runs) {
+            const bool finished = run->waitForFinished(60000);
+            const QByteArray output = run->readAll();
+            if (!finished || run->exitStatus() != QProcess::NormalExit || run->exitCode() != 0)
+                failures << QStringLiteral("status %1 code %2: %3")
+                                .arg(int(run->exitStatus()))
+                                .arg(run->exitCode())
+                                .arg(QString::fromUtf8(output.right(300)));
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of 96 ended badly; first: "
+                                    << (failures.isEmpty() ? QString() : failures.first()).toStdString();
 }
