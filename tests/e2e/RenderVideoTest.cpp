@@ -134,8 +134,11 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     makeFilm(24, 12, false, false);
     openRenderScreen();
     tap(render()->btnOK);
-    const QString third = tekst("server_render_status_image") + " 3/24";
-    ASSERT_TRUE(runUntil([&] { return progress() == third; }));
+    // The next frame goes out from the reply to the last one: a loopback server may take several
+    // in one turn of the event loop, so the run is caught at the third frame or soon after it.
+    ASSERT_TRUE(runUntil([&] { return render()->oRenderProject.imgIndex >= 3; }));
+    const int underWay = render()->oRenderProject.imgIndex;
+    ASSERT_LT(underWay, 24) << "Cancel comes while frames upload";
     const QString firstFolder = render()->oRenderProject.folder;
     tap(render()->btnCancel);
     EXPECT_FALSE(render()->isVisible());
@@ -147,7 +150,7 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     runUntil([] { return false; }, 300);
     const QString firstFrames = server->dataDir() + "/render/" + firstFolder + "/frames";
     const int sentBefore = int(QDir(firstFrames).entryList(QDir::Files).size());
-    EXPECT_LE(sentBefore, 4);
+    EXPECT_LE(sentBefore, underWay);
 
     openRenderScreen();
     TextRecorder lines(render()->tProgress);
@@ -234,7 +237,7 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     makeFilm(6, 12, false, false);
     openRenderScreen();
     tap(render()->btnOK);
-    ASSERT_TRUE(runUntil([this] { return progress() == tekst("server_render_status_image") + " 1/6"; }));
+    ASSERT_TRUE(runUntil([this] { return render()->oRenderProject.imgIndex >= 1; }));
     lifecycle.deactivate();
     frames(5);
     lifecycle.activate();
