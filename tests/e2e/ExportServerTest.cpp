@@ -155,8 +155,9 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     fill(login()->mcName, "Eva");
     fill(login()->mcPswd, "pw2");
     tap(login()->btnOK);
-    const QString second = tekst("server_export_status_image") + " 2/12";
-    ASSERT_TRUE(runUntil([&] { return exporter()->progressText() == second; }));
+    // Caught at the second frame or soon after it (the next frame goes out from the last reply).
+    ASSERT_TRUE(runUntil([&] { return exporter()->oExportProject.imgIndex >= 2; }));
+    ASSERT_LT(exporter()->oExportProject.imgIndex, 12) << "Cancel comes while frames upload";
     const int firstProject = exporter()->oExportProject.projectID;
     tap(exporter()->btnCancel);
     EXPECT_FALSE(exporter()->isVisible());

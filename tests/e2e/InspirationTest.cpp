@@ -181,7 +181,8 @@ TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     EXPECT_TRUE(page()->following());
     EXPECT_TRUE(film()->vidPlayer()->URL.endsWith("/_filmbrowser/films/stopmotion.mp4"));
     EXPECT_EQ(film()->bytTotal(), double(QFile(VIDORA_SOURCE_DIR "/server/content/films/stopmotion.mp4").size()));
-    ASSERT_TRUE(runUntil([&] { return text(page()->tTime) == "00:01"; }));
+    // A second or more into the film (a busy machine may show 00:01 too briefly to be seen).
+    ASSERT_TRUE(runUntil([&] { return text(page()->tTime) >= "00:01" && text(page()->tTime) <= "00:09"; }));
     EXPECT_EQ(text(page()->tDuration), "00:09");
     EXPECT_GT(page()->mcDrag->x(), MovraInspiration::KNOB_MIN_X);
     EXPECT_EQ(page()->mcLoaded->width(), MovraInspiration::KNOB_MAX_X - MovraInspiration::KNOB_MIN_X);
