@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -141,32 +143,62 @@ TEST(SoundDevice, DefaultOutputPlaysToTheEndWithOrWithoutADevice) {
 
 // Qt Multimedia's own PulseAudio connection is torn down at exit without the lock of its PulseAudio
 // thread: an event of the sound server at that moment aborts the program after its work is done.
-// The test programs end the way the studio does; here 96 of them play a sound and end, six at a
-// time, while the server sends a stream of events (volume changes of the rig's second sink).
+// The test programs end the way the studio does; here 144 of them play a sound and end, eight at a
+// time, while the server sends a stream of events (volume changes of its sink). A sound server of
+// the test's own, so that the stream of events reaches no other test.
 TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
-    if (qgetenv("VIDORA_AUDIO_RIG") != "1") GTEST_SKIP() << "needs the audio rig (scripts/test.sh)";
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        GTEST_SKIP() << "needs pulseaudio and pactl";
     ensureApp();
-    struct Flood {
-        std::vector<std::unique_ptr<QProcess>> loops;
-        ~Flood() {
-            for (auto& loop : loops) {
-                loop->kill();
-                loop->waitForFinished(5000);
+    const QString dir = vidora::test::freshDir(QStringLiteral("pulse"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir);
+    environment.insert(QStringLiteral("PULSE_SERVER"), "unix:" + dir + "/native");
+    struct Processes {
+        std::vector<std::unique_ptr<QProcess>> all;
+        QProcess& start(const QProcessEnvironment& environment, const QString& program, const QStringList& args) {
+            auto& process = all.emplace_back(std::make_unique<QProcess>());
+            process->setProcessEnvironment(environment);
+            process->setProcessChannelMode(QProcess::MergedChannels);
+            process->start(program, args);
+            return *process;
+        }
+        ~Processes() { // the event loops first, the server last
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                (*it)->kill();
+                (*it)->waitForFinished(5000);
             }
         }
-    } flood;
-    for (int i = 0; i < 4; ++i) {
-        auto& loop = flood.loops.emplace_back(std::make_unique<QProcess>());
-        loop->start(QStringLiteral("sh"),
-                    {QStringLiteral("-c"), QStringLiteral("while :; do pactl set-sink-volume micfeed 30%; "
-                                                          "pactl set-sink-volume micfeed 60%; done")});
-        ASSERT_TRUE(loop->waitForStarted(5000));
-    }
+    } background;
+    QProcess& server = background.start(
+        environment, QStringLiteral("pulseaudio"),
+        {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
+         QStringLiteral("--use-pid-file=no"),
+         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
+         QStringLiteral("--load=module-null-sink sink_name=out")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess info;
+            info.setProcessEnvironment(environment);
+            info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            return info.waitForFinished(5000) && info.exitCode() == 0;
+        },
+        10000))
+        << "the test's sound server runs: " << server.readAll().toStdString();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(background
+                        .start(environment, QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QStringLiteral("while :; do pactl set-sink-volume out 30%; "
+                                                                     "pactl set-sink-volume out 60%; done")})
+                        .waitForStarted(5000));
     QStringList failures;
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 18; ++round) {
         std::vector<std::unique_ptr<QProcess>> runs;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             auto& run = runs.emplace_back(std::make_unique<QProcess>());
+            run->setProcessEnvironment(environment);
             run->setProcessChannelMode(QProcess::MergedChannels);
             run->start(QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--gtest_filter=SoundDevice.DefaultOutputPlaysToTheEndWithOrWithoutADevice")});
@@ -181,6 +213,6 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
                                 .arg(QString::fromUtf8(output.right(300)));
         }
     }
-    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of 96 ended badly; first: "
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of 144 ended badly; first: "
                                     << (failures.isEmpty() ? QString() : failures.first()).toStdString();
 }
