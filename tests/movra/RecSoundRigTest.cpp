@@ -166,15 +166,33 @@ TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) 
     ASSERT_TRUE(rec()->gRecording);
     ASSERT_TRUE(movra()->mcImagePlayer->gPlaying);
     paced.start();
+    // A machine that stalls the test between its wait and the clock's run eats the lead, and a
+    // click at the recording's very edge is then kept or cut by the sound server's own few
+    // milliseconds. In that case a second click, a few hundred milliseconds into the recording,
+    // shows the same thing: the recording's start is the moment the first frame showed.
+    const bool edge = soundedNs - shownNs < leadNs / 2;
+    qint64 expectedNs = soundedNs - shownNs;
+    qsizetype from = 0;
+    if (edge) {
+        const qint64 second = feed.clickAt(steadyNs() + 300'000'000);
+        ASSERT_GE(second, 0);
+        ASSERT_TRUE(realFramesUntil([&] { return feed.soundsAt(second) >= 0; }, 60));
+        expectedNs = feed.soundsAt(second) - shownNs;
+        from = qsizetype(44100 * (expectedNs / 1e9 - 0.1));
+    }
     ASSERT_TRUE(untilStored());
     const std::vector<float> left = channelOf(stored().data, 2);
-    const qsizetype heard = firstLoud(left, 0.5f);
-    ASSERT_GE(heard, 0) << "the click is in the recording";
+    const qsizetype heard = firstLoud(left, 0.5f, from);
+    ASSERT_GE(heard, 0) << "the click is in the recording; it sounded " << double(expectedNs) / 1e6
+                        << " ms after the first frame (clock run in " << double(shownNs - startedNs) / 1e6
+                        << " ms), input latency " << rec()->microphone()->lastLatencyMs() << " ms";
     const double heardMs = double(heard) / 44.1;
-    std::printf("[ measured ] click at %.2f ms of the recording; it sounded %.2f ms after the first frame "
+    std::printf("[ measured ] %sclick at %.2f ms of the recording; it sounded %.2f ms after the first frame "
                 "(clock run in %.2f ms); input latency %.2f ms\n",
-                heardMs, double(soundedNs - shownNs) / 1e6, double(shownNs - startedNs) / 1e6,
-                rec()->microphone()->lastLatencyMs());
-    EXPECT_LT(heardMs, 17.0) << "within one display frame of the start";
-    EXPECT_NEAR(heardMs, double(soundedNs - shownNs) / 1e6, 6) << "where it sounded, to a few milliseconds";
+                edge ? "stalled before the first click, second " : "", heardMs, double(expectedNs) / 1e6,
+                double(shownNs - startedNs) / 1e6, rec()->microphone()->lastLatencyMs());
+    if (!edge) {
+        EXPECT_LT(heardMs, 17.0) << "within one display frame of the start";
+    }
+    EXPECT_NEAR(heardMs, double(expectedNs) / 1e6, 6) << "where it sounded, to a few milliseconds";
 }
