@@ -164,7 +164,7 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
             process->start(program, args);
             return *process;
         }
-        ~Processes() { // the event loops first, the server last
+        ~Processes() { // in reverse: the event loops before the server
             for (auto it = all.rbegin(); it != all.rend(); ++it) {
                 (*it)->kill();
                 (*it)->waitForFinished(5000);
@@ -195,15 +195,11 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
                         .waitForStarted(5000));
     QStringList failures;
     for (int round = 0; round < 18; ++round) {
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (int i = 0; i < 8; ++i) {
-            auto& run = runs.emplace_back(std::make_unique<QProcess>());
-            run->setProcessEnvironment(environment);
-            run->setProcessChannelMode(QProcess::MergedChannels);
-            run->start(QCoreApplication::applicationFilePath(),
+        Processes runs;
+        for (int i = 0; i < 8; ++i)
+            runs.start(environment, QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--gtest_filter=SoundDevice.DefaultOutputPlaysToTheEndWithOrWithoutADevice")});
-        }
-        for (auto& run : runs) {
+        for (auto& run : runs.all) {
             const bool finished = run->waitForFinished(60000);
             const QByteArray output = run->readAll();
             if (!finished || run->exitStatus() != QProcess::NormalExit || run->exitCode() != 0)
