@@ -13,7 +13,7 @@ start_audio_rig
 trap 'stop_pg_rig; stop_audio_rig' EXIT
 start_pg_rig
 
-ctest_cmd=(ctest --test-dir "$VIDORA_BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 "$@")
+ctest_cmd=(ctest --test-dir "$VIDORA_BUILD_DIR" --output-on-failure -j "${VIDORA_JOBS:-$(nproc)}" --timeout 600 "$@")
 if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
   dbus-run-session -- ./scripts/keyring-rig.sh "${ctest_cmd[@]}"
 else
