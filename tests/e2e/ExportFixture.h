@@ -39,6 +39,14 @@ protected:
         field->setText(QString());
         type(value);
     }
+    // An export of the current film under a user of the server, to its end.
+    bool exportAs(const QString& name, const QString& password) {
+        openLoginForm();
+        fill(login()->mcName, name);
+        fill(login()->mcPswd, password);
+        tap(login()->btnOK);
+        return exportFinished();
+    }
     // Waits for the form's request to end (an alert, or the form gone).
     bool loginAnswered() {
         return runUntil([this] { return alertShown() || !login()->isVisible(); }, 20'000);

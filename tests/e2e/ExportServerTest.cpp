@@ -176,3 +176,113 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     EXPECT_EQ(lines.lines.size(), 2 + 12 + 1);
     EXPECT_EQ(exporter()->oExportProject.timeline.size(), 12);
 }
+
+// What the server receives: every request with exactly its variables, the fixed ones included.
+TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
+    startWithProxy();
+    makeFilm(3, 4, true, true);
+    ask({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"email", "ida@example.org"}, {"action", "create"}});
+    ASSERT_TRUE(exportAs("Ida Ø", "hemmelig 7"));
+    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+
+    std::vector<RecordingProxy::Received> sent;
+    for (const auto& request : proxy->received())
+        if (!RecordingProxy::action(request).isEmpty()) sent.push_back(request);
+    QStringList actions;
+    for (const auto& request : sent) actions << RecordingProxy::action(request);
+    EXPECT_EQ(actions, QStringList({"login", "projectnew", "scenenew", "soundsave", "imagesave", "imagesave",
+                                    "imagesave", "projectsave"}));
+
+    const MovraExportServer::ExportProject& run = exporter()->oExportProject;
+    const QString project = QString::number(run.projectID);
+    const QString scene = QString::number(run.sceneID);
+    const QString timeline = RecordingProxy::fields(proxy->requests("projectsave").at(0))["timeline"];
+    EXPECT_FALSE(timeline.contains(' ') || timeline.contains('\n')) << timeline.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(timeline.toUtf8()).isObject());
+    struct Row {
+        QString action;
+        std::map<QString, QString> variables;
+        bool upload;
+    };
+    const std::vector<Row> rows = {
+        {"projectnew", {{"title", "Hesten"}, {"format", "ipad"}}, false},
+        {"scenenew", {{"projectID", project}, {"title", "Scene 1"}}, false},
+        {"soundsave", {{"catID", "4"}, {"title", "app animation rec"}}, true},
+        {"imagesave", {{"format", "ipad"}, {"projectID", project}, {"sceneID", scene}}, true},
+        {"projectsave",
+         {{"ID", project}, {"userID", QString::number(movra()->getUserID())}, {"title", "Hesten"}, {"mixer", "[]"},
+          {"timeline", timeline}, {"format", "ipad"}, {"public", "0"}, {"groups", ""}},
+         false},
+    };
+    for (const Row& row : rows) {
+        std::map<QString, QString> expected = row.variables;
+        expected.insert({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"action", row.action}});
+        const auto requests = proxy->requests(row.action);
+        ASSERT_FALSE(requests.empty()) << row.action.toStdString();
+        for (const auto& request : requests) {
+            EXPECT_EQ(RecordingProxy::fields(request), expected) << row.action.toStdString();
+            EXPECT_EQ(request.contentType == "application/octet-stream", row.upload) << row.action.toStdString();
+        }
+    }
+    // The upload bodies: the recording as held, then each frame's file in timeline order.
+    const auto sound = proxy->requests("soundsave").at(0);
+    EXPECT_TRUE(sound.target().contains("title=app%20animation%20rec")) << sound.target().toStdString();
+    EXPECT_EQ(sound.body, movra()->getSoundRecording().value_or(QByteArray()));
+    const auto images = proxy->requests("imagesave");
+    const QJsonArray ids = movra()->getCurrentProjectTimeline();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(images.at(i).body, movra()->getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray())) << i;
+}
+
+// A fault at any step after the project is made: the error on the screen, the film on the device
+// as it was, nothing later sent, and the next try goes through.
+TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough) {
+    using Fault = RecordingProxy::Fault;
+    struct Case {
+        const char* action;
+        int count;
+        Fault fault;
+    };
+    const std::vector<Case> cases = {
+        {"scenenew", 1, Fault::ServerError},  {"scenenew", 1, Fault::CutReply},
+        {"soundsave", 1, Fault::ServerError}, {"soundsave", 1, Fault::CutReply},
+        {"imagesave", 2, Fault::ServerError}, {"imagesave", 2, Fault::CutReply},
+        {"projectsave", 1, Fault::ServerError}, {"projectsave", 1, Fault::CutReply},
+    };
+    startWithProxy();
+    makeFilm(3, 12, true, false);
+    ask({{"name", "Eva"}, {"password", "pw2"}, {"email", "eva@example.org"}, {"action", "create"}});
+    const auto film = filmFiles();
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.action) + (c.fault == Fault::CutReply ? " cut" : " 500");
+        proxy->failAt(c.action, c.count, c.fault);
+        const std::size_t from = proxy->received().size();
+        ASSERT_TRUE(exportAs("Eva", "pw2")) << what;
+        EXPECT_EQ(exporter()->oExportProject.status, "error") << what;
+        EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << what;
+        EXPECT_TRUE(shown(exporter()->btnOK)) << what;
+        EXPECT_FALSE(shown(exporter()->btnCancel)) << what;
+        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        runUntil([] { return false; }, 100);
+        int seen = 0;
+        bool after = false;
+        for (std::size_t i = from; i < proxy->received().size(); ++i) {
+            const auto& request = proxy->received()[i];
+            if (after) {
+                EXPECT_EQ(request.target(), "/swf_log/register.php") << what << ": nothing later is sent";
+            }
+            if (RecordingProxy::action(request) == c.action && ++seen == c.count) after = true;
+        }
+        EXPECT_TRUE(after) << what;
+        EXPECT_EQ(lostFiles(film), QStringList()) << what;
+        tap(exporter()->btnOK);
+        EXPECT_FALSE(exporter()->isVisible()) << what;
+        EXPECT_TRUE(shown(movra()->mcMenu)) << what;
+
+        proxy->clearFault();
+        ASSERT_TRUE(exportAs("Eva", "pw2")) << what;
+        EXPECT_EQ(exporter()->oExportProject.status, "done") << what << server->operatorLog().toStdString();
+        EXPECT_EQ(exporter()->oExportProject.timeline.size(), 3) << what;
+        tap(exporter()->btnOK);
+    }
+}

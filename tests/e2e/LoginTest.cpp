@@ -254,3 +254,38 @@ TEST_F(LoginTest, TheServerDownGivesTheNetworkAlert) {
     EXPECT_EQ(mode(), "login");
     EXPECT_EQ(readStorageFile("projects.json"), storedProjects);
 }
+
+// "forgot" sends all four variables: the e-mail and what the hidden inputs hold.
+TEST_F(LoginTest, ForgotSendsTheHiddenNameAndPasswordToo) {
+    LoopbackListener listener(R"({"success":true})");
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    fill(login()->mcName, "Åse Lund");
+    fill(login()->mcPswd, "kode 12");
+    tap(login()->btnForgot);
+    fill(login()->mcEmail, "ase@example.org");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    ASSERT_EQ(listener.received().size(), 1u);
+    const std::map<QString, QString> expected = {
+        {"name", "Åse Lund"}, {"password", "kode 12"}, {"email", "ase@example.org"}, {"action", "forgot"}};
+    EXPECT_EQ(RecordingProxy::fields(listener.received()[0]), expected);
+}
+
+// A refusal whose "msg" names no text of the language file shows the key itself.
+TEST_F(LoginTest, AnUnknownMsgShowsItsKey) {
+    LoopbackListener listener(R"({"success":false,"msg":"alert_login_closedforrepairs"})");
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    fill(login()->mcName, "Bo");
+    fill(login()->mcPswd, "pw");
+    tap(login()->btnOK);
+    ASSERT_TRUE(loginAnswered());
+    EXPECT_EQ(alertText(), "no: alert_login_closedforrepairs");
+    confirmAlert();
+    EXPECT_TRUE(login()->isVisible());
+    EXPECT_EQ(mode(), "login");
+    EXPECT_EQ(login()->mcName->text(), "Bo");
+}

@@ -258,3 +258,73 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames").entryList(QDir::Files).size(), 3);
     expectErrorState("vanished frame");
 }
+
+TEST_F(RenderVideoTest, AOneFrameFilmIsRendered) {
+    startWithProxy();
+    makeFilm(1, 12, false, false);
+    openRenderScreen();
+    TextRecorder lines(render()->tProgress);
+    tap(render()->btnOK);
+    ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
+    ASSERT_EQ(render()->oRenderProject.status, "done") << server->operatorLog().toStdString();
+    EXPECT_TRUE(lines.lines.contains(tekst("server_render_status_image") + " 1/1")) << lines.lines.join("|").toStdString();
+    const auto frames = proxy->requests("apptmp_imagesave");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(RecordingProxy::fields(frames[0])["imgNum"], "1");
+    const vidora::test::FilmFacts film =
+        vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+    ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
+    EXPECT_EQ(film.frames, 1);
+    EXPECT_TRUE(film.hasAudio);
+}
+
+// A fault at the sound, at a frame or at the film request: the error on the screen, the film on
+// the device as it was, nothing later sent, and the next try makes the film.
+TEST_F(RenderVideoTest, AFaultAtALaterRequestLosesNothingAndTheNextTryMakesTheFilm) {
+    using Fault = RecordingProxy::Fault;
+    struct Case {
+        const char* action;
+        int count;
+        Fault fault;
+    };
+    const std::vector<Case> cases = {
+        {"apptmp_sound", 1, Fault::ServerError},     {"apptmp_sound", 1, Fault::CutReply},
+        {"apptmp_imagesave", 2, Fault::ServerError}, {"apptmp_imagesave", 2, Fault::CutReply},
+        {"apptmp_render", 1, Fault::ServerError},    {"apptmp_render", 1, Fault::CutReply},
+    };
+    startWithProxy();
+    makeFilm(3, 6, true, true);
+    const auto film = filmFiles();
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.action) + (c.fault == Fault::CutReply ? " cut" : " 500");
+        proxy->failAt(c.action, c.count, c.fault);
+        const std::size_t from = proxy->received().size();
+        openRenderScreen();
+        tap(render()->btnOK);
+        ASSERT_TRUE(runUntil([this] { return finished(); })) << what;
+        runUntil([] { return false; }, 100);
+        int seen = 0;
+        bool after = false;
+        for (std::size_t i = from; i < proxy->received().size(); ++i) {
+            const auto& request = proxy->received()[i];
+            if (after) {
+                EXPECT_EQ(request.target(), "/swf_log/register.php") << what << ": nothing later is sent";
+            }
+            if (RecordingProxy::action(request) == c.action && ++seen == c.count) after = true;
+        }
+        EXPECT_TRUE(after) << what;
+        EXPECT_EQ(lostFiles(film), QStringList()) << what;
+        expectErrorState(what);
+
+        proxy->clearFault();
+        openRenderScreen();
+        tap(render()->btnOK);
+        ASSERT_TRUE(runUntil([this] { return finished(); })) << what;
+        ASSERT_EQ(render()->oRenderProject.status, "done") << what << server->operatorLog().toStdString();
+        EXPECT_EQ(vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4")
+                      .frames,
+                  3)
+            << what;
+        tap(render()->btnCancel);
+    }
+}

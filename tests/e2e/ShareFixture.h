@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingProxy.h"
 #include "core/StudioServer.h"
 #include "ui/StudioFixture.h"
 
@@ -13,6 +14,7 @@
 #include "platform/JpegCodec.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
@@ -34,6 +36,7 @@ protected:
 
     void TearDown() override {
         StudioFixture::TearDown();
+        proxy.reset();
         // The client's open connections first, so that the server stops at once.
         networkClient.reset();
         server.reset();
@@ -44,6 +47,14 @@ protected:
         server = std::make_unique<vidora::test::StudioServer>();
         ASSERT_TRUE(server->ok()) << server->error().toStdString();
         startAgainst(server->base());
+    }
+
+    // The real server, fresh, behind a recording proxy that the studio talks to.
+    void startWithProxy() {
+        server = std::make_unique<vidora::test::StudioServer>();
+        ASSERT_TRUE(server->ok()) << server->error().toStdString();
+        proxy = std::make_unique<RecordingProxy>(network(), server->base());
+        startAgainst(proxy->base());
     }
 
     // Starts the studio against the server at base.
@@ -77,6 +88,26 @@ protected:
         storedProjects = readStorageFile(QStringLiteral("projects.json"));
     }
 
+    // What the film is on the device: the project list and every file of its folder.
+    std::map<QString, QByteArray> filmFiles() {
+        std::map<QString, QByteArray> files = {{"projects.json", readStorageFile("projects.json")}};
+        const QString folder = "project" + QString::number(projectId);
+        for (const QString& name : QDir(storageDir + "/" + folder).entryList(QDir::Files))
+            files[folder + "/" + name] = readStorageFile(folder + "/" + name);
+        return files;
+    }
+
+    // The files of before that are gone or changed now (a file made meanwhile is no loss).
+    QStringList lostFiles(const std::map<QString, QByteArray>& before) {
+        const auto now = filmFiles();
+        QStringList lost;
+        for (const auto& [name, bytes] : before) {
+            const auto it = now.find(name);
+            if (it == now.end() || it->second != bytes) lost << name;
+        }
+        return lost;
+    }
+
     bool idle() {
         return !movra()->framePause.pending() && !movra()->mcWait->isVisible();
     }
@@ -102,6 +133,7 @@ protected:
 
     std::unique_ptr<vidora::test::StudioServer> server;
     std::unique_ptr<QtHttpClient> networkClient;
+    std::unique_ptr<RecordingProxy> proxy;
     QtHttpClient& network() { return *networkClient; }
     int projectId = 0;
     QByteArray storedProjects;

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 // The studio page of a fresh project with the menu rolled in, driven through the pointer.
@@ -552,4 +553,45 @@ TEST_F(MenuTest, TheCaptureReminderShowsOnceTheMenuIsDocked) {
     frames(1);
     EXPECT_FALSE(reminder->isVisible());
     release(DOCKED_VIEW);
+}
+
+// Below 100 MB free, a voice recording and a capture started from the menu do not begin: the
+// disk alert with OK only, no question, no prompt, nothing stored.
+TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
+    addFrame();
+    const QByteArray stored = readStorageFile("projects.json");
+    system.setFreeDiskSpace(99'999'999);
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases = {
+        {"voice recording", [this] { tap(menu()->btnSndRecord); }},
+        {"capture", [this] {
+             dock();
+             tapAt(DOCKED_VIEW);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t prompts = output.played.size();
+        c.start();
+        frames(12);
+        waitForStorage();
+        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+        EXPECT_FALSE(cancelShown());
+        EXPECT_FALSE(movra()->mcWait->isVisible());
+        EXPECT_EQ(output.played.size(), prompts);
+        EXPECT_EQ(menu()->mode(), "ready");
+        EXPECT_FALSE(menu()->isRecording);
+        EXPECT_EQ(menu()->btnSndRecord->state(), "inactive");
+        EXPECT_EQ(movra()->getCurrentProjectLength(), 1);
+        EXPECT_EQ(strip()->thumbIds().size(), 1u);
+        EXPECT_EQ(readStorageFile("projects.json"), stored);
+        EXPECT_FALSE(QFile::exists(storageDir + "/" + folder() + "img2.jpg"));
+        EXPECT_FALSE(QFile::exists(storageDir + "/" + folder() + "audiorecording.wav"));
+        tap(movra()->mcAlert->btnOK);
+        EXPECT_FALSE(movra()->mcAlert->isVisible());
+    }
 }

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace vidora::test {
 
 // A small HTTP listener on loopback for the faults a real server should not show: it answers
 // every request with a fixed status and body, or stalls (reads the request and never answers).
+// A responder set by the test answers instead, now or later (a proxy in front of a real server).
 // Header-only: the test programs that use it link Qt Network.
 class LoopbackListener {
 public:
@@ -24,7 +27,11 @@ public:
         QByteArray body;
         // The path and query of the request line, as sent.
         QByteArray target() const { return requestLine.split(' ').value(1); }
+        QByteArray method() const { return requestLine.split(' ').value(0); }
     };
+    // Writes the answer to the request; a connection the client has closed meanwhile drops it.
+    using Answer = std::function<void(int status, const QByteArray& body)>;
+    using Responder = std::function<void(const Received&, Answer)>;
 
     explicit LoopbackListener(QByteArray body = "{}", int status = 200, QByteArray contentType = "application/json")
         : m_body(std::move(body)), m_status(status), m_contentType(std::move(contentType)) {
@@ -52,6 +59,7 @@ public:
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     void setStalling(bool stall) { m_stalling = stall; }
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
     void setReply(QByteArray body, int status = 200, QByteArray contentType = "application/json") {
         m_body = std::move(body);
         m_status = status;
@@ -84,12 +92,23 @@ private:
         m_received.push_back(request);
         buffer.remove(0, headerEnd + 4 + length);
         if (m_stalling) return;
+        if (m_responder) {
+            QPointer<QTcpSocket> to(socket);
+            m_responder(request, [to](int status, const QByteArray& body) {
+                if (to) write(to, status, "application/json", body);
+            });
+            return;
+        }
+        write(socket, m_status, m_contentType, m_body);
+    }
+
+    static void write(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body) {
         socket->write(QStringLiteral("HTTP/1.1 %1 X\r\nContent-Type: %2\r\nContent-Length: %3\r\n\r\n")
-                          .arg(m_status)
-                          .arg(QString::fromLatin1(m_contentType))
-                          .arg(m_body.size())
+                          .arg(status)
+                          .arg(QString::fromLatin1(contentType))
+                          .arg(body.size())
                           .toLatin1() +
-                      m_body);
+                      body);
     }
 
     QTcpServer m_server;
@@ -97,6 +116,7 @@ private:
     int m_status;
     QByteArray m_contentType;
     bool m_stalling = false;
+    Responder m_responder;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     std::vector<Received> m_received;
 };
