@@ -274,6 +274,11 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
             if (RecordingProxy::action(request) == c.action && ++seen == c.count) after = true;
         }
         EXPECT_TRUE(after) << what;
+        for (std::size_t i = from; i < proxy->received().size(); ++i) {
+            if (proxy->received()[i].target() == "/swf_log/register.php") {
+                EXPECT_FALSE(proxy->received()[i].body.contains("pw2")) << what << ": no password in the log";
+            }
+        }
         EXPECT_EQ(lostFiles(film), QStringList()) << what;
         tap(exporter()->btnOK);
         EXPECT_FALSE(exporter()->isVisible()) << what;
