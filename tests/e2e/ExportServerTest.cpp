@@ -189,7 +189,8 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     for (const auto& request : proxy->received())
         if (!RecordingProxy::action(request).isEmpty()) sent.push_back(request);
     QStringList actions;
-    for (const auto& request : sent) actions << RecordingProxy::action(request);
+    for (const auto& request : sent)
+        actions << RecordingProxy::action(request);
     EXPECT_EQ(actions, QStringList({"login", "projectnew", "scenenew", "soundsave", "imagesave", "imagesave",
                                     "imagesave", "projectsave"}));
 
@@ -210,8 +211,14 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
         {"soundsave", {{"catID", "4"}, {"title", "app animation rec"}}, true},
         {"imagesave", {{"format", "ipad"}, {"projectID", project}, {"sceneID", scene}}, true},
         {"projectsave",
-         {{"ID", project}, {"userID", QString::number(movra()->getUserID())}, {"title", "Hesten"}, {"mixer", "[]"},
-          {"timeline", timeline}, {"format", "ipad"}, {"public", "0"}, {"groups", ""}},
+         {{"ID", project},
+          {"userID", QString::number(movra()->getUserID())},
+          {"title", "Hesten"},
+          {"mixer", "[]"},
+          {"timeline", timeline},
+          {"format", "ipad"},
+          {"public", "0"},
+          {"groups", ""}},
          false},
     };
     for (const Row& row : rows) {
@@ -221,7 +228,8 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
         ASSERT_FALSE(requests.empty()) << row.action.toStdString();
         for (const auto& request : requests) {
             EXPECT_EQ(RecordingProxy::fields(request), expected) << row.action.toStdString();
-            EXPECT_EQ(request.contentType == "application/octet-stream", row.upload) << row.action.toStdString();
+            EXPECT_EQ(request.contentType == "application/octet-stream", row.upload)
+                << row.action.toStdString();
         }
     }
     // The upload bodies: the recording as held, then each frame's file in timeline order.
@@ -231,7 +239,8 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     const auto images = proxy->requests("imagesave");
     const QJsonArray ids = movra()->getCurrentProjectTimeline();
     for (int i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(images.at(i).body, movra()->getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray())) << i;
+        EXPECT_EQ(images.at(i).body, movra()->getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray()))
+            << i;
 }
 
 // A fault at any step after the project is made: the error on the screen, the film on the device
@@ -244,9 +253,9 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
         Fault fault;
     };
     const std::vector<Case> cases = {
-        {"scenenew", 1, Fault::ServerError},  {"scenenew", 1, Fault::CutReply},
-        {"soundsave", 1, Fault::ServerError}, {"soundsave", 1, Fault::CutReply},
-        {"imagesave", 2, Fault::ServerError}, {"imagesave", 2, Fault::CutReply},
+        {"scenenew", 1, Fault::ServerError},    {"scenenew", 1, Fault::CutReply},
+        {"soundsave", 1, Fault::ServerError},   {"soundsave", 1, Fault::CutReply},
+        {"imagesave", 2, Fault::ServerError},   {"imagesave", 2, Fault::CutReply},
         {"projectsave", 1, Fault::ServerError}, {"projectsave", 1, Fault::CutReply},
     };
     startWithProxy();

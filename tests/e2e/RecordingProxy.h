@@ -17,20 +17,23 @@ public:
     enum class Fault { ServerError, CutReply };
 
     RecordingProxy(HttpClient& http, QString upstream) : m_http(http), m_upstream(std::move(upstream)) {
-        m_listener.setResponder([this](const Received& request, vidora::test::LoopbackListener::Answer answer) {
-            const bool hit = !m_faultAction.isEmpty() && action(request) == m_faultAction && ++m_seen == m_faultAt;
-            if (hit && m_fault == Fault::ServerError)
-                return answer(500, "<html><body>Internal Server Error</body></html>");
-            const bool cut = hit && m_fault == Fault::CutReply;
-            HttpRequest forward;
-            forward.method = request.method();
-            forward.url = QUrl::fromEncoded(m_upstream.toUtf8() + request.target(), QUrl::StrictMode);
-            forward.contentType = request.contentType;
-            forward.body = request.body;
-            m_http.send(forward, [answer, cut](const HttpReply& reply) {
-                answer(reply.status ? reply.status : 502, cut ? reply.body.left(reply.body.size() / 2) : reply.body);
+        m_listener.setResponder(
+            [this](const Received& request, vidora::test::LoopbackListener::Answer answer) {
+                const bool hit =
+                    !m_faultAction.isEmpty() && action(request) == m_faultAction && ++m_seen == m_faultAt;
+                if (hit && m_fault == Fault::ServerError)
+                    return answer(500, "<html><body>Internal Server Error</body></html>");
+                const bool cut = hit && m_fault == Fault::CutReply;
+                HttpRequest forward;
+                forward.method = request.method();
+                forward.url = QUrl::fromEncoded(m_upstream.toUtf8() + request.target(), QUrl::StrictMode);
+                forward.contentType = request.contentType;
+                forward.body = request.body;
+                m_http.send(forward, [answer, cut](const HttpReply& reply) {
+                    answer(reply.status ? reply.status : 502,
+                           cut ? reply.body.left(reply.body.size() / 2) : reply.body);
+                });
             });
-        });
     }
 
     // The count-th request of action (counted from 1) meets the fault; an empty action none.

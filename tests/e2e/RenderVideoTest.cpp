@@ -267,23 +267,26 @@ TEST_F(RenderVideoTest, AOneFrameFilmIsRendered) {
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     ASSERT_EQ(render()->oRenderProject.status, "done") << server->operatorLog().toStdString();
-    EXPECT_TRUE(lines.lines.contains(tekst("server_render_status_image") + " 1/1")) << lines.lines.join("|").toStdString();
+    EXPECT_TRUE(lines.lines.contains(tekst("server_render_status_image") + " 1/1"))
+        << lines.lines.join("|").toStdString();
     // Every request with exactly its variables, under the temporary user.
     const QString folder = render()->oRenderProject.folder;
     using Fields = std::map<QString, QString>;
     const std::vector<std::pair<QString, Fields>> rows = {
         {"apptmp_project", {{"name", "apprender"}, {"action", "apptmp_project"}}},
         {"apptmp_sound", {{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}}},
-        {"apptmp_imagesave", {{"name", "apprender"}, {"action", "apptmp_imagesave"}, {"folder", folder}, {"imgNum", "1"}}},
-        {"apptmp_render", {{"name", "apprender"}, {"action", "apptmp_render"}, {"folder", folder}, {"fps", "12"}}},
+        {"apptmp_imagesave",
+         {{"name", "apprender"}, {"action", "apptmp_imagesave"}, {"folder", folder}, {"imgNum", "1"}}},
+        {"apptmp_render",
+         {{"name", "apprender"}, {"action", "apptmp_render"}, {"folder", folder}, {"fps", "12"}}},
     };
     for (const auto& [action, fields] : rows) {
         const auto requests = proxy->requests(action);
         ASSERT_EQ(requests.size(), 1u) << action.toStdString();
         EXPECT_EQ(RecordingProxy::fields(requests[0]), fields) << action.toStdString();
     }
-    const vidora::test::FilmFacts film =
-        vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+    const vidora::test::FilmFacts film = vidora::test::probeFilm(
+        server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
     ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
     EXPECT_EQ(film.frames, 1);
     EXPECT_TRUE(film.hasAudio);
@@ -332,7 +335,8 @@ TEST_F(RenderVideoTest, AFaultAtALaterRequestLosesNothingAndTheNextTryMakesTheFi
         tap(render()->btnOK);
         ASSERT_TRUE(runUntil([this] { return finished(); })) << what;
         ASSERT_EQ(render()->oRenderProject.status, "done") << what << server->operatorLog().toStdString();
-        EXPECT_EQ(vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4")
+        EXPECT_EQ(vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder +
+                                          "/film.mp4")
                       .frames,
                   3)
             << what;

@@ -567,7 +567,8 @@ TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
     };
     const std::vector<Case> cases = {
         {"voice recording", [this] { tap(menu()->btnSndRecord); }},
-        {"capture", [this] {
+        {"capture",
+         [this] {
              dock();
              tapAt(DOCKED_VIEW);
          }},
