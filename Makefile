@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: run test test-asan build bench tour clean
+.PHONY: run test test-asan build bench tour package install-test clean
 
 run:
 	./scripts/run.sh
@@ -19,6 +19,14 @@ bench:
 
 tour:
 	./scripts/tour.sh
+
+# The Debian packages vidora and vidora-server in build/package, checked with lintian.
+package:
+	./scripts/package.sh
+
+# Installs the two packages on this machine (as root), checks the installed programs, removes them.
+install-test:
+	./scripts/install-test.sh
 
 clean:
 	rm -rf build

@@ -16,6 +16,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev wrk curl fonts-dejavu-core
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin systemd adduser groff-base
 )
 
 missing=()

@@ -3,7 +3,10 @@
 #include "DatabaseUrl.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -38,6 +41,10 @@ bool nonEmpty(const std::string& text, std::string& out) {
 
 const std::vector<Option>& options() {
     static const std::vector<Option> all = {
+        {"--config", "VIDORA_CONFIG", "FILE",
+         "settings file of KEY = VALUE lines, the keys named as these options without the dashes; "
+         "the environment and the command line win over it",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.configFile); }},
         {"--port", "VIDORA_PORT", "N", "TCP port to listen on (default 8377; 0 picks a free one)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 65535, c.port); }},
         {"--bind", "VIDORA_BIND", "ADDR", "address to listen on (default 127.0.0.1, loopback only)",
@@ -55,7 +62,7 @@ const std::vector<Option>& options() {
          "PostgreSQL connections this process keeps (default 8)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
         {"--content", "VIDORA_CONTENT", "DIR",
-         "tutorial films with manifest.json (default: server/content of the source tree)",
+         "tutorial films with manifest.json (default: the films installed with the server)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
         {"--public-url", "VIDORA_PUBLIC_URL", "URL",
          "address clients reach this server at, for film links (default http://BIND:PORT)",
@@ -131,11 +138,76 @@ std::string ServerConfig::baseUrl() const {
     return "http://" + host + ":" + std::to_string(port);
 }
 
+namespace {
+
+const Option* optionNamed(const std::string& flag) {
+    for (const Option& option : options())
+        if (flag == option.flag) return &option;
+    return nullptr;
+}
+
+std::string trimmed(const std::string& text) {
+    const char* space = " \t\r";
+    std::size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// The file named by --config (or VIDORA_CONFIG), looked for before the other sources are read.
+std::string configFileNamed(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    std::string file;
+    if (auto found = env.find("VIDORA_CONFIG"); found != env.end()) file = found->second;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config" && i + 1 < args.size()) file = args[i + 1];
+        else if (args[i].rfind("--config=", 0) == 0) file = args[i].substr(9);
+    }
+    return file;
+}
+
+} // namespace
+
+std::optional<std::string> ServerConfig::applyFile(ServerConfig& config, std::istream& in, const std::string& name) {
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = name + ":" + std::to_string(number) + ": ";
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return where + "expected KEY = VALUE";
+        std::string key = trimmed(line.substr(0, eq));
+        std::string value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        const Option* option = optionNamed("--" + key);
+        if (!option || key == "config") return where + "unknown key " + key;
+        if (!option->apply(config, value)) return where + "bad value for " + key + ": " + DatabaseUrl::redacted(value);
+    }
+    return std::nullopt;
+}
+
+std::string ServerConfig::shippedFolder(const std::string& name) {
+    // Installed: <prefix>/bin/vidora-server beside <prefix>/share/vidora-server/<name>.
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path installed = program.parent_path().parent_path() / "share" / "vidora-server" / name;
+    if (!error && std::filesystem::is_directory(installed, error)) return installed.string();
+#ifdef VIDORA_SERVER_SOURCE_DIR
+    // Run from a build of the source tree.
+    return std::string(VIDORA_SERVER_SOURCE_DIR) + "/" + name;
+#else
+    return installed.string();
+#endif
+}
+
 std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::vector<std::string>& args,
                                                const std::map<std::string, std::string>& env) {
-#ifdef VIDORA_SERVER_DEFAULT_CONTENT
-    config.contentDir = VIDORA_SERVER_DEFAULT_CONTENT;
-#endif
+    config.contentDir = shippedFolder("content");
+    // The settings file first, then the environment, then the command line: the nearer wins.
+    if (std::string file = configFileNamed(args, env); !file.empty()) {
+        std::ifstream in(file);
+        if (!in) return "cannot read the settings file " + file;
+        if (auto error = applyFile(config, in, file)) return error;
+        config.configFile = file;
+    }
     for (const Option& option : options()) {
         auto found = env.find(option.env);
         if (found != env.end() && !option.apply(config, found->second))
@@ -154,9 +226,7 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             flag = flag.substr(0, eq);
             hasValue = true;
         }
-        const Option* match = nullptr;
-        for (const Option& option : options())
-            if (flag == option.flag) match = &option;
+        const Option* match = optionNamed(flag);
         if (!match) return "unknown option " + flag + " (see --help)";
         if (!hasValue) {
             if (i + 1 >= args.size()) return flag + " needs a value";
@@ -173,7 +243,8 @@ std::string ServerConfig::helpText() {
     std::string text = "Usage: vidora-server --data DIR [options]\n\n"
                        "The VIDORA studio server: accounts, online projects, film rendering, tutorial\n"
                        "films and the app's log. Every option can also be set by its environment\n"
-                       "variable; a flag wins over the variable.\n\n";
+                       "variable or in the settings file (--config); a flag wins over the variable,\n"
+                       "the variable over the file.\n\n";
     for (const Option& option : options()) {
         std::string left = std::string("  ") + option.flag + " " + option.valueName;
         if (left.size() < 28) left.resize(28, ' ');
@@ -181,4 +252,58 @@ std::string ServerConfig::helpText() {
     }
     text += "  --help                     this text\n";
     return text;
+}
+
+namespace {
+
+// Text for roff: backslashes and dashes escaped, no line beginning a request.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+} // namespace
+
+std::string ServerConfig::manPage(const std::string& version) {
+    std::string page = ".TH VIDORA\\-SERVER 1 \"\" \"vidora-server " + roff(version) + "\" \"VIDORA\"\n"
+                       ".SH NAME\n"
+                       "vidora\\-server \\- the VIDORA studio server\n"
+                       ".SH SYNOPSIS\n"
+                       ".B vidora\\-server\n"
+                       "\\-\\-data\n"
+                       ".I DIR\n"
+                       "[\\fIoptions\\fR]\n"
+                       ".SH DESCRIPTION\n"
+                       "The companion server of the VIDORA stop\\-motion studio: accounts, online projects, "
+                       "film rendering with ffmpeg, the tutorial films and the app's log, and the web "
+                       "version under /vidora.\n"
+                       ".PP\n"
+                       "Every option can be given as a flag, as its environment variable, or as a line\n"
+                       ".I key = value\n"
+                       "of the settings file named by \\-\\-config, the key being the option's name "
+                       "without its dashes. A flag wins over the variable, the variable over the file. "
+                       "A line of the file that names no option stops the start with the line's number.\n"
+                       ".SH OPTIONS\n";
+    for (const Option& option : options()) {
+        page += ".TP\n.BI \"" + roff(option.flag) + " \" " + roff(option.valueName) + "\n" + roff(option.help) +
+                "\n.br\nEnvironment: \\fB" + roff(option.env) + "\\fR; settings file: \\fB" +
+                roff(std::string(option.flag).substr(2)) + "\\fR.\n";
+    }
+    page += ".TP\n.B \\-\\-help\nThe options and their variables.\n"
+            ".SH FILES\n"
+            ".TP\n.I /etc/vidora\\-server/vidora\\-server.conf\n"
+            "The settings file of the installed service.\n"
+            ".TP\n.I /var/lib/vidora\\-server\n"
+            "The service's data folder: database, media files, render folders.\n"
+            ".SH SIGNALS\n"
+            "SIGTERM and SIGINT stop the server after the requests under way are answered.\n"
+            ".SH SEE ALSO\n"
+            ".BR vidora (1)\n";
+    return page;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Everything the operator can set, from flags first and VIDORA_* environment variables second.
+// Everything the operator can set: from a settings file (--config), VIDORA_* environment
+// variables and flags, the later winning. One table of options serves all three, --help and the
+// manual page.
 struct ServerConfig {
     int port = 8377;
     std::string bind = "127.0.0.1";
@@ -30,6 +33,7 @@ struct ServerConfig {
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock
+    std::string configFile;                          // the settings file read, if any
     bool showHelp = false;
 
     // The --database value, with the SQLite file in the data folder as the default.
@@ -40,5 +44,12 @@ struct ServerConfig {
     // Parses argv and env; returns an error text on a bad flag or value.
     static std::optional<std::string> parse(ServerConfig& config, const std::vector<std::string>& args,
                                             const std::map<std::string, std::string>& env);
+    // KEY = VALUE lines ('#' begins a comment, a value may be quoted); an error names the line.
+    static std::optional<std::string> applyFile(ServerConfig& config, std::istream& in, const std::string& name);
     static std::string helpText();
+    // A folder shipped with the server (content, web, sounds): beside the installed program,
+    // else in the source tree the program was built from.
+    static std::string shippedFolder(const std::string& name);
+    // The manual page (roff), made from the same table as --help.
+    static std::string manPage(const std::string& version);
 };

@@ -18,4 +18,6 @@ struct Options {
 
     static Options parse(const QStringList& arguments);
     static QString usage();
+    // The manual page (roff), made from the same table as usage().
+    static QString manPage(const QString& version);
 };

@@ -55,8 +55,12 @@ public:
 QString findAssets(const QString& given) {
     if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
     const QString installed = QCoreApplication::applicationDirPath() + "/../share/vidora/assets";
+#ifdef VIDORA_ASSETS_DIR
     if (QFileInfo::exists(installed + "/json")) return QFileInfo(installed).canonicalFilePath();
     return QStringLiteral(VIDORA_ASSETS_DIR);
+#else
+    return QFileInfo(installed).absoluteFilePath();
+#endif
 }
 
 int runStudio(int argc, char** argv) {

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Installs the packages of build/package on this machine as a school's IT person would, checks the
+# installed programs, removes them again and checks that only the server's data stays behind.
+# Needs root (it installs system packages); run by CI after `make package`.
+#   - vidora --help, the manual pages, the desktop entry and metainfo validated in place
+#   - the service's ExecStart line run as the service's user with the packaged settings on a free
+#     port: the shipped films are listed, the download page answers, SIGTERM stops it cleanly
+#   - systemd-analyze verify on the installed unit
+#   - the installed studio's screenshot tour headless against that server
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "install test: needs root"; exit 1; }
+started=$(date +%s)
+debs=(build/package/vidora_*.deb build/package/vidora-server_*.deb)
+for deb in "${debs[@]}"; do [ -f "$deb" ] || { echo "install test: $deb missing (make package)"; exit 1; }; done
+for pkg in vidora vidora-server; do
+  if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    echo "install test: $pkg is installed already; refusing to touch it"; exit 1
+  fi
+done
+data_existed=no; [ -e /var/lib/vidora-server ] && data_existed=yes
+user_existed=no; getent passwd vidora-server >/dev/null && user_existed=yes
+
+work="$(mktemp -d /tmp/vidora-install-test.XXXXXX)"
+chmod 755 "$work"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  dpkg --purge vidora vidora-server >/dev/null 2>&1 || true
+  [ "$data_existed" = no ] && rm -rf /var/lib/vidora-server
+  [ "$user_existed" = no ] && getent passwd vidora-server >/dev/null && deluser --quiet --system vidora-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "install test FAILED: $*"; exit 1; }
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq --no-install-recommends "$(pwd)/${debs[0]}" "$(pwd)/${debs[1]}" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get install"; }
+echo "install test: installed $(dpkg-query -W -f='${Package} ${Version}, ' vidora vidora-server)"
+
+# The studio.
+vidora --help | grep -q -- "--storage" || fail "vidora --help"
+man -w vidora >/dev/null && man -w vidora-server >/dev/null || fail "manual pages not found by man"
+desktop-file-validate /usr/share/applications/org.example.Vidora.desktop || fail "desktop entry"
+appstreamcli validate --no-net /usr/share/metainfo/org.example.Vidora.metainfo.xml >/dev/null || fail "metainfo"
+for size in 16 32 48 256; do
+  [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/org.example.Vidora.png" ] || fail "icon $size"
+done
+getent passwd vidora-server >/dev/null || fail "the service's user was not made"
+
+# The service's ExecStart line as its user (setpriv execs it, so a signal reaches the server), with
+# the packaged settings; the port from the environment, which wins over the file.
+unit=/lib/systemd/system/vidora-server.service
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify "$unit" 2>&1 | tee "$work/verify.log"
+  grep -q "vidora-server" "$work/verify.log" && fail "systemd-analyze verify complained about the unit"
+fi
+exec_start="$(sed -n 's/^ExecStart=//p' "$unit")"
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
+# shellcheck disable=SC2086
+setpriv --reuid=vidora-server --regid=vidora-server --init-groups env VIDORA_PORT="$port" $exec_start >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+base="http://127.0.0.1:$port"
+for _ in $(seq 1 100); do grep -q "listening on" "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+grep -q "listening on" "$work/server.out" || { cat "$work/server.err"; fail "the installed server did not start"; }
+films="$(curl -sf -d action=filmbrowser "$base/scripts/data.php")" || fail "filmbrowser"
+count="$(echo "$films" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["list"]))')"
+[ "$count" -gt 0 ] || fail "filmbrowser lists no films: $films"
+echo "install test: the installed server lists $count films"
+status="$(curl -s -o /dev/null -w '%{http_code}' "$base/download.php?lang=da&folder=00000000000000000000000000000000&title=x")"
+[ "$status" = 404 ] || [ "$status" = 200 ] || fail "download page answered $status"
+
+# The installed studio's tour against it.
+mkdir -p "$work/tour" "$work/storage"
+QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
+  timeout 240 vidora --tour "$work/tour" --storage "$work/storage" --server "$base" >"$work/tour.log" 2>&1 ||
+  { tail -20 "$work/tour.log"; fail "the installed studio's tour"; }
+pages="$(ls "$work/tour"/*.png 2>/dev/null | wc -l)"
+[ "$pages" -gt 5 ] || fail "the tour wrote $pages pages"
+echo "install test: the installed studio's tour wrote $pages pages"
+
+kill -TERM "$server_pid"
+wait "$server_pid" && code=0 || code=$?
+server_pid=""
+[ "$code" = 0 ] || { cat "$work/server.err"; fail "the server ended with $code on SIGTERM"; }
+grep -q "stopped" "$work/server.err" || fail "no clean stop in the log"
+
+# Removal: every file of the packages goes, the data stays.
+files="$(dpkg -L vidora vidora-server | sort -u)"
+dpkg --purge vidora vidora-server >/dev/null
+left=""
+while read -r path; do
+  case "$path" in /|/usr|/usr/bin|/usr/share|/usr/share/*/|/etc|/lib|/lib/systemd|/lib/systemd/system|/usr/share/man*|/usr/share/doc|/usr/share/icons*|/usr/share/applications|/usr/share/metainfo) continue ;; esac
+  [ -e "$path" ] && [ ! -d "$path" ] && left="$left $path"
+done <<<"$files"
+for dir in /usr/share/vidora /usr/share/vidora-server /etc/vidora-server /usr/share/doc/vidora /usr/share/doc/vidora-server; do
+  [ -e "$dir" ] && left="$left $dir"
+done
+[ -z "$left" ] || fail "left after purge:$left"
+[ -d /var/lib/vidora-server ] || fail "the data folder went with the package"
+echo "install test: removed; only /var/lib/vidora-server (the data) stays"
+echo "install test: passed in $(( $(date +%s) - started )) s"
