@@ -57,6 +57,12 @@ const std::vector<Option>& options() {
         {"--content", "VIDORA_CONTENT", "DIR",
          "tutorial films with manifest.json (default: server/content of the source tree)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
+        {"--web", "VIDORA_WEB", "DIR",
+         "pages, styles, scripts and texts of the web version (default: server/web of the source tree)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.webDir); }},
+        {"--sounds", "VIDORA_SOUNDS", "DIR",
+         "the background tracks sndID.ogg (default: assets/sounds of the source tree)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.soundsDir); }},
         {"--public-url", "VIDORA_PUBLIC_URL", "URL",
          "address clients reach this server at, for film links (default http://BIND:PORT)",
          [](ServerConfig& c, const std::string& v) {

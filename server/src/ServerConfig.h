@@ -12,6 +12,8 @@ struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::string dataDir;
     std::string contentDir;
+    std::string webDir;    // empty: server/web of the source tree
+    std::string soundsDir; // the background tracks; empty: assets/sounds of the source tree
     std::string publicUrl; // empty: http://<bind>:<port>
     std::string mailCommand;
     std::string ffmpeg = "ffmpeg";
