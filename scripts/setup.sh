@@ -15,8 +15,13 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-all espeak-ng vorbis-tools
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev wrk curl fonts-dejavu-core
+  clang libclang-rt-14-dev wrk curl fonts-dejavu-core chromium nodejs
 )
+
+# The browser tests' driver, at the versions package-lock.json pins.
+install_node_modules() {
+  (cd "$(dirname "$0")/.." && npm ci --no-audit --no-fund --silent)
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,6 +29,7 @@ for p in "${PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  install_node_modules
   exit 0
 fi
 
@@ -33,3 +39,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_node_modules
