@@ -15,9 +15,25 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-all espeak-ng vorbis-tools
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev wrk curl fonts-dejavu-core
+  clang libclang-rt-14-dev wrk curl fonts-dejavu-core chromium nodejs
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin systemd adduser groff-base
 )
+
+# The browser tests' driver, at the versions package-lock.json pins.
+# Debian's own nodejs comes without npm (its npm package); some nodejs builds carry it inside.
+install_node_modules() {
+  if ! command -v npm >/dev/null; then
+    ${SUDO:-} apt-get install -y -qq --no-install-recommends npm
+  fi
+  local root
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  # Installed already at the pinned versions: nothing to fetch.
+  if [ "$root/node_modules/.package-lock.json" -nt "$root/package-lock.json" ]; then return 0; fi
+  (cd "$root" && npm ci --no-audit --no-fund --silent)
+}
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -25,12 +41,12 @@ for p in "${PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  install_node_modules
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_node_modules

@@ -174,6 +174,7 @@ std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userI
         db.run("drop_owned_projects", "DELETE FROM projects WHERE owner_id = $1", {id});
         db.run("drop_owned_sounds", "DELETE FROM sounds WHERE owner_id = $1", {id});
         db.run("drop_user_tokens", "DELETE FROM reset_tokens WHERE user_id = $1", {id});
+        db.run("drop_user_sessions", "DELETE FROM web_sessions WHERE user_id = $1", {id});
         db.run("drop_user_attempts", "DELETE FROM attempts WHERE attempt_key = $1", {check.text(0, 0)});
         db.run("drop_user", "DELETE FROM users WHERE id = $1", {id});
         removed = std::move(account);

@@ -71,6 +71,17 @@ CREATE TABLE periodic_tasks (task TEXT PRIMARY KEY, last_run BIGINT NOT NULL);
 // Version 3: the daily sweep of idle accounts looks accounts up by their last login. The column
 // has been kept since version 1 (set at creation and at every login), so no row changes.
 const char* kIdleIndex3 = "CREATE INDEX users_last_login ON users(last_login);";
+
+// Version 4: sessions of the web version (the token only as its digest), and each account's
+// list of projects.
+const char* kWebSessions4 = R"SQL(
+CREATE TABLE web_sessions (
+  digest TEXT PRIMARY KEY, user_id BIGINT NOT NULL REFERENCES users(id), csrf TEXT NOT NULL,
+  expires BIGINT NOT NULL);
+CREATE INDEX web_sessions_expires ON web_sessions(expires);
+CREATE INDEX web_sessions_user ON web_sessions(user_id);
+CREATE INDEX projects_owner ON projects(owner_id, created);
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -78,6 +89,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {1, kSqlite1, kPostgres1},
         {2, kShared2, kShared2},
         {3, kIdleIndex3, kIdleIndex3},
+        {4, kWebSessions4, kWebSessions4},
     };
     return steps;
 }

@@ -64,6 +64,12 @@ const std::vector<Option>& options() {
         {"--content", "VIDORA_CONTENT", "DIR",
          "tutorial films with manifest.json (default: the films installed with the server)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
+        {"--web", "VIDORA_WEB", "DIR",
+         "pages, styles, scripts and texts of the web version (default: the ones installed with the server)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.webDir); }},
+        {"--sounds", "VIDORA_SOUNDS", "DIR",
+         "the background tracks sndID.ogg (default: the ones installed with the server, the studio's own)",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.soundsDir); }},
         {"--public-url", "VIDORA_PUBLIC_URL", "URL",
          "address clients reach this server at, for film links (default http://BIND:PORT)",
          [](ServerConfig& c, const std::string& v) {
@@ -184,23 +190,27 @@ std::optional<std::string> ServerConfig::applyFile(ServerConfig& config, std::is
     return std::nullopt;
 }
 
-std::string ServerConfig::shippedFolder(const std::string& name) {
+std::string ServerConfig::shippedFolder(const std::string& name, const std::string& inSourceTree) {
     // Installed: <prefix>/bin/vidora-server beside <prefix>/share/vidora-server/<name>.
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     std::filesystem::path installed = program.parent_path().parent_path() / "share" / "vidora-server" / name;
     if (!error && std::filesystem::is_directory(installed, error)) return installed.string();
-#ifdef VIDORA_SERVER_SOURCE_DIR
+#ifdef VIDORA_SOURCE_ROOT
     // Run from a build of the source tree.
-    return std::string(VIDORA_SERVER_SOURCE_DIR) + "/" + name;
+    return std::string(VIDORA_SOURCE_ROOT) + "/" + inSourceTree;
 #else
+    (void)inSourceTree;
     return installed.string();
 #endif
 }
 
 std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::vector<std::string>& args,
                                                const std::map<std::string, std::string>& env) {
-    config.contentDir = shippedFolder("content");
+    config.contentDir = shippedFolder("content", "server/content");
+    config.webDir = shippedFolder("web", "server/web");
+    // The background tracks are the studio's own files: one source for both.
+    config.soundsDir = shippedFolder("sounds", "assets/sounds");
     // The settings file first, then the environment, then the command line: the nearer wins.
     if (std::string file = configFileNamed(args, env); !file.empty()) {
         std::ifstream in(file);

@@ -15,6 +15,8 @@ struct ServerConfig {
     std::string bind = "127.0.0.1";
     std::string dataDir;
     std::string contentDir;
+    std::string webDir;    // the web version's pages, styles, scripts and texts
+    std::string soundsDir; // the background tracks, the studio's own files
     std::string publicUrl; // empty: http://<bind>:<port>
     std::string mailCommand;
     std::string ffmpeg = "ffmpeg";
@@ -49,7 +51,7 @@ struct ServerConfig {
     static std::string helpText();
     // A folder shipped with the server (content, web, sounds): beside the installed program,
     // else in the source tree the program was built from.
-    static std::string shippedFolder(const std::string& name);
+    static std::string shippedFolder(const std::string& name, const std::string& inSourceTree);
     // The manual page (roff), made from the same table as --help.
     static std::string manPage(const std::string& version);
 };

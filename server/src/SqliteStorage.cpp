@@ -174,7 +174,8 @@ std::optional<RemovedAccount> SqliteStorage::deleteIdleUser(std::int64_t userId,
               "(SELECT id FROM projects WHERE owner_id = ?1)",
               "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)",
               "DELETE FROM projects WHERE owner_id = ?", "DELETE FROM sounds WHERE owner_id = ?",
-              "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM users WHERE id = ?"})
+              "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM web_sessions WHERE user_id = ?",
+              "DELETE FROM users WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, userId).run();
         SqliteStatement(db_, "DELETE FROM attempts WHERE attempt_key = ?").bind(1, nameKey).run();
         removed = std::move(account);

@@ -29,6 +29,10 @@ public:
                                std::int64_t now) override;
     std::optional<ProjectRecord> findProject(std::int64_t id) override;
     void saveProject(const ProjectRecord& project, std::int64_t now) override;
+    std::vector<ProjectListing> projectsOf(std::int64_t ownerId) override;
+    bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
+                                std::int64_t now) override;
+    std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId, std::int64_t ownerId) override;
     std::int64_t createScene(std::int64_t projectId, const std::string& title) override;
     std::optional<SceneRecord> findScene(std::int64_t id) override;
     std::int64_t createSound(std::int64_t ownerId, int categoryId, const std::string& title,
@@ -37,6 +41,9 @@ public:
     std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                              const std::string& format, const std::string& file) override;
     std::optional<MediaRecord> findImage(std::int64_t id) override;
+    void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now) override;
+    std::optional<SessionRecord> findSession(const std::string& tokenDigest, std::int64_t now) override;
+    void deleteSession(const std::string& tokenDigest) override;
     void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
     std::vector<LogRecord> newestLogEntries(std::size_t count) override;
     void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override;

@@ -54,6 +54,20 @@ struct RemovedAccount {
     std::vector<std::string> soundFiles;
 };
 
+// A signed-in browser of the web version: the token itself is kept only as its digest.
+struct SessionRecord {
+    std::int64_t userId = 0;
+    std::string csrfToken;
+    std::int64_t expires = 0;
+};
+
+// One project in an account's list, with the moments it was made and last saved.
+struct ProjectListing {
+    ProjectRecord project;
+    std::int64_t created = 0;
+    std::int64_t saved = 0;
+};
+
 struct LogRecord {
     std::int64_t time = 0;
     std::string address;
@@ -92,6 +106,17 @@ public:
     virtual std::optional<ProjectRecord> findProject(std::int64_t id) = 0;
     virtual void saveProject(const ProjectRecord& project, std::int64_t now) = 0;
 
+    // The owner's projects, newest first.
+    virtual std::vector<ProjectListing> projectsOf(std::int64_t ownerId) = 0;
+    // Saves title, mixer and timeline only when the stored ones are still those the change was
+    // made from: false when another save came first (the caller reads again and redoes it).
+    virtual bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
+                                        std::int64_t now) = 0;
+    // Deletes the owner's project with its scenes and images in one transaction; gives the
+    // image files for the caller to remove, or nothing when there is no such project of theirs.
+    virtual std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId,
+                                                                  std::int64_t ownerId) = 0;
+
     virtual std::int64_t createScene(std::int64_t projectId, const std::string& title) = 0;
     virtual std::optional<SceneRecord> findScene(std::int64_t id) = 0;
 
@@ -101,6 +126,12 @@ public:
     virtual std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                                      const std::string& format, const std::string& file) = 0;
     virtual std::optional<MediaRecord> findImage(std::int64_t id) = 0;
+
+    // Sessions of the web version; creating one also forgets every expired one.
+    virtual void createSession(const std::string& tokenDigest, const SessionRecord& session,
+                               std::int64_t now) = 0;
+    virtual std::optional<SessionRecord> findSession(const std::string& tokenDigest, std::int64_t now) = 0;
+    virtual void deleteSession(const std::string& tokenDigest) = 0;
 
     virtual void addLogEntry(const LogRecord& entry, std::size_t keepNewest) = 0;
     virtual std::vector<LogRecord> newestLogEntries(std::size_t count) = 0;

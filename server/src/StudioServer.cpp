@@ -64,7 +64,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       accountSweep_(*storage_, log_, config_.dataDir + "/media"),
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
-      export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media") {
+      export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
+      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_}) {
     // A kept-alive connection holds a thread, and every render request holds one while it
     // waits for its worker: room for a class of tablets besides the renders.
     std::size_t threads = 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
@@ -242,6 +243,7 @@ void StudioServer::routes() {
                                     InputRules::fileNameFromTitle(requestParam(request, "title")) + ".mp4\"");
         serveFile(folders_.filmPath(folder), "video/mp4", response);
     });
+    web_.mount(http_);
     http_.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(DownloadPage::page("VIDORA", "<p>VIDORAs studieserver kører.</p>"),
                              "text/html; charset=utf-8");

@@ -17,6 +17,7 @@
 #include "StoredRateLimiter.h"
 #include "SystemClock.h"
 #include "VerificationCache.h"
+#include "web/WebVersion.h"
 
 #include <httplib.h>
 
@@ -79,6 +80,7 @@ private:
     FilmCatalog catalog_;
     RenderActions render_;
     ExportActions export_;
+    WebVersion web_;
     httplib::Server http_;
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;

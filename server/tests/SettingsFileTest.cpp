@@ -38,6 +38,8 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"database", "sqlite:/srv/v.sqlite", [](const ServerConfig& c) { return c.database == "sqlite:/srv/v.sqlite"; }},
         {"database-pool", "12", [](const ServerConfig& c) { return c.databasePool == 12; }},
         {"content", "/srv/films", [](const ServerConfig& c) { return c.contentDir == "/srv/films"; }},
+        {"web", "/srv/web", [](const ServerConfig& c) { return c.webDir == "/srv/web"; }},
+        {"sounds", "/srv/sounds", [](const ServerConfig& c) { return c.soundsDir == "/srv/sounds"; }},
         {"public-url", "https://studio.skole.dk/", [](const ServerConfig& c) { return c.publicUrl == "https://studio.skole.dk"; }},
         {"mail-command", "\"/usr/sbin/sendmail -i\"", [](const ServerConfig& c) { return c.mailCommand == "/usr/sbin/sendmail -i"; }},
         {"ffmpeg", "/opt/ffmpeg", [](const ServerConfig& c) { return c.ffmpeg == "/opt/ffmpeg"; }},
@@ -119,7 +121,7 @@ TEST(SettingsFile, TheEnvironmentWinsOverTheFileAndTheCommandLineOverBoth) {
 TEST(SettingsFile, TheShippedSettingsFileIsValid) {
     ServerConfig config;
     auto error = ServerConfig::parse(
-        config, {"--config", std::string(VIDORA_SERVER_SOURCE_DIR) + "/../packaging/vidora-server.conf"}, {});
+        config, {"--config", std::string(VIDORA_SOURCE_ROOT) + "/packaging/vidora-server.conf"}, {});
     ASSERT_FALSE(error) << *error;
     EXPECT_EQ(config.dataDir, "/var/lib/vidora-server");
     EXPECT_EQ(config.port, 8377);

@@ -1,0 +1,90 @@
+// The records of the web version: sessions, an account's list of projects, edits and deletion.
+#include "SqliteStorage.h"
+
+#include "SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace {
+const char* kProjectColumns = "id, owner_id, title, format, mixer, timeline, public, groups_text";
+
+ProjectRecord projectFrom(const SqliteStatement& row) {
+    return ProjectRecord{row.integer(0), row.integer(1), row.text(2), row.text(3),
+                         row.text(4),    row.text(5),    static_cast<int>(row.integer(6)), row.text(7)};
+}
+} // namespace
+
+std::vector<ProjectListing> SqliteStorage::projectsOf(std::int64_t ownerId) {
+    std::lock_guard lock(mutex_);
+    std::string sql = std::string("SELECT ") + kProjectColumns +
+                      ", created, saved FROM projects WHERE owner_id = ? ORDER BY created DESC, id DESC";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, ownerId);
+    std::vector<ProjectListing> found;
+    while (select.step())
+        found.push_back(ProjectListing{projectFrom(select), select.integer(8), select.integer(9)});
+    return found;
+}
+
+bool SqliteStorage::saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
+                                           std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE projects SET title = ?, mixer = ?, timeline = ?, saved = ? WHERE id = ? AND "
+                         "owner_id = ? AND title = ? AND mixer = ? AND timeline = ?")
+        .bind(1, project.title)
+        .bind(2, project.mixer)
+        .bind(3, project.timeline)
+        .bind(4, now)
+        .bind(5, project.id)
+        .bind(6, project.ownerId)
+        .bind(7, readBefore.title)
+        .bind(8, readBefore.mixer)
+        .bind(9, readBefore.timeline)
+        .run();
+    return sqlite3_changes(db_) == 1;
+}
+
+std::optional<std::vector<std::string>> SqliteStorage::deleteProject(std::int64_t projectId,
+                                                                     std::int64_t ownerId) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::vector<std::string>> files;
+    transaction([&] {
+        {
+            SqliteStatement check(db_, "SELECT id FROM projects WHERE id = ? AND owner_id = ?");
+            check.bind(1, projectId).bind(2, ownerId);
+            if (!check.step()) return;
+        }
+        files = texts("SELECT file FROM images WHERE project_id = ?", projectId);
+        for (const char* sql : {"DELETE FROM images WHERE project_id = ?", "DELETE FROM scenes WHERE project_id = ?",
+                                "DELETE FROM projects WHERE id = ?"})
+            SqliteStatement(db_, sql).bind(1, projectId).run();
+    });
+    return files;
+}
+
+void SqliteStorage::createSession(const std::string& tokenDigest, const SessionRecord& session,
+                                  std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM web_sessions WHERE expires <= ?").bind(1, now).run();
+        SqliteStatement(db_, "INSERT INTO web_sessions(digest, user_id, csrf, expires) VALUES(?, ?, ?, ?)")
+            .bind(1, tokenDigest)
+            .bind(2, session.userId)
+            .bind(3, session.csrfToken)
+            .bind(4, session.expires)
+            .run();
+    });
+}
+
+std::optional<SessionRecord> SqliteStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT user_id, csrf, expires FROM web_sessions WHERE digest = ? AND expires > ?");
+    select.bind(1, tokenDigest).bind(2, now);
+    if (!select.step()) return std::nullopt;
+    return SessionRecord{select.integer(0), select.text(1), select.integer(2)};
+}
+
+void SqliteStorage::deleteSession(const std::string& tokenDigest) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM web_sessions WHERE digest = ?").bind(1, tokenDigest).run();
+}

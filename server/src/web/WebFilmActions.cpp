@@ -1,0 +1,102 @@
+#include "WebFilmActions.h"
+
+#include "ActionReply.h"
+#include "Clock.h"
+#include "FilmTimeline.h"
+#include "InputRules.h"
+#include "OperatorLog.h"
+
+#include <filesystem>
+
+using nlohmann::json;
+
+namespace {
+std::int64_t idField(const json& change, const char* key) {
+    auto found = change.find(key);
+    return found != change.end() && found->is_number_integer() ? found->get<std::int64_t>() : -1;
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// Applies one change to the project; an error key when it is refused.
+std::optional<std::string> apply(ProjectRecord& project, FilmTimeline& timeline, const json& change) {
+    std::string op = change.value("op", "");
+    if (op == "title") {
+        const json& value = change.value("title", json());
+        std::string title = value.is_string() ? trimmed(value.get<std::string>()) : std::string();
+        if (title.empty() || !InputRules::isPlainText(title, WebFilmActions::kMaxTitleChars))
+            return std::string("error_title");
+        project.title = title;
+        return std::nullopt;
+    }
+    std::int64_t image = idField(change, "image");
+    if (op == "delete" && image > 0) return timeline.deleteFrame(image);
+    if (op == "move" && image > 0 && idField(change, "before") >= 0)
+        return timeline.moveFrame(image, idField(change, "before"));
+    if (op == "hold" && image > 0 && idField(change, "frames") > 0)
+        return timeline.holdFrame(image, static_cast<int>(std::min<std::int64_t>(idField(change, "frames"), 100000)));
+    if (op == "fps" && idField(change, "fps") > 0) return timeline.setFps(static_cast<int>(idField(change, "fps")));
+    if (op == "track" && idField(change, "track") >= 0) return timeline.setTrack(idField(change, "track"));
+    return std::string("error_bad_request");
+}
+} // namespace
+
+WebFilmActions::WebFilmActions(Storage& storage, Clock& clock, OperatorLog& log, std::string mediaRoot)
+    : storage_(storage), clock_(clock), log_(log), mediaRoot_(std::move(mediaRoot)) {}
+
+std::optional<ProjectRecord> WebFilmActions::own(const UserRecord& user, const std::string& idText) {
+    auto id = InputRules::positiveId(idText, 1'000'000'000'000LL);
+    if (!id) return std::nullopt;
+    auto project = storage_.findProject(*id);
+    if (!project || project->ownerId != user.id) return std::nullopt;
+    return project;
+}
+
+json WebFilmActions::state(const ProjectRecord& project) {
+    auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
+    json runs = json::array();
+    for (const TimelineRun& run : timeline.runs())
+        runs.push_back({run.imageId, run.entries});
+    return {{"ID", project.id},
+            {"title", project.title},
+            {"fps", timeline.fps()},
+            {"track", timeline.trackId()},
+            {"voice", timeline.voiceId()},
+            {"runs", std::move(runs)},
+            {"entries", timeline.entries()}};
+}
+
+json WebFilmActions::edit(const UserRecord& user, std::int64_t projectId, const json& change) {
+    if (!change.is_object()) return ActionReply::failure("no change", "error_bad_request");
+    // Another save between the read and the write is rare; a few rounds settle it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto before = storage_.findProject(projectId);
+        if (!before || before->ownerId != user.id) return ActionReply::failure("no such film", "error_gone");
+        auto timeline = FilmTimeline::parse(before->timeline);
+        if (!timeline) return ActionReply::failure("the stored timeline cannot be read", "error_bad_request");
+        ProjectRecord after = *before;
+        if (auto refused = apply(after, *timeline, change)) return ActionReply::failure("refused", *refused);
+        after.timeline = timeline->text();
+        if (storage_.saveProjectIfUnchanged(after, *before, clock_.nowSeconds())) {
+            json reply = ActionReply::success();
+            reply["film"] = state(after);
+            return reply;
+        }
+    }
+    log_.warn("web: film " + std::to_string(projectId) + " changed too often to save an edit");
+    return ActionReply::failure("busy", "error_busy");
+}
+
+bool WebFilmActions::remove(const UserRecord& user, std::int64_t projectId) {
+    auto files = storage_.deleteProject(projectId, user.id);
+    if (!files) return false;
+    std::error_code ec;
+    for (const std::string& file : *files)
+        if (InputRules::isSafeRelativePath(file)) std::filesystem::remove(mediaRoot_ + "/images/" + file, ec);
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "WebPages.h"
+
+#include "InputRules.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+using nlohmann::json;
+
+namespace {
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("web version: cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace
+
+WebPages::WebPages(std::string webDir) : webDir_(std::move(webDir)) {
+    texts_ = json::parse(readFile(webDir_ + "/text_da.json"), nullptr, false);
+    if (!texts_.is_object()) throw std::runtime_error("web version: text_da.json is no JSON object");
+    for (const auto& entry : std::filesystem::directory_iterator(webDir_ + "/pages"))
+        if (entry.path().extension() == ".html")
+            templates_[entry.path().stem().string()] = readFile(entry.path().string());
+}
+
+std::string WebPages::text(const std::string& key) const {
+    auto found = texts_.find(key);
+    if (found == texts_.end() || !found->is_string()) return "no: " + key;
+    return found->get<std::string>();
+}
+
+std::string WebPages::render(const std::string& templateName, const std::map<std::string, std::string>& slots) const {
+    auto found = templates_.find(templateName);
+    if (found == templates_.end()) throw std::runtime_error("web version: no page " + templateName);
+    const std::string& source = found->second;
+    std::string out;
+    out.reserve(source.size() + 1024);
+    std::size_t at = 0;
+    while (true) {
+        std::size_t open = source.find("{{", at);
+        std::size_t close = open == std::string::npos ? open : source.find("}}", open + 2);
+        if (close == std::string::npos) break;
+        out.append(source, at, open - at);
+        std::string key = source.substr(open + 2, close - open - 2);
+        if (!key.empty() && key[0] == '=') {
+            auto slot = slots.find(key.substr(1));
+            if (slot != slots.end()) out += slot->second;
+        } else {
+            out += escape(text(key));
+        }
+        at = close + 2;
+    }
+    out.append(source, at, std::string::npos);
+    return out;
+}
+
+std::string WebPages::page(const std::string& titleKey, const std::string& body, const std::string& script,
+                           const json& data, bool loggedIn, const std::string& csrf) const {
+    std::string scriptTag =
+        script.empty() ? "" : "<script type=\"module\" src=\"/vidora/static/" + escape(script) + "\"></script>";
+    std::string logout = loggedIn ? render("logout", {{"csrf", escape(csrf)}}) : "";
+    return render("frame", {{"title", escape(text(titleKey))},
+                            {"body", body},
+                            {"script", scriptTag},
+                            {"data", dataBlock(data)},
+                            {"logout", logout}});
+}
+
+std::optional<std::string> WebPages::staticFile(const std::string& name) const {
+    if (!InputRules::isSafeRelativePath(name) || name.find('/') != std::string::npos) return std::nullopt;
+    if (contentType(name).empty()) return std::nullopt;
+    std::string path = webDir_ + "/static/" + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+std::string WebPages::contentType(const std::string& name) {
+    auto ends = [&](const std::string& suffix) {
+        return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (ends(".js")) return "text/javascript; charset=utf-8";
+    if (ends(".css")) return "text/css; charset=utf-8";
+    if (ends(".svg")) return "image/svg+xml";
+    if (ends(".png")) return "image/png";
+    return {};
+}
+
+std::string WebPages::escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string WebPages::dataBlock(const json& data) {
+    std::string text = data.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<') out += "\\u003c";
+        else if (c == '>') out += "\\u003e";
+        else if (c == '&') out += "\\u0026";
+        else out += c;
+    }
+    return out;
+}

@@ -1,0 +1,178 @@
+#include "WebRender.h"
+
+#include "ActionReply.h"
+#include "Clock.h"
+#include "FfmpegArguments.h"
+#include "FilmTimeline.h"
+#include "InputRules.h"
+#include "OperatorLog.h"
+#include "ProcessRunner.h"
+#include "RenderFolders.h"
+#include "RenderQueue.h"
+#include "ServerConfig.h"
+
+#include <filesystem>
+#include <fstream>
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+std::string urlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+} // namespace
+
+WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
+                     const ServerConfig& config, std::string mediaRoot, std::string soundsDir, Storage& storage)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), mediaRoot_(std::move(mediaRoot)),
+      soundsDir_(std::move(soundsDir)), storage_(storage) {}
+
+json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
+    auto timeline = FilmTimeline::parse(project.timeline);
+    if (!timeline || timeline->runs().empty()) return ActionReply::failure("no frames", "error_no_frames");
+    std::vector<std::string> frames;
+    for (const TimelineRun& run : timeline->runs()) {
+        auto image = storage_.findImage(run.imageId);
+        if (!image || image->ownerId != user.id || !InputRules::isSafeRelativePath(image->file))
+            return ActionReply::failure("a frame is missing", "error_no_frames");
+        for (int i = 0; i < timeline->framesOf(run); ++i)
+            frames.push_back(mediaRoot_ + "/images/" + image->file);
+    }
+    std::string voice;
+    if (timeline->voiceId() > 0) {
+        auto sound = storage_.findSound(timeline->voiceId());
+        if (sound && sound->ownerId == user.id && InputRules::isSafeRelativePath(sound->file))
+            voice = mediaRoot_ + "/sounds/" + sound->file;
+    }
+    std::string track;
+    if (timeline->trackId() > 0) track = soundsDir_ + "/snd" + std::to_string(timeline->trackId()) + ".ogg";
+    std::string error;
+    auto folder = folders_.create(clock_.nowSeconds(), error);
+    if (!folder) {
+        log_.error("web render: " + error);
+        return ActionReply::failure(error, "error_render");
+    }
+    {
+        std::lock_guard lock(mutex_);
+        jobs_[*folder] = Job{user.id, project.title, "frames", static_cast<int>(frames.size()), timeline->fps()};
+    }
+    int fps = timeline->fps();
+    bool queued = queue_.submit([this, name = *folder, frames, voice, track, fps] { run(name, frames, voice, track, fps); });
+    if (!queued) {
+        setStep(*folder, "failed");
+        return ActionReply::failure("all render workers busy", "error_busy");
+    }
+    json reply = ActionReply::success();
+    reply["job"] = *folder;
+    return reply;
+}
+
+void WebRender::setStep(const std::string& folder, const std::string& step) {
+    std::lock_guard lock(mutex_);
+    jobs_[folder].step = step;
+}
+
+void WebRender::run(const std::string& folder, std::vector<std::string> frameFiles, std::string voice,
+                    std::string track, int fps) {
+    std::error_code ec;
+    std::string framesDir = folders_.folderPath(folder) + "/frames/";
+    for (std::size_t i = 0; i < frameFiles.size(); ++i) {
+        std::string target = framesDir + std::to_string(i + 1) + ".jpg";
+        fs::create_hard_link(frameFiles[i], target, ec);
+        if (ec) fs::copy_file(frameFiles[i], target, ec);
+        if (ec) {
+            log_.error("web render " + folder + ": frame " + std::to_string(i + 1) + ": " + ec.message());
+            return setStep(folder, "failed");
+        }
+    }
+    setStep(folder, "sound");
+    std::string seconds = FfmpegArguments::durationText(static_cast<int>(frameFiles.size()), fps);
+    if ((!voice.empty() || !track.empty()) && !mixSound(folder, voice, track, seconds)) return setStep(folder, "failed");
+    setStep(folder, "film");
+    RenderInput input;
+    input.ffmpeg = config_.ffmpeg;
+    input.framePattern = folders_.framePattern(folder);
+    input.frameCount = static_cast<int>(frameFiles.size());
+    input.fps = fps;
+    if (fs::exists(folders_.soundPath(folder), ec)) input.soundPath = folders_.soundPath(folder);
+    input.output = folders_.filmPath(folder) + ".part";
+    std::vector<std::string> args = FfmpegArguments::build(input);
+    // Its progress, read by the page's polls.
+    args.insert(args.begin() + 1, {"-progress", folders_.folderPath(folder) + "/progress.txt"});
+    ProcessResult result = ProcessRunner::run(args, {}, folders_.renderLogPath(folder), config_.renderTimeoutSeconds);
+    if (!result.started || result.exitCode != 0) {
+        log_.error("web render " + folder + ": ffmpeg failed: " + result.error);
+        fs::remove(input.output, ec);
+        return setStep(folder, "failed");
+    }
+    fs::rename(input.output, folders_.filmPath(folder), ec);
+    if (ec) return setStep(folder, "failed");
+    log_.info("web render " + folder + ": " + std::to_string(frameFiles.size()) + " frames at " + std::to_string(fps) +
+              " fps");
+    setStep(folder, "done");
+}
+
+bool WebRender::mixSound(const std::string& folder, const std::string& voice, const std::string& track,
+                         const std::string& seconds) {
+    // The voice as recorded, the background track repeated under it, both for the film's length.
+    std::vector<std::string> args = {config_.ffmpeg, "-nostdin", "-y", "-v", "error"};
+    if (!voice.empty()) args.insert(args.end(), {"-i", voice});
+    if (!track.empty()) args.insert(args.end(), {"-stream_loop", "-1", "-i", track});
+    std::string format = "aresample=44100,aformat=sample_fmts=s16:channel_layouts=stereo";
+    if (!voice.empty() && !track.empty())
+        args.insert(args.end(), {"-filter_complex",
+                                 "[0:a]" + format + "[v];[1:a]" + format +
+                                     "[b];[v][b]amix=inputs=2:duration=longest:normalize=0[m]",
+                                 "-map", "[m]"});
+    else
+        args.insert(args.end(), {"-af", format + ",apad"});
+    args.insert(args.end(), {"-t", seconds, "-c:a",
+                             "pcm_s16le", folders_.soundPath(folder)});
+    ProcessResult result = ProcessRunner::run(args, {}, folders_.renderLogPath(folder) + ".sound", 120);
+    if (!result.started || result.exitCode != 0) {
+        log_.error("web render " + folder + ": sound mix failed: " + result.error);
+        return false;
+    }
+    return true;
+}
+
+int WebRender::encodedFrames(const std::string& folder) const {
+    std::ifstream in(folders_.folderPath(folder) + "/progress.txt");
+    std::string line;
+    int frames = 0;
+    while (std::getline(in, line))
+        if (line.rfind("frame=", 0) == 0) frames = std::atoi(line.c_str() + 6);
+    return frames;
+}
+
+json WebRender::progress(const UserRecord& user, const std::string& job) {
+    Job found;
+    {
+        std::lock_guard lock(mutex_);
+        auto at = jobs_.find(job);
+        if (!InputRules::isRenderFolder(job) || at == jobs_.end() || at->second.ownerId != user.id)
+            return ActionReply::failure("no such render", "error_gone");
+        found = at->second;
+    }
+    json reply = ActionReply::success();
+    reply["step"] = found.step;
+    reply["frames"] = found.frames;
+    reply["encoded"] = found.step == "done" ? found.frames : found.step == "film" ? encodedFrames(job) : 0;
+    if (found.step == "done") {
+        reply["mp4"] = "/render/" + job + "/film.mp4";
+        reply["download"] = "/render/" + job + "/film.mp4?download=1&title=" + urlEncode(found.title);
+    }
+    return reply;
+}

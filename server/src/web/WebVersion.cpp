@@ -1,0 +1,315 @@
+#include "WebVersion.h"
+
+#include "AccountService.h"
+#include "ActionReply.h"
+#include "Clock.h"
+#include "FilmCatalog.h"
+#include "FilmTimeline.h"
+#include "InputRules.h"
+#include "Limiter.h"
+#include "OperatorLog.h"
+#include "RequestParams.h"
+#include "Secrets.h"
+#include "ServerConfig.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+using nlohmann::json;
+
+namespace {
+void securityHeaders(httplib::Response& response) {
+    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Frame-Options", "DENY");
+}
+
+void replyJson(httplib::Response& response, const json& reply, int status = 200) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(reply.dump(), "application/json; charset=utf-8");
+}
+
+void redirect(httplib::Response& response, const std::string& to) {
+    securityHeaders(response);
+    response.status = 303;
+    response.set_header("Location", to);
+    response.set_header("Cache-Control", "no-store");
+}
+
+bool readFile(const std::string& path, std::string& body) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    body = text.str();
+    return true;
+}
+
+void sendFile(httplib::Response& response, const std::string& path, const std::string& type, const char* caching) {
+    std::string body;
+    securityHeaders(response);
+    if (!readFile(path, body)) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Cache-Control", caching);
+    response.set_content(std::move(body), type);
+}
+
+std::string dateText(std::int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &parts);
+    return text;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string out = text;
+    for (char& c : out)
+        if (c == '.') c = ','; // Danish decimal comma
+    return out;
+}
+
+// The message of a failed login, as the web version says it.
+std::string loginErrorKey(const AccountOutcome& outcome) {
+    if (outcome.busy) return "error_busy";
+    if (outcome.msg == "alert_login_toomany") return "login_error_toomany";
+    return "login_error_usernotfound";
+}
+} // namespace
+
+WebVersion::WebVersion(Services services)
+    : services_(services), mediaRoot_(services.config.dataDir + "/media"),
+      soundsDir_(services.config.soundsDir),
+      sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
+      pages_(services.config.webDir),
+      filmActions_(services.storage, services.clock, services.log, mediaRoot_),
+      render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
+              services.storage) {
+}
+
+void WebVersion::html(Response& response, const std::string& page, int status) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(page, "text/html; charset=utf-8");
+}
+
+void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
+    html(response, pages_.page("missing_title", pages_.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+}
+
+httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(const Session&, const Request&, Response&),
+                                                 bool page, bool changes) {
+    return [this, handler, page, changes](const Request& request, Response& response) {
+        auto session = sessions_.current(request);
+        if (!session) {
+            if (page) return redirect(response, "/vidora/login");
+            return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+        }
+        if (changes && !WebSessions::carriesCsrf(request, session->csrfToken))
+            return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+        (this->*handler)(*session, request, response);
+    };
+}
+
+void WebVersion::mount(httplib::Server& http) {
+    auto home = [this](const Request& request, Response& response) {
+        redirect(response, sessions_.current(request) ? "/vidora/mine" : "/vidora/login");
+    };
+    http.Get("/vidora", home);
+    http.Get("/vidora/", home);
+    http.Get("/vidora/login", [this](const Request& request, Response& response) {
+        if (sessions_.current(request)) return redirect(response, "/vidora/mine");
+        loginPage(request, response, "", "");
+    });
+    http.Post("/vidora/login", [this](const Request& request, Response& response) { login(request, response); });
+    http.Get("/vidora/glemt", [this](const Request& request, Response& response) { forgot(request, response); });
+    http.Post("/vidora/glemt", [this](const Request& request, Response& response) { forgot(request, response); });
+    http.Post("/vidora/logout", [this](const Request& request, Response& response) { logout(request, response); });
+    http.Get("/vidora/mine", withSession(&WebVersion::mine, true, false));
+    http.Get(R"(/vidora/mine/(\d+))", withSession(&WebVersion::film, true, false));
+    http.Get(R"(/vidora/api/films/(\d+))", withSession(&WebVersion::filmState, false, false));
+    http.Post(R"(/vidora/api/films/(\d+)/edit)", withSession(&WebVersion::filmEdit, false, true));
+    http.Post(R"(/vidora/api/films/(\d+)/delete)", withSession(&WebVersion::filmDelete, false, true));
+    http.Post(R"(/vidora/api/films/(\d+)/render)", withSession(&WebVersion::renderStart, false, true));
+    http.Get(R"(/vidora/api/render/([0-9a-f]{32}))", withSession(&WebVersion::renderProgress, false, false));
+    http.Get(R"(/vidora/image/(\d+))", withSession(&WebVersion::image, false, false));
+    http.Get(R"(/vidora/sound/(\d+))", withSession(&WebVersion::sound, false, false));
+    http.Get(R"(/vidora/tracks/snd(\d+)\.ogg)", [this](const Request& request, Response& response) {
+        const auto& ids = FilmTimeline::trackIds();
+        int id = std::atoi(request.matches[1].str().c_str());
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) return missing(response, false, "");
+        sendFile(response, soundsDir_ + "/snd" + std::to_string(id) + ".ogg", "audio/ogg", "public, max-age=86400");
+    });
+    http.Get("/vidora/static/(.+)", [this](const Request& request, Response& response) {
+        auto path = pages_.staticFile(request.matches[1]);
+        if (!path) return missing(response, false, "");
+        sendFile(response, *path, WebPages::contentType(*path), "no-cache");
+    });
+    http.Get("/vidora/film", [this](const Request& request, Response& response) { films(request, response); });
+}
+
+void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
+                           const std::string& errorKey) {
+    (void)request;
+    std::string token = Secrets::randomHex(16);
+    response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
+    std::string error = errorKey.empty() ? "" : "<p class=\"message error\" role=\"alert\">" +
+                                                    WebPages::escape(pages_.text(errorKey)) + "</p>";
+    std::string body = pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
+    html(response, pages_.page("login_title", body, "", json::object(), false, ""), errorKey.empty() ? 200 : 401);
+}
+
+void WebVersion::login(const Request& request, Response& response) {
+    std::string name = requestParam(request, "name");
+    if (WebSessions::loginCsrf(request).empty()) return loginPage(request, response, name, "error_session");
+    if (!services_.loginAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
+        return loginPage(request, response, name, "login_error_toomany");
+    AccountOutcome outcome = services_.accounts.login(name, requestParam(request, "password"));
+    if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
+    response.set_header("Set-Cookie", sessions_.start(outcome.user.id));
+    redirect(response, "/vidora/mine");
+}
+
+void WebVersion::forgot(const Request& request, Response& response) {
+    std::string message;
+    if (request.method == "POST") {
+        std::string key;
+        if (WebSessions::loginCsrf(request).empty())
+            key = "error_session";
+        else if (!services_.loginAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
+            key = "login_error_toomany";
+        else {
+            AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
+            key = outcome.ok ? "forgot_sent"
+                  : outcome.busy ? "error_busy"
+                  : outcome.msg == "alert_login_toomany" ? "login_error_toomany"
+                                                          : "forgot_notfound";
+        }
+        message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
+    }
+    std::string token = Secrets::randomHex(16);
+    response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
+    std::string body = pages_.render("forgot", {{"csrf", token}, {"message", message}});
+    html(response, pages_.page("forgot_title", body, "", json::object(), false, ""));
+}
+
+void WebVersion::logout(const Request& request, Response& response) {
+    auto session = sessions_.current(request);
+    if (session && !WebSessions::carriesCsrf(request, session->csrfToken))
+        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    if (session) sessions_.end(*session);
+    response.set_header("Set-Cookie", sessions_.clearedCookie());
+    redirect(response, "/vidora/login");
+}
+
+void WebVersion::mine(const Session& session, const Request&, Response& response) {
+    std::string items;
+    for (const ProjectListing& listing : services_.storage.projectsOf(session.user.id)) {
+        auto timeline = FilmTimeline::parse(listing.project.timeline);
+        if (!timeline) timeline = FilmTimeline::parse("");
+        std::string title = WebPages::escape(listing.project.title);
+        std::string picture =
+            timeline->firstImage() > 0
+                ? "<img src=\"/vidora/image/" + std::to_string(timeline->firstImage()) + "\" alt=\"" +
+                      WebPages::escape(pages_.text("list_picture_alt")) + " " + title +
+                      "\" width=\"256\" height=\"144\" loading=\"lazy\">"
+                : "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
+        items += pages_.render("film-item", {{"id", std::to_string(listing.project.id)},
+                                             {"title", title},
+                                             {"picture", picture},
+                                             {"frames", std::to_string(timeline->runs().size())},
+                                             {"seconds", secondsText(timeline->seconds())},
+                                             {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
+    }
+    std::string body = items.empty() ? pages_.render("mine-empty", {})
+                                     : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
+    html(response, pages_.page("mine_title", body, "", json::object(), true, session.csrfToken));
+}
+
+void WebVersion::film(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project) return missing(response, true, session.csrfToken);
+    json tracks = json::array();
+    for (int id : FilmTimeline::trackIds())
+        tracks.push_back(id);
+    json data = {{"film", WebFilmActions::state(*project)},
+                 {"csrf", session.csrfToken},
+                 {"texts", pages_.texts()},
+                 {"tracks", tracks},
+                 {"rates", FilmTimeline::frameRates()}};
+    std::string body = pages_.render("film", {});
+    html(response, pages_.page("film_title", body, "film.js", data, true, session.csrfToken));
+}
+
+void WebVersion::films(const Request&, Response& response) {
+    std::string items;
+    for (const json& film : services_.catalog.list("")) {
+        items += pages_.render("tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
+                                                  {"text", WebPages::escape(film.value("text", ""))},
+                                                  {"thumb", WebPages::escape(film.value("thumb", ""))},
+                                                  {"video", WebPages::escape(film.value("nonNativeURL", ""))},
+                                                  {"info", WebPages::escape(film.value("infoURL", ""))}});
+    }
+    std::string body = pages_.render("films", {{"items", items}});
+    html(response, pages_.page("films_title", body, "", json::object(), false, ""));
+}
+
+void WebVersion::filmState(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    json reply = ActionReply::success();
+    reply["film"] = WebFilmActions::state(*project);
+    replyJson(response, reply);
+}
+
+void WebVersion::filmEdit(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    json change = json::parse(request.body, nullptr, false);
+    replyJson(response, filmActions_.edit(session.user, project->id, change));
+}
+
+void WebVersion::filmDelete(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project || !filmActions_.remove(session.user, project->id))
+        return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    replyJson(response, ActionReply::success());
+}
+
+void WebVersion::renderStart(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    replyJson(response, render_.start(session.user, *project));
+}
+
+void WebVersion::renderProgress(const Session& session, const Request& request, Response& response) {
+    json reply = render_.progress(session.user, request.matches[1]);
+    replyJson(response, reply, ActionReply::isSuccess(reply) ? 200 : 404);
+}
+
+void WebVersion::image(const Session& session, const Request& request, Response& response) {
+    auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
+    auto found = id ? services_.storage.findImage(*id) : std::nullopt;
+    if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
+        return missing(response, true, session.csrfToken);
+    sendFile(response, mediaRoot_ + "/images/" + found->file, "image/jpeg", "private, max-age=3600");
+}
+
+void WebVersion::sound(const Session& session, const Request& request, Response& response) {
+    auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
+    auto found = id ? services_.storage.findSound(*id) : std::nullopt;
+    if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
+        return missing(response, true, session.csrfToken);
+    sendFile(response, mediaRoot_ + "/sounds/" + found->file, "audio/wav", "private, max-age=3600");
+}

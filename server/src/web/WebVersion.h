@@ -1,0 +1,74 @@
+#pragma once
+
+#include "WebFilmActions.h"
+#include "WebPages.h"
+#include "WebRender.h"
+#include "WebSessions.h"
+
+#include <httplib.h>
+
+class AccountService;
+class Clock;
+class FilmCatalog;
+class Limiter;
+class OperatorLog;
+class RenderFolders;
+class RenderQueue;
+class Storage;
+struct ServerConfig;
+
+// The web version of the studio under /vidora: log in with the app's account, the list of the
+// account's exported films, playing and editing a film, its MP4, and the tutorial films. Every
+// route but the login, the tutorial films and the served files needs a session, every change its
+// CSRF token, and every film, frame and sound is the session's own.
+class WebVersion {
+public:
+    struct Services {
+        Storage& storage;
+        AccountService& accounts;
+        Limiter& loginAttempts; // per address, shared with the app's login
+        Clock& clock;
+        OperatorLog& log;
+        const ServerConfig& config;
+        RenderFolders& folders;
+        RenderQueue& queue;
+        const FilmCatalog& catalog;
+    };
+    explicit WebVersion(Services services);
+
+    void mount(httplib::Server& http);
+
+private:
+    using Request = httplib::Request;
+    using Response = httplib::Response;
+    using Session = WebSessions::Session;
+
+    void loginPage(const Request& request, Response& response, const std::string& name, const std::string& errorKey);
+    void login(const Request& request, Response& response);
+    void forgot(const Request& request, Response& response);
+    void logout(const Request& request, Response& response);
+    void mine(const Session& session, const Request& request, Response& response);
+    void film(const Session& session, const Request& request, Response& response);
+    void films(const Request& request, Response& response);
+    void filmState(const Session& session, const Request& request, Response& response);
+    void filmEdit(const Session& session, const Request& request, Response& response);
+    void filmDelete(const Session& session, const Request& request, Response& response);
+    void renderStart(const Session& session, const Request& request, Response& response);
+    void renderProgress(const Session& session, const Request& request, Response& response);
+    void image(const Session& session, const Request& request, Response& response);
+    void sound(const Session& session, const Request& request, Response& response);
+    void html(Response& response, const std::string& page, int status = 200);
+    void missing(Response& response, bool loggedIn, const std::string& csrf);
+    // The handler runs only with a session: pages send the browser to the login, the rest
+    // answer 401; a change also needs the session's CSRF token (403 without).
+    httplib::Server::Handler withSession(void (WebVersion::*handler)(const Session&, const Request&, Response&),
+                                         bool page, bool changes);
+
+    Services services_;
+    std::string mediaRoot_;
+    std::string soundsDir_;
+    WebSessions sessions_;
+    WebPages pages_;
+    WebFilmActions filmActions_;
+    WebRender render_;
+};

@@ -1,0 +1,93 @@
+// The film page: plays the film with its sound and edits it; every change is saved at once.
+import { Api } from './api.js';
+import { FilmSound } from './sound.js';
+import { Player } from './player.js';
+import { Editor } from './editor.js';
+
+const data = JSON.parse(document.getElementById('page-data').textContent);
+const texts = data.texts;
+const text = (key) => texts[key] ?? `no: ${key}`;
+const $ = (id) => document.getElementById(id);
+
+const api = new Api(data.film.ID, data.csrf);
+const sound = new FilmSound();
+const player = new Player($('canvas'), sound);
+const status = $('status');
+let film = data.film;
+
+function entriesOf(state) {
+  const entries = [];
+  for (const [id, count] of state.runs) for (let i = 0; i < count; i++) entries.push(id);
+  return entries;
+}
+
+function secondsText(entries) {
+  return (entries / 12).toFixed(1).replace('.', ',');
+}
+
+function showPosition(index) {
+  $('progress').value = String(index);
+  $('time').textContent = `${secondsText(index)} / ${secondsText(player.length)}`;
+}
+
+function setPlaying(playing) {
+  $('play').textContent = playing ? '❚❚' : '▶';
+  $('play').setAttribute('aria-label', text(playing ? 'film_pause' : 'film_play'));
+}
+
+function showFilm(state) {
+  const trackChanged = film.track !== state.track;
+  film = state;
+  $('film-heading').textContent = state.title;
+  document.title = `${text('site_name')} – ${state.title}`;
+  const entries = entriesOf(state);
+  $('progress').max = String(Math.max(0, entries.length - 1));
+  player.setEntries(entries);
+  showPosition(player.position);
+  if (trackChanged) sound.setTrack(state.track);
+  editor.show(state);
+}
+
+function say(key, failed = false) {
+  status.textContent = key ? text(key) : '';
+  status.classList.toggle('error', failed);
+}
+
+async function change(edit) {
+  say('film_saving');
+  const reply = await api.edit(edit).catch(() => ({ success: false, msg: 'error_network' }));
+  if (reply.success) {
+    showFilm(reply.film);
+    say('film_saved');
+  } else {
+    say(reply.msg || 'error_bad_request', true);
+    const fresh = await api.get(`/vidora/api/films/${film.ID}`).catch(() => null);
+    if (fresh && fresh.success) showFilm(fresh.film);
+  }
+  return reply.success;
+}
+
+const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say });
+
+$('play').addEventListener('click', () => {
+  if (player.playing) { player.pause(); setPlaying(false); } else { player.play(); setPlaying(true); }
+});
+$('progress').addEventListener('input', (event) => player.seek(Number(event.target.value)));
+$('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen(); else $('player').requestFullscreen();
+});
+player.onPosition = showPosition;
+player.onEnded = () => setPlaying(false);
+
+sound.setVoice(film.voice);
+sound.setTrack(film.track);
+showFilm(data.film);
+
+// What tests and benchmarks read.
+window.vidoraFilm = {
+  get stats() { return player.stats; },
+  get audioState() { return sound.state; },
+  get position() { return player.position; },
+  get playing() { return player.playing; },
+  get loaded() { return { voice: sound.voice !== null, track: sound.track !== null }; },
+};
