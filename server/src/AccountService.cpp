@@ -158,8 +158,9 @@ AccountOutcome AccountService::create(const std::string& name, const std::string
     const std::string email = trimmed(emailTyped);
     if (!acceptableName(name) || !acceptablePassword(password) || !InputRules::isEmail(email)) {
         outcome.msg = "alert_login_send";
-        outcome.error = "name (1-64 characters), password (at most 256 bytes), both UTF-8 text without control "
-                        "characters, and a valid e-mail address are needed";
+        outcome.error =
+            "name (1-64 characters), password (at most 256 bytes), both UTF-8 text without control "
+            "characters, and a valid e-mail address are needed";
         return outcome;
     }
     if (storage_.findUserByName(name)) {

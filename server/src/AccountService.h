@@ -35,8 +35,8 @@ struct AccountOutcome {
 class AccountService {
 public:
     AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
-                   Limiter& failures, Limiter& addressFailures, VerificationCache& cache, HashingGate& hashing,
-                   const ServerConfig& config);
+                   Limiter& failures, Limiter& addressFailures, VerificationCache& cache,
+                   HashingGate& hashing, const ServerConfig& config);
 
     AccountOutcome login(const std::string& name, const std::string& password, const std::string& address);
     AccountOutcome create(const std::string& name, const std::string& password, const std::string& email);

@@ -18,9 +18,10 @@ std::optional<std::size_t> utf8Characters(const std::string& text, bool controls
             ++i;
             continue;
         }
-        std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                            : 0;
+        std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
         if (length == 0 || i + length > text.size()) return std::nullopt;
         // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
         unsigned char second = static_cast<unsigned char>(text[i + 1]);

@@ -13,7 +13,8 @@ UserRecord userFrom(const PostgresRows& rows, int row) {
 }
 
 // Every key of an account's failed logins begins with the same text, whatever the address.
-const char* kClearAccountAttempts = "DELETE FROM attempts WHERE substr(attempt_key, 1, length($1::text)) = $1";
+const char* kClearAccountAttempts =
+    "DELETE FROM attempts WHERE substr(attempt_key, 1, length($1::text)) = $1";
 
 // Serialises the schema steps of processes that start at the same moment.
 const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7306010001)";

@@ -58,10 +58,11 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
       storage_((std::filesystem::create_directories(config_.dataDir),
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
-      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60), accountAttempts_(kAccountAttemptsPerMinute, 60),
-      addressFailures_(kAddressFailuresPerMinute, 60), hashing_(kHashingSlots, kHashingQueue), verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
-      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_, hashing_,
-                config_),
+      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
+      accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
+      hashing_(kHashingSlots, kHashingQueue), verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
+      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
+                hashing_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
       accountSweep_(*storage_, log_, config_.dataDir + "/media"),
@@ -309,7 +310,8 @@ json StudioServer::logEntry(const httplib::Request& request) {
         return ActionReply::failure("too many log entries from this address; try again in a minute");
     std::string message = requestParam(request, "message");
     if (message.empty()) return ActionReply::failure("no \"message\"");
-    if (!InputRules::isUtf8(message)) return ActionReply::failure("\"message\" is no UTF-8 text or holds NUL");
+    if (!InputRules::isUtf8(message))
+        return ActionReply::failure("\"message\" is no UTF-8 text or holds NUL");
     bool cut = message.size() > kMaxLogMessageBytes;
     if (cut) {
         message.resize(kMaxLogMessageBytes);

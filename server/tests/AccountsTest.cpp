@@ -35,7 +35,10 @@ bool isAppKey(const json& value) {
 }
 
 json projectNew(ServerProcess& server, const std::string& name, const std::string& password) {
-    return server.action({{"action", "projectnew"}, {"name", name}, {"password", password}, {"title", "Film"},
+    return server.action({{"action", "projectnew"},
+                          {"name", name},
+                          {"password", password},
+                          {"title", "Film"},
                           {"format", "ipad"}});
 }
 } // namespace
@@ -67,7 +70,8 @@ TEST_P(Accounts, CreateAndLoginReplyWithTheUserRecord) {
                 TestMedia::readFile(server.dataDir() + "/vidora.sqlite-wal");
     }
     EXPECT_EQ(bytes.find("hemmelig kode"), std::string::npos);
-    EXPECT_EQ(bytes.find(login["password"].get<std::string>()), std::string::npos) << "keys are kept as digests";
+    EXPECT_EQ(bytes.find(login["password"].get<std::string>()), std::string::npos)
+        << "keys are kept as digests";
     EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
     EXPECT_EQ(server.operatorLog().find("hemmelig"), std::string::npos);
 }
@@ -236,7 +240,8 @@ TEST_P(Accounts, TheDeviceKeepsAnAppKeyThatWorksUntilItIsRevoked) {
     std::smatch match;
     const std::string log = server.operatorLog();
     ASSERT_TRUE(std::regex_search(log, match, std::regex("/reset\\.php\\?token=([0-9a-f]{64})"))) << log;
-    auto set = server.client().Post("/reset.php", httplib::Params{{"token", match[1]}, {"password", "ny kode"}});
+    auto set =
+        server.client().Post("/reset.php", httplib::Params{{"token", match[1]}, {"password", "ny kode"}});
     ASSERT_TRUE(set && set->status == 200);
     EXPECT_FALSE(projectNew(server, "Gry", phone)["success"].get<bool>());
     EXPECT_TRUE(projectNew(server, "Gry", "ny kode")["success"].get<bool>());
@@ -251,17 +256,25 @@ TEST_P(Accounts, InputsPastTheLimitsOfCreateAreRefusedBeforeAnythingIsStored) {
         std::string password;
     };
     const Case cases[] = {
-        {"login", longName, "kode"},      {"login", hugeName, "kode"},         {"login", "Ok\tNy", "kode"},
-        {"login", "Ida", "kode\nmere"},   {"login", "Ida", std::string(257, 'p')},
-        {"projectnew", longName, "kode"}, {"projectnew", hugeName, "kode"},
+        {"login", longName, "kode"},
+        {"login", hugeName, "kode"},
+        {"login", "Ok\tNy", "kode"},
+        {"login", "Ida", "kode\nmere"},
+        {"login", "Ida", std::string(257, 'p')},
+        {"projectnew", longName, "kode"},
+        {"projectnew", hugeName, "kode"},
     };
     auto storage = openStorage(server);
     for (const Case& c : cases) {
-        json reply = server.action({{"action", c.action}, {"name", c.name}, {"password", c.password},
-                                    {"title", "Film"}, {"format", "ipad"}});
+        json reply = server.action({{"action", c.action},
+                                    {"name", c.name},
+                                    {"password", c.password},
+                                    {"title", "Film"},
+                                    {"format", "ipad"}});
         EXPECT_EQ(reply.value("msg", ""), "alert_login_usernotfound") << c.action << " " << c.name.size();
-        EXPECT_EQ(storage->countAttempts(Storage::accountAttemptKey(InputRules::nameKey(c.name), "127.0.0.1"), 0),
-                  0)
+        EXPECT_EQ(
+            storage->countAttempts(Storage::accountAttemptKey(InputRules::nameKey(c.name), "127.0.0.1"), 0),
+            0)
             << c.action << " " << c.name.size() << ": nothing is counted";
     }
 }
@@ -269,13 +282,15 @@ TEST_P(Accounts, InputsPastTheLimitsOfCreateAreRefusedBeforeAnythingIsStored) {
 TEST_P(Accounts, OnePupilsFailedLoginsLeaveTheClassBehindTheSameAddressAlone) {
     ServerProcess server(databaseArgs());
     for (const char* name : {"Carl", "Dorte", "Eva"})
-        ASSERT_TRUE(account(server, "create", name, "rigtig", std::string(name) + "@skole.dk")["success"].get<bool>());
+        ASSERT_TRUE(account(server, "create", name, "rigtig", std::string(name) + "@skole.dk")["success"]
+                        .get<bool>());
     server.advanceClock(15 * 60 + 1); // nobody's password was verified lately
     ASSERT_TRUE(account(server, "login", "Dorte", "rigtig", "")["success"].get<bool>());
 
     // Guesses at one account lock it for this address only.
     for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(account(server, "login", "Carl", "gæt" + std::to_string(i), "")["msg"], "alert_login_usernotfound");
+        ASSERT_EQ(account(server, "login", "Carl", "gæt" + std::to_string(i), "")["msg"],
+                  "alert_login_usernotfound");
     EXPECT_EQ(account(server, "login", "Carl", "rigtig", "")["msg"], "alert_login_toomany");
     EXPECT_TRUE(loginFrom(server.port(), "127.0.0.2", "Carl", "rigtig")["success"].get<bool>())
         << "another address";
@@ -286,9 +301,10 @@ TEST_P(Accounts, OnePupilsFailedLoginsLeaveTheClassBehindTheSameAddressAlone) {
         pupils.emplace_back([&, t] {
             httplib::Client client(server.baseUrl());
             for (int i = 0; i < 30; ++i)
-                client.Post("/scripts/data.php", httplib::Params{{"action", "login"},
-                                                                 {"name", "ukendt" + std::to_string(t * 30 + i)},
-                                                                 {"password", "forkert"}});
+                client.Post("/scripts/data.php",
+                            httplib::Params{{"action", "login"},
+                                            {"name", "ukendt" + std::to_string(t * 30 + i)},
+                                            {"password", "forkert"}});
         });
     for (auto& pupil : pupils)
         pupil.join();

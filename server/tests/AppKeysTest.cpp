@@ -45,7 +45,9 @@ protected:
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
         BackendTest::TearDown();
     }
-    bool accepted(const std::string& password) { return accounts_->authenticate("Anna", password, "10.0.0.1").ok; }
+    bool accepted(const std::string& password) {
+        return accounts_->authenticate("Anna", password, "10.0.0.1").ok;
+    }
 
     std::string dir_;
     std::ostringstream logText_;

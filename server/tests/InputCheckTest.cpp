@@ -64,10 +64,16 @@ TEST(InputRules, TextIsWellFormedUtf8WithoutNul) {
         const char* what;
     };
     const Case bad[] = {
-        {"Ok1\0zzz"s, "NUL"},           {"\xC3"s, "cut short"},           {"\xC3("s, "no continuation"},
-        {"\x80"s, "stray continuation"}, {"\xC0\xAF"s, "overlong /"},       {"\xE0\x80\xAF"s, "overlong, three"},
-        {"\xF0\x80\x80\xAF"s, "overlong, four"}, {"\xED\xA0\x80"s, "surrogate"},
-        {"\xF4\x90\x80\x80"s, "past U+10FFFF"}, {"\xF8\x88\x80\x80\x80"s, "five bytes"},
+        {"Ok1\0zzz"s, "NUL"},
+        {"\xC3"s, "cut short"},
+        {"\xC3("s, "no continuation"},
+        {"\x80"s, "stray continuation"},
+        {"\xC0\xAF"s, "overlong /"},
+        {"\xE0\x80\xAF"s, "overlong, three"},
+        {"\xF0\x80\x80\xAF"s, "overlong, four"},
+        {"\xED\xA0\x80"s, "surrogate"},
+        {"\xF4\x90\x80\x80"s, "past U+10FFFF"},
+        {"\xF8\x88\x80\x80\x80"s, "five bytes"},
         {"\xFF"s, "never in UTF-8"},
     };
     for (const Case& c : bad) {

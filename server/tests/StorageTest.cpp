@@ -156,7 +156,8 @@ TEST_P(StorageTest, AnAccountsFailedLoginsAreForgottenFromEveryAddress) {
     db().addAttempt("mail:" + anna, 100, 0);
     db().clearAccountAttempts(anna);
     EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(anna, "10.0.0.2"), 0), 0);
-    EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Annabel"), "10.0.0.1"), 0), 1);
+    EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Annabel"), "10.0.0.1"), 0),
+              1);
     EXPECT_EQ(db().countAttempts("mail:" + anna, 0), 1);
 }
 
@@ -220,7 +221,8 @@ TEST_P(StorageTest, AnIdleAccountGoesWithEverythingItOwnsAndNothingElse) {
     EXPECT_FALSE(db().findImage(image));
     EXPECT_FALSE(db().takeResetToken("token", 0));
     for (const char* address : {"10.0.0.1", "10.0.0.2"})
-        EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Gammel"), address), 0), 0);
+        EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Gammel"), address), 0),
+                  0);
     EXPECT_EQ(db().countAttempts(otherName, 0), 1) << "another name that begins alike";
     EXPECT_FALSE(db().isAppKey(idle, "idle key"));
     EXPECT_TRUE(db().isAppKey(active, "active key"));

@@ -13,15 +13,16 @@ class TextInput : public BackendTest {};
 VIDORA_ON_EACH_BACKEND(TextInput);
 
 namespace {
-const std::string kBroken = "Film \xC3("s;        // a lead byte without its continuation
-const std::string kOverlong = "\xC0\xAF"s;        // "/" in two bytes
-const std::string kSurrogate = "a\xED\xA0\x80"s;  // U+D800
+const std::string kBroken = "Film \xC3("s;       // a lead byte without its continuation
+const std::string kOverlong = "\xC0\xAF"s;       // "/" in two bytes
+const std::string kSurrogate = "a\xED\xA0\x80"s; // U+D800
 const std::string kNul = "Ok1\0zzz"s;
 } // namespace
 
 TEST_P(TextInput, InvalidUtf8AndNulAreRefusedBeforeAnythingIsStored) {
     ServerProcess server(databaseArgs());
-    json made = server.action({{"action", "create"}, {"name", "Ok1"}, {"password", "kode1"}, {"email", "o@skole.dk"}});
+    json made = server.action(
+        {{"action", "create"}, {"name", "Ok1"}, {"password", "kode1"}, {"email", "o@skole.dk"}});
     ASSERT_TRUE(made["success"].get<bool>()) << made.dump();
     const long long userId = made["ID"];
     std::map<std::string, std::string> who = {{"name", "Ok1"}, {"password", "kode1"}};
@@ -31,7 +32,8 @@ TEST_P(TextInput, InvalidUtf8AndNulAreRefusedBeforeAnythingIsStored) {
     };
     json project = server.action(with({{"action", "projectnew"}, {"title", "Film"}, {"format", "ipad"}}));
     const std::string projectId = std::to_string(project["project"]["ID"].get<long long>());
-    json scene = server.action(with({{"action", "scenenew"}, {"projectID", projectId}, {"title", "Scene 1"}}));
+    json scene =
+        server.action(with({{"action", "scenenew"}, {"projectID", projectId}, {"title", "Scene 1"}}));
     const std::string sceneId = std::to_string(scene["scene"]["ID"].get<long long>());
     const std::string timeline = R"({"snd0":[],"snd1":[],"img":[]})";
 
@@ -41,20 +43,28 @@ TEST_P(TextInput, InvalidUtf8AndNulAreRefusedBeforeAnythingIsStored) {
         std::string body = {}; // an upload when not empty
     };
     const Case cases[] = {
-        {"create, name", {{"action", "create"}, {"name", kBroken}, {"password", "kode"}, {"email", "a@skole.dk"}}},
-        {"create, NUL in the name", {{"action", "create"}, {"name", kNul}, {"password", "kode"}, {"email", "b@skole.dk"}}},
-        {"create, password", {{"action", "create"}, {"name", "Per"}, {"password", kOverlong}, {"email", "p@skole.dk"}}},
+        {"create, name",
+         {{"action", "create"}, {"name", kBroken}, {"password", "kode"}, {"email", "a@skole.dk"}}},
+        {"create, NUL in the name",
+         {{"action", "create"}, {"name", kNul}, {"password", "kode"}, {"email", "b@skole.dk"}}},
+        {"create, password",
+         {{"action", "create"}, {"name", "Per"}, {"password", kOverlong}, {"email", "p@skole.dk"}}},
         {"login, NUL in the name", {{"action", "login"}, {"name", kNul}, {"password", "kode1"}}},
         {"projectnew, title", with({{"action", "projectnew"}, {"title", kBroken}, {"format", "ipad"}})},
         {"scenenew, title", with({{"action", "scenenew"}, {"projectID", projectId}, {"title", kSurrogate}})},
-        {"soundsave, title", with({{"action", "soundsave"}, {"catID", "4"}, {"title", kBroken}}), TestMedia::wav(0.1)},
+        {"soundsave, title", with({{"action", "soundsave"}, {"catID", "4"}, {"title", kBroken}}),
+         TestMedia::wav(0.1)},
         {"imagesave, format",
-         with({{"action", "imagesave"}, {"projectID", projectId}, {"sceneID", sceneId}, {"format", kOverlong}}),
+         with({{"action", "imagesave"},
+               {"projectID", projectId},
+               {"sceneID", sceneId},
+               {"format", kOverlong}}),
          TestMedia::jpegs(1, 64, 36).front()},
         {"projectsave, title",
          with({{"action", "projectsave"}, {"ID", projectId}, {"title", kBroken}, {"timeline", timeline}})},
         {"projectsave, groups",
-         with({{"action", "projectsave"}, {"ID", projectId}, {"groups", kSurrogate}, {"timeline", timeline}})},
+         with(
+             {{"action", "projectsave"}, {"ID", projectId}, {"groups", kSurrogate}, {"timeline", timeline}})},
         {"projectsave, NUL in the title",
          with({{"action", "projectsave"}, {"ID", projectId}, {"title", kNul}, {"timeline", timeline}})},
     };
@@ -62,7 +72,8 @@ TEST_P(TextInput, InvalidUtf8AndNulAreRefusedBeforeAnythingIsStored) {
         json reply = c.body.empty() ? server.action(c.variables) : server.upload(c.variables, c.body);
         EXPECT_FALSE(reply.value("success", true)) << c.what << ": " << reply.dump();
         const std::string error = reply.value("error", "");
-        EXPECT_TRUE(error.find("database") == std::string::npos && error.find("internal") == std::string::npos)
+        EXPECT_TRUE(error.find("database") == std::string::npos &&
+                    error.find("internal") == std::string::npos)
             << c.what << ": a clear refusal, " << error;
     }
     auto log = server.client().Post("/swf_log/register.php", httplib::Params{{"message", "fejl " + kBroken}});
@@ -75,15 +86,20 @@ TEST_P(TextInput, InvalidUtf8AndNulAreRefusedBeforeAnythingIsStored) {
     ASSERT_TRUE(loaded.value("success", false)) << loaded.dump();
     EXPECT_EQ(loaded["project"]["title"], "Film");
     EXPECT_EQ(loaded["project"]["groups"], "");
-    EXPECT_TRUE(server.action({{"action", "login"}, {"name", "Ok1"}, {"password", "kode1"}})["success"].get<bool>());
+    EXPECT_TRUE(
+        server.action({{"action", "login"}, {"name", "Ok1"}, {"password", "kode1"}})["success"].get<bool>());
 }
 
 TEST_P(TextInput, ARecordStoredBeforeTheseChecksStillGivesAReply) {
     if (onPostgres()) GTEST_SKIP() << "PostgreSQL never held text that is no UTF-8";
     ServerProcess server(databaseArgs());
-    json made = server.action({{"action", "create"}, {"name", "Ok1"}, {"password", "kode1"}, {"email", "o@skole.dk"}});
-    json project = server.action(
-        {{"action", "projectnew"}, {"name", "Ok1"}, {"password", "kode1"}, {"title", "Film"}, {"format", "ipad"}});
+    json made = server.action(
+        {{"action", "create"}, {"name", "Ok1"}, {"password", "kode1"}, {"email", "o@skole.dk"}});
+    json project = server.action({{"action", "projectnew"},
+                                  {"name", "Ok1"},
+                                  {"password", "kode1"},
+                                  {"title", "Film"},
+                                  {"format", "ipad"}});
     const long long id = project["project"]["ID"];
     {
         auto storage = openStorage(server);
