@@ -36,8 +36,8 @@ ExportActions::ExportActions(Storage& storage, AccountService& accounts, Clock& 
 }
 
 json ExportActions::dispatch(const std::string& action, const httplib::Request& request) {
-    AccountOutcome who =
-        accounts_.authenticate(requestParam(request, "name"), requestParam(request, "password"));
+    AccountOutcome who = accounts_.authenticate(requestParam(request, "name"),
+                                                requestParam(request, "password"), request.remote_addr);
     if (who.busy) return ActionReply::busy();
     if (!who.ok) return ActionReply::failure("not logged in: " + who.error, who.msg);
     if (action == "projectnew") return projectNew(who.user, request);
@@ -72,7 +72,8 @@ json ExportActions::projectNew(const UserRecord& user, const httplib::Request& r
     std::string title = titleOf(request, "Uden titel");
     std::string format = requestParam(request, "format");
     if (!InputRules::isPlainText(title, kMaxTitleChars) || !InputRules::isPlainText(format, 20))
-        return ActionReply::failure("title (at most 200 characters) or format not accepted");
+        return ActionReply::failure(
+            "title (at most 200 characters) or format not accepted: UTF-8 text without control characters");
     std::int64_t id = storage_.createProject(user.id, title, format, clock_.nowSeconds());
     json reply = ActionReply::success();
     reply["project"] = {{"ID", id}, {"title", title}, {"format", format}, {"userID", user.id}};
@@ -83,7 +84,9 @@ json ExportActions::sceneNew(const UserRecord& user, const httplib::Request& req
     auto project = ownProject(user, requestParam(request, "projectID"));
     if (!project) return ActionReply::failure("no such project of yours");
     std::string title = titleOf(request, "Scene");
-    if (!InputRules::isPlainText(title, kMaxTitleChars)) return ActionReply::failure("title not accepted");
+    if (!InputRules::isPlainText(title, kMaxTitleChars))
+        return ActionReply::failure(
+            "title not accepted: at most 200 characters of UTF-8 text without control characters");
     std::int64_t id = storage_.createScene(project->id, title);
     json reply = ActionReply::success();
     reply["scene"] = {{"ID", id}, {"projectID", project->id}, {"title", title}};
@@ -99,7 +102,8 @@ json ExportActions::soundSave(const UserRecord& user, const httplib::Request& re
     auto category = catText.empty() ? std::optional<std::int64_t>(0) : InputRules::positiveId(catText, 1000);
     std::string title = titleOf(request, "Lyd");
     if (!category || !InputRules::isPlainText(title, kMaxTitleChars))
-        return ActionReply::failure("\"catID\" or title not accepted");
+        return ActionReply::failure(
+            "\"catID\" or title not accepted (the title: UTF-8 text without control characters)");
     std::string file, error;
     if (!storeMedia("sounds", ".wav", request.body, file, error)) {
         log_.error("soundsave: " + error);
@@ -123,7 +127,8 @@ json ExportActions::imageSave(const UserRecord& user, const httplib::Request& re
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
     std::string format = requestParam(request, "format");
-    if (!InputRules::isPlainText(format, 20)) return ActionReply::failure("format not accepted");
+    if (!InputRules::isPlainText(format, 20))
+        return ActionReply::failure("format not accepted: UTF-8 text without control characters");
     std::string file, error;
     if (!storeMedia("images", ".jpg", request.body, file, error)) {
         log_.error("imagesave: " + error);
@@ -179,6 +184,8 @@ json ExportActions::projectSave(const UserRecord& user, const httplib::Request& 
     std::string mixer = requestParam(request, "mixer");
     if (timelineText.size() > kMaxTimelineBytes || mixer.size() > 65536)
         return ActionReply::failure("timeline or mixer too large");
+    if (!InputRules::isUtf8(timelineText) || !InputRules::isUtf8(mixer))
+        return ActionReply::failure("timeline or mixer is no UTF-8 text or holds NUL");
     json timeline = json::parse(timelineText, nullptr, false);
     if (!timeline.is_object()) return ActionReply::failure("\"timeline\" is no JSON object");
     if (!mixer.empty() && json::parse(mixer, nullptr, false).is_discarded())
@@ -192,7 +199,8 @@ json ExportActions::projectSave(const UserRecord& user, const httplib::Request& 
     if (!InputRules::isPlainText(title, kMaxTitleChars) || !InputRules::isPlainText(format, 20) ||
         !InputRules::isPlainText(groups, 1000) ||
         !(publicText.empty() || publicText == "0" || publicText == "1"))
-        return ActionReply::failure("title, format, groups or public not accepted");
+        return ActionReply::failure(
+            "title, format, groups or public not accepted (texts: UTF-8 without control characters)");
     if (!title.empty()) project->title = title;
     if (!format.empty()) project->format = format;
     project->mixer = mixer.empty() ? "[]" : mixer;

@@ -6,6 +6,34 @@ namespace {
 bool isAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+
+// Counts the characters of well-formed UTF-8 without NUL (and, unless allowed, without ASCII
+// control characters); empty when the text is not such.
+std::optional<std::size_t> utf8Characters(const std::string& text, bool controlsAllowed) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++chars) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (lead == 0 || (!controlsAllowed && (lead < 0x20 || lead == 0x7F))) return std::nullopt;
+            ++i;
+            continue;
+        }
+        std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > text.size()) return std::nullopt;
+        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        unsigned char second = static_cast<unsigned char>(text[i + 1]);
+        unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (second < low || second > high) return std::nullopt;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+        i += length;
+    }
+    return chars;
+}
 } // namespace
 
 bool InputRules::isRenderFolder(const std::string& text) {
@@ -43,13 +71,13 @@ bool InputRules::isSafeRelativePath(const std::string& path) {
     return true;
 }
 
+bool InputRules::isUtf8(const std::string& text) {
+    return utf8Characters(text, true).has_value();
+}
+
 bool InputRules::isPlainText(const std::string& text, std::size_t maxChars) {
-    std::size_t chars = 0;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7F) return false;
-        if ((c & 0xC0) != 0x80) ++chars;
-    }
-    return chars <= maxChars;
+    auto chars = utf8Characters(text, false);
+    return chars && *chars <= maxChars;
 }
 
 bool InputRules::isEmail(const std::string& text) {

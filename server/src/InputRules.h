@@ -15,7 +15,10 @@ public:
     static std::optional<std::int64_t> positiveId(const std::string& text, std::int64_t max);
     // Relative path of plain segments ([A-Za-z0-9_-] first, then also "."), no "..", no "//".
     static bool isSafeRelativePath(const std::string& path);
-    // Text without control characters and at most maxChars UTF-8 characters.
+    // Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) without NUL:
+    // what the database keeps and a JSON reply can carry.
+    static bool isUtf8(const std::string& text);
+    // Well-formed UTF-8 without ASCII control characters, at most maxChars characters.
     static bool isPlainText(const std::string& text, std::size_t maxChars);
     // A plausible e-mail address: one "@", something on both sides, no spaces.
     static bool isEmail(const std::string& text);

@@ -12,6 +12,10 @@ UserRecord userFrom(const PostgresRows& rows, int row) {
     return UserRecord{rows.integer(row, 0), rows.text(row, 1), rows.text(row, 2), rows.text(row, 3)};
 }
 
+// Every key of an account's failed logins begins with the same text, whatever the address.
+const char* kClearAccountAttempts =
+    "DELETE FROM attempts WHERE substr(attempt_key, 1, length($1::text)) = $1";
+
 // Serialises the schema steps of processes that start at the same moment.
 const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7306010001)";
 } // namespace
@@ -175,11 +179,47 @@ std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userI
         db.run("drop_owned_sounds", "DELETE FROM sounds WHERE owner_id = $1", {id});
         db.run("drop_user_tokens", "DELETE FROM reset_tokens WHERE user_id = $1", {id});
         db.run("drop_user_sessions", "DELETE FROM web_sessions WHERE user_id = $1", {id});
-        db.run("drop_user_attempts", "DELETE FROM attempts WHERE attempt_key = $1", {check.text(0, 0)});
+        db.run("drop_user_keys", "DELETE FROM app_keys WHERE user_id = $1", {id});
+        db.run("drop_user_attempts", kClearAccountAttempts, {accountAttemptKey(check.text(0, 0), "")});
         db.run("drop_user", "DELETE FROM users WHERE id = $1", {id});
         removed = std::move(account);
     });
     return removed;
+}
+
+void PostgresStorage::addAppKey(std::int64_t userId, const std::string& keyDigest, std::int64_t now,
+                                std::size_t keepNewest) {
+    transaction([&](PostgresConnection& db) {
+        db.run("add_app_key", "INSERT INTO app_keys(user_id, digest, created) VALUES($1, $2, $3)",
+               {str(userId), keyDigest, str(now)});
+        db.run("drop_old_app_keys",
+               "DELETE FROM app_keys WHERE user_id = $1 AND id NOT IN "
+               "(SELECT id FROM app_keys WHERE user_id = $1 ORDER BY id DESC LIMIT $2)",
+               {str(userId), str(static_cast<std::int64_t>(keepNewest))});
+    });
+}
+
+bool PostgresStorage::isAppKey(std::int64_t userId, const std::string& keyDigest) {
+    return with([&](PostgresConnection& db) {
+        return db.run("is_app_key", "SELECT 1 FROM app_keys WHERE digest = $1 AND user_id = $2",
+                      {keyDigest, str(userId)})
+                   .size() > 0;
+    });
+}
+
+bool PostgresStorage::revokeAppKey(std::int64_t userId, const std::string& keyDigest) {
+    return with([&](PostgresConnection& db) {
+        return db.run("revoke_app_key", "DELETE FROM app_keys WHERE digest = $1 AND user_id = $2",
+                      {keyDigest, str(userId)})
+                   .affected() > 0;
+    });
+}
+
+int PostgresStorage::revokeAppKeys(std::int64_t userId) {
+    return with([&](PostgresConnection& db) {
+        return static_cast<int>(
+            db.run("revoke_app_keys", "DELETE FROM app_keys WHERE user_id = $1", {str(userId)}).affected());
+    });
 }
 
 void PostgresStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest,
@@ -343,6 +383,12 @@ int PostgresStorage::countAttempts(const std::string& key, std::int64_t after) {
 void PostgresStorage::clearAttempts(const std::string& key) {
     with([&](PostgresConnection& db) {
         db.run("clear_attempts", "DELETE FROM attempts WHERE attempt_key = $1", {key});
+    });
+}
+
+void PostgresStorage::clearAccountAttempts(const std::string& nameKey) {
+    with([&](PostgresConnection& db) {
+        db.run("clear_account_attempts", kClearAccountAttempts, {accountAttemptKey(nameKey, "")});
     });
 }
 

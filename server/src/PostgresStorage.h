@@ -28,6 +28,11 @@ public:
     void noteLogin(std::int64_t userId, std::int64_t now) override;
     std::vector<std::int64_t> idleUsers(std::int64_t idleSince, std::size_t limit) override;
     std::optional<RemovedAccount> deleteIdleUser(std::int64_t userId, std::int64_t idleSince) override;
+    void addAppKey(std::int64_t userId, const std::string& keyDigest, std::int64_t now,
+                   std::size_t keepNewest) override;
+    bool isAppKey(std::int64_t userId, const std::string& keyDigest) override;
+    bool revokeAppKey(std::int64_t userId, const std::string& keyDigest) override;
+    int revokeAppKeys(std::int64_t userId) override;
     void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) override;
     std::optional<std::int64_t> takeResetToken(const std::string& tokenDigest, std::int64_t now) override;
     std::int64_t createProject(std::int64_t ownerId, const std::string& title, const std::string& format,
@@ -54,6 +59,7 @@ public:
     void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override;
     int countAttempts(const std::string& key, std::int64_t after) override;
     void clearAttempts(const std::string& key) override;
+    void clearAccountAttempts(const std::string& nameKey) override;
     bool claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) override;
     void releaseRender(const std::string& folder) override;
     std::optional<std::int64_t> addRenderBytes(const std::string& folder, std::int64_t delta,

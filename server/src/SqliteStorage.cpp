@@ -175,12 +175,52 @@ std::optional<RemovedAccount> SqliteStorage::deleteIdleUser(std::int64_t userId,
               "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)",
               "DELETE FROM projects WHERE owner_id = ?", "DELETE FROM sounds WHERE owner_id = ?",
               "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM web_sessions WHERE user_id = ?",
+              "DELETE FROM app_keys WHERE user_id = ?",
               "DELETE FROM users WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, userId).run();
-        SqliteStatement(db_, "DELETE FROM attempts WHERE attempt_key = ?").bind(1, nameKey).run();
+        clearAccountAttemptsLocked(nameKey);
         removed = std::move(account);
     });
     return removed;
+}
+
+void SqliteStorage::addAppKey(std::int64_t userId, const std::string& keyDigest, std::int64_t now,
+                              std::size_t keepNewest) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "INSERT INTO app_keys(user_id, digest, created) VALUES(?, ?, ?)")
+            .bind(1, userId)
+            .bind(2, keyDigest)
+            .bind(3, now)
+            .run();
+        SqliteStatement(db_, "DELETE FROM app_keys WHERE user_id = ?1 AND id NOT IN "
+                             "(SELECT id FROM app_keys WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2)")
+            .bind(1, userId)
+            .bind(2, static_cast<std::int64_t>(keepNewest))
+            .run();
+    });
+}
+
+bool SqliteStorage::isAppKey(std::int64_t userId, const std::string& keyDigest) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT 1 FROM app_keys WHERE digest = ? AND user_id = ?");
+    select.bind(1, keyDigest).bind(2, userId);
+    return select.step();
+}
+
+bool SqliteStorage::revokeAppKey(std::int64_t userId, const std::string& keyDigest) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM app_keys WHERE digest = ? AND user_id = ?")
+        .bind(1, keyDigest)
+        .bind(2, userId)
+        .run();
+    return sqlite3_changes(db_) > 0;
+}
+
+int SqliteStorage::revokeAppKeys(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "DELETE FROM app_keys WHERE user_id = ?").bind(1, userId).run();
+    return sqlite3_changes(db_);
 }
 
 void SqliteStorage::addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) {
@@ -358,6 +398,18 @@ int SqliteStorage::countAttempts(const std::string& key, std::int64_t after) {
 void SqliteStorage::clearAttempts(const std::string& key) {
     std::lock_guard lock(mutex_);
     SqliteStatement(db_, "DELETE FROM attempts WHERE attempt_key = ?").bind(1, key).run();
+}
+
+void SqliteStorage::clearAccountAttempts(const std::string& nameKey) {
+    std::lock_guard lock(mutex_);
+    clearAccountAttemptsLocked(nameKey);
+}
+
+void SqliteStorage::clearAccountAttemptsLocked(const std::string& nameKey) {
+    const std::string prefix = accountAttemptKey(nameKey, "");
+    SqliteStatement(db_, "DELETE FROM attempts WHERE substr(attempt_key, 1, length(?1)) = ?1")
+        .bind(1, prefix)
+        .run();
 }
 
 bool SqliteStorage::claimRender(const std::string& folder, std::int64_t now, std::int64_t staleBefore) {

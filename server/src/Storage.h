@@ -92,10 +92,20 @@ public:
     // Accounts whose last login (their creation, when they never logged in) is at or before
     // `idleSince`, oldest first, at most `limit`.
     virtual std::vector<std::int64_t> idleUsers(std::int64_t idleSince, std::size_t limit) = 0;
-    // Deletes the account with everything it owns (projects, scenes, images, sounds, reset
-    // tokens, counted failures) in one transaction, provided it is still idle since `idleSince`;
+    // Deletes the account with everything it owns (projects, scenes, images, sounds, app keys,
+    // reset tokens, counted failures) in one transaction, provided it is still idle since `idleSince`;
     // empty when it is gone or logged in meanwhile.
     virtual std::optional<RemovedAccount> deleteIdleUser(std::int64_t userId, std::int64_t idleSince) = 0;
+
+    // App keys: what a device keeps instead of the password, stored as digests only. Adds one and
+    // drops the account's oldest beyond `keepNewest`.
+    virtual void addAppKey(std::int64_t userId, const std::string& keyDigest, std::int64_t now,
+                           std::size_t keepNewest) = 0;
+    virtual bool isAppKey(std::int64_t userId, const std::string& keyDigest) = 0;
+    // True when the key was the account's.
+    virtual bool revokeAppKey(std::int64_t userId, const std::string& keyDigest) = 0;
+    // Revokes every key of the account; gives how many there were.
+    virtual int revokeAppKeys(std::int64_t userId) = 0;
 
     virtual void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) = 0;
     // Consumes a valid token; gives its user.
@@ -141,6 +151,13 @@ public:
     virtual void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) = 0;
     virtual int countAttempts(const std::string& key, std::int64_t after) = 0;
     virtual void clearAttempts(const std::string& key) = 0;
+    // Forgets the failed logins of an account from every address (see accountAttemptKey).
+    virtual void clearAccountAttempts(const std::string& nameKey) = 0;
+    // The key failed logins are counted under: per account and client address, so that one
+    // pupil's failures leave the class behind the same address alone.
+    static std::string accountAttemptKey(const std::string& nameKey, const std::string& address) {
+        return nameKey + '\n' + address;
+    }
 
     // One render of a folder at a time over all processes: true when the caller may render it,
     // because nobody does or the claim was made at or before `staleBefore` (a process that died).

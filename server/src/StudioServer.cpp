@@ -31,9 +31,11 @@ thread_local std::string tOutcome;
 
 void replyJson(httplib::Response& response, const json& reply) {
     tOutcome = ActionReply::isSuccess(reply) ? "ok" : "failed: " + reply.value("error", std::string());
-    // Replies can hold the user's own password (login) and private ids: never cached.
+    // Replies can hold the user's app key (login) and private ids: never cached.
     response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.dump(), "application/json; charset=utf-8");
+    // Text that was stored before it was checked still gives a reply.
+    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
+                         "application/json; charset=utf-8");
 }
 
 std::string urlEncode(const std::string& text) {
@@ -56,9 +58,11 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
       storage_((std::filesystem::create_directories(config_.dataDir),
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
-      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60), accountAttempts_(kAccountAttemptsPerMinute, 60),
+      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
+      accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
       hashing_(kHashingSlots, kHashingQueue), verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
-      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, verified_, hashing_, config_),
+      accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
+                hashing_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
       accountSweep_(*storage_, log_, config_.dataDir + "/media"),
@@ -278,12 +282,13 @@ json StudioServer::dispatch(const httplib::Request& request) {
 
 json StudioServer::accountAction(const std::string& action, const httplib::Request& request) {
     const std::string password = requestParam(request, "password");
-    if (!accountAttempts_.record(request.remote_addr, clock_.nowSeconds()))
+    // Failed logins are limited per account and address inside the service.
+    if (action != "login" && !accountAttempts_.record(request.remote_addr, clock_.nowSeconds()))
         return ActionReply::failure("too many attempts from this address; try again in a minute",
                                     "alert_login_toomany");
     AccountOutcome outcome;
     if (action == "login")
-        outcome = accounts_.login(requestParam(request, "name"), password);
+        outcome = accounts_.login(requestParam(request, "name"), password, request.remote_addr);
     else if (action == "create")
         outcome = accounts_.create(requestParam(request, "name"), password, requestParam(request, "email"));
     else
@@ -295,9 +300,9 @@ json StudioServer::accountAction(const std::string& action, const httplib::Reque
     reply["ID"] = outcome.user.id;
     reply["name"] = outcome.user.name;
     reply["email"] = outcome.user.email;
-    // The app sends this back with every export request. It is the text this very request
-    // carried; nothing stored is ever returned.
-    reply["password"] = password;
+    // The app keeps this as its password and sends it back with every export request: a key of
+    // this device, so that no device keeps the password itself.
+    reply["password"] = outcome.appKey;
     return reply;
 }
 
@@ -307,6 +312,8 @@ json StudioServer::logEntry(const httplib::Request& request) {
         return ActionReply::failure("too many log entries from this address; try again in a minute");
     std::string message = requestParam(request, "message");
     if (message.empty()) return ActionReply::failure("no \"message\"");
+    if (!InputRules::isUtf8(message))
+        return ActionReply::failure("\"message\" is no UTF-8 text or holds NUL");
     bool cut = message.size() > kMaxLogMessageBytes;
     if (cut) {
         message.resize(kMaxLogMessageBytes);

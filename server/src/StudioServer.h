@@ -48,6 +48,7 @@ public:
     static constexpr std::size_t kHashingQueue = 16;
     static constexpr int kListenBacklog = 1024;
     static constexpr int kAccountAttemptsPerMinute = 120; // a class behind one address fits
+    static constexpr int kAddressFailuresPerMinute = 120;
 
 private:
     void routes();
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<Storage> storage_;
     StoredRateLimiter loginFailures_; // per account, shared by every process on the database
     RateLimiter logPosts_;            // per address and process
-    RateLimiter accountAttempts_;     // login, create and forgot per address and process
+    RateLimiter accountAttempts_;     // create and forgot per address and process
+    RateLimiter addressFailures_;     // failed logins per address and process
     HashingGate hashing_;
     VerificationCache verified_;
     MailSender mail_;

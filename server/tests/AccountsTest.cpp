@@ -3,12 +3,19 @@
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
+#include "InputRules.h"
+#include "Secrets.h"
+
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -21,6 +28,19 @@ json account(ServerProcess& server, const std::string& action, const std::string
     // The login form always sends all four variables.
     return server.action({{"action", action}, {"name", name}, {"password", password}, {"email", email}});
 }
+
+// What the app keeps instead of the password: 256 random bits as lowercase hex.
+bool isAppKey(const json& value) {
+    return value.is_string() && std::regex_match(value.get<std::string>(), std::regex("[0-9a-f]{64}"));
+}
+
+json projectNew(ServerProcess& server, const std::string& name, const std::string& password) {
+    return server.action({{"action", "projectnew"},
+                          {"name", name},
+                          {"password", password},
+                          {"title", "Film"},
+                          {"format", "ipad"}});
+}
 } // namespace
 
 TEST_P(Accounts, CreateAndLoginReplyWithTheUserRecord) {
@@ -30,13 +50,14 @@ TEST_P(Accounts, CreateAndLoginReplyWithTheUserRecord) {
     EXPECT_GT(created["ID"].get<long long>(), 0);
     EXPECT_EQ(created["name"], "Åse Bjørnsen");
     EXPECT_EQ(created["email"], "aase@skole.dk");
-    EXPECT_EQ(created["password"], "hemmelig kode") << "the password this request carried, for the export";
+    EXPECT_TRUE(isAppKey(created["password"])) << created.dump();
 
     json login = account(server, "login", "åse bjørnsen", "hemmelig kode", "");
     ASSERT_TRUE(login["success"].get<bool>()) << login.dump();
     EXPECT_EQ(login["ID"], created["ID"]);
     EXPECT_EQ(login["email"], "aase@skole.dk");
-    EXPECT_EQ(login["password"], "hemmelig kode");
+    EXPECT_TRUE(isAppKey(login["password"])) << login.dump();
+    EXPECT_NE(login["password"], created["password"]) << "every login is a device of its own";
 
     // Nothing in the database or the log is the clear password.
     std::string bytes;
@@ -49,6 +70,8 @@ TEST_P(Accounts, CreateAndLoginReplyWithTheUserRecord) {
                 TestMedia::readFile(server.dataDir() + "/vidora.sqlite-wal");
     }
     EXPECT_EQ(bytes.find("hemmelig kode"), std::string::npos);
+    EXPECT_EQ(bytes.find(login["password"].get<std::string>()), std::string::npos)
+        << "keys are kept as digests";
     EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
     EXPECT_EQ(server.operatorLog().find("hemmelig"), std::string::npos);
 }
@@ -158,4 +181,136 @@ TEST_P(Accounts, ForgotWithoutMailCommandLogsTheLinkForTheOperator) {
     std::string log = server.operatorLog();
     EXPECT_NE(log.find("finn@skole.dk"), std::string::npos);
     EXPECT_NE(log.find("/reset.php?token="), std::string::npos);
+}
+
+namespace {
+// A login sent from another loopback address, as a second school behind its own router.
+json loginFrom(int port, const std::string& source, const std::string& name, const std::string& password) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    remote.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) close(fd);
+        throw std::runtime_error("cannot connect from " + source);
+    }
+    std::string body = "action=login&name=" + name + "&password=" + password + "&email=";
+    std::string request = "POST /scripts/data.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, std::size_t(got));
+    close(fd);
+    std::size_t bodyStart = reply.find("\r\n\r\n");
+    return json::parse(bodyStart == std::string::npos ? "null" : reply.substr(bodyStart + 4), nullptr, false);
+}
+} // namespace
+
+TEST_P(Accounts, TheDeviceKeepsAnAppKeyThatWorksUntilItIsRevoked) {
+    ServerProcess server(databaseArgs());
+    json created = account(server, "create", "Gry", "gry kode", "gry@skole.dk");
+    ASSERT_TRUE(created["success"].get<bool>()) << created.dump();
+    ASSERT_TRUE(account(server, "create", "Hans", "hans kode", "hans@skole.dk")["success"].get<bool>());
+    const long long id = created["ID"];
+    const std::string tablet = created["password"];
+    const std::string phone = account(server, "login", "Gry", "gry kode", "")["password"];
+
+    // Accepted with the name wherever the password is; the password itself still works.
+    for (const std::string& password : {tablet, phone, std::string("gry kode")})
+        EXPECT_TRUE(projectNew(server, "Gry", password)["success"].get<bool>()) << password;
+    EXPECT_TRUE(account(server, "login", "gry", tablet, "")["success"].get<bool>());
+    EXPECT_FALSE(projectNew(server, "Hans", tablet)["success"].get<bool>()) << "a key is its account's only";
+
+    // A lost tablet is cut off at once; the other device goes on.
+    auto storage = openStorage(server);
+    EXPECT_TRUE(storage->isAppKey(id, Secrets::digest(phone)));
+    EXPECT_FALSE(storage->isAppKey(id, phone)) << "only the digest is kept";
+    EXPECT_TRUE(storage->revokeAppKey(id, Secrets::digest(tablet)));
+    EXPECT_FALSE(projectNew(server, "Gry", tablet)["success"].get<bool>());
+    EXPECT_TRUE(projectNew(server, "Gry", phone)["success"].get<bool>());
+
+    // A new password from the reset link cuts off every device.
+    ASSERT_TRUE(account(server, "forgot", "", "", "gry@skole.dk")["success"].get<bool>());
+    std::smatch match;
+    const std::string log = server.operatorLog();
+    ASSERT_TRUE(std::regex_search(log, match, std::regex("/reset\\.php\\?token=([0-9a-f]{64})"))) << log;
+    auto set =
+        server.client().Post("/reset.php", httplib::Params{{"token", match[1]}, {"password", "ny kode"}});
+    ASSERT_TRUE(set && set->status == 200);
+    EXPECT_FALSE(projectNew(server, "Gry", phone)["success"].get<bool>());
+    EXPECT_TRUE(projectNew(server, "Gry", "ny kode")["success"].get<bool>());
+}
+
+TEST_P(Accounts, InputsPastTheLimitsOfCreateAreRefusedBeforeAnythingIsStored) {
+    ServerProcess server(databaseArgs());
+    const std::string longName(65, 'n'), hugeName(2 * 1024 * 1024, 'n');
+    struct Case {
+        const char* action;
+        std::string name;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"login", longName, "kode"},
+        {"login", hugeName, "kode"},
+        {"login", "Ok\tNy", "kode"},
+        {"login", "Ida", "kode\nmere"},
+        {"login", "Ida", std::string(257, 'p')},
+        {"projectnew", longName, "kode"},
+        {"projectnew", hugeName, "kode"},
+    };
+    auto storage = openStorage(server);
+    for (const Case& c : cases) {
+        json reply = server.action({{"action", c.action},
+                                    {"name", c.name},
+                                    {"password", c.password},
+                                    {"title", "Film"},
+                                    {"format", "ipad"}});
+        EXPECT_EQ(reply.value("msg", ""), "alert_login_usernotfound") << c.action << " " << c.name.size();
+        EXPECT_EQ(
+            storage->countAttempts(Storage::accountAttemptKey(InputRules::nameKey(c.name), "127.0.0.1"), 0),
+            0)
+            << c.action << " " << c.name.size() << ": nothing is counted";
+    }
+}
+
+TEST_P(Accounts, OnePupilsFailedLoginsLeaveTheClassBehindTheSameAddressAlone) {
+    ServerProcess server(databaseArgs());
+    for (const char* name : {"Carl", "Dorte", "Eva"})
+        ASSERT_TRUE(account(server, "create", name, "rigtig", std::string(name) + "@skole.dk")["success"]
+                        .get<bool>());
+    server.advanceClock(15 * 60 + 1); // nobody's password was verified lately
+    ASSERT_TRUE(account(server, "login", "Dorte", "rigtig", "")["success"].get<bool>());
+
+    // Guesses at one account lock it for this address only.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(account(server, "login", "Carl", "gæt" + std::to_string(i), "")["msg"],
+                  "alert_login_usernotfound");
+    EXPECT_EQ(account(server, "login", "Carl", "rigtig", "")["msg"], "alert_login_toomany");
+    EXPECT_TRUE(loginFrom(server.port(), "127.0.0.2", "Carl", "rigtig")["success"].get<bool>())
+        << "another address";
+
+    // A flood of failures past the address's ceiling: accounts in use lately still log in at once.
+    std::vector<std::thread> pupils;
+    for (int t = 0; t < 4; ++t)
+        pupils.emplace_back([&, t] {
+            httplib::Client client(server.baseUrl());
+            for (int i = 0; i < 30; ++i)
+                client.Post("/scripts/data.php",
+                            httplib::Params{{"action", "login"},
+                                            {"name", "ukendt" + std::to_string(t * 30 + i)},
+                                            {"password", "forkert"}});
+        });
+    for (auto& pupil : pupils)
+        pupil.join();
+    EXPECT_TRUE(account(server, "login", "Dorte", "rigtig", "")["success"].get<bool>());
+    EXPECT_EQ(account(server, "login", "Eva", "rigtig", "").value("msg", ""), "alert_network_error")
+        << "not used lately: busy while the flood lasts";
+    EXPECT_EQ(account(server, "login", "ukendt999", "forkert", "").value("msg", ""), "alert_network_error");
+    EXPECT_TRUE(loginFrom(server.port(), "127.0.0.2", "Eva", "rigtig")["success"].get<bool>());
 }

@@ -54,6 +54,35 @@ TEST(InputRules, TextsAndAddresses) {
     EXPECT_EQ(InputRules::fileNameFromTitle("../../"), "film");
 }
 
+TEST(InputRules, TextIsWellFormedUtf8WithoutNul) {
+    using namespace std::string_literals;
+    for (const std::string& good : {""s, "Åse"s, "a\tb\nc"s, "\xE2\x82\xAC"s, "\xF0\x9F\x8E\xAC"s,
+                                    "\xED\x9F\xBF"s, "\xF4\x8F\xBF\xBF"s})
+        EXPECT_TRUE(InputRules::isUtf8(good)) << good;
+    struct Case {
+        std::string text;
+        const char* what;
+    };
+    const Case bad[] = {
+        {"Ok1\0zzz"s, "NUL"},
+        {"\xC3"s, "cut short"},
+        {"\xC3("s, "no continuation"},
+        {"\x80"s, "stray continuation"},
+        {"\xC0\xAF"s, "overlong /"},
+        {"\xE0\x80\xAF"s, "overlong, three"},
+        {"\xF0\x80\x80\xAF"s, "overlong, four"},
+        {"\xED\xA0\x80"s, "surrogate"},
+        {"\xF4\x90\x80\x80"s, "past U+10FFFF"},
+        {"\xF8\x88\x80\x80\x80"s, "five bytes"},
+        {"\xFF"s, "never in UTF-8"},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(InputRules::isUtf8(c.text)) << c.what;
+        EXPECT_FALSE(InputRules::isPlainText(c.text, 100)) << c.what;
+    }
+    EXPECT_FALSE(InputRules::isPlainText("a\nb", 10)) << "plain text is one line";
+}
+
 TEST(MediaCheck, RecognisesJpegAndWav) {
     std::string jpeg = TestMedia::jpegs(1, 64, 36).front();
     EXPECT_TRUE(MediaCheck::isJpeg(jpeg));

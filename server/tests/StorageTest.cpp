@@ -130,6 +130,37 @@ TEST_P(StorageTest, AttemptsAreCountedPerKeyWithinTheWindow) {
     EXPECT_TRUE(limiter.allowed("anna", 1061));
 }
 
+TEST_P(StorageTest, AppKeysBelongToTheirAccountUntilRevokedAndTheNewestAreKept) {
+    auto anna = *db().createUser("Anna", "anna@skole.dk", "h", 100);
+    auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    for (int i = 0; i < 4; ++i)
+        db().addAppKey(anna, "anna " + std::to_string(i), 100, 3);
+    db().addAppKey(bo, "bo", 100, 3);
+    EXPECT_FALSE(db().isAppKey(anna, "anna 0")) << "beyond the newest three";
+    for (const char* key : {"anna 1", "anna 2", "anna 3"})
+        EXPECT_TRUE(db().isAppKey(anna, key)) << key;
+    EXPECT_FALSE(db().isAppKey(bo, "anna 1")) << "another account's key";
+    EXPECT_FALSE(db().revokeAppKey(bo, "anna 1"));
+    EXPECT_TRUE(db().revokeAppKey(anna, "anna 1"));
+    EXPECT_FALSE(db().isAppKey(anna, "anna 1"));
+    EXPECT_EQ(db().revokeAppKeys(anna), 2);
+    EXPECT_FALSE(db().isAppKey(anna, "anna 3"));
+    EXPECT_TRUE(db().isAppKey(bo, "bo"));
+}
+
+TEST_P(StorageTest, AnAccountsFailedLoginsAreForgottenFromEveryAddress) {
+    const std::string anna = InputRules::nameKey("Anna");
+    for (const char* address : {"10.0.0.1", "10.0.0.2"})
+        db().addAttempt(Storage::accountAttemptKey(anna, address), 100, 0);
+    db().addAttempt(Storage::accountAttemptKey(InputRules::nameKey("Annabel"), "10.0.0.1"), 100, 0);
+    db().addAttempt("mail:" + anna, 100, 0);
+    db().clearAccountAttempts(anna);
+    EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(anna, "10.0.0.2"), 0), 0);
+    EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Annabel"), "10.0.0.1"), 0),
+              1);
+    EXPECT_EQ(db().countAttempts("mail:" + anna, 0), 1);
+}
+
 TEST_P(StorageTest, OneRenderClaimPerFolderUntilReleasedOrStale) {
     EXPECT_TRUE(db().claimRender("f1", 1000, 0));
     EXPECT_FALSE(db().claimRender("f1", 1001, 0)) << "being rendered";
@@ -170,7 +201,12 @@ TEST_P(StorageTest, AnIdleAccountGoesWithEverythingItOwnsAndNothingElse) {
     std::int64_t image = db().createImage(idle, project, scene, "ipad", "i1.jpg");
     std::int64_t kept = db().createProject(active, "Bos film", "ipad", 100);
     db().addResetToken(idle, "token", 9000);
-    db().addAttempt(InputRules::nameKey("Gammel"), 150, 0);
+    for (const char* address : {"10.0.0.1", "10.0.0.2"})
+        db().addAttempt(Storage::accountAttemptKey(InputRules::nameKey("Gammel"), address), 150, 0);
+    const std::string otherName = Storage::accountAttemptKey(InputRules::nameKey("Gammelby"), "10.0.0.1");
+    db().addAttempt(otherName, 150, 0);
+    db().addAppKey(idle, "idle key", 100, 20);
+    db().addAppKey(active, "active key", 100, 20);
 
     EXPECT_EQ(db().idleUsers(1000, 10), std::vector<std::int64_t>{idle})
         << "a login or a later creation counts";
@@ -184,7 +220,12 @@ TEST_P(StorageTest, AnIdleAccountGoesWithEverythingItOwnsAndNothingElse) {
     EXPECT_FALSE(db().findSound(sound));
     EXPECT_FALSE(db().findImage(image));
     EXPECT_FALSE(db().takeResetToken("token", 0));
-    EXPECT_EQ(db().countAttempts(InputRules::nameKey("Gammel"), 0), 0);
+    for (const char* address : {"10.0.0.1", "10.0.0.2"})
+        EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Gammel"), address), 0),
+                  0);
+    EXPECT_EQ(db().countAttempts(otherName, 0), 1) << "another name that begins alike";
+    EXPECT_FALSE(db().isAppKey(idle, "idle key"));
+    EXPECT_TRUE(db().isAppKey(active, "active key"));
     EXPECT_FALSE(db().deleteIdleUser(idle, 1000)) << "already gone";
     EXPECT_FALSE(db().deleteIdleUser(active, 1000)) << "logged in since the line was drawn";
     EXPECT_TRUE(db().findProject(kept));
