@@ -139,6 +139,11 @@ AccountOutcome AccountService::login(const std::string& name, const std::string&
     return outcome;
 }
 
+AccountOutcome AccountService::signIn(const std::string& name, const std::string& password,
+                                      const std::string& address) {
+    return verify(name, password, address, true);
+}
+
 AccountOutcome AccountService::authenticate(const std::string& name, const std::string& password,
                                             const std::string& address) {
     return verify(name, password, address, false);

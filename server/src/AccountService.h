@@ -39,6 +39,9 @@ public:
                    HashingGate& hashing, const ServerConfig& config);
 
     AccountOutcome login(const std::string& name, const std::string& password, const std::string& address);
+    // A login of the web version: the same checks and limits, but no app key, since the browser
+    // keeps a session instead.
+    AccountOutcome signIn(const std::string& name, const std::string& password, const std::string& address);
     AccountOutcome create(const std::string& name, const std::string& password, const std::string& email);
     AccountOutcome forgot(const std::string& email);
     // Name and password (or app key) of an export request: a password is hashed once, then

@@ -173,9 +173,9 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
 void WebVersion::login(const Request& request, Response& response) {
     std::string name = requestParam(request, "name");
     if (WebSessions::loginCsrf(request).empty()) return loginPage(request, response, name, "error_session");
-    if (!services_.loginAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
-        return loginPage(request, response, name, "login_error_toomany");
-    AccountOutcome outcome = services_.accounts.login(name, requestParam(request, "password"));
+    // The app's login limits: failures per name and address, and the address's ceiling.
+    AccountOutcome outcome =
+        services_.accounts.signIn(name, requestParam(request, "password"), request.remote_addr);
     if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
     response.set_header("Set-Cookie", sessions_.start(outcome.user.id));
     redirect(response, "/vidora/mine");
@@ -187,7 +187,7 @@ void WebVersion::forgot(const Request& request, Response& response) {
         std::string key;
         if (WebSessions::loginCsrf(request).empty())
             key = "error_session";
-        else if (!services_.loginAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
+        else if (!services_.accountAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
             key = "login_error_toomany";
         else {
             AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));

@@ -26,7 +26,7 @@ public:
     struct Services {
         Storage& storage;
         AccountService& accounts;
-        Limiter& loginAttempts; // per address, shared with the app's login
+        Limiter& accountAttempts; // per address, shared with the app's create and forgot
         Clock& clock;
         OperatorLog& log;
         const ServerConfig& config;
