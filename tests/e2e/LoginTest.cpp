@@ -72,6 +72,36 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     EXPECT_TRUE(listener.received().empty());
 }
 
+TEST_F(LoginTest, EveryEditIsCheckedAlsoAfterTextThatCannotBeTyped) {
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    tap(login()->btnCreate);
+    // The program places the text (a name from elsewhere may hold any character), then the user
+    // deletes the last character and types.
+    struct Case {
+        MovraLoginField* field;
+        const char* placed;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {login()->mcName, "a-b", "c!#", "a-c"},
+        {login()->mcName, "Bo", "ø@ x", "Bø x"},
+        {login()->mcPswd, "x@1", "2@-", "x@2"},
+        {login()->mcEmail, "ø@b.dk", "kö_", "ø@b.dk_"},
+    };
+    for (const Case& c : cases) {
+        c.field->setText(c.placed);
+        EXPECT_EQ(c.field->text(), c.placed) << "placed text is kept as it is";
+        c.field->tText->forceActiveFocus();
+        typeKey(Qt::Key_Backspace);
+        type(c.typed);
+        EXPECT_EQ(c.field->text(), c.expected) << c.placed << " + " << c.typed;
+    }
+    EXPECT_TRUE(listener.received().empty());
+}
+
 TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
     LoopbackListener listener;
     startAgainst(listener.base());
