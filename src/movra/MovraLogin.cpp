@@ -113,8 +113,9 @@ void MovraLogin::clickMode(ButtonTouch* button, const QString& mode) {
 void MovraLogin::clickOK() {
     if (btnOK) btnOK->setState(ButtonTouch::INACTIVE);
     if (!gButtonsEnabled) return;
-    if (gCurrentAction == QLatin1String("create") && inputsComplete()) {
-        if (mcNewUserInfo) mcNewUserInfo->setVisible(true);
+    // A new user reads the rights notice first; its OK tries to send, missing inputs included.
+    if (gCurrentAction == QLatin1String("create") && mcNewUserInfo) {
+        mcNewUserInfo->setVisible(true);
         return;
     }
     trySend();

@@ -124,6 +124,12 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         login()->mcPswd->setText(c.password);
         login()->mcEmail->setText(c.email);
         tap(login()->btnOK);
+        if (c.mode == login()->btnCreate) {
+            // A new user: the rights notice first, the alert after its OK.
+            ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+            EXPECT_FALSE(alertShown());
+            tap(login()->mcNewUserInfo->btnOK);
+        }
         EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();
