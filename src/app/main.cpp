@@ -114,6 +114,7 @@ int runStudio(int argc, char** argv) {
     SystemClock clock;
     platform.frameClock = &frameClock;
     platform.clock = &clock;
+    browser.setClock(&clock);
     std::unique_ptr<Camera> camera;
     if (options.camera == "testpattern")
         camera = std::make_unique<CameraTestPattern>(clock);
