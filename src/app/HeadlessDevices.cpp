@@ -18,6 +18,7 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
     platform.http = &http;
     platform.clipboard = &clipboard;
     platform.browser = &browser;
+    browser.setClock(&clock);
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.camera = &camera;

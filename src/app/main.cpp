@@ -88,8 +88,6 @@ int runStudio(int argc, char** argv) {
     QtUrlFetch fetch;
     // The default output device; a null sink at real-time rate when the system has none.
     SoundEngine sound(SoundDeviceSink::createDefault());
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &lifecycle,
-                     &Lifecycle::forwardApplicationState);
 
     Platform platform;
     platform.lifecycle = &lifecycle;
@@ -120,6 +118,7 @@ int runStudio(int argc, char** argv) {
     SystemClock clock;
     platform.frameClock = &frameClock;
     platform.clock = &clock;
+    browser.setClock(&clock);
     std::unique_ptr<Camera> camera;
     if (options.camera == "testpattern")
         camera = std::make_unique<CameraTestPattern>(clock);
@@ -131,6 +130,7 @@ int runStudio(int argc, char** argv) {
         QTextStream(stderr) << "vidora: the layout did not load: " << host.error() << "\n";
         return 1;
     }
+    lifecycle.watch(&app, host.window());
     std::unique_ptr<StartupReport> startupReport;
     if (options.reportStartup)
         startupReport = std::make_unique<StartupReport>(host.window(), host.movra(), &frameClock);

@@ -1,5 +1,6 @@
 #include "LoginInputValidator.h"
 
+#include "QuickTitleValidator.h"
 #include "TitleFilter.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@ bool LoginInputValidator::isAllowed(Kind kind, QChar c) {
 }
 
 QValidator::State LoginInputValidator::validate(QString& input, int&) const {
-    const bool clean = std::all_of(input.begin(), input.end(), [this](QChar c) { return isAllowed(m_kind, c); });
-    return clean ? Acceptable : Invalid;
+    const QString added = QuickTitleValidator::inserted(m_accepted, input);
+    const auto allowed = [this](QChar c) { return isAllowed(m_kind, c); };
+    if (!std::all_of(added.begin(), added.end(), allowed)) return Invalid;
+    m_accepted = input;
+    return Acceptable;
 }

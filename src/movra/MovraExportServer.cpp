@@ -18,7 +18,7 @@ void MovraExportServer::setParameters(Movra* controller) {
     setUpPanel(QStringLiteral("server_export_header"));
     if (mcTitle) {
         mcTitle->setLabel(movra->localText.getTekst(QStringLiteral("server_export_projecttitle")));
-        mcTitle->setValidator(&m_titleRule);
+        mcTitle->setRule(LoginInputValidator::Kind::Name);
     }
 }
 
@@ -83,8 +83,9 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    oExportProject.title = typed.isEmpty() ? movra->getCurrentProjectTitle() : typed;
-    if (oExportProject.title != movra->getCurrentProjectTitle()) movra->setCurrentProjectTitle(oExportProject.title);
+    if (!typed.isEmpty() && typed != movra->getCurrentProjectTitle()) movra->setCurrentProjectTitle(typed);
+    // The title as the local project keeps it (the store leaves out what cannot be typed).
+    oExportProject.title = movra->getCurrentProjectTitle();
     sendAction(run, QStringLiteral("projectnew"),
                {{QStringLiteral("title"), oExportProject.title}, {QStringLiteral("format"), FORMAT}},
                &MovraExportServer::projectDone);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LoginInputValidator.h"
 #include "MovraServerPanel.h"
 #include "platform/HttpClient.h"
 
@@ -62,6 +61,4 @@ private:
     // The reply's object field's "ID", or 0 when the reply is not a success.
     int replyID(const QString& text, const QString& field,
                 std::source_location where = std::source_location::current());
-
-    LoginInputValidator m_titleRule{LoginInputValidator::Kind::Name};
 };

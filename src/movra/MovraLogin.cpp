@@ -30,14 +30,14 @@ void MovraLogin::setParameters(Movra* controller) {
         ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
         ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
     }
-    const auto field = [this](MovraLoginField* input, const char* key, QValidator* rule) {
+    const auto field = [this](MovraLoginField* input, const char* key, LoginInputValidator::Kind rule) {
         if (!input) return;
         input->setLabel(movra->localText.getTekst(QString::fromLatin1(key)));
-        input->setValidator(rule);
+        input->setRule(rule);
     };
-    field(mcName, "login_name", &m_nameRule);
-    field(mcPswd, "login_pswd", &m_nameRule);
-    field(mcEmail, "login_email", &m_emailRule);
+    field(mcName, "login_name", LoginInputValidator::Kind::Name);
+    field(mcPswd, "login_pswd", LoginInputValidator::Kind::Name);
+    field(mcEmail, "login_email", LoginInputValidator::Kind::Email);
     if (btnLogin) btnLogin->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_login")));
     if (btnCreate) btnCreate->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_create")));
     if (btnForgot) btnForgot->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_forgot")));
@@ -113,8 +113,9 @@ void MovraLogin::clickMode(ButtonTouch* button, const QString& mode) {
 void MovraLogin::clickOK() {
     if (btnOK) btnOK->setState(ButtonTouch::INACTIVE);
     if (!gButtonsEnabled) return;
-    if (gCurrentAction == QLatin1String("create") && inputsComplete()) {
-        if (mcNewUserInfo) mcNewUserInfo->setVisible(true);
+    // A new user reads the rights notice first; its OK tries to send, missing inputs included.
+    if (gCurrentAction == QLatin1String("create") && mcNewUserInfo) {
+        mcNewUserInfo->setVisible(true);
         return;
     }
     trySend();

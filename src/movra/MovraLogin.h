@@ -1,6 +1,5 @@
 #pragma once
 
-#include "LoginInputValidator.h"
 #include "MovraComponent.h"
 
 #include <QJsonObject>
@@ -86,7 +85,4 @@ private:
     bool inputsComplete() const;
     void showAlert(const QString& key);
     void setText(QQuickItem* item, const char* key);
-
-    LoginInputValidator m_nameRule{LoginInputValidator::Kind::Name};
-    LoginInputValidator m_emailRule{LoginInputValidator::Kind::Email};
 };

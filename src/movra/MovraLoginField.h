@@ -1,10 +1,12 @@
 #pragma once
 
+#include "LoginInputValidator.h"
+
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class QValidator;
+#include <memory>
 
 // One input of the login form: a label and a one-line text input.
 class MovraLoginField : public QQuickItem {
@@ -13,13 +15,19 @@ class MovraLoginField : public QQuickItem {
     Q_PROPERTY(QQuickItem* tTitle MEMBER tTitle)
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
 public:
-    explicit MovraLoginField(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
+    explicit MovraLoginField(QQuickItem* parent = nullptr);
+    ~MovraLoginField() override;
 
     void setLabel(const QString& label);
-    void setValidator(QValidator* validator);
+    // The characters that can be typed into the input.
+    void setRule(LoginInputValidator::Kind kind);
     QString text() const;
+    // Placed by the program: kept as it is, also characters that cannot be typed.
     void setText(const QString& text);
 
     QQuickItem* tTitle = nullptr;
     QQuickItem* tText = nullptr;
+
+private:
+    std::unique_ptr<LoginInputValidator> m_rule;
 };

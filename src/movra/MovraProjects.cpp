@@ -71,9 +71,10 @@ void MovraProjects::makeRow(int position, int row) {
     ButtonTouch* button =
         aButtons.make(position, id, project.value("title").toString(), rowComponent, mcContent);
     button->setPosition({0, double(row * ROW_PITCH)});
+    // One frame takes the singular: "1 billede", else "0 billeder", "2 billeder".
+    const QString unit = timeline.size() == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
     if (button->tInfo)
-        button->tInfo->setProperty("text", QString::number(timeline.size()) +
-                                               movra->localText.getTekst(QStringLiteral("projects_frames")));
+        button->tInfo->setProperty("text", QString::number(timeline.size()) + movra->localText.getTekst(unit));
     button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
     if (timeline.isEmpty()) return;
     aButtons.loadThumbnail(*movra, position, timeline.first().toInt());

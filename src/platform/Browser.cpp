@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include "Clock.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,24 @@ QString Browser::postFormPage(const QUrl& url, const Variables& variables) {
     return page;
 }
 
+Browser::Browser() = default;
+
+Browser::~Browser() {
+    removePage();
+}
+
+void Browser::setClock(Clock* clock) {
+    m_clock = clock;
+    m_pageRemoval.reset();
+}
+
+void Browser::removePage() {
+    if (m_pageRemoval) m_pageRemoval->stop();
+    if (m_lastPage.isEmpty()) return;
+    QFile::remove(m_lastPage);
+    m_lastPage.clear();
+}
+
 bool Browser::openPost(const QUrl& url, const Variables& variables) {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vidora-post-XXXXXX.html"));
     file.setAutoRemove(false);
@@ -27,9 +47,18 @@ bool Browser::openPost(const QUrl& url, const Variables& variables) {
         return false;
     }
     file.close();
-    if (!m_lastPage.isEmpty()) QFile::remove(m_lastPage);
+    removePage();
     m_lastPage = file.fileName();
     openUrl(QUrl::fromLocalFile(m_lastPage));
+    // The browser reads the page soon after it opens; it holds the render's folder, so it does
+    // not stay in the temporary folder.
+    if (m_clock) {
+        if (!m_pageRemoval) {
+            m_pageRemoval = m_clock->createTimer();
+            m_pageRemoval->onTimeout([this] { removePage(); });
+        }
+        m_pageRemoval->start(HANDOFF_PAGE_LIFETIME_MS);
+    }
     return true;
 }
 

@@ -93,6 +93,33 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     EXPECT_EQ(exporter()->oExportProject.title, "Min film");
 }
 
+TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKeepsIt) {
+    startWithServer();
+    makeFilm(1, 12, false, false);
+    openExportScreen();
+    // A title from elsewhere in the field: the edits after it still follow the typing rule.
+    exporter()->mcTitle->setText("Hest-1");
+    exporter()->mcTitle->tText->forceActiveFocus();
+    typeKey(Qt::Key_Backspace);
+    type("2!");
+    EXPECT_EQ(exporter()->mcTitle->text(), "Hest-2");
+    tap(exporter()->btnOK);
+    tap(login()->btnCreate);
+    fill(login()->mcName, "Ole");
+    fill(login()->mcPswd, "pw 1");
+    fill(login()->mcEmail, "ole@example.org");
+    tap(login()->btnOK);
+    tap(login()->mcNewUserInfo->btnOK);
+    ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Hest2");
+    EXPECT_EQ(exporter()->oExportProject.title, "Hest2");
+    const QJsonObject loaded = ask({{"name", "Ole"}, {"password", "pw 1"}, {"action", "projectload"},
+                                    {"ID", QString::number(exporter()->oExportProject.projectID)}});
+    EXPECT_EQ(loaded.value("project").toObject().value("title").toString(), "Hest2")
+        << QJsonDocument(loaded).toJson().toStdString();
+}
+
 // Faults during the run: the error state, the wait overlay gone, nothing later sent.
 TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
     struct Case {

@@ -72,6 +72,36 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     EXPECT_TRUE(listener.received().empty());
 }
 
+TEST_F(LoginTest, EveryEditIsCheckedAlsoAfterTextThatCannotBeTyped) {
+    LoopbackListener listener;
+    startAgainst(listener.base());
+    makeFilm(1, 12, false, false);
+    openLoginForm();
+    tap(login()->btnCreate);
+    // The program places the text (a name from elsewhere may hold any character), then the user
+    // deletes the last character and types.
+    struct Case {
+        MovraLoginField* field;
+        const char* placed;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {login()->mcName, "a-b", "c!#", "a-c"},
+        {login()->mcName, "Bo", "ø@ x", "Bø x"},
+        {login()->mcPswd, "x@1", "2@-", "x@2"},
+        {login()->mcEmail, "ø@b.dk", "kö_", "ø@b.dk_"},
+    };
+    for (const Case& c : cases) {
+        c.field->setText(c.placed);
+        EXPECT_EQ(c.field->text(), c.placed) << "placed text is kept as it is";
+        c.field->tText->forceActiveFocus();
+        typeKey(Qt::Key_Backspace);
+        type(c.typed);
+        EXPECT_EQ(c.field->text(), c.expected) << c.placed << " + " << c.typed;
+    }
+    EXPECT_TRUE(listener.received().empty());
+}
+
 TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
     LoopbackListener listener;
     startAgainst(listener.base());
@@ -94,6 +124,12 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         login()->mcPswd->setText(c.password);
         login()->mcEmail->setText(c.email);
         tap(login()->btnOK);
+        if (c.mode == login()->btnCreate) {
+            // A new user: the rights notice first, the alert after its OK.
+            ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+            EXPECT_FALSE(alertShown());
+            tap(login()->mcNewUserInfo->btnOK);
+        }
         EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();

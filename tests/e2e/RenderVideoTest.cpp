@@ -121,7 +121,11 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
                      [&](const HttpReply& r) { page = r; });
     ASSERT_TRUE(runUntil([&] { return page.has_value(); }, 10'000));
     EXPECT_EQ(page->status, 200);
-    QFile::remove(browser.opened()[0].toLocalFile());
+    // The local hand-off page goes once the browser has had time to read it.
+    const QString handOff = browser.opened()[0].toLocalFile();
+    EXPECT_TRUE(QFile::exists(handOff));
+    clock.advance(Browser::HANDOFF_PAGE_LIFETIME_MS);
+    EXPECT_FALSE(QFile::exists(handOff));
 
     // Opening again starts over, with a new folder.
     openRenderScreen();

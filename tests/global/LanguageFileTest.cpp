@@ -49,7 +49,7 @@ TEST_F(LanguageFileTest, IsValidUtf8WithoutByteOrderMark) {
 TEST_F(LanguageFileTest, HoldsEveryKeyOnceWithTextValues) {
     const QByteArray bytes = *files.readBinFile(FilesReadWrite::APP_DIRECTORY, "json/text_da.json");
     const QJsonObject texts = table();
-    EXPECT_EQ(texts.size(), 114);
+    EXPECT_EQ(texts.size(), 115);
     // A duplicated key would silently collapse into one member.
     EXPECT_EQ(bytes.count("\": \""), texts.size());
     for (auto it = texts.begin(); it != texts.end(); ++it) {
@@ -77,6 +77,7 @@ TEST_F(LanguageFileTest, TextsAsTheScreensShowThem) {
         {"server_export_soundtitle", "app animation rec"},
         {"projects_header", "DINE FILM"},
         {"projects_frames", " billeder"},
+        {"projects_frame", " billede"},
         {"quicktitle_header", "FILM TITEL"},
         {"project_default_title", "animation"},
         {"btn_projects_open", "ÅBN FILMEN"},

@@ -102,7 +102,7 @@ TEST_F(ProjectsTest, RowsStandNewestFirstWithTitleFramesAndThumbnail) {
         const char* title;
         const char* info;
     };
-    for (const Case& c : {Case{3, 0, "Tre", "1 billeder"}, Case{2, 110, "To", "0 billeder"},
+    for (const Case& c : {Case{3, 0, "Tre", "1 billede"}, Case{2, 110, "To", "0 billeder"},
                           Case{1, 220, "En", "2 billeder"}}) {
         ASSERT_NE(row(c.id), nullptr) << c.id;
         EXPECT_EQ(row(c.id)->x(), 0) << c.id;

@@ -6,9 +6,13 @@
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
+#include "platform/Lifecycle.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <stdexcept>
@@ -100,6 +104,34 @@ TEST_F(StartupTest, LaterLifecycleEventsCoverAndUncoverTheScreenWithoutRestartin
     EXPECT_EQ(completions, 0);
     // A tap on the hidden overlay does nothing now.
     EXPECT_FALSE(m->pointer().hasListener(m->mcLogoAnim, PointerKind::Release));
+}
+
+TEST_F(StartupTest, OnADesktopTheLogoCoversAHiddenWindowButNotALostFocus) {
+    startToIntro();
+    Movra* m = movra();
+    QQuickWindow* window = host->window();
+    lifecycle.watch(qGuiApp, window);
+    window->show();
+    QCoreApplication::processEvents();
+    // Another window or a system dialog takes the focus, and a click brings it back.
+    const Qt::ApplicationState focusChanges[] = {Qt::ApplicationInactive, Qt::ApplicationActive,
+                                                 Qt::ApplicationInactive};
+    for (Qt::ApplicationState state : focusChanges) {
+        lifecycle.forwardApplicationState(state);
+        EXPECT_FALSE(m->mcLogoAnim->isVisible()) << state;
+        EXPECT_FALSE(m->pointer().hasListener(m->mcLogoAnim, PointerKind::Release)) << state;
+    }
+    lifecycle.forwardApplicationState(Qt::ApplicationActive);
+    window->hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->mcLogoAnim->isVisible());
+    EXPECT_FALSE(m->mcLogoAnim->playing());
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m->mcLogoAnim->playing());
+    frames(m->mcLogoAnim->totalFrames());
+    EXPECT_FALSE(m->mcLogoAnim->isVisible());
+    window->hide();
 }
 
 TEST_F(StartupTest, AnErrorThatEscapesItsHandlerIsReportedAndTheStudioRunsOn) {
