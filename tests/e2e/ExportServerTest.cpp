@@ -248,9 +248,14 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
           {"groups", ""}},
          false},
     };
+    // After the login every request carries what its reply gave the device to keep: an app key,
+    // never the typed password.
+    const QString kept = movra()->getUserPswd();
+    EXPECT_EQ(kept.size(), 64) << kept.toStdString();
+    EXPECT_NE(kept, "hemmelig 7");
     for (const Row& row : rows) {
         std::map<QString, QString> expected = row.variables;
-        expected.insert({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"action", row.action}});
+        expected.insert({{"name", "Ida Ø"}, {"password", kept}, {"action", row.action}});
         const auto requests = proxy->requests(row.action);
         ASSERT_FALSE(requests.empty()) << row.action.toStdString();
         for (const auto& request : requests) {
