@@ -107,6 +107,7 @@ void RequestFront::start() {
 }
 
 void RequestFront::stop() {
+    std::lock_guard once(stopMutex_); // a second caller returns once the front is down
     if (!started_ || stopping_.exchange(true)) return;
     std::uint64_t one = 1;
     [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);

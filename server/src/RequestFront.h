@@ -96,6 +96,7 @@ private:
     int wake_ = -1;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::mutex stopMutex_;
     bool started_ = false;
 
     std::mutex inbox_;

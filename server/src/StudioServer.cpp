@@ -135,12 +135,15 @@ void StudioServer::widenBacklog(int port) {
 
 bool StudioServer::serve() {
     front_.start();
-    return http_.listen_after_bind();
+    bool ok = http_.listen_after_bind();
+    // Here, on the serving thread, not in stop(): stop() comes from the signal thread, and the
+    // front must be down before serve() returns and the server is destroyed.
+    front_.stop();
+    return ok;
 }
 
 void StudioServer::stop() {
     http_.stop();
-    front_.stop();
 }
 
 RequestFront::Handlers StudioServer::frontHandlers() {
