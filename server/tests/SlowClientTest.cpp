@@ -157,6 +157,9 @@ TEST(SlowClients, RequestsSentInOneGoOnOneConnectionAreAnsweredInOrder) {
 }
 
 TEST(SlowClients, MemoryOfLargeUploadsIsGivenBack) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator holds freed memory in its quarantine";
+#endif
     ServerProcess server;
     json user = server.action(
         {{"action", "create"}, {"name", "Lydbruger"}, {"password", "lyd kode"}, {"email", "lyd@skole.dk"}});
