@@ -9,7 +9,7 @@ int hexValue(char c) {
 }
 } // namespace
 
-std::string FormBody::decode(const std::string& text) {
+std::string FormBody::decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -27,18 +27,17 @@ std::string FormBody::decode(const std::string& text) {
 }
 
 void FormBody::parse(const std::string& body, httplib::Params& params) {
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('&', start);
-        if (end == std::string::npos) end = body.size();
-        std::string pair = body.substr(start, end - start);
-        if (!pair.empty()) {
-            std::size_t eq = pair.find('=');
-            std::string name = decode(pair.substr(0, eq));
-            std::string value = eq == std::string::npos ? std::string() : decode(pair.substr(eq + 1));
-            params.emplace(name, value);
-        }
-        start = end + 1;
+    // Views into the body: a timeline of a megabyte is decoded once, never copied first.
+    std::string_view rest(body);
+    while (!rest.empty()) {
+        std::size_t end = rest.find('&');
+        std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (pair.empty()) continue;
+        std::size_t eq = pair.find('=');
+        std::string name = decode(pair.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1));
+        params.emplace(std::move(name), std::move(value));
     }
 }
 

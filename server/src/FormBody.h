@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // POST bodies are read here rather than by the HTTP library, which refuses form bodies over
 // 8 KB, far less than a timeline of 2 161 frames. The form variables join the query's.
@@ -18,5 +19,5 @@ public:
                                                             TooLarge tooLarge);
     // application/x-www-form-urlencoded: "&"-separated pairs, "+" and %XX decoded.
     static void parse(const std::string& body, httplib::Params& params);
-    static std::string decode(const std::string& text);
+    static std::string decode(std::string_view text);
 };

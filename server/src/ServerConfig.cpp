@@ -122,6 +122,10 @@ const std::vector<Option>& options() {
         {"--min-free-mb", "VIDORA_MIN_FREE_MB", "N",
          "free disk space below which uploads are refused (default 256)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.minFreeMegabytes); }},
+        {"--max-connections-per-address", "VIDORA_MAX_CONNECTIONS_PER_ADDRESS", "N",
+         "open connections one client address may hold (default 128; 0: no bound; behind a proxy "
+         "every client has the proxy's address)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 100000, c.connectionsPerAddress); }},
 #ifdef VIDORA_SERVER_TEST_OPTIONS
         // Only in the build the tests run: the shipped server neither lists nor accepts it.
         {"--clock-offset-file", "VIDORA_CLOCK_OFFSET_FILE", "FILE",

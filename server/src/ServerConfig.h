@@ -32,6 +32,7 @@ struct ServerConfig {
     std::size_t maxWavBytes = 24u * 1024 * 1024;
     std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames
     std::size_t minFreeMegabytes = 256;              // uploads stop before the disk is full
+    int connectionsPerAddress = 128;                 // open connections per client address; 0: no bound
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock

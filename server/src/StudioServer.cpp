@@ -1,6 +1,8 @@
 #include "StudioServer.h"
 
 #include "ActionReply.h"
+#include "BodyRules.h"
+#include "BufferedStream.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -52,6 +54,11 @@ std::string urlEncode(const std::string& text) {
     }
     return out;
 }
+FrontLimits frontLimits(const ServerConfig& config) {
+    FrontLimits limits;
+    limits.connectionsPerAddress = static_cast<std::size_t>(config.connectionsPerAddress);
+    return limits;
+}
 } // namespace
 
 StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
@@ -69,11 +76,12 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
-      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_}) {
-    // A kept-alive connection holds a thread, and every render request holds one while it
-    // waits for its worker: room for a class of tablets besides the renders.
-    std::size_t threads = 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);
-    http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_}),
+      // Every render request holds a worker while it waits for its render: room for a class of
+      // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
+      front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),
+             kKeepAliveMaxCount, config_.dataDir + "/incoming", log_, frontHandlers()) {
+    http_.setAdopter([this](int socket) { front_.adopt(socket); });
     http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
     // Replies go out as header and body writes; without TCP_NODELAY the second waits for the
@@ -84,7 +92,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     // The app sends a thousand uploads in a row; let them share a connection.
-    http_.set_keep_alive_max_count(10000);
+    http_.set_keep_alive_max_count(kKeepAliveMaxCount);
     http_.set_write_timeout(std::chrono::seconds(30));
     routes();
     sweeper_ = std::thread([this] { sweepLoop(); });
@@ -131,11 +139,59 @@ void StudioServer::widenBacklog(int port) {
 }
 
 bool StudioServer::serve() {
-    return http_.listen_after_bind();
+    front_.start();
+    bool ok = http_.listen_after_bind();
+    // Here, on the serving thread, not in stop(): stop() comes from the signal thread, and the
+    // front must be down before serve() returns and the server is destroyed.
+    front_.stop();
+    return ok;
 }
 
 void StudioServer::stop() {
     http_.stop();
+}
+
+RequestFront::Handlers StudioServer::frontHandlers() {
+    RequestFront::Handlers handlers;
+    handlers.plan = [this](const RequestHead& head) { return BodyRules::plan(head, config_); };
+    handlers.admit = [this](const RequestHead& head, const std::string& address) {
+        return admitUpload(head, address);
+    };
+    handlers.serve = [this](BufferedStream& stream, bool closeAfter) { return http_.serve(stream, closeAfter); };
+    handlers.refused = [this](const RequestHead* head, const std::string& address, int status,
+                              const std::string& error) {
+        std::string line = address;
+        if (head) {
+            std::string action = head->queryValue("action");
+            line += " " + head->method + " " + head->path;
+            if (!action.empty()) line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
+        }
+        log_.warn(line + " status=" + std::to_string(status) + " in=0 failed before its body: " + error);
+    };
+    return handlers;
+}
+
+// Whether an upload may send its body at all, from what its query string carries: a live render
+// folder, or a valid name and password. A refused upload costs no memory and no disk.
+std::optional<json> StudioServer::admitUpload(const RequestHead& head, const std::string& address) {
+    try {
+        std::string action = head.queryValue("action");
+        if (action == "apptmp_sound" || action == "apptmp_imagesave") {
+            std::string folder = head.queryValue("folder");
+            if (!InputRules::isRenderFolder(folder))
+                return ActionReply::failure("\"folder\" is not a render folder of this server");
+            if (!folders_.isLive(folder, clock_.nowSeconds()))
+                return ActionReply::failure("render folder unknown or expired");
+            return std::nullopt;
+        }
+        AccountOutcome who = accounts_.authenticate(head.queryValue("name"), head.queryValue("password"), address);
+        if (who.busy) return ActionReply::busy();
+        if (!who.ok) return ActionReply::failure("not logged in: " + who.error, who.msg);
+        return std::nullopt;
+    } catch (const StorageError& error) {
+        log_.error(std::string("database: ") + error.what());
+        return ActionReply::failure("the server's database cannot be reached; try again in a moment");
+    }
 }
 
 void StudioServer::sweepLoop() {

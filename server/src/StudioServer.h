@@ -4,6 +4,7 @@
 #include "AccountSweep.h"
 #include "ExpirySweep.h"
 #include "ExportActions.h"
+#include "FrontedServer.h"
 #include "FilmCatalog.h"
 #include "HashingGate.h"
 #include "MailSender.h"
@@ -11,6 +12,7 @@
 #include "RenderActions.h"
 #include "RenderFolders.h"
 #include "RenderQueue.h"
+#include "RequestFront.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
 #include "StorageFactory.h"
@@ -47,11 +49,14 @@ public:
     static constexpr std::size_t kHashingSlots = 4;
     static constexpr std::size_t kHashingQueue = 16;
     static constexpr int kListenBacklog = 1024;
+    static constexpr std::size_t kKeepAliveMaxCount = 10000;
     static constexpr int kAccountAttemptsPerMinute = 120; // a class behind one address fits
     static constexpr int kAddressFailuresPerMinute = 120;
 
 private:
     void routes();
+    RequestFront::Handlers frontHandlers();
+    std::optional<nlohmann::json> admitUpload(const RequestHead& head, const std::string& address);
     nlohmann::json action(const httplib::Request& request);
     nlohmann::json dispatch(const httplib::Request& request);
     nlohmann::json accountAction(const std::string& action, const httplib::Request& request);
@@ -83,7 +88,8 @@ private:
     RenderActions render_;
     ExportActions export_;
     WebVersion web_;
-    httplib::Server http_;
+    FrontedServer http_;
+    RequestFront front_; // reads every request whole before a worker serves it
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;
     bool stopping_ = false;

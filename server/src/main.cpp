@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <pthread.h>
 #include <thread>
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Bodies of a few megabytes come and go with every upload. glibc raises its threshold for
+    // mapping a block of its own after the first one is freed, and keeps later ones in heaps it
+    // seldom gives back: a fixed threshold maps each large buffer and unmaps it when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     OperatorLog log(std::cerr);
     try {

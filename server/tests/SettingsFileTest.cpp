@@ -54,6 +54,7 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"max-frame-bytes", "1000", [](const ServerConfig& c) { return c.maxFrameBytes == 1000; }},
         {"max-wav-bytes", "2000", [](const ServerConfig& c) { return c.maxWavBytes == 2000; }},
         {"max-render-bytes", "3000", [](const ServerConfig& c) { return c.maxRenderBytes == 3000; }},
+        {"max-connections-per-address", "16", [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
         {"min-free-mb", "64", [](const ServerConfig& c) { return c.minFreeMegabytes == 64; }},
         {"clock-offset-file", "/tmp/offset", [](const ServerConfig& c) { return c.clockOffsetFile == "/tmp/offset"; }},
     };

@@ -1,0 +1,33 @@
+#include "BodyRules.h"
+
+#include "ServerConfig.h"
+
+bool BodyRules::isUploadAction(const std::string& action) {
+    return action == "apptmp_sound" || action == "apptmp_imagesave" || action == "soundsave" ||
+           action == "imagesave";
+}
+
+BodyPlan BodyRules::plan(const RequestHead& head, const ServerConfig& config) {
+    BodyPlan plan;
+    std::string action = head.queryValue("action");
+    if (head.path == "/scripts/data.php" && head.method == "POST" && isUploadAction(action)) {
+        bool sound = action == "apptmp_sound" || action == "soundsave";
+        plan.kind = BodyPlan::Kind::Upload;
+        plan.action = action;
+        plan.limit = sound ? config.maxWavBytes : config.maxFrameBytes;
+        if (head.contentLength > plan.limit) {
+            // The same reply the action gives a body over its limit.
+            plan.kind = BodyPlan::Kind::Refused;
+            plan.error = std::string(sound ? "sound" : "frame") + " too large (at most " +
+                         std::to_string(plan.limit) + " bytes)";
+        }
+        return plan;
+    }
+    plan.limit = head.path == "/scripts/data.php" ? kMaxFormBytes : kMaxSmallFormBytes;
+    if (head.contentLength > plan.limit) {
+        plan.kind = BodyPlan::Kind::Refused;
+        plan.status = 413;
+        plan.error = "request too large";
+    }
+    return plan;
+}

@@ -1,0 +1,33 @@
+#include "FrontedServer.h"
+
+#include "BufferedStream.h"
+
+#include <unistd.h>
+
+namespace {
+// Runs what the accepting thread hands over right there: handing a socket to the front
+// takes a moment and must never wait behind requests.
+class OnTheSpot : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+} // namespace
+
+FrontedServer::FrontedServer() {
+    new_task_queue = [] { return new OnTheSpot(); };
+}
+
+bool FrontedServer::serve(BufferedStream& stream, bool closeAfter) {
+    bool closed = false;
+    bool ok = process_request(stream, closeAfter, closed, nullptr);
+    return ok && !closed;
+}
+
+bool FrontedServer::process_and_close_socket(socket_t sock) {
+    if (adopt_)
+        adopt_(sock);
+    else
+        ::close(sock);
+    return true;
+}

@@ -1,0 +1,474 @@
+#include "RequestFront.h"
+
+#include "ActionReply.h"
+#include "BufferedStream.h"
+#include "OperatorLog.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using nlohmann::json;
+
+namespace {
+const char* reason(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+    }
+}
+
+std::string replyBytes(int status, const json& reply) {
+    std::string body = reply.dump();
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
+                       "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n";
+    if (status == 503) text += "Retry-After: 2\r\n";
+    text += "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return text;
+}
+
+void peer(int fd, std::string& address, int& port) {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    address.clear();
+    port = 0;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET) {
+        auto& in = reinterpret_cast<sockaddr_in&>(storage);
+        ::inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        port = ntohs(in.sin_port);
+    } else if (storage.ss_family == AF_INET6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        ::inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+        port = ntohs(in6.sin6_port);
+    }
+    address = text;
+}
+
+// A large body leaves pages the allocator keeps for itself; give them back to the system.
+constexpr std::size_t kTrimAfterBytes = 256 * 1024;
+} // namespace
+
+struct RequestFront::Connection {
+    int fd = -1;
+    std::string address;
+    int port = 0;
+    FrontLimits::Phase phase = FrontLimits::Phase::Idle;
+    bool working = false; // a worker has it: its admission or its request
+    bool watched = false;
+    Clock::time_point since = Clock::now();
+    std::string buffer; // received and not handed over: a head, a form body, what follows them
+    std::optional<RequestHead> head;
+    std::size_t headBytes = 0;
+    BodyPlan plan;
+    bool answeredContinue = false;
+    int spoolFd = -1;
+    std::size_t spooled = 0;
+    std::size_t served = 0;
+};
+
+RequestFront::RequestFront(FrontLimits limits, std::size_t workers, std::size_t keepAliveMax, std::string spoolDir,
+                           OperatorLog& log, Handlers handlers)
+    : limits_(limits), workerCount_(workers), keepAliveMax_(keepAliveMax), spoolDir_(std::move(spoolDir)),
+      log_(log), handlers_(std::move(handlers)) {
+    std::error_code ec;
+    std::filesystem::create_directories(spoolDir_, ec);
+}
+
+RequestFront::~RequestFront() {
+    stop();
+}
+
+void RequestFront::start() {
+    if (started_) return;
+    started_ = true;
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+    workers_ = std::make_unique<httplib::ThreadPool>(workerCount_);
+    thread_ = std::thread([this] { loop(); });
+}
+
+void RequestFront::stop() {
+    std::lock_guard once(stopMutex_); // a second caller returns once the front is down
+    if (!started_ || stopping_.exchange(true)) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);
+    thread_.join();
+    workers_->shutdown(); // the requests under way are answered
+    for (auto& [fd, connection] : connections_) {
+        if (connection->spoolFd >= 0) ::close(connection->spoolFd);
+        ::close(fd);
+    }
+    connections_.clear();
+    std::lock_guard lock(inbox_);
+    for (int fd : adopted_)
+        ::close(fd);
+    adopted_.clear();
+    ::close(epoll_);
+    ::close(wake_);
+}
+
+void RequestFront::adopt(int socket) {
+    {
+        std::lock_guard lock(inbox_);
+        if (stopping_ || !started_) {
+            ::close(socket);
+            return;
+        }
+        adopted_.push_back(socket);
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);
+}
+
+void RequestFront::finish(Finished finished) {
+    {
+        std::lock_guard lock(inbox_);
+        finished_.push_back(std::move(finished));
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);
+}
+
+bool RequestFront::crowded() const {
+    return connections_.size() > limits_.maxConnections / 2 || jobs_.load() >= workerCount_;
+}
+
+void RequestFront::loop() {
+    epoll_event events[256];
+    while (!stopping_) {
+        int count = ::epoll_wait(epoll_, events, 256, 100);
+        for (int i = 0; i < count; ++i) {
+            int fd = events[i].data.fd;
+            if (fd == wake_) {
+                std::uint64_t value;
+                while (::read(wake_, &value, sizeof value) > 0) {
+                }
+                continue;
+            }
+            auto found = connections_.find(fd);
+            if (found != connections_.end() && !found->second->working) readable(*found->second);
+        }
+        takeAdopted();
+        takeFinished();
+        expire();
+    }
+}
+
+void RequestFront::takeAdopted() {
+    std::vector<int> sockets;
+    {
+        std::lock_guard lock(inbox_);
+        sockets.swap(adopted_);
+    }
+    for (int fd : sockets) {
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        peer(fd, connection->address, connection->port);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        std::size_t& fromAddress = perAddress_[connection->address];
+        bool refused = limits_.refuses(fromAddress, connections_.size());
+        ++fromAddress;
+        Connection& added = *connection;
+        connections_.emplace(fd, std::move(connection));
+        watch(added, true);
+        if (refused) {
+            if (handlers_.refused) handlers_.refused(nullptr, added.address, 503, "too many connections");
+            refuse(added, 503, ActionReply::busy());
+        }
+    }
+}
+
+void RequestFront::takeFinished() {
+    std::vector<Finished> done;
+    {
+        std::lock_guard lock(inbox_);
+        done.swap(finished_);
+    }
+    for (Finished& finished : done) {
+        auto found = connections_.find(finished.fd);
+        if (found == connections_.end()) continue;
+        Connection& connection = *found->second;
+        connection.working = false;
+        if (finished.admission) {
+            if (finished.refusal) {
+                int status = ActionReply::isBusy(*finished.refusal) ? 503 : 200;
+                if (handlers_.refused)
+                    handlers_.refused(&*connection.head, connection.address, status,
+                                      finished.refusal->value("error", std::string()));
+                refuse(connection, status, *finished.refusal);
+                continue;
+            }
+            watch(connection, true);
+            if (beginBody(connection)) advance(connection);
+            continue;
+        }
+        ++connection.served;
+        if (!finished.keep || stopping_) {
+            close(finished.fd);
+            continue;
+        }
+        connection.phase = FrontLimits::Phase::Idle;
+        connection.since = Clock::now();
+        connection.head.reset();
+        watch(connection, true);
+        advance(connection); // a request sent right behind the last one is waiting already
+    }
+}
+
+void RequestFront::expire() {
+    auto now = Clock::now();
+    bool busy = crowded();
+    std::vector<int> late;
+    for (auto& [fd, connection] : connections_) {
+        if (connection->working) continue;
+        std::size_t bytes = connection->plan.kind == BodyPlan::Kind::Upload
+                                ? connection->spooled
+                                : connection->buffer.size() - std::min(connection->buffer.size(), connection->headBytes);
+        if (now < limits_.deadline(connection->phase, connection->since, bytes, busy)) continue;
+        late.push_back(fd);
+        if (connection->phase == FrontLimits::Phase::Head)
+            log_.info(connection->address + ": closed, the request's headers did not come in time");
+        else if (connection->phase == FrontLimits::Phase::Body)
+            log_.info(connection->address + ": closed, the request's body came too slowly");
+    }
+    for (int fd : late)
+        close(fd);
+}
+
+void RequestFront::readable(Connection& connection) {
+    char data[64 * 1024];
+    ssize_t n = ::recv(connection.fd, data, sizeof data, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close(connection.fd);
+        return;
+    }
+    if (n < 0) return;
+    std::size_t length = static_cast<std::size_t>(n);
+    if (connection.phase == FrontLimits::Phase::Lingering) return; // a refused body, read away
+    if (connection.phase == FrontLimits::Phase::Idle) {
+        connection.phase = FrontLimits::Phase::Head;
+        connection.since = Clock::now();
+    }
+    std::size_t taken = 0;
+    if (connection.phase == FrontLimits::Phase::Body && connection.spoolFd >= 0) {
+        taken = std::min(length, connection.head->contentLength - connection.spooled);
+        if (taken > 0 && ::write(connection.spoolFd, data, taken) != static_cast<ssize_t>(taken)) {
+            log_.error(connection.address + ": an upload could not be spooled: " + std::strerror(errno));
+            close(connection.fd);
+            return;
+        }
+        connection.spooled += taken;
+    }
+    connection.buffer.append(data + taken, length - taken);
+    advance(connection);
+}
+
+void RequestFront::advance(Connection& connection) {
+    using Phase = FrontLimits::Phase;
+    if (connection.working || connection.phase == Phase::Lingering) return;
+    if (connection.phase == Phase::Idle || connection.phase == Phase::Head) {
+        if (connection.buffer.empty()) return;
+        if (connection.phase == Phase::Idle) {
+            connection.phase = Phase::Head;
+            connection.since = Clock::now();
+        }
+        std::size_t end = RequestHead::end(connection.buffer);
+        if (end == std::string::npos ? connection.buffer.size() > limits_.maxHeadBytes : end > limits_.maxHeadBytes) {
+            if (handlers_.refused) handlers_.refused(nullptr, connection.address, 431, "request headers too large");
+            refuse(connection, 431, ActionReply::failure("request headers too large"));
+            return;
+        }
+        if (end == std::string::npos) return;
+        connection.head = RequestHead::parse(std::string_view(connection.buffer).substr(0, end));
+        if (!connection.head) {
+            if (handlers_.refused) handlers_.refused(nullptr, connection.address, 400, "malformed request");
+            refuse(connection, 400, ActionReply::failure("malformed request"));
+            return;
+        }
+        connection.headBytes = end;
+        connection.answeredContinue = false;
+        connection.spooled = 0;
+        if (connection.head->chunked) {
+            if (handlers_.refused)
+                handlers_.refused(&*connection.head, connection.address, 411, "a body needs a Content-Length");
+            refuse(connection, 411, ActionReply::failure("a body needs a Content-Length"));
+            return;
+        }
+        connection.plan = handlers_.plan(*connection.head);
+        if (connection.plan.kind == BodyPlan::Kind::Refused) {
+            if (handlers_.refused)
+                handlers_.refused(&*connection.head, connection.address, connection.plan.status,
+                                  connection.plan.error);
+            refuse(connection, connection.plan.status, ActionReply::failure(connection.plan.error));
+            return;
+        }
+        if (connection.plan.kind == BodyPlan::Kind::Upload && connection.head->contentLength > 0) {
+            dispatchAdmission(connection);
+            return;
+        }
+        if (!beginBody(connection)) return;
+    }
+    bool complete = connection.spoolFd >= 0
+                        ? connection.spooled == connection.head->contentLength
+                        : connection.buffer.size() >= connection.headBytes + connection.head->contentLength;
+    if (complete) dispatchRequest(connection);
+}
+
+bool RequestFront::beginBody(Connection& connection) {
+    connection.phase = FrontLimits::Phase::Body;
+    connection.since = Clock::now();
+    const RequestHead& head = *connection.head;
+    if (connection.plan.kind == BodyPlan::Kind::Upload && head.contentLength > 0) {
+        connection.spoolFd = openSpool();
+        if (connection.spoolFd < 0) {
+            log_.error(connection.address + ": no spool file for an upload: " + std::strerror(errno));
+            refuse(connection, 503, ActionReply::busy());
+            return false;
+        }
+        // What came with the head goes to the spool; what is beyond the body stays.
+        std::size_t ready = std::min(connection.buffer.size() - connection.headBytes, head.contentLength);
+        if (ready > 0 &&
+            ::write(connection.spoolFd, connection.buffer.data() + connection.headBytes, ready) !=
+                static_cast<ssize_t>(ready)) {
+            log_.error(connection.address + ": an upload could not be spooled: " + std::strerror(errno));
+            close(connection.fd);
+            return false;
+        }
+        connection.spooled = ready;
+        connection.buffer.erase(connection.headBytes, ready);
+    }
+    bool bodyMissing = connection.plan.kind == BodyPlan::Kind::Upload
+                           ? connection.spooled < head.contentLength
+                           : connection.buffer.size() < connection.headBytes + head.contentLength;
+    if (head.expectsContinue && bodyMissing) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(connection.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+        connection.answeredContinue = true;
+    }
+    return true;
+}
+
+void RequestFront::dispatchAdmission(Connection& connection) {
+    connection.working = true;
+    watch(connection, false);
+    int fd = connection.fd;
+    RequestHead head = *connection.head;
+    std::string address = connection.address;
+    ++jobs_;
+    workers_->enqueue([this, fd, head = std::move(head), address = std::move(address)] {
+        Finished finished;
+        finished.fd = fd;
+        finished.admission = true;
+        try {
+            finished.refusal = handlers_.admit(head, address);
+        } catch (const std::exception& error) {
+            log_.error(std::string("internal error before an upload: ") + error.what());
+            finished.refusal = ActionReply::failure("internal server error");
+        }
+        --jobs_;
+        finish(std::move(finished));
+    });
+}
+
+void RequestFront::dispatchRequest(Connection& connection) {
+    connection.working = true;
+    watch(connection, false);
+    std::string_view received(connection.buffer);
+    std::string head(received.substr(0, connection.headBytes));
+    if (connection.answeredContinue) head = RequestHead::without(head, "Expect");
+    std::string body;
+    std::size_t consumed = connection.headBytes;
+    if (connection.spoolFd < 0) {
+        body = std::string(received.substr(connection.headBytes, connection.head->contentLength));
+        consumed += connection.head->contentLength;
+    }
+    connection.buffer.erase(0, consumed);
+    if (connection.buffer.empty()) std::string().swap(connection.buffer);
+    int spool = connection.spoolFd;
+    std::size_t spooled = connection.spooled;
+    connection.spoolFd = -1;
+    connection.spooled = 0;
+    connection.headBytes = 0;
+    bool closeAfter = connection.served + 1 >= keepAliveMax_ || stopping_;
+    auto stream = std::make_shared<BufferedStream>(connection.fd, std::move(head), std::move(body), spool, spooled,
+                                                   connection.address, connection.port, 30000);
+    int fd = connection.fd;
+    ++jobs_;
+    workers_->enqueue([this, fd, stream, spool, closeAfter]() mutable {
+        Finished finished;
+        finished.fd = fd;
+        finished.keep = handlers_.serve(*stream, closeAfter) && !closeAfter;
+        bool large = stream->bodyBytes() >= kTrimAfterBytes;
+        if (spool >= 0) ::close(spool);
+        stream.reset();
+        if (large) ::malloc_trim(0);
+        --jobs_;
+        finish(std::move(finished));
+    });
+}
+
+void RequestFront::refuse(Connection& connection, int status, const json& reply) {
+    std::string bytes = replyBytes(status, reply);
+    // A fresh reply on a socket that is not busy writing fits its send buffer.
+    ::send(connection.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(connection.fd, SHUT_WR);
+    // The body still on its way is read and dropped for a moment, so that the client, still
+    // sending, sees the reply rather than a reset connection.
+    connection.phase = FrontLimits::Phase::Lingering;
+    connection.since = Clock::now();
+    std::string().swap(connection.buffer);
+    if (connection.spoolFd >= 0) ::close(connection.spoolFd);
+    connection.spoolFd = -1;
+    connection.working = false;
+    watch(connection, true);
+}
+
+void RequestFront::close(int fd) {
+    auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
+    Connection& connection = *found->second;
+    watch(connection, false);
+    if (connection.spoolFd >= 0) ::close(connection.spoolFd);
+    auto count = perAddress_.find(connection.address);
+    if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
+    ::close(fd);
+    connections_.erase(found);
+}
+
+void RequestFront::watch(Connection& connection, bool on) {
+    if (connection.watched == on) return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = connection.fd;
+    ::epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, connection.fd, &event);
+    connection.watched = on;
+}
+
+int RequestFront::openSpool() const {
+    int fd = ::open(spoolDir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // Without O_TMPFILE: a named file, removed at once, so nothing is left behind.
+    std::string pattern = spoolDir_ + "/upload-XXXXXX";
+    fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::unlink(pattern.c_str());
+    return fd;
+}
