@@ -7,6 +7,7 @@
 #include "MovraUtilWait.h"
 #include "ProjectStore.h"
 #include "global/ButtonTouch.h"
+#include "global/ScrollSwipePhysics.h"
 #include "platform/Picture.h"
 
 #include <QJsonArray>
@@ -172,7 +173,7 @@ void MovraTimeline::insertThumb(Thumb thumb, int index) {
         // Keep the view: everything after index moves one pitch to the right.
         const int offset = scrl.currentX();
         rebuildScroller();
-        scrl.setCurrentX(offset);
+        keepView(offset);
     }
     m_decodedAt = INT_MIN;
     updateDecoded();
@@ -243,8 +244,13 @@ void MovraTimeline::deleteThumbnailByID(int id) {
     for (Picture* img : removed)
         releasePicture(img);
     rebuildScroller();
-    scrl.setCurrentX(offset);
+    keepView(offset);
     updateDecoded();
+}
+
+void MovraTimeline::keepView(int offset) {
+    const int maskWidth = mcMask ? int(std::trunc(mcMask->width())) : 0;
+    scrl.setCurrentX(ScrollSwipePhysics::settleStrip(offset, scrl.totalWidth(), maskWidth));
 }
 
 void MovraTimeline::clearTimeline() {
