@@ -85,6 +85,9 @@ void MovraTimeline::setParameters(Movra* controller) {
         }
     }
     hidePanels();
+    scrl.setPlacedListener([this] {
+        if (editPanelShown()) placeEditPanel();
+    });
     scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
     if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] {
         if (scrl.currentX() != m_decodedAt) updateDecoded();
@@ -288,11 +291,16 @@ void MovraTimeline::onClickTimeline(const PointerEvent& event) {
     const int index = getIndexByX(int(std::trunc(x - scrl.currentX())));
     if (index == -1) return;
     gFrameIndex = index;
-    const double thumbX = scrl.currentX() + index * PITCH;
+    placeEditPanel();
+    mcImgEdit->setVisible(true);
+}
+
+void MovraTimeline::placeEditPanel() {
+    if (!mcImgEdit || !validFrameIndex()) return;
+    const double thumbX = scrl.currentX() + gFrameIndex * PITCH;
     QQuickItem* panelSpace = mcImgEdit->parentItem();
     mcImgEdit->setX(panelSpace ? panelSpace->mapFromItem(mcContThmb, QPointF(thumbX + 1, 0)).x()
                                : thumbX + 1);
-    mcImgEdit->setVisible(true);
 }
 
 // Deleting.

@@ -432,6 +432,14 @@ protected:
         tap(confirm()->btnOK);
         frames(3);
     }
+    // The id of the thumbnail under the edit panel's arrow (the middle of its lower edge).
+    int idUnderArrow() {
+        const double arrow = edit()->x() + edit()->width() / 2;
+        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
+            if (t.img->isVisible() && t.img->x() <= arrow && arrow < t.img->x() + Movra::THMB_WIDTH)
+                return t.id;
+        return -1;
+    }
 };
 
 TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt) {
@@ -485,5 +493,59 @@ TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt)
             }));
             EXPECT_EQ(placed(), after);
         }
+    }
+}
+
+TEST_F(TimelineViewTest, TheFrameThatDeleteAndDuplicateActOnIsTheOneUnderTheArrow) {
+    struct Case {
+        const char* what;
+        bool duplicates;
+    };
+    for (const Case c : {Case{"delete", false}, Case{"duplicate", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addFrames(20);
+        swipe(2000);
+        // A hard flick toward the first frames; the finger comes down again while the strip still
+        // bounces past its end, and the release settles it back under the arrow.
+        QPointF p(100, STRIP_Y);
+        press(p);
+        for (int i = 0; i < 5; ++i) {
+            frames(1);
+            p.rx() += 150;
+            movra()->pointer().move(p);
+        }
+        release(p);
+        ASSERT_TRUE(vidora::test::waitFor([&] {
+            frames(1);
+            return timeline()->scroller().currentX() > 2 * MovraTimeline::PITCH;
+        }));
+        // The last thumbnail that is wholly in the window.
+        const int thumb =
+            (1024 - Movra::THMB_WIDTH - timeline()->scroller().currentX()) / MovraTimeline::PITCH;
+        ASSERT_GE(thumb, 0);
+        const QPointF onThumb(timeline()->thumbs()[thumb].img->x() + 80, STRIP_Y);
+        const int tapped = timeline()->thumbs()[thumb].id;
+        press(onThumb);
+        release(onThumb);
+        ASSERT_EQ(timeline()->scroller().currentX(), 0); // settled at the left end
+        ASSERT_TRUE(timeline()->editPanelShown());
+        EXPECT_EQ(timeline()->gFrameIndex, thumb);
+        EXPECT_EQ(idUnderArrow(), tapped);
+        frames(2);
+        EXPECT_EQ(idUnderArrow(), tapped);
+        std::vector<int> expected = timeline()->thumbIds();
+        if (c.duplicates) {
+            tap(edit()->btnDuplicate);
+            expected.insert(expected.begin() + thumb + 1, 21);
+        } else {
+            tap(edit()->btnDelete);
+            tap(confirm()->btnOK);
+            expected.erase(expected.begin() + thumb);
+        }
+        frames(3);
+        EXPECT_EQ(timeline()->thumbIds(), expected);
+        EXPECT_EQ(storedTimeline(), expected);
     }
 }
