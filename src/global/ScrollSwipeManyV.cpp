@@ -75,4 +75,5 @@ void ScrollSwipeManyV::updateVisible(int movement) {
         if (i < window.visitFrom || i >= window.visitTo) aElements[i]->setVisible(false);
     m_shownFrom = window.topIndex;
     m_shownTo = std::max(window.lastVisible + 1, window.topIndex);
+    if (m_placed) m_placed();
 }

@@ -2,6 +2,7 @@
 
 #include "ScrollSwipeBase.h"
 
+#include <functional>
 #include <vector>
 
 // Horizontal finger scrolling of a long strip of equal items (the timeline's thumbnails). Nothing
@@ -23,6 +24,10 @@ public:
     int currentX() const { return gCurrentX; }
     // Hides every item, takes the offset as it is (no bounds) and shows the items it makes visible.
     void setCurrentX(int x);
+
+    // Called whenever the items have been placed anew (the offset may have moved), so that the
+    // owner can keep what it puts over an item with that item.
+    void setPlacedListener(std::function<void()> listener) { m_placed = std::move(listener); }
 
     int topIndex() const { return gTopIndex; }
     int numVisible() const { return gNumVisible; }
@@ -50,4 +55,5 @@ private:
     // The items the last placement showed, so that a jump of the offset hides them too.
     int m_shownFrom = 0;
     int m_shownTo = 0;
+    std::function<void()> m_placed;
 };

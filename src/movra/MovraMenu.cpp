@@ -189,15 +189,18 @@ void MovraMenu::clickServerExport() {
 // sound runs.
 
 void MovraMenu::clickPlay() {
+    // Decided now: a touch during a replay stops it even when the film ends before the
+    // deferred step, which then finds no player open.
+    const bool stops = isRePlaying;
     setUpMenu(REPLAY);
     if (btnPlay) btnPlay->setVisible(false);
     movra->mcWait->wait(true);
-    movra->framePause.pause([this] { replayStep(); });
+    movra->framePause.pause([this, stops] { replayStep(stops); });
 }
 
-void MovraMenu::replayStep() {
+void MovraMenu::replayStep(bool stops) {
     MovraImagePlayer* player = movra->mcImagePlayer;
-    if (player->isVisible()) {
+    if (stops || player->isVisible()) {
         stopReplay();
     } else {
         const std::vector<Movra::TimelineURL> timeline = movra->getTimelineURLs();

@@ -127,7 +127,7 @@ private:
     void positionMenu();
     // Work started from the panel.
     void capture();
-    void replayStep();
+    void replayStep(bool stops);
     void onBufferReady(int run);
     void onSoundStarted(int run);
     void stopReplay();

@@ -7,6 +7,7 @@
 #include "MovraUtilWait.h"
 #include "ProjectStore.h"
 #include "global/ButtonTouch.h"
+#include "global/ScrollSwipePhysics.h"
 #include "platform/Picture.h"
 
 #include <QJsonArray>
@@ -84,6 +85,9 @@ void MovraTimeline::setParameters(Movra* controller) {
         }
     }
     hidePanels();
+    scrl.setPlacedListener([this] {
+        if (editPanelShown()) placeEditPanel();
+    });
     scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
     if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] {
         if (scrl.currentX() != m_decodedAt) updateDecoded();
@@ -172,7 +176,7 @@ void MovraTimeline::insertThumb(Thumb thumb, int index) {
         // Keep the view: everything after index moves one pitch to the right.
         const int offset = scrl.currentX();
         rebuildScroller();
-        scrl.setCurrentX(offset);
+        keepView(offset);
     }
     m_decodedAt = INT_MIN;
     updateDecoded();
@@ -243,8 +247,13 @@ void MovraTimeline::deleteThumbnailByID(int id) {
     for (Picture* img : removed)
         releasePicture(img);
     rebuildScroller();
-    scrl.setCurrentX(offset);
+    keepView(offset);
     updateDecoded();
+}
+
+void MovraTimeline::keepView(int offset) {
+    const int maskWidth = mcMask ? int(std::trunc(mcMask->width())) : 0;
+    scrl.setCurrentX(ScrollSwipePhysics::settleStrip(offset, scrl.totalWidth(), maskWidth));
 }
 
 void MovraTimeline::clearTimeline() {
@@ -282,11 +291,16 @@ void MovraTimeline::onClickTimeline(const PointerEvent& event) {
     const int index = getIndexByX(int(std::trunc(x - scrl.currentX())));
     if (index == -1) return;
     gFrameIndex = index;
-    const double thumbX = scrl.currentX() + index * PITCH;
+    placeEditPanel();
+    mcImgEdit->setVisible(true);
+}
+
+void MovraTimeline::placeEditPanel() {
+    if (!mcImgEdit || !validFrameIndex()) return;
+    const double thumbX = scrl.currentX() + gFrameIndex * PITCH;
     QQuickItem* panelSpace = mcImgEdit->parentItem();
     mcImgEdit->setX(panelSpace ? panelSpace->mapFromItem(mcContThmb, QPointF(thumbX + 1, 0)).x()
                                : thumbX + 1);
-    mcImgEdit->setVisible(true);
 }
 
 // Deleting.

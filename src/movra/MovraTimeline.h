@@ -91,6 +91,11 @@ private:
     Picture* makePicture(const QImage& picture);
     void releasePicture(Picture* img);
     void rebuildScroller();
+    // Puts the offset back where it was before the strip changed, within the bounds a release
+    // would settle it to, so that the next tap does not move the strip.
+    void keepView(int offset);
+    // Over the thumbnail at gFrameIndex, wherever the strip has moved it.
+    void placeEditPanel();
     void hidePanels();
     bool timelineHolds(int id) const;
     bool validFrameIndex() const;

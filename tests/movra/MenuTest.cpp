@@ -370,6 +370,38 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
     }
 }
 
+// The stop waits three display frames behind the overlay; a film that ends meanwhile must not
+// make the stop start a new replay.
+TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
+    for (const int framesIntoLastTick : {0, 1, 2, 3, 4}) { // a tick is 83 ms, a display frame 17
+        SCOPED_TRACE(framesIntoLastTick);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < 3; ++i)
+            addFrame();
+        movra()->baSoundRecording = Wave::encode(QByteArray(44100 * 4, '\x10'));
+        const int playsBefore = output.generatedPlays;
+        tap(menu()->btnPlay);
+        ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
+        output.pull(); // the sound runs: the pictures start
+        ASSERT_TRUE(player()->gPlaying);
+        ASSERT_TRUE(framesUntil([this] { return player()->replayIndex == 3; }, 60)); // the last frame is up
+        frames(framesIntoLastTick);
+        ASSERT_TRUE(player()->isVisible());
+        tapAt(DOCKED_VIEW);
+        frames(3);
+        EXPECT_FALSE(player()->isVisible());
+        EXPECT_EQ(menu()->mode(), "ready");
+        EXPECT_TRUE(menu()->isVisible());
+        EXPECT_FALSE(movra()->mcWait->isVisible());
+        framesUntil([this] { return false; }, 120); // the loads of a new replay would come in
+        EXPECT_FALSE(player()->isVisible());
+        EXPECT_EQ(menu()->mode(), "ready");
+        EXPECT_EQ(output.generatedPlays, playsBefore + 1);
+        EXPECT_EQ(movra()->getCurrentProjectLength(), 3); // the stopping touch took no picture
+    }
+}
+
 TEST_F(MenuTest, TheOnionButtonStartsOnAndTogglesTheOnionSkin) {
     QQuickItem* onion = movra()->mcRecImg->mcImageCont;
     EXPECT_TRUE(menu()->gOnionOn);

@@ -18,6 +18,9 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 // The strip on the studio page of a fresh project, with frames made through the project store
@@ -252,9 +255,8 @@ TEST_F(TimelineTest, DeletingTheLastFrameMakesThePreviousOneTheOnionImage) {
     EXPECT_TRUE(movra()->mcRecImg->onionImage().isNull());
 }
 
-TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterItWithoutMovingTheView) {
+TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterIt) {
     addFrames(3);
-    const int offset = timeline()->scroller().currentX();
     tapThumb(1);
     tap(edit()->btnDuplicate);
     EXPECT_FALSE(timeline()->editPanelShown());
@@ -266,6 +268,9 @@ TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterItWithoutMovingTheView) {
     EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(readStorageFile(folder() + "img4.jpg"), readStorageFile(folder() + "img2.jpg"));
     EXPECT_FALSE(readStorageFile(folder() + "thmb4.jpg").isEmpty());
+    // A strip shorter than its window still ends at the right edge (how the view is kept on
+    // longer strips: AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt).
+    const int offset = 1024 - 4 * 161;
     EXPECT_EQ(timeline()->scroller().currentX(), offset);
     EXPECT_EQ(timeline()->thumbs()[2].img->image(), timeline()->thumbs()[1].img->image());
     EXPECT_NE(timeline()->thumbs()[2].img->image().constBits(),
@@ -391,4 +396,156 @@ TEST_F(TimelineTest, OnlyThumbnailsNearTheWindowHoldPixelsAndAGlideShowsNoneWith
     ASSERT_TRUE(timeline()->thumbs()[size_t(last)].img->image().isNull());
     const QColor colour = timeline()->thumbImage(last).pixelColor(80, 45);
     EXPECT_LE(std::abs(colour.hue() - colourOf(count).hue()), 4);
+}
+
+// Helpers of the tests that keep the view through a change of the strip.
+class TimelineViewTest : public TimelineTest {
+protected:
+    // Each thumbnail on show with its place, in strip order.
+    std::vector<std::pair<int, double>> placed() {
+        std::vector<std::pair<int, double>> shown;
+        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
+            if (t.img->isVisible()) shown.emplace_back(t.id, t.img->x());
+        return shown;
+    }
+    // A swipe of dx pixels that rests before the finger lifts, so that nothing glides.
+    void swipe(double dx) {
+        QPointF p(512, STRIP_Y);
+        press(p);
+        const int steps = int(std::ceil(std::abs(dx) / 40));
+        for (int i = 0; i < steps; ++i) {
+            frames(1);
+            p.rx() += dx / steps;
+            movra()->pointer().move(p);
+        }
+        frames(6);
+        release(p);
+    }
+    void duplicate(int index) {
+        tapThumb(index);
+        tap(edit()->btnDuplicate);
+        frames(3);
+    }
+    void remove(int index) {
+        tapThumb(index);
+        tap(edit()->btnDelete);
+        tap(confirm()->btnOK);
+        frames(3);
+    }
+    // The id of the thumbnail under the edit panel's arrow (the middle of its lower edge).
+    int idUnderArrow() {
+        const double arrow = edit()->x() + edit()->width() / 2;
+        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
+            if (t.img->isVisible() && t.img->x() <= arrow && arrow < t.img->x() + Movra::THMB_WIDTH)
+                return t.id;
+        return -1;
+    }
+};
+
+TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt) {
+    struct Case {
+        const char* what;
+        int frames;
+        double swipeBy; // before the change
+        bool duplicates;
+        int index;
+        int offset; // after the change
+    };
+    const Case cases[] = {
+        {"the third of five duplicated", 5, 0, true, 2, 1024 - 6 * 161},
+        {"the fourth of seven deleted", 7, 0, false, 3, 1024 - 6 * 161},
+        {"the first of twenty deleted at the left end", 20, 4000, false, 0, 0},
+        // The view is kept where the strip is longer than its window.
+        {"the last of twenty duplicated at the right end", 20, 0, true, 19, 1024 - 20 * 161},
+        {"the fourth of twenty duplicated at the left end", 20, 4000, true, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addFrames(c.frames);
+        if (c.swipeBy != 0) swipe(c.swipeBy);
+        if (c.duplicates)
+            duplicate(c.index);
+        else
+            remove(c.index);
+        const int count = int(timeline()->thumbs().size());
+        ASSERT_EQ(count, c.frames + (c.duplicates ? 1 : -1));
+        EXPECT_EQ(timeline()->scroller().currentX(), c.offset);
+        const auto after = placed();
+        ASSERT_FALSE(after.empty());
+        // A tap on the thumbnail nearest the middle of the window does not move the strip.
+        const int offset = timeline()->scroller().currentX();
+        const int middle = std::clamp((512 - offset) / MovraTimeline::PITCH, 0, count - 1);
+        tapThumb(middle);
+        EXPECT_EQ(timeline()->scroller().currentX(), offset);
+        EXPECT_EQ(placed(), after);
+        EXPECT_EQ(timeline()->gFrameIndex, middle);
+        // A strip that fits its window lies as it does when the film is opened with its frames.
+        if (count * MovraTimeline::PITCH <= 1024) {
+            const int other = movra()->createNewProject();
+            movra()->selectProject(other);
+            frames(10);
+            movra()->selectProject(projectId);
+            ASSERT_TRUE(vidora::test::waitFor([&] {
+                frames(1);
+                return int(timeline()->thumbs().size()) == count;
+            }));
+            EXPECT_EQ(placed(), after);
+        }
+    }
+}
+
+TEST_F(TimelineViewTest, TheFrameThatDeleteAndDuplicateActOnIsTheOneUnderTheArrow) {
+    struct Case {
+        const char* what;
+        bool duplicates;
+    };
+    for (const Case c : {Case{"delete", false}, Case{"duplicate", true}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addFrames(20);
+        swipe(2000);
+        // A hard flick toward the first frames; the finger comes down again while the strip still
+        // bounces past its end, and the release settles it back under the arrow.
+        QPointF p(100, STRIP_Y);
+        press(p);
+        for (int i = 0; i < 5; ++i) {
+            frames(1);
+            p.rx() += 150;
+            movra()->pointer().move(p);
+        }
+        release(p);
+        ASSERT_TRUE(vidora::test::waitFor([&] {
+            frames(1);
+            return timeline()->scroller().currentX() > 2 * MovraTimeline::PITCH;
+        }));
+        // The last thumbnail that is wholly in the window.
+        const int thumb =
+            (1024 - Movra::THMB_WIDTH - timeline()->scroller().currentX()) / MovraTimeline::PITCH;
+        ASSERT_GE(thumb, 0);
+        const QPointF onThumb(timeline()->thumbs()[thumb].img->x() + 80, STRIP_Y);
+        const int tapped = timeline()->thumbs()[thumb].id;
+        press(onThumb);
+        release(onThumb);
+        ASSERT_EQ(timeline()->scroller().currentX(), 0); // settled at the left end
+        ASSERT_TRUE(timeline()->editPanelShown());
+        EXPECT_EQ(timeline()->gFrameIndex, thumb);
+        EXPECT_EQ(idUnderArrow(), tapped);
+        frames(2);
+        EXPECT_EQ(idUnderArrow(), tapped);
+        std::vector<int> expected = timeline()->thumbIds();
+        if (c.duplicates) {
+            tap(edit()->btnDuplicate);
+            expected.insert(expected.begin() + thumb + 1, 21);
+        } else {
+            tap(edit()->btnDelete);
+            tap(confirm()->btnOK);
+            expected.erase(expected.begin() + thumb);
+        }
+        frames(3);
+        EXPECT_EQ(timeline()->thumbIds(), expected);
+        EXPECT_EQ(storedTimeline(), expected);
+    }
 }
