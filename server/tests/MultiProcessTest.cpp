@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -133,12 +134,17 @@ TEST_P(MultiProcess, TheExpirySweepRunsOnceForBoth) {
 }
 
 TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
-    std::string out;
-    if (!PostgresRig::adminUrl() || !PostgresRig::script("start", "", out))
-        GTEST_SKIP() << PostgresRig::kMissing;
-    std::string dir = out.substr(0, out.find('\n'));
-    std::string url = out.substr(out.find('\n') + 1);
-    url = url.substr(0, url.find('\n'));
+    std::string out, dir, url;
+    if (!PostgresRig::adminUrl() || !std::getenv("VIDORA_PG_RIG")) GTEST_SKIP() << PostgresRig::kMissing;
+    ASSERT_TRUE(PostgresRig::start("", dir, url, out)) << out;
+    struct Cluster { // stopped and removed also when an assertion ends the test early
+        std::string dir;
+        ~Cluster() {
+            std::string ignored;
+            PostgresRig::script("stop", dir, ignored);
+            std::filesystem::remove_all(dir);
+        }
+    } cluster{dir};
     {
         ServerProcess server({"--database", url});
         ASSERT_TRUE(server
@@ -156,8 +162,6 @@ TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
         json back = login(server, "Bo", "kode");
         EXPECT_TRUE(back["success"].get<bool>()) << back.dump() << server.operatorLog();
     }
-    PostgresRig::script("stop", dir, out);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DatabaseChoice, AnUnreachableOrBadDatabaseStopsTheStartWithoutShowingThePassword) {
