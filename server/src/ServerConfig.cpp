@@ -3,6 +3,7 @@
 #include "DatabaseUrl.h"
 
 #include <charconv>
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -55,7 +56,8 @@ const std::vector<Option>& options() {
          "PostgreSQL connections this process keeps (default 8)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
         {"--content", "VIDORA_CONTENT", "DIR",
-         "tutorial films with manifest.json (default: server/content of the source tree)",
+         "tutorial films with manifest.json (default: share/vidora-server beside the installed "
+         "program, else server/content of the source tree)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
         {"--public-url", "VIDORA_PUBLIC_URL", "URL",
          "address clients reach this server at, for film links (default http://BIND:PORT)",
@@ -133,9 +135,6 @@ std::string ServerConfig::baseUrl() const {
 
 std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::vector<std::string>& args,
                                                const std::map<std::string, std::string>& env) {
-#ifdef VIDORA_SERVER_DEFAULT_CONTENT
-    config.contentDir = VIDORA_SERVER_DEFAULT_CONTENT;
-#endif
     for (const Option& option : options()) {
         auto found = env.find(option.env);
         if (found != env.end() && !option.apply(config, found->second))
@@ -166,7 +165,28 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
+    if (config.contentDir.empty()) {
+        std::error_code ec;
+        config.contentDir = defaultContentDir(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+    }
     return std::nullopt;
+}
+
+std::string ServerConfig::defaultContentDir(const std::string& executable) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    if (!executable.empty()) {
+        fs::path share = fs::path(executable).parent_path().parent_path() / "share" / "vidora-server";
+        candidates.push_back(share / "content");
+        candidates.push_back(share);
+    }
+#ifdef VIDORA_SERVER_SOURCE_CONTENT
+    candidates.emplace_back(VIDORA_SERVER_SOURCE_CONTENT);
+#endif
+    for (const fs::path& folder : candidates)
+        if (fs::is_regular_file(folder / "manifest.json", ec)) return folder.lexically_normal().string();
+    return {};
 }
 
 std::string ServerConfig::helpText() {

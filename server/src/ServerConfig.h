@@ -41,4 +41,9 @@ struct ServerConfig {
     static std::optional<std::string> parse(ServerConfig& config, const std::vector<std::string>& args,
                                             const std::map<std::string, std::string>& env);
     static std::string helpText();
+    // Where the tutorial films are when --content is not given: beside an installed program
+    // (<prefix>/share/vidora-server/content, or <prefix>/share/vidora-server itself, for a
+    // program in <prefix>/bin or <prefix>/sbin), else the content folder of the source tree the
+    // program was built from. Empty when neither holds a manifest.json.
+    static std::string defaultContentDir(const std::string& executable);
 };
