@@ -124,6 +124,9 @@ json RenderActions::image(const httplib::Request& request) {
         return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
+    std::string sizeProblem = MediaCheck::frameSizeProblem(
+        request.body, {RenderFolders::kFrameWidth, RenderFolders::kFrameHeight});
+    if (!sizeProblem.empty()) return ActionReply::failure(sizeProblem);
     json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
     ahead_.frameStored(folder, static_cast<int>(*number));

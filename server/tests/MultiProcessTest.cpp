@@ -80,7 +80,7 @@ TEST_P(MultiProcess, ARenderStartedOnOneIsServedByTheOther) {
     json sound =
         two.upload({{"name", "app"}, {"action", "apptmp_sound"}, {"folder", folder}}, TestMedia::wav(0.5));
     ASSERT_TRUE(sound["success"].get<bool>()) << sound.dump();
-    auto jpegs = TestMedia::jpegs(6, 320, 180);
+    auto jpegs = TestMedia::jpegs(6);
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(frame(i % 2 ? one : two, folder, i + 1, jpegs[i])["success"].get<bool>());
     json render =
@@ -98,7 +98,7 @@ TEST_P(MultiProcess, ARenderStartedOnOneIsServedByTheOther) {
 }
 
 TEST_P(MultiProcess, TheFolderBudgetCountsTheUploadsOfBothProcesses) {
-    auto jpegs = TestMedia::jpegs(4, 320, 180);
+    auto jpegs = TestMedia::jpegs(4);
     std::size_t budget = jpegs[0].size() + jpegs[1].size() + jpegs[2].size() + 10;
     std::vector<std::string> limit = {"--max-render-bytes", std::to_string(budget)};
     ServerProcess one(databaseArgs(limit));
@@ -115,7 +115,7 @@ TEST_P(MultiProcess, TheExpirySweepRunsOnceForBoth) {
     ServerProcess one(databaseArgs());
     ServerProcess two(besides(one));
     std::string folder = newFolder(one);
-    ASSERT_TRUE(frame(two, folder, 1, TestMedia::jpegs(1, 320, 180)[0])["success"].get<bool>());
+    ASSERT_TRUE(frame(two, folder, 1, TestMedia::jpegs(1)[0])["success"].get<bool>());
     one.advanceClock(25 * 3600); // both processes read this clock
     newFolder(one);
     EXPECT_FALSE(std::filesystem::exists(one.dataDir() + "/render/" + folder)) << "swept by the first";

@@ -161,6 +161,22 @@ TEST_P(Render, RenderFoldersAndFilmsExpireAfter24Hours) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_P(Render, TakesOnlyFramesOfTheFilmsSize) {
+    ServerProcess server(databaseArgs());
+    std::string folder = newFolder(server);
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{2048, 2048}, Case{576, 1024}, Case{512, 288}, Case{1024, 578}}) {
+        json reply = uploadFrame(server, folder, "1", TestMedia::jpegs(1, c.width, c.height)[0]);
+        EXPECT_FALSE(reply["success"].get<bool>()) << c.width << "x" << c.height;
+        EXPECT_NE(reply.value("error", "").find("1024 x 576"), std::string::npos) << reply.dump();
+    }
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(server.dataDir() + "/render/" + folder + "/frames/1.jpg", ec));
+    EXPECT_TRUE(uploadFrame(server, folder, "1", TestMedia::jpegs(1)[0])["success"].get<bool>());
+}
+
 TEST_P(Render, RefusesBadFoldersNumbersAndBodies) {
     ServerProcess server(databaseArgs({"--max-frame-bytes", "200000", "--max-wav-bytes", "300000"}));
     std::string folder = newFolder(server);
