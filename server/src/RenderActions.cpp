@@ -77,6 +77,13 @@ bool RenderActions::liveFolder(const httplib::Request& request, std::string& fol
         failure = ActionReply::failure("render folder unknown or expired");
         return false;
     }
+    // The film's shared address names the folder, so a made film closes it: nobody who has the
+    // link can put other frames or sound into it or render it again.
+    std::error_code ec;
+    if (std::filesystem::exists(folders_.filmPath(folder), ec)) {
+        failure = ActionReply::failure("this film is finished; a new film needs a new render folder");
+        return false;
+    }
     return true;
 }
 
