@@ -19,8 +19,10 @@ pg_rig_bin() {
   return 1
 }
 
+# From the root folder: the caller's working folder may be one the postgres user cannot enter
+# (a checkout in a private home or temporary folder), and PostgreSQL's tools would say so.
 pg_rig_as_owner() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 pg_rig_url() {
@@ -36,6 +38,7 @@ pg_rig_start() {
   fi
   [ -n "$dir" ] || dir="$(mktemp -d /tmp/vidora-pg.XXXXXX)"
   mkdir -p "$dir"
+  dir="$(cd "$dir" && pwd -P)"
   [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
   if [ ! -f "$dir/data/PG_VERSION" ]; then
     pg_rig_as_owner "$bin/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
@@ -60,6 +63,7 @@ pg_rig_start() {
 
 pg_rig_stop() {
   local bin dir="$1"
+  dir="$(cd "$dir" 2>/dev/null && pwd -P)" || return 0
   [ -f "$dir/data/postmaster.pid" ] || return 0
   bin="$(pg_rig_bin)" || return 0
   pg_rig_as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null 2>&1 && return 0

@@ -11,6 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string input(reinterpret_cast<const char*>(bytes), size);
     MediaCheck::isJpeg(input);
+    if (auto size = MediaCheck::jpegSize(input)) {
+        if (size->width < 0 || size->height < 0 || size->width > 65535 || size->height > 65535) std::abort();
+    }
     if (auto facts = MediaCheck::wavFacts(input)) {
         if (facts->seconds < 0 || facts->channels < 1 || facts->sampleRate < 8000) std::abort();
     }

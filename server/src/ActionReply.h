@@ -14,6 +14,11 @@ public:
     static bool isBusy(const nlohmann::json& reply) {
         return !isSuccess(reply) && reply.value("error", std::string()) == kBusy;
     }
+    // The reply to a request the database could not serve.
+    static nlohmann::json storageFailure(bool diskFull) {
+        return failure(diskFull ? "the server's disk is full; try again later"
+                                : "the server's database cannot be reached; try again in a moment");
+    }
     static nlohmann::json success() { return nlohmann::json{{"success", true}}; }
     static nlohmann::json failure(const std::string& error, const std::string& msg = {}) {
         nlohmann::json reply{{"success", false}, {"error", error}};

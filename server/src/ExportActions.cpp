@@ -126,9 +126,11 @@ json ExportActions::imageSave(const UserRecord& user, const httplib::Request& re
         return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
+    // The format names the frame size of the films it makes; the app's "ipad" is 1024 x 576.
     std::string format = requestParam(request, "format");
-    if (!InputRules::isPlainText(format, 20))
-        return ActionReply::failure("format not accepted: UTF-8 text without control characters");
+    if (format != "ipad") return ActionReply::failure("format not accepted");
+    std::string sizeProblem = MediaCheck::frameSizeProblem(request.body, {1024, 576});
+    if (!sizeProblem.empty()) return ActionReply::failure(sizeProblem);
     std::string file, error;
     if (!storeMedia("images", ".jpg", request.body, file, error)) {
         log_.error("imagesave: " + error);

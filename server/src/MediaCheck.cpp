@@ -28,6 +28,45 @@ bool MediaCheck::isJpeg(std::string_view body) {
            static_cast<unsigned char>(body[end - 1]) == 0xD9;
 }
 
+std::optional<PictureSize> MediaCheck::jpegSize(std::string_view body) {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(body[at]); };
+    if (body.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return std::nullopt;
+    std::size_t at = 2;
+    while (at + 4 <= body.size()) {
+        if (byte(at) != 0xFF) return std::nullopt;
+        unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) { // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a segment
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt; // end or scan before any frame
+        std::size_t length = std::size_t(byte(at + 2)) << 8 | byte(at + 3);
+        if (length < 2 || at + 2 + length > body.size()) return std::nullopt;
+        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame) {
+            if (length < 8) return std::nullopt;
+            PictureSize size;
+            size.height = int(byte(at + 5)) << 8 | byte(at + 6);
+            size.width = int(byte(at + 7)) << 8 | byte(at + 8);
+            return size;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::string MediaCheck::frameSizeProblem(std::string_view body, PictureSize expected) {
+    auto size = jpegSize(body);
+    auto text = [](PictureSize s) { return std::to_string(s.width) + " x " + std::to_string(s.height); };
+    if (!size) return "the JPEG picture has no readable frame header";
+    if (*size == expected) return {};
+    return "the picture is " + text(*size) + " pixels; the film's frames are " + text(expected);
+}
+
 std::optional<WavFacts> MediaCheck::wavFacts(std::string_view body) {
     if (body.size() < 44 || body.substr(0, 4) != "RIFF" || body.substr(8, 4) != "WAVE") return std::nullopt;
     WavFacts facts;

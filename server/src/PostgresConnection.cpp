@@ -61,6 +61,9 @@ void PostgresConnection::ensureOpen() {
 
 void PostgresConnection::fail(const std::string& what, pg_result* result) {
     std::string message = PQerrorMessage(conn_);
+    // SQLSTATE class 53 "insufficient resources", 53100 "disk_full".
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    bool diskFull = state && std::string(state) == "53100";
     if (result) PQclear(result);
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
@@ -70,6 +73,7 @@ void PostgresConnection::fail(const std::string& what, pg_result* result) {
         prepared_.clear();
         throw StorageError("database connection lost: " + message);
     }
+    if (diskFull) throw StorageFullError(what + ": " + message);
     throw StorageError(what + ": " + message);
 }
 

@@ -29,6 +29,7 @@ RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& 
       sweep_(sweep), newFolders_(120, 3600), ahead_(folders, queue, log, config) {}
 
 void RenderActions::sweep(std::int64_t now) {
+    retryReleases();
     ahead_.sweep(now);
     sweep_.runIfDue(now);
 }
@@ -57,9 +58,53 @@ json RenderActions::store(const std::string& folder, const std::string& path, co
 void RenderActions::releaseClaim(const std::string& folder) {
     try {
         storage_.releaseRender(folder);
+        std::lock_guard lock(unreleasedMutex_);
+        unreleased_.erase(folder);
     } catch (const StorageError& error) {
-        // The claim goes stale and is taken over; the film itself is made.
+        // The render is over: this process drops the claim again later and may take it over at
+        // once; another process takes it over once it is stale.
         log_.warn("render " + folder + ": claim not released: " + error.what());
+        std::lock_guard lock(unreleasedMutex_);
+        unreleased_.insert(folder);
+    }
+}
+
+void RenderActions::retryReleases() {
+    std::set<std::string> pending;
+    {
+        std::lock_guard lock(unreleasedMutex_);
+        pending = unreleased_;
+    }
+    for (const std::string& folder : pending) {
+        try {
+            storage_.releaseRender(folder);
+        } catch (const StorageError&) {
+            continue; // still no room; the next request tries again
+        }
+        std::lock_guard lock(unreleasedMutex_);
+        unreleased_.erase(folder);
+    }
+}
+
+bool RenderActions::claim(const std::string& folder, std::int64_t now) {
+    retryReleases();
+    bool ours = false;
+    {
+        // A claim left by a render of this process that has ended: taken over at once, by one
+        // request only.
+        std::lock_guard lock(unreleasedMutex_);
+        ours = unreleased_.erase(folder) > 0;
+    }
+    // A claim older than two ffmpeg timeouts was left by a process that died mid-render.
+    std::int64_t staleBefore = ours ? now : now - 2 * std::int64_t(config_.renderTimeoutSeconds);
+    try {
+        return storage_.claimRender(folder, now, staleBefore);
+    } catch (const StorageError&) {
+        if (ours) {
+            std::lock_guard lock(unreleasedMutex_);
+            unreleased_.insert(folder);
+        }
+        throw;
     }
 }
 
@@ -75,6 +120,13 @@ bool RenderActions::liveFolder(const httplib::Request& request, std::string& fol
     }
     if (!folders_.isLive(folder, clock_.nowSeconds())) {
         failure = ActionReply::failure("render folder unknown or expired");
+        return false;
+    }
+    // The film's shared address names the folder, so a made film closes it: nobody who has the
+    // link can put other frames or sound into it or render it again.
+    std::error_code ec;
+    if (std::filesystem::exists(folders_.filmPath(folder), ec)) {
+        failure = ActionReply::failure("this film is finished; a new film needs a new render folder");
         return false;
     }
     return true;
@@ -124,6 +176,9 @@ json RenderActions::image(const httplib::Request& request) {
         return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
+    std::string sizeProblem = MediaCheck::frameSizeProblem(
+        request.body, {RenderFolders::kFrameWidth, RenderFolders::kFrameHeight});
+    if (!sizeProblem.empty()) return ActionReply::failure(sizeProblem);
     json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
     ahead_.frameStored(folder, static_cast<int>(*number));
@@ -139,10 +194,13 @@ json RenderActions::render(const httplib::Request& request) {
     if (!fps) return ActionReply::failure("\"fps\" must be a whole number from 1 to 60");
     int frames = folders_.contiguousFrames(folder);
     if (frames == 0) return ActionReply::failure("no frames, or frames missing between 1 and the last one");
-    // A claim older than two ffmpeg timeouts was left by a process that died mid-render.
-    std::int64_t now = clock_.nowSeconds();
-    if (!storage_.claimRender(folder, now, now - 2 * std::int64_t(config_.renderTimeoutSeconds)))
-        return ActionReply::failure("this film is being rendered already");
+    if (!claim(folder, clock_.nowSeconds())) return ActionReply::failure("this film is being rendered already");
+    // Released when the render ends, however it ends.
+    struct Release {
+        RenderActions& actions;
+        const std::string& folder;
+        ~Release() { actions.releaseClaim(folder); }
+    } release{*this, folder};
     auto started = std::chrono::steady_clock::now();
     std::string part = folders_.filmPath(folder) + ".part";
     std::string why;
@@ -156,7 +214,6 @@ json RenderActions::render(const httplib::Request& request) {
         log_.info("render " + folder + ": full render (" + why + ")");
         reply = fullRender(folder, frames, static_cast<int>(*fps));
     }
-    releaseClaim(folder);
     return reply;
 }
 

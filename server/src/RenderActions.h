@@ -7,6 +7,8 @@
 #include "RenderAhead.h"
 
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 class Clock;
@@ -39,7 +41,11 @@ private:
     bool liveFolder(const httplib::Request& request, std::string& folder, nlohmann::json& failure);
     // Stores one file of a folder within its byte budget and the disk's free space.
     nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
+    // Gives up this process's claim on the folder; one the database could not drop (a full disk)
+    // is kept in memory, dropped again at the next chance and taken over by this process at once.
     void releaseClaim(const std::string& folder);
+    void retryReleases();
+    bool claim(const std::string& folder, std::int64_t now);
     // Today's render of the whole film from its files, on the worker pool.
     nlohmann::json fullRender(const std::string& folder, int frames, int fps);
     nlohmann::json filmReply(const std::string& folder, const std::string& part, int frames, int fps,
@@ -55,4 +61,6 @@ private:
     ExpirySweep& sweep_;
     RateLimiter newFolders_; // per client address, per process
     RenderAhead ahead_;      // films encoded while they upload, in this process
+    std::mutex unreleasedMutex_;
+    std::set<std::string> unreleased_; // claims of renders that ended here, still in the database
 };

@@ -9,6 +9,9 @@
 class RenderFolders {
 public:
     static constexpr int kMaxFrames = 1080; // 90 seconds at 12 frames per second
+    // The app's frames; a frame of any other size never reaches an encoder.
+    static constexpr int kFrameWidth = 1024;
+    static constexpr int kFrameHeight = 576;
 
     RenderFolders(std::string root, int maxAgeSeconds);
 

@@ -62,7 +62,8 @@ const std::vector<Option>& options() {
          "PostgreSQL connections this process keeps (default 8)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
         {"--content", "VIDORA_CONTENT", "DIR",
-         "tutorial films with manifest.json (default: the films installed with the server)",
+         "tutorial films with manifest.json (default: share/vidora-server beside the installed "
+         "program, else server/content of the source tree)",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.contentDir); }},
         {"--web", "VIDORA_WEB", "DIR",
          "pages, styles, scripts and texts of the web version (default: the ones installed with the server)",
@@ -211,7 +212,7 @@ std::string ServerConfig::shippedFolder(const std::string& name, const std::stri
 
 std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::vector<std::string>& args,
                                                const std::map<std::string, std::string>& env) {
-    config.contentDir = shippedFolder("content", "server/content");
+    // The tutorial films: see defaultContentDir, once the options are read.
     config.webDir = shippedFolder("web", "server/web");
     // The background tracks are the studio's own files: one source for both.
     config.soundsDir = shippedFolder("sounds", "assets/sounds");
@@ -250,7 +251,28 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
+    if (config.contentDir.empty()) {
+        std::error_code ec;
+        config.contentDir = defaultContentDir(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+    }
     return std::nullopt;
+}
+
+std::string ServerConfig::defaultContentDir(const std::string& executable) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> candidates;
+    if (!executable.empty()) {
+        fs::path share = fs::path(executable).parent_path().parent_path() / "share" / "vidora-server";
+        candidates.push_back(share / "content");
+        candidates.push_back(share);
+    }
+#ifdef VIDORA_SERVER_SOURCE_CONTENT
+    candidates.emplace_back(VIDORA_SERVER_SOURCE_CONTENT);
+#endif
+    for (const fs::path& folder : candidates)
+        if (fs::is_regular_file(folder / "manifest.json", ec)) return folder.lexically_normal().string();
+    return {};
 }
 
 std::string ServerConfig::helpText() {

@@ -55,4 +55,9 @@ struct ServerConfig {
     static std::string shippedFolder(const std::string& name, const std::string& inSourceTree);
     // The manual page (roff), made from the same table as --help.
     static std::string manPage(const std::string& version);
+    // Where the tutorial films are when --content is not given: beside an installed program
+    // (<prefix>/share/vidora-server/content, or <prefix>/share/vidora-server itself, for a
+    // program in <prefix>/bin or <prefix>/sbin), else the content folder of the source tree the
+    // program was built from. Empty when neither holds a manifest.json.
+    static std::string defaultContentDir(const std::string& executable);
 };

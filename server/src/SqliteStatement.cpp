@@ -27,6 +27,7 @@ bool SqliteStatement::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_FULL) throw StorageFullError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
     throw StorageError(std::string("sqlite step: ") + sqlite3_errmsg(db_));
 }
 

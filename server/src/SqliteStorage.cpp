@@ -68,9 +68,10 @@ SqliteStorage::~SqliteStorage() {
 
 void SqliteStorage::exec(const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
         std::string message = error ? error : "unknown";
         sqlite3_free(error);
+        if (rc == SQLITE_FULL) throw StorageFullError("sqlite: " + message);
         throw StorageError("sqlite: " + message);
     }
 }

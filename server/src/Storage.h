@@ -13,6 +13,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The database is there but its disk has no room for what was asked.
+class StorageFullError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
 // Records the server keeps. Media bodies live in files; records hold the generated file name.
 struct UserRecord {
     std::int64_t id = 0;

@@ -316,7 +316,7 @@ json StudioServer::action(const httplib::Request& request) {
     } catch (const StorageError& error) {
         // The database went away: this request fails, the connection is reopened for the next.
         log_.error(std::string("database: ") + error.what());
-        return ActionReply::failure("the server's database cannot be reached; try again in a moment");
+        return ActionReply::storageFailure(dynamic_cast<const StorageFullError*>(&error) != nullptr);
     }
 }
 

@@ -62,7 +62,7 @@ void exportWork(ServerProcess& server, Account& account) {
                         {"title", "S"}})["scene"]["ID"];
     account.sound = uploadAs(server, account.name, {{"action", "soundsave"}, {"catID", "4"}},
                              TestMedia::wav(0.2))["snd"]["ID"];
-    for (const std::string& jpeg : TestMedia::jpegs(2, 160, 90))
+    for (const std::string& jpeg : TestMedia::jpegs(2))
         account.images.push_back(uploadAs(server, account.name,
                                           {{"action", "imagesave"},
                                            {"format", "ipad"},

@@ -78,7 +78,7 @@ struct Exporter {
 
 void exportUploads(int port, const Exporter& who, Acknowledged& done) {
     httplib::Client client("127.0.0.1", port);
-    const auto jpegs = TestMedia::jpegs(8, 160, 90);
+    const auto jpegs = TestMedia::jpegs(8);
     const std::string wav = TestMedia::wav(0.3);
     for (int i = 0;; ++i) {
         std::map<std::string, std::string> call = {{"name", who.name}, {"password", "kode"}};

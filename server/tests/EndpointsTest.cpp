@@ -136,6 +136,44 @@ TEST(ShippedServer, NeitherListsNorTakesTheOptionsMeantForTests) {
     std::filesystem::remove(out);
 }
 
+TEST(ShippedServer, ListsTheTutorialFilmsWithoutAContentOption) {
+    // Built and run from the build tree: the repository's films.
+    std::ifstream manifestFile(std::string(VIDORA_SERVER_CONTENT) + "/manifest.json");
+    const std::size_t repositoryFilms = json::parse(manifestFile)["films"].size();
+    {
+        ServerProcess shipped(ServerProcess::Program{VIDORA_SHIPPED_SERVER_BINARY}, {});
+        json reply = shipped.action({{"action", "filmbrowser"}});
+        EXPECT_EQ(reply["list"].size(), repositoryFilms) << reply.dump() << shipped.operatorLog();
+    }
+
+    // Installed under a prefix: the films installed beside it, not those of the source tree.
+    namespace fs = std::filesystem;
+    for (const char* contentUnderPrefix : {"share/vidora-server/content", "share/vidora-server"}) {
+        SCOPED_TRACE(contentUnderPrefix);
+        fs::path prefix = fs::temp_directory_path() / ("vidora-prefix-" + std::to_string(getpid()));
+        fs::path content = prefix / contentUnderPrefix;
+        fs::create_directories(prefix / "bin");
+        fs::create_directories(content / "films");
+        fs::create_directories(content / "thumbs");
+        fs::copy_file(VIDORA_SHIPPED_SERVER_BINARY, prefix / "bin" / "vidora-server");
+        std::ofstream(content / "films" / "bold.mp4") << "film";
+        std::ofstream(content / "thumbs" / "bold.jpg") << "thumb";
+        std::ofstream(content / "manifest.json")
+            << R"({"films":[{"ID":7,"category":"inspiration_category_1","title":"Installeret film","text":"",)"
+               R"("thumb":"thumbs/bold.jpg","nativeURL":"films/bold.mp4","nonNativeURL":"films/bold.mp4"}]})";
+        {
+            ServerProcess installed(ServerProcess::Program{(prefix / "bin" / "vidora-server").string()}, {});
+            json list = installed.action({{"action", "filmbrowser"}})["list"];
+            ASSERT_EQ(list.size(), 1u) << list.dump() << installed.operatorLog();
+            EXPECT_EQ(list[0]["title"], "Installeret film");
+            auto thumb = installed.client().Get("/_filmbrowser/thumbs/bold.jpg");
+            ASSERT_TRUE(thumb);
+            EXPECT_EQ(thumb->body, "thumb");
+        }
+        fs::remove_all(prefix);
+    }
+}
+
 TEST_P(CommandLine, HelpBadFlagsAndABusyPort) {
     std::string out = std::filesystem::temp_directory_path() / ("vidora-help-" + std::to_string(getpid()));
     ProcessResult help = ProcessRunner::run({VIDORA_SERVER_BINARY, "--help"}, {}, out, 30);

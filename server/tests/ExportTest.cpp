@@ -59,7 +59,7 @@ OnlineProject exportFrames(ServerProcess& server, const User& user, int frames) 
                  TestMedia::wav(1.0, 1));
     EXPECT_TRUE(sound["success"].get<bool>()) << sound.dump();
     made.sound = sound["snd"]["ID"];
-    auto jpegs = TestMedia::jpegs(frames, 160, 90);
+    auto jpegs = TestMedia::jpegs(frames);
     for (int i = 0; i < frames; ++i) {
         json image = uploadAs(server, user,
                               {{"action", "imagesave"},
@@ -148,7 +148,7 @@ TEST_P(Export, NobodyReachesAnotherUsersWork) {
     OnlineProject annas = exportFrames(server, anna, 2);
     OnlineProject bos = exportFrames(server, bo, 1);
     const std::string annaProject = std::to_string(annas.project), annaScene = std::to_string(annas.scene);
-    const std::string jpeg = TestMedia::jpegs(1, 160, 90)[0];
+    const std::string jpeg = TestMedia::jpegs(1)[0];
 
     struct Case {
         const char* what;
@@ -185,12 +185,30 @@ TEST_P(Export, NobodyReachesAnotherUsersWork) {
     EXPECT_TRUE(save(server, bo, bos.project, timelineOf(bos.images, bos.sound, 12))["success"].get<bool>());
 }
 
+TEST_P(Export, TakesOnlyFramesOfTheSizeItsFormatNames) {
+    ServerProcess server(databaseArgs());
+    User anna = makeUser(server, "Anna");
+    OnlineProject made = exportFrames(server, anna, 1);
+    auto image = [&](const std::string& format, const std::string& body) {
+        return uploadAs(server, anna,
+                        {{"action", "imagesave"},
+                         {"format", format},
+                         {"projectID", std::to_string(made.project)},
+                         {"sceneID", std::to_string(made.scene)}},
+                        body);
+    };
+    EXPECT_FALSE(image("ipad", TestMedia::jpegs(1, 2048, 2048)[0])["success"]) << "larger than its format";
+    EXPECT_FALSE(image("ipad", TestMedia::jpegs(1, 512, 288)[0])["success"]) << "smaller than its format";
+    EXPECT_FALSE(image("desktop", TestMedia::jpegs(1)[0])["success"]) << "a format of unknown size";
+    EXPECT_TRUE(image("ipad", TestMedia::jpegs(1)[0])["success"]);
+}
+
 TEST_P(Export, RefusesBadIdsBodiesAndTimelines) {
     ServerProcess server(databaseArgs({"--max-frame-bytes", "100000"}));
     User anna = makeUser(server, "Anna");
     OnlineProject made = exportFrames(server, anna, 1);
     const std::string project = std::to_string(made.project), scene = std::to_string(made.scene);
-    const std::string jpeg = TestMedia::jpegs(1, 160, 90)[0];
+    const std::string jpeg = TestMedia::jpegs(1)[0];
     auto image = [&](const std::string& projectId, const std::string& sceneId, const std::string& body) {
         return uploadAs(server, anna,
                         {{"action", "imagesave"}, {"projectID", projectId}, {"sceneID", sceneId}}, body);

@@ -83,6 +83,28 @@ TEST(InputRules, TextIsWellFormedUtf8WithoutNul) {
     EXPECT_FALSE(InputRules::isPlainText("a\nb", 10)) << "plain text is one line";
 }
 
+TEST(MediaCheck, ReadsTheSizeFromTheJpegFrameHeader) {
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{64, 36}, Case{1024, 576}, Case{576, 1024}, Case{2048, 2048}}) {
+        std::string jpeg = TestMedia::jpegs(1, c.width, c.height).front();
+        EXPECT_EQ(MediaCheck::jpegSize(jpeg), (PictureSize{c.width, c.height})) << c.width << "x" << c.height;
+        EXPECT_EQ(MediaCheck::frameSizeProblem(jpeg, {1024, 576}).empty(), c.width == 1024 && c.height == 576)
+            << c.width << "x" << c.height;
+    }
+    const std::string jpeg = TestMedia::jpegs(1, 64, 36).front();
+    std::string lyingLength = jpeg;
+    lyingLength[4] = '\x7f'; // the first segment claims to run past the end
+    const std::string headerless[] = {
+        "", jpeg.substr(0, 2), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4),
+        lyingLength, TestMedia::wav(0.1)};
+    for (const std::string& body : headerless) {
+        EXPECT_FALSE(MediaCheck::jpegSize(body)) << body.size() << " bytes";
+        EXPECT_FALSE(MediaCheck::frameSizeProblem(body, {1024, 576}).empty());
+    }
+}
+
 TEST(MediaCheck, RecognisesJpegAndWav) {
     std::string jpeg = TestMedia::jpegs(1, 64, 36).front();
     EXPECT_TRUE(MediaCheck::isJpeg(jpeg));

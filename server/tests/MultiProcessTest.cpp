@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -79,7 +80,7 @@ TEST_P(MultiProcess, ARenderStartedOnOneIsServedByTheOther) {
     json sound =
         two.upload({{"name", "app"}, {"action", "apptmp_sound"}, {"folder", folder}}, TestMedia::wav(0.5));
     ASSERT_TRUE(sound["success"].get<bool>()) << sound.dump();
-    auto jpegs = TestMedia::jpegs(6, 320, 180);
+    auto jpegs = TestMedia::jpegs(6);
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(frame(i % 2 ? one : two, folder, i + 1, jpegs[i])["success"].get<bool>());
     json render =
@@ -97,7 +98,7 @@ TEST_P(MultiProcess, ARenderStartedOnOneIsServedByTheOther) {
 }
 
 TEST_P(MultiProcess, TheFolderBudgetCountsTheUploadsOfBothProcesses) {
-    auto jpegs = TestMedia::jpegs(4, 320, 180);
+    auto jpegs = TestMedia::jpegs(4);
     std::size_t budget = jpegs[0].size() + jpegs[1].size() + jpegs[2].size() + 10;
     std::vector<std::string> limit = {"--max-render-bytes", std::to_string(budget)};
     ServerProcess one(databaseArgs(limit));
@@ -114,7 +115,7 @@ TEST_P(MultiProcess, TheExpirySweepRunsOnceForBoth) {
     ServerProcess one(databaseArgs());
     ServerProcess two(besides(one));
     std::string folder = newFolder(one);
-    ASSERT_TRUE(frame(two, folder, 1, TestMedia::jpegs(1, 320, 180)[0])["success"].get<bool>());
+    ASSERT_TRUE(frame(two, folder, 1, TestMedia::jpegs(1)[0])["success"].get<bool>());
     one.advanceClock(25 * 3600); // both processes read this clock
     newFolder(one);
     EXPECT_FALSE(std::filesystem::exists(one.dataDir() + "/render/" + folder)) << "swept by the first";
@@ -133,12 +134,17 @@ TEST_P(MultiProcess, TheExpirySweepRunsOnceForBoth) {
 }
 
 TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
-    std::string out;
-    if (!PostgresRig::adminUrl() || !PostgresRig::script("start", "", out))
-        GTEST_SKIP() << PostgresRig::kMissing;
-    std::string dir = out.substr(0, out.find('\n'));
-    std::string url = out.substr(out.find('\n') + 1);
-    url = url.substr(0, url.find('\n'));
+    std::string out, dir, url;
+    if (!PostgresRig::adminUrl() || !std::getenv("VIDORA_PG_RIG")) GTEST_SKIP() << PostgresRig::kMissing;
+    ASSERT_TRUE(PostgresRig::start("", dir, url, out)) << out;
+    struct Cluster { // stopped and removed also when an assertion ends the test early
+        std::string dir;
+        ~Cluster() {
+            std::string ignored;
+            PostgresRig::script("stop", dir, ignored);
+            std::filesystem::remove_all(dir);
+        }
+    } cluster{dir};
     {
         ServerProcess server({"--database", url});
         ASSERT_TRUE(server
@@ -156,8 +162,6 @@ TEST(PostgresOutage, RequestsFailWhileTheDatabaseIsDownAndWorkOnceItIsBack) {
         json back = login(server, "Bo", "kode");
         EXPECT_TRUE(back["success"].get<bool>()) << back.dump() << server.operatorLog();
     }
-    PostgresRig::script("stop", dir, out);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DatabaseChoice, AnUnreachableOrBadDatabaseStopsTheStartWithoutShowingThePassword) {

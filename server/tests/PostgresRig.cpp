@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -69,4 +70,18 @@ bool PostgresRig::script(const std::string& command, const std::string& dir, std
     output = TestMedia::readFile(log);
     std::filesystem::remove(log);
     return result.exitCode == 0;
+}
+
+bool PostgresRig::start(const std::string& dir, std::string& startedDir, std::string& url, std::string& output) {
+    if (!script("start", dir, output)) return false;
+    std::istringstream lines(output);
+    std::string line;
+    url.clear();
+    while (std::getline(lines, line))
+        if (line.rfind("postgresql://", 0) == 0) url = line;
+    // The rig's string names its socket folder, which is the cluster's folder: ...?host=DIR
+    auto host = url.find("?host=");
+    if (host == std::string::npos) return false;
+    startedDir = url.substr(host + 6);
+    return !startedDir.empty();
 }

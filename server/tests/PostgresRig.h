@@ -14,6 +14,9 @@ public:
     static std::string databaseUrl(const std::string& name);
     // Runs the rig script ("start DIR", "stop DIR"); false when it failed.
     static bool script(const std::string& command, const std::string& dir, std::string& output);
+    // Starts a cluster of its own ("start DIR", DIR empty for a fresh one); gives its folder and
+    // connection string, read by what they are, not by where they stand in the output.
+    static bool start(const std::string& dir, std::string& startedDir, std::string& url, std::string& output);
     static constexpr const char* kMissing =
         "no PostgreSQL test cluster (VIDORA_TEST_POSTGRES unset; scripts/test.sh starts one)";
 };

@@ -161,6 +161,51 @@ TEST_P(Render, RenderFoldersAndFilmsExpireAfter24Hours) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_P(Render, AMadeFilmClosesItsFolderToUploadsAndRenders) {
+    ServerProcess server(databaseArgs());
+    std::string folder = renderFilm(server, 6, 6, 0.5);
+    const std::string film = server.dataDir() + "/render/" + folder + "/film.mp4";
+    const std::string before = TestMedia::readFile(film);
+    const std::string other = TestMedia::jpegs(1, 1024, 576)[0];
+    struct Case {
+        const char* what;
+        json reply;
+    };
+    const Case cases[] = {
+        {"a frame replaced", uploadFrame(server, folder, "1", other)},
+        {"a frame added", uploadFrame(server, folder, "7", other)},
+        {"the sound replaced",
+         server.upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}},
+                       TestMedia::wav(1.0))},
+        {"a second render", renderAction(server, {{"action", "apptmp_render"}, {"folder", folder}, {"fps", "1"}})},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.reply["success"].get<bool>()) << c.what;
+        EXPECT_NE(c.reply.value("error", "").find("finished"), std::string::npos) << c.reply.dump();
+    }
+    EXPECT_EQ(TestMedia::readFile(film), before) << "the film behind the shared link stays";
+    EXPECT_FALSE(std::filesystem::exists(server.dataDir() + "/render/" + folder + "/frames/7.jpg"));
+    auto served = server.client().Get(("/render/" + folder + "/film.mp4").c_str());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, before);
+}
+
+TEST_P(Render, TakesOnlyFramesOfTheFilmsSize) {
+    ServerProcess server(databaseArgs());
+    std::string folder = newFolder(server);
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{2048, 2048}, Case{576, 1024}, Case{512, 288}, Case{1024, 578}}) {
+        json reply = uploadFrame(server, folder, "1", TestMedia::jpegs(1, c.width, c.height)[0]);
+        EXPECT_FALSE(reply["success"].get<bool>()) << c.width << "x" << c.height;
+        EXPECT_NE(reply.value("error", "").find("1024 x 576"), std::string::npos) << reply.dump();
+    }
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(server.dataDir() + "/render/" + folder + "/frames/1.jpg", ec));
+    EXPECT_TRUE(uploadFrame(server, folder, "1", TestMedia::jpegs(1)[0])["success"].get<bool>());
+}
+
 TEST_P(Render, RefusesBadFoldersNumbersAndBodies) {
     ServerProcess server(databaseArgs({"--max-frame-bytes", "200000", "--max-wav-bytes", "300000"}));
     std::string folder = newFolder(server);

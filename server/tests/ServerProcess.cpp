@@ -34,10 +34,19 @@ ServerProcess::ServerProcess(std::vector<std::string> extraArgs) : extraArgs_(st
     launch();
 }
 
+ServerProcess::ServerProcess(Program program, std::vector<std::string> extraArgs)
+    : extraArgs_(std::move(extraArgs)), program_(std::move(program.path)) {
+    workDir_ = makeWorkDir();
+    dataDir_ = workDir_ + "/data";
+    launch();
+}
+
 void ServerProcess::launch() {
-    std::vector<std::string> args = {
-        VIDORA_SERVER_BINARY,  "--port",  "0", "--data", dataDir_, "--content", VIDORA_SERVER_CONTENT,
-        "--clock-offset-file", clockFile_};
+    std::vector<std::string> args =
+        program_.empty() ? std::vector<std::string>{VIDORA_SERVER_BINARY, "--port", "0", "--data", dataDir_,
+                                                    "--content", VIDORA_SERVER_CONTENT, "--clock-offset-file",
+                                                    clockFile_}
+                         : std::vector<std::string>{program_, "--port", "0", "--data", dataDir_};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     std::vector<char*> argv;
     for (auto& arg : args)

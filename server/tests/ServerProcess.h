@@ -14,6 +14,12 @@
 class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    // The given program (the shipped build, or a copy of it elsewhere) with only --port and
+    // --data besides `extraArgs`: no content folder and no test options.
+    struct Program {
+        std::string path;
+    };
+    ServerProcess(Program program, std::vector<std::string> extraArgs);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -49,6 +55,7 @@ private:
     void launch();
     void terminate();
     std::vector<std::string> extraArgs_;
+    std::string program_; // empty: the tests' build with the repository's content
     int launches_ = 0;
     std::string workDir_;
     std::string dataDir_;

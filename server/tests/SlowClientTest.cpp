@@ -134,7 +134,7 @@ TEST(SlowClients, RequestsSentInOneGoOnOneConnectionAreAnsweredInOrder) {
     ServerProcess server;
     json folder = server.action({{"action", "apptmp_project"}, {"name", "apprender"}});
     ASSERT_TRUE(folder.value("success", false));
-    std::string frame = TestMedia::jpegs(1, 64, 36)[0];
+    std::string frame = TestMedia::jpegs(1)[0];
     std::string upload = "POST /scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=" +
                          folder["folder"].get<std::string>() +
                          " HTTP/1.1\r\nHost: t\r\nContent-Type: application/octet-stream\r\nContent-Length: " +

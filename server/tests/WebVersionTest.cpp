@@ -49,7 +49,7 @@ Film exportFilm(ServerProcess& server, const Account& account, const std::string
     film.sound = server.upload({{"action", "soundsave"}, {"name", account.name}, {"password", account.password},
                                 {"catID", "4"}, {"title", "app animation rec"}},
                                TestMedia::wav(1.0))["snd"]["ID"];
-    for (const std::string& jpeg : TestMedia::jpegs(frames, 160, 90))
+    for (const std::string& jpeg : TestMedia::jpegs(frames))
         film.images.push_back(server.upload({{"action", "imagesave"}, {"name", account.name},
                                              {"password", account.password}, {"format", "ipad"},
                                              {"projectID", std::to_string(film.project)},
