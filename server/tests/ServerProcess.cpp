@@ -140,6 +140,22 @@ std::vector<pid_t> ServerProcess::children() const {
     return found;
 }
 
+int ServerProcess::stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) return -1;
+    pollfd entry{pidfd, POLLIN, 0};
+    bool ended = poll(&entry, 1, 60000) > 0;
+    close(pidfd);
+    if (!ended) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    client_.reset();
+    return status;
+}
+
 void ServerProcess::terminate() {
     client_.reset();
     if (pid_ > 0) {

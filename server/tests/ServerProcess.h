@@ -40,6 +40,9 @@ public:
     void advanceClock(long long seconds);
     // Stops the server and starts it again on the same data folder (a new port, a new client).
     void restart();
+    // Stops the server as a service manager does (SIGTERM) and gives its exit status as
+    // waitpid reports it; -1 when it did not end within the bound.
+    int stop();
     // Kills the server and the programs it runs with SIGKILL, as a power cut would, and reaps
     // it; restart() starts it again.
     void crash();
