@@ -70,6 +70,11 @@ count="$(echo "$films" | python3 -c 'import json,sys; print(len(json.load(sys.st
 echo "install test: the installed server lists $count films"
 status="$(curl -s -o /dev/null -w '%{http_code}' "$base/download.php?lang=da&folder=00000000000000000000000000000000&title=x")"
 [ "$status" = 404 ] || [ "$status" = 200 ] || fail "download page answered $status"
+status="$(curl -s -o /dev/null -w '%{http_code}' "$base/vidora/login")"
+[ "$status" = 200 ] || fail "the web version's login page answered $status"
+status="$(curl -s -o /dev/null -w '%{http_code}' "$base/vidora/tracks/snd188.ogg")"
+[ "$status" = 200 ] || fail "the web version's background track answered $status"
+echo "install test: the web version answers (login page, background track)"
 
 # The installed studio's tour against it.
 mkdir -p "$work/tour" "$work/storage"
