@@ -132,6 +132,13 @@ bool FilesReadWrite::getFileExists(const QString& root, const QString& path) con
     return !file.isEmpty() && QFileInfo::exists(file);
 }
 
+QStringList FilesReadWrite::getFolderEntries(const QString& root, const QString& path, bool folders) const {
+    const QString folder = path.isEmpty() ? rootDirectory(root) : resolve(root, path);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
+    const QDir::Filters kind = folders ? QDir::Dirs : QDir::Files;
+    return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+}
+
 qint64 FilesReadWrite::getFreeDiskSpace(const QString& root) const {
     const QString folder = rootDirectory(root);
     return folder.isEmpty() ? 0 : m_systemInfo.freeDiskSpace(folder);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     int removeTemporaryFiles(const QString& root, const QString& path) const;
     // Whether the file or directory exists.
     bool getFileExists(const QString& root, const QString& path) const;
+    // The names of the folders (or, with folders false, of the files) directly inside the folder
+    // (the root itself for ""), links left out, sorted by name; none when it does not exist.
+    QStringList getFolderEntries(const QString& root, const QString& path, bool folders) const;
     // Free bytes on the volume of the root; 0 for a root key that names no directory.
     qint64 getFreeDiskSpace(const QString& root) const;
 

@@ -98,6 +98,7 @@ void Movra::connectProjectStore() {
         loadCurentProjectOnionImage();
         mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     };
+    events.filmsRecovered = [this] { m_tellFilmsRecovered = true; };
     m_store->setEvents(std::move(events));
 }
 
@@ -290,6 +291,10 @@ void Movra::showPage(Page page) {
 void Movra::runPageSteps() {
     if (aPageOpenClose.isEmpty()) {
         mcWait->wait(false);
+        if (m_tellFilmsRecovered) {
+            m_tellFilmsRecovered = false;
+            mcAlert->alert(QStringLiteral("alert_films_recovered"), nullptr, QStringLiteral("no_cancel"));
+        }
         return;
     }
     const Page step = aPageOpenClose.takeFirst();

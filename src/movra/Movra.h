@@ -306,6 +306,8 @@ private:
     std::unique_ptr<SoundTracks> m_sound;
     bool m_started = false;
     bool m_startupComplete = false;
+    // Films were found again while the list was read: told once the start page is open.
+    bool m_tellFilmsRecovered = false;
     int m_startupCheck = 0;
     int m_logoTap = 0;
     int m_logoFrameCheck = 0;

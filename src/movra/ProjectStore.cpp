@@ -2,17 +2,19 @@
 
 #include "ErrorPicture.h"
 #include "MovraUtilLoad.h"
+#include "ProjectRecovery.h"
 #include "ProjectStoreJson.h"
 #include "ProjectStoreWriter.h"
 #include "TitleFilter.h"
+#include "UnreadableFile.h"
 #include "global/FilesReadWrite.h"
 #include "global/Load.h"
 #include "platform/JpegCodec.h"
 #include "platform/StorageError.h"
 
 #include "platform/Clock.h"
-#include <QDateTime>
-#include <QTimeZone>
+
+#include <algorithm>
 
 namespace {
 int intOf(const QJsonValue& value) {
@@ -39,26 +41,65 @@ ProjectStore::~ProjectStore() {
 void ProjectStore::openProjects() {
     const QString path = m_movra.getFilePathByType(QStringLiteral("projects"));
     std::optional<QByteArray> text;
+    bool read = true;
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
+        read = false;
         m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
+    m_recovered = 0;
     removeTemporaryFiles({});
-    if (!text) return;
-    ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
-    if (!parsed.ok) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, parsed.error);
-        // The films are still in that file: keep it under a name that says so before any save
-        // may replace it.
-        m_unreadable = *text;
-        setAside(*text);
-        return;
+    const std::vector<ProjectRecovery::Folder> folders = projectFolders(true);
+    QJsonArray list;
+    QJsonArray known;
+    if (text) {
+        ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
+        if (parsed.ok) {
+            list = parsed.list;
+        } else {
+            m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, parsed.error);
+            // The films are still in that file: keep it under a name that says so before any save
+            // may replace it, and take what can still be read of it.
+            m_unreadable = *text;
+            setAside(*text);
+            known = ProjectRecovery::salvage(*text);
+        }
     }
-    aProjects = parsed.list;
-    for (qsizetype i = 0; i < aProjects.size(); ++i)
-        removeTemporaryFiles(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(i)));
+    // The folders hold the films; the list is mended to name each of them once.
+    const ProjectRecovery::Result mended =
+        ProjectRecovery::reconcile(list, known, folders, [this](int id) { return getTemplateProject(id); });
+    aProjects = mended.list;
+    // A list that could not be read at all is not replaced on a guess.
+    if (mended.changed && read) saveProjects();
+    if (mended.recovered == 0) return;
+    m_recovered = mended.recovered;
+    m_movra.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
+    announce(m_events.filmsRecovered);
+}
+
+std::vector<ProjectRecovery::Folder> ProjectStore::projectFolders(bool withContent) {
+    std::vector<ProjectRecovery::Folder> folders;
+    for (const QString& name : m_files.getFolderEntries(FilesReadWrite::APP_STORAGE, {}, true)) {
+        ProjectRecovery::Folder folder;
+        folder.id = ProjectRecovery::numberInName(name, QStringLiteral("project"), {});
+        if (folder.id == 0) continue;
+        if (withContent) {
+            removeTemporaryFiles(name + "/");
+            const QStringList files = m_files.getFolderEntries(FilesReadWrite::APP_STORAGE, name, false);
+            folder.holdsFiles = !files.isEmpty();
+            for (const QString& file : files) {
+                const int imageId =
+                    ProjectRecovery::numberInName(file, QStringLiteral("img"), QStringLiteral(".jpg"));
+                if (imageId && files.contains("thmb" + QString::number(imageId) + ".jpg"))
+                    folder.frames.push_back(imageId);
+            }
+            std::sort(folder.frames.begin(), folder.frames.end());
+        }
+        folders.push_back(std::move(folder));
+    }
+    return folders;
 }
 
 void ProjectStore::removeTemporaryFiles(const QString& folder) {
@@ -72,19 +113,19 @@ void ProjectStore::removeTemporaryFiles(const QString& folder) {
 }
 
 bool ProjectStore::setAside(const QByteArray& text) {
-    const QString stamp =
-        QDateTime::fromMSecsSinceEpoch(m_movra.platform().clock->epochMs(), QTimeZone::utc())
-            .toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = "projects-unreadable-" + stamp + ".json";
-    for (int n = 2; m_files.getFileExists(FilesReadWrite::APP_STORAGE, name); ++n) {
-        if (n > MAX_ASIDE_NAMES) {
-            m_movra.reportError(QStringLiteral("Movra::openProjects"),
-                                QStringLiteral("no free name to keep projects.json"));
-            return false;
-        }
-        name = "projects-unreadable-" + stamp + "-" + QString::number(n) + ".json";
+    QString name;
+    try {
+        name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_movra.platform().clock->epochMs(),
+                                    text);
+    } catch (const StorageError& e) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects set aside"), QString::fromUtf8(e.what()));
+        return false;
     }
-    if (!writeFile(name, text, QStringLiteral("Movra::openProjects set aside"))) return false;
+    if (name.isEmpty()) {
+        m_movra.reportError(QStringLiteral("Movra::openProjects"),
+                            QStringLiteral("no free name to keep projects.json"));
+        return false;
+    }
     m_unreadable.reset();
     m_setAsideFile = name;
     m_movra.debugLine({"projects.json kept as", name});
@@ -146,14 +187,16 @@ QJsonObject ProjectStore::getTemplateProject(int id) const {
 }
 
 int ProjectStore::createNewProject(const QString& title, int fps) {
-    const int id = ProjectStoreJson::nextProjectId(aProjects);
+    // Past every listed id and every folder: a folder the list lost still holds a film.
+    std::vector<int> folderIds;
+    for (const ProjectRecovery::Folder& folder : projectFolders(false))
+        folderIds.push_back(folder.id);
+    const int id = ProjectRecovery::nextProjectId(aProjects, folderIds);
     QJsonObject record = getTemplateProject(id);
     const QString typed = cleanTitle(title);
     if (!typed.isEmpty()) record["title"] = typed;
     record["fps"] = fps;
     aProjects.append(record);
-    // A folder of this id is what a deletion cut short left behind: the new film starts empty.
-    removeFolder(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(aProjects.size()) - 1));
     saveProjects();
     return id;
 }
@@ -215,7 +258,8 @@ void ProjectStore::removeFolder(const QString& folder) {
     try {
         m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder);
     } catch (const StorageError& e) {
-        // No longer listed; a new film of the same id removes it first.
+        // No longer listed; its id is not handed out while the folder is there, and the next
+        // start lists what is left of it again.
         m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
     }
 }

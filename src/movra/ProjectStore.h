@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Movra.h"
+#include "ProjectRecovery.h"
+#include "UnreadableFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -35,6 +37,9 @@ struct ProjectStoreEvents {
     std::function<void()> setUpLoadsDone;
     // A captured frame, already shown, could not be stored and has left the timeline.
     std::function<void(int imageId)> frameLost;
+    // Reading the list found films in folders it did not name (or could not read) and listed
+    // them again.
+    std::function<void()> filmsRecovered;
 };
 
 // The project list and the project folders behind the controller's project operations: reading
@@ -43,7 +48,7 @@ struct ProjectStoreEvents {
 class ProjectStore {
 public:
     // Undecodable lists kept within one second before the store gives up keeping more.
-    static constexpr int MAX_ASIDE_NAMES = 9;
+    static constexpr int MAX_ASIDE_NAMES = UnreadableFile::MAX_NAMES;
 
     ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
     ~ProjectStore();
@@ -96,6 +101,8 @@ public:
 
     // The file that an undecodable projects.json was set aside as, "" when none was.
     QString setAsideFile() const { return m_setAsideFile; }
+    // The films that reading the list found in folders it did not name.
+    int recoveredFilms() const { return m_recovered; }
     // Waits for the captures on their way to storage and takes in their results.
     void settle();
     // Whether a captured frame of the current project is still on its way to storage: shown,
@@ -122,6 +129,9 @@ private:
     // Writes bytes into application storage; false, with the failure reported, when it fails.
     bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
     bool setAside(const QByteArray& text);
+    // The project folders in storage; withContent also clears what crashes left in them and
+    // lists their frames.
+    std::vector<ProjectRecovery::Folder> projectFolders(bool withContent);
     void removeTemporaryFiles(const QString& folder);
     // The list as it may be stored: the frames still being written are left out.
     QJsonArray listForStorage() const;
@@ -141,6 +151,7 @@ private:
     // next save may replace the file.
     std::optional<QByteArray> m_unreadable;
     QString m_setAsideFile;
+    int m_recovered = 0;
     std::unique_ptr<ProjectStoreWriter> m_writer;
     bool m_closing = false;
 };

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "UnreadableFile.h"
+
 #include "global/FilesReadWrite.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
@@ -19,6 +21,8 @@ void Settings::setDefaultSettings() {
 }
 
 void Settings::saveSettings() {
+    // An unreadable file holds the login it had: it is kept before anything replaces it.
+    if (m_unreadable && !setAside()) return;
     m_files.writeTextFile(FilesReadWrite::APP_STORAGE, SETTINGS_FILE,
                           QString::fromUtf8(QJsonDocument(oSettings).toJson(QJsonDocument::Compact)));
 }
@@ -36,6 +40,7 @@ void Settings::loadSettings() {
         const QString message = error.error != QJsonParseError::NoError ? error.errorString()
                                                                          : QStringLiteral("not a JSON object");
         if (m_report) m_report(QStringLiteral("Settings::loadSettings settings.json"), message);
+        m_unreadable = m_files.readBinFile(FilesReadWrite::APP_STORAGE, SETTINGS_FILE).value_or(text.toUtf8());
         setDefaultSettings();
         saveSettings();
         return;
@@ -48,6 +53,18 @@ void Settings::loadSettings() {
         oSettings.remove("password");
         saveSettings();
     }
+}
+
+bool Settings::setAside() {
+    const QString name =
+        UnreadableFile::keep(m_files, QStringLiteral("settings"), m_clock.epochMs(), *m_unreadable);
+    if (name.isEmpty()) {
+        if (m_report) m_report(QStringLiteral("Settings::saveSettings"), QStringLiteral("no free name to keep settings.json"));
+        return false;
+    }
+    m_unreadable.reset();
+    m_setAsideFile = name;
+    return true;
 }
 
 QString Settings::getLanguage() const { return oSettings.value("language").toString(QStringLiteral("da")); }

@@ -3,7 +3,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <QByteArray>
+
 #include <functional>
+#include <optional>
 
 class Clock;
 class CredentialStore;
@@ -36,11 +39,19 @@ public:
     // Seconds since 1970, rounded to the nearest second.
     qint64 nowSeconds() const;
 
+    // The file that an undecodable settings.json was kept as, "" when none was.
+    QString setAsideFile() const { return m_setAsideFile; }
+
     QJsonObject oSettings;
 
 private:
+    // Keeps the unreadable file under a name of its own; false when no name was free.
+    bool setAside();
+
     FilesReadWrite& m_files;
     CredentialStore& m_credentials;
     Clock& m_clock;
     ErrorReport m_report;
+    std::optional<QByteArray> m_unreadable;
+    QString m_setAsideFile;
 };

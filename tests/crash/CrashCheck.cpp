@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -150,8 +151,15 @@ struct Checker {
         devices.frames(60, true);
         if (!movra->startupComplete()) return problem("the studio did not finish starting");
         const int tiles = movra->mcIntro->tiles().size();
-        if (movra->getProjects().size() != list.size() || (list.size() > 0 && tiles == 0))
-            return problem(QStringLiteral("the start page shows %1 tiles for %2 films").arg(tiles).arg(list.size()));
+        // A folder that a deletion cut short left behind is listed again: the films grow, never shrink.
+        std::set<int> shown;
+        for (const QJsonValue& value : movra->getProjects())
+            shown.insert(value.toObject().value("id").toInt());
+        for (const QJsonValue& value : list)
+            if (!shown.count(value.toObject().value("id").toInt()))
+                return problem(QStringLiteral("the studio no longer lists film %1").arg(value.toObject().value("id").toInt()));
+        if (!shown.empty() && tiles == 0)
+            return problem(QStringLiteral("the start page shows no tiles for %1 films").arg(shown.size()));
         result.appStarted = true;
     }
 };

@@ -77,6 +77,27 @@ TEST_F(SettingsTest, MissingEmptyOrBrokenFilesGiveTheDefaultsWritten) {
     }
 }
 
+TEST_F(SettingsTest, AnUnreadableFileIsKeptBeforeTheDefaultsReplaceIt) {
+    const QByteArray defaults = R"({"email":"","id":0,"language":"da","login_exipres_date":0,"name":""})";
+    const QByteArray cases[] = {R"({"language":"da","id":42,"name":"Ida","email":"ida@example.org","login_exi)",
+                                "[1,2]", QByteArray("\xFF\xFE\0{\"id\":7}", 10)};
+    QStringList kept;
+    for (const QByteArray& content : cases) {
+        SCOPED_TRACE(content.toStdString());
+        writeFile(content);
+        auto settings = make(store);
+        settings->loadSettings(); // all in the same second
+        EXPECT_EQ(fileBytes(), defaults);
+        const QString aside = settings->setAsideFile();
+        ASSERT_TRUE(aside.startsWith("settings-unreadable-")) << aside.toStdString();
+        QFile copy(dir + "/" + aside);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), content);
+        EXPECT_FALSE(kept.contains(aside));
+        kept << aside;
+    }
+}
+
 TEST_F(SettingsTest, LoginLastsThreeHoursToTheSecond) {
     auto settings = make(store);
     settings->loadSettings();
