@@ -9,7 +9,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/data" "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
-env -u VIDORA_SERVER HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/home/.config" \
+env -u VIDORA_SERVER HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" \
   XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
   "$tour" --server http://127.0.0.1:9 "$work/out" >"$work/tour.log" 2>&1 ||
