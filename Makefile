@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: run test test-asan build bench tour package install-test clean
+.PHONY: run test test-asan test-tsan build bench tour package install-test clean
 
 run:
 	./scripts/run.sh
@@ -10,6 +10,10 @@ test:
 # The whole suite once more under the address and undefined-behaviour sanitizers (CI runs both).
 test-asan:
 	VIDORA_PRESET=asan ./scripts/test.sh
+
+# The tests that run threads (the studio's storage worker, the server) under the thread sanitizer.
+test-tsan:
+	VIDORA_PRESET=tsan VIDORA_TARGETS="tests_movra vidora_server_tests" ./scripts/test.sh -L 'threads|server'
 
 build:
 	./scripts/build.sh

@@ -4,7 +4,7 @@
 // stored list names the frame. Both next to two bare TurboJPEG encodes of the same pictures.
 // Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/FilesReadWrite.h"

@@ -5,7 +5,7 @@
 //
 // At the end it prints the medians and the ratio of sox's time to ours.
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
 #include "global/FilesReadWrite.h"
 #include "global/Wave.h"

@@ -3,7 +3,7 @@
 // (display frames, wall time with the frames ticked back to back, and peak memory).
 
 #include "BenchMeasure.h"
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "movra/Movra.h"

@@ -4,7 +4,7 @@
 // Run: bench_record (the two device benchmarks take the default microphone: the machine's, or
 // under the audio rig of scripts/audio-rig.sh its remapped "micfeed" monitor)
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/MicrophoneRecord.h"

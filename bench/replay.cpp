@@ -5,7 +5,7 @@
 // whose frame had not arrived, and the largest gap between two ticks.
 // Run: bench_replay (one replay takes 90 s; --benchmark_repetitions=N for more)
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"

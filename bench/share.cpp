@@ -5,7 +5,7 @@
 // app's resident memory above the studio at rest during the uploads, and requests per second.
 // Run: bench_share --benchmark_repetitions=3
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"

@@ -4,7 +4,7 @@
 // 108, 1 080 (90 s at 12 frames per second) and 10 800 thumbnails. "visited" is the number of
 // thumbnails a step places or hides.
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
 #include "UiModule.h"
 #include "movra/Movra.h"

@@ -8,7 +8,7 @@
 //   film has played to load the decoder libraries.
 // Run: bench_video (each playback iteration plays 5 s)
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "movra/Movra.h"

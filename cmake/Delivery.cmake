@@ -40,6 +40,8 @@ endfunction()
 
 if(VIDORA_BUILD_APP)
   install(TARGETS vidora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT studio)
+  # The screenshot tour, for checking an installation headless; off PATH, so without a manual page.
+  install(TARGETS vidora-tour RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vidora COMPONENT studio)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vidora/assets
           COMPONENT studio)
 

@@ -79,7 +79,7 @@ echo "install test: the web version answers (login page, background track)"
 # The installed studio's tour against it.
 mkdir -p "$work/tour" "$work/storage"
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
-  timeout 240 vidora --tour "$work/tour" --storage "$work/storage" --server "$base" >"$work/tour.log" 2>&1 ||
+  timeout 240 /usr/libexec/vidora/vidora-tour "$work/tour" --storage "$work/storage" --server "$base" >"$work/tour.log" 2>&1 ||
   { tail -20 "$work/tour.log"; fail "the installed studio's tour"; }
 pages="$(ls "$work/tour"/*.png 2>/dev/null | wc -l)"
 [ "$pages" -gt 5 ] || fail "the tour wrote $pages pages"

@@ -27,6 +27,6 @@ else
   echo "run: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)."
   echo "run: running the headless screenshot tour instead; pictures go to $out"
   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-    "$VIDORA_BUILD_DIR/vidora" --tour "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern
+    "$VIDORA_BUILD_DIR/vidora-tour" "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern
   echo "run: tour written:"; ls -1 "$out"
 fi

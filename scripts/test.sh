@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 . scripts/env.sh
 . scripts/audio-rig.sh
 . scripts/pg-rig.sh
+# Under the thread sanitizer: the suppressions of third-party races, each with its reason.
+if [ "${VIDORA_PRESET:-}" = tsan ]; then
+  export TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+fi
 start_audio_rig
 trap 'stop_pg_rig; stop_audio_rig' EXIT
 start_pg_rig

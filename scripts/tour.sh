@@ -23,5 +23,5 @@ if [ -x "$VIDORA_BUILD_DIR/server/vidora-server" ]; then
   [ -n "$address" ] && server=(--server "$address")
 fi
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-  "$VIDORA_BUILD_DIR/vidora" --tour "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern "${server[@]}"
+  "$VIDORA_BUILD_DIR/vidora-tour" "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern "${server[@]}"
 ls -1 "$out"

@@ -249,11 +249,12 @@ TEST(RenderQueue, RunsAtMostItsWorkersAndRefusesBeyondTheQueue) {
 }
 
 TEST(RenderQueue, StartsNowOnlyOnAnIdleWorkerWithNothingWaiting) {
-    RenderQueue queue(2, 4);
     std::mutex mutex;
     std::condition_variable changed;
     bool release = false;
     int running = 0;
+    // Made after what its jobs use, so that it ends (and its waiting job runs) before they go.
+    RenderQueue queue(2, 4);
     auto job = [&] {
         std::unique_lock lock(mutex);
         ++running;

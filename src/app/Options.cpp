@@ -30,7 +30,6 @@ const std::vector<OptionRow>& rows() {
         {"--native-video", "on|off",
          "play films on the native video surface beneath the page (default off: films play inside the page)",
          [](Options& o) { return &o.nativeVideo; }},
-        {"--tour", "DIR", "run headless and write a PNG of every page into DIR", [](Options& o) { return &o.tour; }},
         {"--report-startup", "",
          "once the start page is first drawn, print \"startup ms=M display_frames=N\" (ms since the process "
          "started, display frames since the first) and quit",

@@ -10,7 +10,6 @@ struct Options {
     QString moreInfo;           // --more-info URL, else VIDORA_MORE_INFO
     QString camera;             // --camera NAME|INDEX|testpattern
     QString assets;             // --assets DIR, else the assets/ shipped with the build
-    QString tour;               // --tour DIR: headless screenshot tour
     QString nativeVideo;        // --native-video on|off: the native video surface, else the default (off)
     bool reportStartup = false; // --report-startup: print the start-up time and quit
     bool help = false;

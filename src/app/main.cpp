@@ -1,7 +1,6 @@
 #include "Options.h"
 #include "StartupReport.h"
 #include "StudioHost.h"
-#include "Tour.h"
 #include "platform/Browser.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
@@ -100,7 +99,7 @@ int runStudio(int argc, char** argv) {
     platform.sound = &sound;
     // Films play inside the page unless the native surface is asked for: this desktop draws
     // both the same way, and inside the page the film keeps its frame and stacking.
-    VideoServiceQt video(/*withSound=*/options.tour.isEmpty()); // the tour is silent
+    VideoServiceQt video(/*withSound=*/true);
     video.setNativeSurfaceAvailable(options.nativeVideo == "on");
     platform.video = &video;
     MicrophoneQt microphone;
@@ -110,9 +109,6 @@ int runStudio(int argc, char** argv) {
     platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
-
-    if (!options.tour.isEmpty())
-        return runTour(platform, QFileInfo(options.tour).absoluteFilePath(), options.camera);
 
     TimerFrameClock frameClock;
     SystemClock clock;

@@ -1,6 +1,6 @@
 #include "CrashRig.h"
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
 #include "global/Wave.h"
 #include "movra/Movra.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HeadlessDevices.h"
+#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
 #include "core/TestApp.h"
 
