@@ -15,3 +15,6 @@ for b in "$VIDORA_BUILD_DIR"/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+# The web version in Debian's chromium against the real server, on loopback.
+echo "== web version"
+node bench/web/webVersion.bench.mjs "$VIDORA_BUILD_DIR/server/vidora-server-testing"

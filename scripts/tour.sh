@@ -24,4 +24,13 @@ if [ -x "$VIDORA_BUILD_DIR/server/vidora-server" ]; then
 fi
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
   "$VIDORA_BUILD_DIR/vidora-tour" "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern "${server[@]}"
+# The web version's pages (login, the lists, a film playing and edited, its MP4, the film page),
+# taken by headless chromium against a server of their own.
+testing_server="$VIDORA_BUILD_DIR/server/vidora-server-testing"
+if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/puppeteer-core ]; then
+  node server/tests/browser/webVersion.test.mjs "$testing_server" "$out" >"$(pwd)/build/tour-web.log" 2>&1 ||
+    { cat "$(pwd)/build/tour-web.log"; exit 1; }
+else
+  echo "tour: no web pages (the server, node or puppeteer-core is missing; scripts/setup.sh installs them)"
+fi
 ls -1 "$out"

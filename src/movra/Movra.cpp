@@ -21,6 +21,7 @@
 #include "MovraUtilWait.h"
 #include "ProjectStore.h"
 #include "SoundTracks.h"
+#include "WebVersionAddress.h"
 #include "global/DebugExtended.h"
 #include "global/FilesReadWrite.h"
 #include "platform/Clip.h"
@@ -54,7 +55,8 @@ void Movra::setPlatform(const Platform& platform) {
     SERVER_SCRIPT_PATH = platform.serverBase + "/scripts/data.php";
     SERVER_DOWNLOAD_PATH = platform.serverBase + "/download.php";
     SERVER_FILMBROWSER_PATH = platform.serverBase + "/_filmbrowser/";
-    MORE_INFO_LINK = platform.moreInfoLink;
+    MORE_INFO_LINK =
+        platform.moreInfoLink.isEmpty() ? WebVersionAddress::filmPage(platform.serverBase) : platform.moreInfoLink;
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg);

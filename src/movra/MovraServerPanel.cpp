@@ -4,6 +4,7 @@
 #include "MovraMenu.h"
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
+#include "WebVersionAddress.h"
 #include "global/ButtonTouch.h"
 #include "global/SendByteArrayToPHP.h"
 #include "global/URLLoad.h"
@@ -56,7 +57,8 @@ void MovraServerPanel::closePanel() {
 }
 
 void MovraServerPanel::setInfo(const QString& key) {
-    if (tText) tText->setProperty("text", movra->localText.getTekst(key));
+    if (tText)
+        tText->setProperty("text", WebVersionAddress::inText(movra->localText.getTekst(key), movra->platform().serverBase));
 }
 
 void MovraServerPanel::setProgress(const QString& key, const QString& suffix) {

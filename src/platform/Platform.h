@@ -46,5 +46,6 @@ struct Platform {
     StorageRoots roots;
     // Settings of the installation.
     QString serverBase = QStringLiteral("http://127.0.0.1:8377");
-    QString moreInfoLink = QStringLiteral("https://www.example.org/vidora/film");
+    // The more-films button's page; none means the film page of the server's web version.
+    QString moreInfoLink;
 };

@@ -11,7 +11,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     startWithServer();
     makeFilm(10, 6, true, true);
     openExportScreen();
-    EXPECT_EQ(text(exporter()->tText), tekst("server_export_info1"));
+    EXPECT_TRUE(text(exporter()->tText).endsWith("Gå ind på " + server->base() + "/vidora på en computer, og find filmen i listen over dine filmprojekter."))
+        << text(exporter()->tText).toStdString();
     EXPECT_EQ(exporter()->progressText(), "");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hesten");
     fill(exporter()->mcTitle, "Min @film");
@@ -39,7 +40,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     for (int n = 1; n <= 10; ++n) expected << tekst("server_export_status_image") + QString(" %1/10").arg(n);
     expected << tekst("server_export_status_done");
     EXPECT_EQ(lines.lines, expected);
-    EXPECT_EQ(text(exporter()->tText), tekst("server_export_info2"));
+    EXPECT_EQ(text(exporter()->tText), "Nu kan du finde filmen på en computer. Gå ind på " + server->base() +
+                                           "/vidora, og find den i listen over dine filmprojekter.");
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));

@@ -275,7 +275,15 @@ TEST_F(InspirationTest, TheWebPageButtonsPauseTheFilmAndOpenTheBrowser) {
     tap(page()->btnMoreInfo);
     ASSERT_TRUE(runUntil([&] { return film()->stat() == "paused"; }));
     ASSERT_EQ(browser.opened().size(), 2u);
-    EXPECT_EQ(browser.opened()[1].toString(), movra()->MORE_INFO_LINK);
+    EXPECT_EQ(browser.opened()[1].toString(), server->base() + "/vidora/film") << "the server's web version";
+}
+
+TEST_F(InspirationTest, TheMoreFilmsButtonOpensTheGivenPage) {
+    platform.moreInfoLink = QStringLiteral("https://kommune.example.net/film-i-skolen");
+    openOnServer();
+    tap(page()->btnMoreInfo);
+    ASSERT_TRUE(runUntil([&] { return browser.opened().size() == 1; }));
+    EXPECT_EQ(browser.opened()[0].toString(), "https://kommune.example.net/film-i-skolen");
 }
 
 TEST_F(InspirationTest, ASwipeOverTheListSelectsNothing) {

@@ -16,6 +16,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using nlohmann::json;
 
@@ -157,6 +159,12 @@ void WebVersion::mount(httplib::Server& http) {
         sendFile(response, *path, WebPages::contentType(*path), "no-cache");
     });
     http.Get("/vidora/film", [this](const Request& request, Response& response) { films(request, response); });
+    // Pages without an icon of their own (the guides of the tutorial films) get the studio's.
+    http.Get("/favicon.ico", [this](const Request&, Response& response) {
+        auto path = pages_.staticFile("logo.svg");
+        if (!path) return missing(response, false, "");
+        sendFile(response, *path, "image/svg+xml", "public, max-age=86400");
+    });
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
@@ -252,17 +260,50 @@ void WebVersion::film(const Session& session, const Request& request, Response& 
     html(response, pages_.page("film_title", body, "film.js", data, true, session.csrfToken));
 }
 
-void WebVersion::films(const Request&, Response& response) {
-    std::string items;
+namespace {
+// A file of the tutorial films' folder as this server serves it; an address of elsewhere or one
+// from this server's root stays as it is.
+std::string filmBrowserAddress(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find("://") != std::string::npos) return path;
+    return "/_filmbrowser/" + path;
+}
+} // namespace
+
+void WebVersion::films(const Request& request, Response& response) {
+    // The films in the order of the catalogue, under their categories in order of first appearance.
+    std::vector<std::pair<std::string, std::string>> groups;
     for (const json& film : services_.catalog.list("")) {
-        items += pages_.render("tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
-                                                  {"text", WebPages::escape(film.value("text", ""))},
-                                                  {"thumb", WebPages::escape(film.value("thumb", ""))},
-                                                  {"video", WebPages::escape(film.value("nonNativeURL", ""))},
-                                                  {"info", WebPages::escape(film.value("infoURL", ""))}});
+        std::string info = film.value("infoURL", "");
+        std::string guide = info.empty() ? ""
+                                         : "<a class=\"button small guide\" href=\"" +
+                                               WebPages::escape(filmBrowserAddress(info)) + "\">" +
+                                               WebPages::escape(pages_.text("films_guide")) + "</a>";
+        std::string item =
+            pages_.render("tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
+                                            {"text", WebPages::escape(film.value("text", ""))},
+                                            {"thumb", WebPages::escape(filmBrowserAddress(film.value("thumb", "")))},
+                                            {"video", WebPages::escape(filmBrowserAddress(film.value("nonNativeURL", "")))},
+                                            {"guide", guide}});
+        std::string category = film.value("category", "");
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == category; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {category, ""});
+        group->second += item;
     }
-    std::string body = pages_.render("films", {{"items", items}});
-    html(response, pages_.page("films_title", body, "", json::object(), false, ""));
+    std::string sections;
+    int n = 0;
+    for (const auto& [category, items] : groups) {
+        auto heading = pages_.texts().find(category);
+        sections += pages_.render(
+            "films-group", {{"n", std::to_string(++n)},
+                            {"heading", heading != pages_.texts().end() && heading->is_string()
+                                            ? WebPages::escape(heading->get<std::string>())
+                                            : ""},
+                            {"items", items}});
+    }
+    auto session = sessions_.current(request);
+    std::string body = pages_.render("films", {{"groups", sections}});
+    html(response, pages_.page("films_title", body, "", json::object(), session.has_value(),
+                               session ? session->csrfToken : ""));
 }
 
 void WebVersion::filmState(const Session& session, const Request& request, Response& response) {

@@ -1,0 +1,110 @@
+// Benchmarks of the web version on loopback, in Debian's chromium against the real server:
+// a film of 1 080 frames (the longest the studio makes) from opening its page to the first frame
+// drawn, the frames shown late over a whole replay at 12 a second and the tab's memory meanwhile;
+// the list page with 100 films: requests per second (wrk) and bytes sent for its first view.
+// Usage: node webVersion.bench.mjs SERVER_BINARY. Bounded: 5 page openings, one replay of
+// 90 seconds, one wrk run of 5 seconds with 2 threads.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch } from '../../server/tests/browser/chromium.mjs';
+import { logIn, until } from '../../server/tests/browser/filmFlow.mjs';
+import { createAccount, exportFilm, makeMedia, startServer } from '../../server/tests/browser/webServer.mjs';
+
+const [binary] = process.argv.slice(2);
+const LONG_FILM_FRAMES = 1080;
+const LISTED_FILMS = 100;
+const OPENINGS = Number(process.env.VIDORA_BENCH_OPENINGS || 5);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const report = (name, value, unit, goal) => console.log(`${name.padEnd(44)} ${String(value).padStart(10)} ${unit.padEnd(6)} (goal ${goal})`);
+
+// The memory of the largest renderer process of the browser (the tab that plays), in MB:
+// resident and proportional (its share of pages it shares with other processes).
+function tabMemoryMb() {
+  let largest = { rss: 0, pss: 0 };
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmdline.includes('--type=renderer') || !cmdline.includes(`vidora-chromium-`)) continue;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const rss = Number(rollup.match(/Rss:\s+(\d+)/)[1]) / 1024;
+      const pss = Number(rollup.match(/Pss:\s+(\d+)/)[1]) / 1024;
+      if (rss > largest.rss) largest = { rss, pss };
+    } catch { /* ended meanwhile */ }
+  }
+  return largest;
+}
+
+const server = await startServer(binary);
+const { browser, close } = await launch();
+try {
+  const child = { name: 'Bench', password: 'bench kode 1080' };
+  child.id = (await createAccount(server.base, child.name, child.password)).ID;
+  const media = makeMedia(server.work, LONG_FILM_FRAMES);
+  const film = await exportFilm(server.base, child, { title: 'Lang film', fps: 12, track: 151, media });
+
+  const page = await browser.newPage();
+  await logIn(page, server.base, child);
+  const firstFrames = [];
+  for (let i = 0; i < OPENINGS; i++) {
+    await page.goto(`${server.base}/vidora/mine/${film.project}`);
+    await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
+    firstFrames.push(await page.evaluate(() => window.vidoraFilm.stats.firstFrameMs));
+    if (process.env.VIDORA_BENCH_DETAIL) console.log(JSON.stringify(await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const res = performance.getEntriesByType('resource').map((r) => [r.name.replace(location.origin, ''), Math.round(r.startTime), Math.round(r.responseEnd)]);
+      return { response: Math.round(nav.responseEnd), dcl: Math.round(nav.domContentLoadedEventEnd), bytes: nav.encodedBodySize, res: res.slice(0, 14) };
+    })));
+  }
+  report('film page opened to first frame drawn (median)', median(firstFrames).toFixed(0), 'ms', '<= 300');
+
+  await until(page, () => window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('Performance.enable');
+  await page.click('#play');
+  let heapMb = 0;
+  let tab = { rss: 0, pss: 0 };
+  const started = Date.now();
+  while (await page.evaluate(() => window.vidoraFilm.playing) && Date.now() - started < 120000) {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    heapMb = Math.max(heapMb, metrics.find((m) => m.name === 'JSHeapUsedSize').value / 1048576);
+    const now = tabMemoryMb();
+    if (now.rss > tab.rss) tab = now;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+  }
+  const stats = await page.evaluate(() => window.vidoraFilm.stats);
+  report(`entries shown late over the replay (${LONG_FILM_FRAMES})`, stats.late, 'frames', '0');
+  report('entries shown in time', stats.shown, 'frames', String(LONG_FILM_FRAMES));
+  report('tab JS heap during the replay (peak)', heapMb.toFixed(1), 'MB', '-');
+  report('tab renderer RSS during the replay (peak)', tab.rss.toFixed(0), 'MB', '<= 150');
+  report('  of it its own (PSS)', tab.pss.toFixed(0), 'MB', '-');
+
+  const teacher = { name: 'Liste', password: 'liste kode 100' };
+  teacher.id = (await createAccount(server.base, teacher.name, teacher.password)).ID;
+  const small = makeMedia(join(server.work, 'small'), 1);
+  for (let i = 0; i < LISTED_FILMS; i++)
+    await exportFilm(server.base, teacher, { title: `Film ${i + 1}`, fps: 6, track: 0, media: small });
+  const listPage = await (await browser.createBrowserContext()).newPage();
+  await logIn(listPage, server.base, teacher);
+  const net = await listPage.target().createCDPSession();
+  await net.send('Network.enable');
+  await net.send('Network.setCacheDisabled', { cacheDisabled: true });
+  let bytes = 0;
+  net.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+  await listPage.goto(`${server.base}/vidora/mine`, { waitUntil: 'networkidle0' });
+  const listed = await listPage.$$eval('.film', (items) => items.length);
+  report(`list page first view (${listed} films, all pictures)`, (bytes / 1024).toFixed(0), 'KiB', '-');
+  const session = (await listPage.cookies()).find((c) => c.name === 'vidora_session').value;
+  // The cookie goes to wrk in a script file, not on its command line.
+  const script = join(server.work, 'session.lua');
+  writeFileSync(script, `wrk.headers["Cookie"] = "vidora_session=${session}"\n`);
+  const out = execFileSync('wrk', ['-t2', '-c32', '-d5s', '-s', script, `${server.base}/vidora/mine`]).toString();
+  const rate = Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]);
+  const errors = out.match(/Non-2xx or 3xx responses: (\d+)/)?.[1] ?? '0';
+  report('list page of 100 films, requests per second', rate.toFixed(0), 'req/s', '>= 10000');
+  report('  answers other than 2xx/3xx', errors, '', '0');
+} finally {
+  await close();
+  server.stop();
+}

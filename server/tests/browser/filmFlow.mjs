@@ -1,0 +1,126 @@
+// The steps of a child with an exported film in the web version, in a real browser: the film is
+// listed with its picture, plays with its sound, is edited, kept over a reload, taken home as
+// MP4, and the film page refuses once logged out.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+// Waits for a state the page reaches, bounded.
+export async function until(page, check, what, ...args) {
+  try {
+    await page.waitForFunction(check, { timeout: 30000, polling: 50 }, ...args);
+  } catch (error) {
+    throw new Error(`waiting for ${what}: ${error.message}`);
+  }
+}
+
+async function stripOrder(page) {
+  return page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
+}
+
+async function saved(page) {
+  await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
+}
+
+// Logs in through the login form; the list of films opens.
+export async function logIn(page, base, user) {
+  await page.goto(`${base}/vidora`);
+  assert.match(page.url(), /\/vidora\/login$/);
+  await page.type('#name', user.name);
+  await page.type('#password', user.password);
+  await Promise.all([page.waitForNavigation(), page.click('button[type=submit]')]);
+  assert.match(page.url(), /\/vidora\/mine$/);
+  assert.ok(!page.url().includes(user.password), 'no password in the address');
+}
+
+// From the list (open in page) to the log-out. film: { project, title, frames, fps, images? };
+// work: a folder for the downloaded MP4; shot(name): a screenshot, or nothing.
+export async function filmFlow(page, { base, film, work, shot = async () => {} }) {
+  const listed = await page.$eval(`.film-link[href="/vidora/mine/${film.project}"]`, (item) => ({
+    title: item.querySelector('.film-title').textContent,
+    facts: item.querySelector('.film-facts').textContent,
+    picture: item.querySelector('img').complete && item.querySelector('img').naturalWidth,
+    alt: item.querySelector('img').alt,
+  }));
+  assert.equal(listed.title, film.title);
+  assert.match(listed.facts, new RegExp(`${film.frames} billeder`));
+  assert.equal(listed.picture, 1024, 'the first frame is shown');
+  assert.ok(listed.alt.length > 0);
+  await shot('list');
+
+  await Promise.all([page.waitForNavigation(), page.click(`.film-link[href="/vidora/mine/${film.project}"]`)]);
+  await until(page, () => window.vidoraFilm && window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
+  const images = await stripOrder(page);
+  assert.equal(images.length, film.frames);
+  if (film.images) assert.deepEqual(images, film.images);
+  await page.click('#play');
+  // Each frame holds 12 / fps entries of the 12-a-second timeline: the picture changes at the film's rate.
+  const hold = 12 / film.fps;
+  await until(page, (n) => window.vidoraFilm.position >= n, 'the film to play on', 3 * hold);
+  const playing = await page.evaluate(() => ({ audio: window.vidoraFilm.audioState, stats: window.vidoraFilm.stats }));
+  assert.equal(playing.audio, 'running', 'the audio context runs');
+  assert.ok(playing.stats.shown >= 3, 'frames advance');
+  await shot('playing');
+  await until(page, () => !window.vidoraFilm.playing, 'the end of the film');
+  const played = await page.evaluate(() => window.vidoraFilm.stats);
+  assert.ok(played.shown + played.late >= film.frames, `every frame came up (${JSON.stringify(played)})`);
+
+  // Delete the second frame, drag the last before the first, retitle, another track.
+  await page.click('#strip .frame:nth-child(2) .delete-frame');
+  await saved(page);
+  await page.evaluate(() => {
+    const items = document.querySelectorAll('#strip .frame');
+    const from = items[items.length - 1];
+    const to = items[0];
+    const data = new DataTransfer();
+    const box = to.getBoundingClientRect();
+    from.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: data }));
+    to.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.left + 5 }));
+    to.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.left + 5 }));
+    from.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: data }));
+  });
+  await saved(page);
+  const expected = [images.at(-1), images[0], ...images.slice(2, -1)];
+  assert.deepEqual(await stripOrder(page), expected);
+  const title = `${film.title} 2`;
+  await page.click('#title', { clickCount: 3 });
+  await page.type('#title', title);
+  await page.keyboard.press('Enter');
+  await saved(page);
+  await page.click('#tracks button[data-track="196"]');
+  await saved(page);
+  await shot('editing');
+
+  await page.reload();
+  await until(page, () => window.vidoraFilm, 'the film page');
+  assert.deepEqual(await stripOrder(page), expected, 'the frames are kept');
+  assert.equal(await page.$eval('#title', (t) => t.value), title);
+  assert.equal(await page.$eval('#tracks button[data-track="196"]', (b) => b.getAttribute('aria-pressed')), 'true');
+
+  await page.click('#mp4');
+  await until(page, () => !document.getElementById('mp4-link').hidden, 'the MP4');
+  await shot('mp4');
+  const download = await page.$eval('#mp4-link', (a) => a.href);
+  const bytes = await page.evaluate(async (url) => {
+    const response = await fetch(url);
+    return Array.from(new Uint8Array(await response.arrayBuffer()));
+  }, download);
+  const file = join(work, 'film.mp4');
+  writeFileSync(file, Buffer.from(bytes));
+  const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_streams', '-of', 'json', file]));
+  const video = probe.streams.find((s) => s.codec_type === 'video');
+  const audio = probe.streams.find((s) => s.codec_type === 'audio');
+  assert.equal(video.codec_name, 'h264');
+  assert.equal(Number(video.nb_read_frames), film.frames - 1, 'one frame deleted');
+  assert.equal(video.r_frame_rate, `${film.fps}/1`);
+  assert.equal(audio.codec_name, 'aac');
+  const loudness = spawnSync('ffmpeg', ['-hide_banner', '-i', file, '-map', '0:a', '-af', 'volumedetect', '-f', 'null', '-']).stderr.toString();
+  const peak = Number(loudness.match(/max_volume: (-?[\d.]+) dB/)?.[1]);
+  assert.ok(peak > -30, `the film has its sound (peak ${peak} dB)`);
+
+  await Promise.all([page.waitForNavigation(), page.click('.logout button')]);
+  assert.match(page.url(), /\/vidora\/login$/);
+  await page.goto(`${base}/vidora/mine/${film.project}`);
+  assert.match(page.url(), /\/vidora\/login$/, 'the film page refuses without a session');
+}

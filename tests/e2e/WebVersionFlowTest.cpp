@@ -1,0 +1,49 @@
+// A film exported by the studio, then found, played, edited, downloaded and left in the web version
+// of the same server, in Debian's chromium (the browser steps are server/tests/browser/filmFlow.mjs).
+#include "ExportFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+class WebVersionFlowTest : public ExportFixture {};
+
+TEST_F(WebVersionFlowTest, AFilmExportedByTheStudioIsHandledInTheBrowser) {
+    constexpr int kFrames = 8;
+    constexpr int kFps = 6;
+    const QString name = QStringLiteral("Maja");
+    const QString password = QStringLiteral("mit hemmelige ord 5");
+    startWithServer();
+    ASSERT_TRUE(
+        ask({{"name", name}, {"password", password}, {"email", "maja@example.org"}, {"action", "create"}})
+            .value("success")
+            .toBool());
+    makeFilm(kFrames, kFps, true, true);
+    ASSERT_TRUE(exportAs(name, password)) << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The account's password goes in the environment only: no command line, no address, no log.
+    environment.insert("VIDORA_WEB_BASE", server->base());
+    environment.insert("VIDORA_WEB_NAME", name);
+    environment.insert("VIDORA_WEB_PASSWORD", password);
+    environment.insert("VIDORA_WEB_PROJECT", QString::number(exporter()->oExportProject.projectID));
+    environment.insert("VIDORA_WEB_TITLE", movra()->getCurrentProjectTitle());
+    environment.insert("VIDORA_WEB_FRAMES", QString::number(kFrames));
+    environment.insert("VIDORA_WEB_FPS", QString::number(kFps));
+    environment.insert("VIDORA_WEB_WORK", work.path());
+    QProcess browser;
+    browser.setProcessEnvironment(environment);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start("node", {QStringLiteral(VIDORA_SOURCE_DIR "/server/tests/browser/exportedFilm.mjs")});
+    ASSERT_TRUE(browser.waitForStarted(10'000)) << "node: " << browser.errorString().toStdString();
+    const bool ended = browser.waitForFinished(240'000);
+    const std::string output = browser.readAll().toStdString();
+    if (!ended) browser.kill();
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(browser.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(browser.exitCode(), 0) << output;
+    EXPECT_FALSE(server->operatorLog().contains(password)) << "the password is never logged";
+}
