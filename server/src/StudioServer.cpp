@@ -69,7 +69,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
-      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_}) {
+      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_, secrets_,
+            hashing_}) {
     // A kept-alive connection holds a thread, and every render request holds one while it
     // waits for its worker: room for a class of tablets besides the renders.
     std::size_t threads = 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue);

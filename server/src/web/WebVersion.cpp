@@ -94,7 +94,10 @@ WebVersion::WebVersion(Services services)
       pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
-              services.storage) {
+              services.storage),
+      classAccounts_(services.storage, services.secrets, services.hashing, services.clock, services.log, mediaRoot_),
+      classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
+                   services.config, mediaRoot_}) {
 }
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
@@ -157,6 +160,7 @@ void WebVersion::mount(httplib::Server& http) {
         sendFile(response, *path, WebPages::contentType(*path), "no-cache");
     });
     http.Get("/vidora/film", [this](const Request& request, Response& response) { films(request, response); });
+    classPages_.mount(http);
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
@@ -189,6 +193,8 @@ void WebVersion::forgot(const Request& request, Response& response) {
             key = "error_session";
         else if (!services_.accountAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
             key = "login_error_toomany";
+        else if (requestParam(request, "email").find('@') == std::string::npos)
+            key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
         else {
             AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
             key = outcome.ok ? "forgot_sent"
