@@ -227,6 +227,22 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     EXPECT_NE(second, link) << "opened anew, a gallery gets a new link";
     EXPECT_EQ(visitor.get(link)->status, 404);
     EXPECT_EQ(visitor.get(second)->status, 200);
+    // A pupil deleting a chosen film takes it out of the gallery.
+    Film other = exportFilm(server, logins[0].second, "Ny film", 1);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "30"}, {"film", std::to_string(shown.project)},
+                                                 {"film", std::to_string(other.project)}})->status, 303);
+    EXPECT_TRUE(contains(visitor.get(second), "Ny film"));
+    Browser ida(server);
+    ASSERT_TRUE(ida.logIn(logins[0].second));
+    auto removed = ida.post("/vidora/api/films/" + std::to_string(other.project) + "/delete", {}, false);
+    EXPECT_EQ(removed->status, 403) << "the web version's delete needs its CSRF header";
+    httplib::Client client("127.0.0.1", server.port());
+    auto deleted = client.Post("/vidora/api/films/" + std::to_string(other.project) + "/delete",
+                               {{"Cookie", "vidora_session=" + ida.session}, {"X-CSRF-Token", ida.csrf}}, "", "application/json");
+    EXPECT_EQ(deleted->status, 200);
+    EXPECT_FALSE(contains(visitor.get(second), "Ny film"));
+    EXPECT_TRUE(contains(visitor.get(second), "Hunden Fido"));
+
     ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "0"}, {"film", std::to_string(shown.project)}})->status, 303);
     EXPECT_EQ(visitor.get(second)->status, 404) << "the switch turns it off at once";
     EXPECT_EQ(visitor.get(second + "/image/" + std::to_string(shown.images[0]))->status, 404);
@@ -278,4 +294,20 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     EXPECT_FALSE(appLogin(server, logins[2].second));
     EXPECT_TRUE(appLogin(server, logins[1].second));
     EXPECT_EQ(filesIn(images), 2u);
+}
+
+TEST_P(Classes, TheSixMonthSweepTakesIdleTeachersAndPupils) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B 2027");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah");
+    Film film = exportFilm(server, logins[0].second, "Idas film", 2);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "90"}, {"film", std::to_string(film.project)}})
+                  ->status, 200);
+    server.advanceClock(184LL * 24 * 3600);
+    server.restart(); // a starting server sweeps at once
+    EXPECT_FALSE(appLogin(server, Login{"Anne", "Annes hemmelige kode"}));
+    for (const auto& [first, login] : logins)
+        EXPECT_FALSE(appLogin(server, login)) << login.name;
+    EXPECT_EQ(filesIn(server.dataDir() + "/media/images"), 0u);
 }
