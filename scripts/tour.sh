@@ -24,4 +24,8 @@ if [ -x "$VIDORA_BUILD_DIR/server/vidora-server" ]; then
 fi
 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
   "$VIDORA_BUILD_DIR/vidora" --tour "$out" --storage "$(pwd)/build/tour-storage" --camera=testpattern "${server[@]}"
+# The teacher's pages and the pupils' printed sheet, from the browser test of classes.
+if command -v node >/dev/null && [ -d node_modules/puppeteer-core ]; then
+  node server/tests/browser/classes.test.mjs "$VIDORA_BUILD_DIR/server/vidora-server-testing" "$out" >/dev/null
+fi
 ls -1 "$out"
