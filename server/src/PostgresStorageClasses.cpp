@@ -12,12 +12,13 @@ std::string str(std::int64_t value) {
 const char* kClassColumns = "id, teacher_id, name, tag, archived, created";
 
 ClassRecord classFrom(const PostgresRows& rows, int row) {
-    return ClassRecord{rows.integer(row, 0), rows.integer(row, 1), rows.text(row, 2),
+    return ClassRecord{rows.integer(row, 0), rows.integer(row, 1),      rows.text(row, 2),
                        rows.text(row, 3),    rows.integer(row, 4) != 0, rows.integer(row, 5)};
 }
 
 PupilRecord pupilFrom(const PostgresRows& rows, int row, int at = 0) {
-    return PupilRecord{rows.integer(row, at), rows.integer(row, at + 1), rows.text(row, at + 2), rows.text(row, at + 3)};
+    return PupilRecord{rows.integer(row, at), rows.integer(row, at + 1), rows.text(row, at + 2),
+                       rows.text(row, at + 3)};
 }
 
 GalleryRecord galleryFrom(const PostgresRows& rows) {
@@ -28,7 +29,8 @@ GalleryRecord galleryFrom(const PostgresRows& rows) {
 void PostgresStorage::setRole(std::int64_t userId, const std::string& role) {
     transaction([&](PostgresConnection& db) {
         db.run("set_role",
-               "INSERT INTO account_roles(user_id, role) VALUES($1, $2) ON CONFLICT (user_id) DO UPDATE SET role = "
+               "INSERT INTO account_roles(user_id, role) VALUES($1, $2) ON CONFLICT (user_id) DO UPDATE SET "
+               "role = "
                "excluded.role",
                {str(userId), role});
     });
@@ -75,7 +77,8 @@ std::optional<ClassRecord> PostgresStorage::findClass(std::int64_t classId) {
 std::vector<ClassRecord> PostgresStorage::classesOf(std::int64_t teacherId) {
     std::vector<ClassRecord> found;
     transaction([&](PostgresConnection& db) {
-        std::string sql = std::string("SELECT ") + kClassColumns + " FROM classes WHERE teacher_id = $1 ORDER BY id";
+        std::string sql =
+            std::string("SELECT ") + kClassColumns + " FROM classes WHERE teacher_id = $1 ORDER BY id";
         auto rows = db.run("classes_of", sql.c_str(), {str(teacherId)});
         for (int row = 0; row < rows.size(); ++row)
             found.push_back(classFrom(rows, row));
@@ -112,7 +115,8 @@ std::optional<std::int64_t> PostgresStorage::createPupil(std::int64_t classId, c
         if (rows.size() == 0) return;
         const std::string userId = str(rows.integer(0, 0));
         db.run("create_pupil_role", "INSERT INTO account_roles(user_id, role) VALUES($1, 'pupil')", {userId});
-        db.run("create_pupil_membership", "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES($1, $2, $3)",
+        db.run("create_pupil_membership",
+               "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES($1, $2, $3)",
                {userId, str(classId), firstName});
         id = rows.integer(0, 0);
     });
@@ -122,10 +126,11 @@ std::optional<std::int64_t> PostgresStorage::createPupil(std::int64_t classId, c
 std::vector<PupilRecord> PostgresStorage::pupilsOf(std::int64_t classId) {
     std::vector<PupilRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("pupils_of",
-                           "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
-                           "u.id = p.user_id WHERE p.class_id = $1 ORDER BY p.user_id",
-                           {str(classId)});
+        auto rows =
+            db.run("pupils_of",
+                   "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
+                   "u.id = p.user_id WHERE p.class_id = $1 ORDER BY p.user_id",
+                   {str(classId)});
         for (int row = 0; row < rows.size(); ++row)
             found.push_back(pupilFrom(rows, row));
     });
@@ -135,10 +140,11 @@ std::vector<PupilRecord> PostgresStorage::pupilsOf(std::int64_t classId) {
 std::optional<PupilRecord> PostgresStorage::findPupil(std::int64_t userId) {
     std::optional<PupilRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("find_pupil",
-                           "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
-                           "u.id = p.user_id WHERE p.user_id = $1",
-                           {str(userId)});
+        auto rows =
+            db.run("find_pupil",
+                   "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
+                   "u.id = p.user_id WHERE p.user_id = $1",
+                   {str(userId)});
         if (rows.size() > 0) found = pupilFrom(rows, 0);
     });
     return found;
@@ -157,16 +163,22 @@ void PostgresStorage::removeFromClass(std::int64_t userId) {
 std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
     std::vector<ClassFilm> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("class_films",
-                           "SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.\"public\", "
-                           "pr.groups_text, pr.created, pr.saved, p.user_id, p.class_id, u.name, p.first_name "
-                           "FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = "
-                           "p.user_id WHERE p.class_id = $1 ORDER BY pr.created DESC, pr.id DESC",
-                           {str(classId)});
+        auto rows =
+            db.run("class_films",
+                   "SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.\"public\", "
+                   "pr.groups_text, pr.created, pr.saved, p.user_id, p.class_id, u.name, p.first_name "
+                   "FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = "
+                   "p.user_id WHERE p.class_id = $1 ORDER BY pr.created DESC, pr.id DESC",
+                   {str(classId)});
         for (int row = 0; row < rows.size(); ++row) {
-            ProjectRecord project{rows.integer(row, 0), rows.integer(row, 1), rows.text(row, 2),
-                                  rows.text(row, 3),    rows.text(row, 4),    rows.text(row, 5),
-                                  static_cast<int>(rows.integer(row, 6)), rows.text(row, 7)};
+            ProjectRecord project{rows.integer(row, 0),
+                                  rows.integer(row, 1),
+                                  rows.text(row, 2),
+                                  rows.text(row, 3),
+                                  rows.text(row, 4),
+                                  rows.text(row, 5),
+                                  static_cast<int>(rows.integer(row, 6)),
+                                  rows.text(row, 7)};
             found.push_back(ClassFilm{ProjectListing{project, rows.integer(row, 8), rows.integer(row, 9)},
                                       pupilFrom(rows, row, 10)});
         }
@@ -176,19 +188,22 @@ std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
 
 void PostgresStorage::saveGallery(const GalleryRecord& gallery) {
     transaction([&](PostgresConnection& db) {
-        db.run("save_gallery",
-               "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES($1, $2, $3, $4) "
-               "ON CONFLICT (class_id) DO UPDATE SET token_digest = excluded.token_digest, enabled = "
-               "excluded.enabled, expires = excluded.expires",
-               {str(gallery.classId), gallery.tokenDigest, gallery.enabled ? "1" : "0", str(gallery.expires)});
+        db.run(
+            "save_gallery",
+            "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES($1, $2, $3, $4) "
+            "ON CONFLICT (class_id) DO UPDATE SET token_digest = excluded.token_digest, enabled = "
+            "excluded.enabled, expires = excluded.expires",
+            {str(gallery.classId), gallery.tokenDigest, gallery.enabled ? "1" : "0", str(gallery.expires)});
     });
 }
 
 std::optional<GalleryRecord> PostgresStorage::galleryOf(std::int64_t classId) {
     std::optional<GalleryRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("gallery_of", "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = $1",
-                           {str(classId)});
+        auto rows =
+            db.run("gallery_of",
+                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = $1",
+                   {str(classId)});
         if (rows.size() > 0) found = galleryFrom(rows);
     });
     return found;
@@ -197,9 +212,10 @@ std::optional<GalleryRecord> PostgresStorage::galleryOf(std::int64_t classId) {
 std::optional<GalleryRecord> PostgresStorage::findGallery(const std::string& tokenDigest) {
     std::optional<GalleryRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("find_gallery",
-                           "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = $1",
-                           {tokenDigest});
+        auto rows =
+            db.run("find_gallery",
+                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = $1",
+                   {tokenDigest});
         if (rows.size() > 0) found = galleryFrom(rows);
     });
     return found;
@@ -210,8 +226,10 @@ void PostgresStorage::setGalleryFilms(std::int64_t classId, const std::vector<st
         db.run("clear_gallery_films", "DELETE FROM gallery_films WHERE class_id = $1", {str(classId)});
         for (std::int64_t projectId : projectIds)
             db.run("add_gallery_film",
-                   "INSERT INTO gallery_films(class_id, project_id) SELECT $1::bigint, pr.id FROM projects pr JOIN "
-                   "class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = $2 AND p.class_id = $1::bigint ON CONFLICT DO "
+                   "INSERT INTO gallery_films(class_id, project_id) SELECT $1::bigint, pr.id FROM projects "
+                   "pr JOIN "
+                   "class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = $2 AND p.class_id = $1::bigint "
+                   "ON CONFLICT DO "
                    "NOTHING",
                    {str(classId), str(projectId)});
     });
@@ -221,7 +239,8 @@ std::vector<std::int64_t> PostgresStorage::galleryFilms(std::int64_t classId) {
     std::vector<std::int64_t> found;
     transaction([&](PostgresConnection& db) {
         auto rows = db.run("gallery_films",
-                           "SELECT project_id FROM gallery_films WHERE class_id = $1 ORDER BY project_id", {str(classId)});
+                           "SELECT project_id FROM gallery_films WHERE class_id = $1 ORDER BY project_id",
+                           {str(classId)});
         for (int row = 0; row < rows.size(); ++row)
             found.push_back(rows.integer(row, 0));
     });

@@ -20,12 +20,12 @@ std::string cookieFrom(const httplib::Result& result, const std::string& name) {
 std::string csrfIn(const std::string& page) {
     std::smatch found;
     return std::regex_search(page, found, std::regex("name=\"csrf\" value=\"([0-9a-f]+)\"")) ? found[1].str()
-                                                                                               : std::string();
+                                                                                             : std::string();
 }
 
 std::string unescape(std::string text) {
-    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{{"&#39;", "'"}, {"&quot;", "\""},
-                                                                             {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&#39;", "'"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
         for (std::size_t at; (at = text.find(from)) != std::string::npos;)
             text.replace(at, from.size(), to);
     return text;
@@ -41,7 +41,8 @@ Login makeAccount(ServerProcess& server, const std::string& name) {
 }
 
 bool appLogin(ServerProcess& server, const Login& login) {
-    json reply = server.action({{"action", "login"}, {"name", login.name}, {"password", login.password}, {"email", ""}});
+    json reply = server.action(
+        {{"action", "login"}, {"name", login.name}, {"password", login.password}, {"email", ""}});
     return reply.value("success", false) && reply.value("name", "") == login.name;
 }
 
@@ -53,32 +54,48 @@ Film exportFilm(ServerProcess& server, const Login& login, const std::string& ti
     };
     Film film;
     film.project = as({{"action", "projectnew"}, {"title", title}, {"format", "ipad"}})["project"]["ID"];
-    long long scene = as({{"action", "scenenew"}, {"projectID", std::to_string(film.project)}, {"title", "Scene 1"}})
-        ["scene"]["ID"];
-    film.sound = server.upload({{"action", "soundsave"}, {"name", login.name}, {"password", login.password},
-                                {"catID", "4"}, {"title", "app animation rec"}},
+    long long scene = as({{"action", "scenenew"},
+                          {"projectID", std::to_string(film.project)},
+                          {"title", "Scene 1"}})["scene"]["ID"];
+    film.sound = server.upload({{"action", "soundsave"},
+                                {"name", login.name},
+                                {"password", login.password},
+                                {"catID", "4"},
+                                {"title", "app animation rec"}},
                                TestMedia::wav(1.0))["snd"]["ID"];
     for (const std::string& jpeg : TestMedia::jpegs(frames, 160, 90))
-        film.images.push_back(server.upload({{"action", "imagesave"}, {"name", login.name}, {"password", login.password},
-                                             {"format", "ipad"}, {"projectID", std::to_string(film.project)},
+        film.images.push_back(server.upload({{"action", "imagesave"},
+                                             {"name", login.name},
+                                             {"password", login.password},
+                                             {"format", "ipad"},
+                                             {"projectID", std::to_string(film.project)},
                                              {"sceneID", std::to_string(scene)}},
                                             jpeg)["img"]["ID"]);
-    json timeline = {{"snd0", {{{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", film.sound}}}},
-                     {"snd1", json::array()},
-                     {"img", json::array()}};
+    json timeline = {
+        {"snd0", {{{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", film.sound}}}},
+        {"snd1", json::array()},
+        {"img", json::array()}};
     for (long long id : film.images)
         timeline["img"].push_back({{"thumb", json::object()}, {"node", json::object()}, {"ID", id}});
     json user = as({{"action", "login"}});
-    json saved = as({{"action", "projectsave"}, {"ID", std::to_string(film.project)},
-                     {"userID", std::to_string(user.value("ID", 0LL))}, {"title", title}, {"mixer", "[]"},
-                     {"timeline", timeline.dump()}, {"format", "ipad"}, {"public", "0"}, {"groups", ""}});
+    json saved = as({{"action", "projectsave"},
+                     {"ID", std::to_string(film.project)},
+                     {"userID", std::to_string(user.value("ID", 0LL))},
+                     {"title", title},
+                     {"mixer", "[]"},
+                     {"timeline", timeline.dump()},
+                     {"format", "ipad"},
+                     {"public", "0"},
+                     {"groups", ""}});
     EXPECT_TRUE(saved.value("success", false)) << saved.dump();
     return film;
 }
 
 std::vector<std::pair<std::string, Login>> sheetLogins(const std::string& page) {
     std::vector<std::pair<std::string, Login>> logins;
-    std::regex card("<p class=\"card-first\">([^<]*)</p>[\\s\\S]*?card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([^<]*)</p>");
+    std::regex card("<p "
+                    "class=\"card-first\">([^<]*)</p>[\\s\\S]*?card-name\">([^<]*)</"
+                    "p>[\\s\\S]*?card-password\">([^<]*)</p>");
     for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
         logins.push_back({unescape((*it)[1]), Login{unescape((*it)[2]), unescape((*it)[3])}});
     return logins;
@@ -94,7 +111,8 @@ bool Browser::logIn(const Login& login) {
     auto form = client_.Get("/vidora/login");
     if (!form) return false;
     httplib::Params fields{{"name", login.name}, {"password", login.password}, {"csrf", csrfIn(form->body)}};
-    auto done = client_.Post("/vidora/login", {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}}, fields);
+    auto done = client_.Post("/vidora/login",
+                             {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}}, fields);
     if (!done || done->status != 303) return false;
     session = cookieFrom(done, "vidora_session");
     auto list = get("/vidora/mine");

@@ -25,7 +25,8 @@ std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std
 std::size_t filesIn(const std::string& folder) {
     std::size_t count = 0;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
         ++count;
     return count;
 }
@@ -41,8 +42,9 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     Login anne = makeAccount(server, "Anne");
     ASSERT_TRUE(teacher.logIn(anne));
     EXPECT_TRUE(contains(teacher.get("/vidora/klasser"), "Jeg er lærer"));
-    EXPECT_EQ(teacher.post("/vidora/klasser/laerer", {{"email", "ingen e-mail"}})->get_header_value("Location"),
-              "/vidora/klasser?fejl=teacher_error_email")
+    EXPECT_EQ(
+        teacher.post("/vidora/klasser/laerer", {{"email", "ingen e-mail"}})->get_header_value("Location"),
+        "/vidora/klasser?fejl=teacher_error_email")
         << "a teacher needs an e-mail";
     EXPECT_EQ(teacher.post("/vidora/klasser", {{"name", "3.B 2027"}})->status, 404) << "not a teacher yet";
     ASSERT_EQ(teacher.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}})->status, 303);
@@ -51,8 +53,11 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     const std::string classPath = made->get_header_value("Location");
 
     auto logins = addPupils(teacher, classPath, "Ida\n  Noah \n\nIda\r\nZoë\nAnne-Sofie\n");
-    std::vector<std::pair<std::string, std::string>> expected = {
-        {"Ida", "ida 3b7"}, {"Noah", "noah 3b7"}, {"Ida", "ida2 3b7"}, {"Zoë", "zoe 3b7"}, {"Anne-Sofie", "annesofie 3b7"}};
+    std::vector<std::pair<std::string, std::string>> expected = {{"Ida", "ida 3b7"},
+                                                                 {"Noah", "noah 3b7"},
+                                                                 {"Ida", "ida2 3b7"},
+                                                                 {"Zoë", "zoe 3b7"},
+                                                                 {"Anne-Sofie", "annesofie 3b7"}};
     ASSERT_EQ(logins.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(logins[i].first, expected[i].first);
@@ -141,7 +146,10 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     Browser ida(server);
     ASSERT_TRUE(ida.logIn(logins[0].second));
 
-    const std::vector<std::string> pages = {classPath, classPath + "/slet", pupil + "/slet", filmPath,
+    const std::vector<std::string> pages = {classPath,
+                                            classPath + "/slet",
+                                            pupil + "/slet",
+                                            filmPath,
                                             classPath + "/api/films/" + std::to_string(film.project),
                                             classPath + "/image/" + std::to_string(film.images[0]),
                                             classPath + "/sound/" + std::to_string(film.sound),
@@ -167,7 +175,8 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     for (const auto& [path, fields] : changes)
         EXPECT_EQ(nobody.post(path, fields, false)->status, 401) << path;
     for (const auto& [path, fields] : changes)
-        EXPECT_EQ(anne.post(path, fields, false)->status, 403) << "the teacher's own change without CSRF: " << path;
+        EXPECT_EQ(anne.post(path, fields, false)->status, 403)
+            << "the teacher's own change without CSRF: " << path;
 
     page = anne.get(classPath);
     EXPECT_TRUE(contains(page, "3.B") && !contains(page, "Overtaget") && !contains(page, "Snyder"));
@@ -185,10 +194,13 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     EXPECT_FALSE(contains(anne.get(classPath), "/vidora/galleri/")) << "off by default: no link";
 
     auto open = [&](const std::string& days, const std::string& newLink = "0") {
-        auto reply = anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", days}, {"newlink", newLink},
+        auto reply = anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                        {"days", days},
+                                                        {"newlink", newLink},
                                                         {"film", std::to_string(shown.project)}});
         std::smatch found;
-        return reply->status == 200 && std::regex_search(reply->body, found, std::regex("/vidora/galleri/([0-9a-f]{64})"))
+        return reply->status == 200 &&
+                       std::regex_search(reply->body, found, std::regex("/vidora/galleri/([0-9a-f]{64})"))
                    ? "/vidora/galleri/" + found[1].str()
                    : std::string();
     };
@@ -201,7 +213,8 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     auto gallery = visitor.get(link);
     ASSERT_EQ(gallery->status, 200);
     EXPECT_TRUE(contains(gallery, "Hunden Fido") && contains(gallery, ">Ida<"));
-    EXPECT_FALSE(contains(gallery, "Hemmelig film") || contains(gallery, "ida 3b7") || contains(gallery, "Noah"));
+    EXPECT_FALSE(contains(gallery, "Hemmelig film") || contains(gallery, "ida 3b7") ||
+                 contains(gallery, "Noah"));
     struct Reach {
         std::string path;
         int status;
@@ -229,8 +242,12 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     EXPECT_EQ(visitor.get(second)->status, 200);
     // A pupil deleting a chosen film takes it out of the gallery.
     Film other = exportFilm(server, logins[0].second, "Ny film", 1);
-    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "30"}, {"film", std::to_string(shown.project)},
-                                                 {"film", std::to_string(other.project)}})->status, 303);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                 {"days", "30"},
+                                                 {"film", std::to_string(shown.project)},
+                                                 {"film", std::to_string(other.project)}})
+                  ->status,
+              303);
     EXPECT_TRUE(contains(visitor.get(second), "Ny film"));
     Browser ida(server);
     ASSERT_TRUE(ida.logIn(logins[0].second));
@@ -238,12 +255,15 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     EXPECT_EQ(removed->status, 403) << "the web version's delete needs its CSRF header";
     httplib::Client client("127.0.0.1", server.port());
     auto deleted = client.Post("/vidora/api/films/" + std::to_string(other.project) + "/delete",
-                               {{"Cookie", "vidora_session=" + ida.session}, {"X-CSRF-Token", ida.csrf}}, "", "application/json");
+                               {{"Cookie", "vidora_session=" + ida.session}, {"X-CSRF-Token", ida.csrf}}, "",
+                               "application/json");
     EXPECT_EQ(deleted->status, 200);
     EXPECT_FALSE(contains(visitor.get(second), "Ny film"));
     EXPECT_TRUE(contains(visitor.get(second), "Hunden Fido"));
 
-    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "0"}, {"film", std::to_string(shown.project)}})->status, 303);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "0"}, {"film", std::to_string(shown.project)}})
+                  ->status,
+              303);
     EXPECT_EQ(visitor.get(second)->status, 404) << "the switch turns it off at once";
     EXPECT_EQ(visitor.get(second + "/image/" + std::to_string(shown.images[0]))->status, 404);
 }
@@ -259,13 +279,18 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     exportFilm(server, logins[2].second, "Emmas film", 2);
     const std::string images = server.dataDir() + "/media/images";
     ASSERT_EQ(filesIn(images), 7u);
-    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "5"}, {"film", std::to_string(idas.project)},
-                                                 {"film", std::to_string(noahs.project)}})->status, 200);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                 {"days", "5"},
+                                                 {"film", std::to_string(idas.project)},
+                                                 {"film", std::to_string(noahs.project)}})
+                  ->status,
+              200);
 
     auto idOf = [&](const std::string& name) {
         auto page = anne.get(classPath)->body;
         std::smatch found;
-        std::regex pattern("<span class=\"login\">" + name + "</span>\\s*<form method=\"post\" action=\"[^\"]*/elever/(\\d+)/kode");
+        std::regex pattern("<span class=\"login\">" + name +
+                           "</span>\\s*<form method=\"post\" action=\"[^\"]*/elever/(\\d+)/kode");
         return std::regex_search(page, found, pattern) ? found[1].str() : std::string();
     };
     // Taken out, Noah keeps his account and film; they leave the class page.
@@ -289,7 +314,8 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
 
     // The class goes with its remaining pupils; Noah, taken out before, stays.
     EXPECT_TRUE(contains(anne.get(classPath + "/slet"), "slettes alle elevernes profiler"));
-    EXPECT_EQ(anne.post(classPath + "/slet", {{"confirm", "ja"}})->get_header_value("Location"), "/vidora/klasser");
+    EXPECT_EQ(anne.post(classPath + "/slet", {{"confirm", "ja"}})->get_header_value("Location"),
+              "/vidora/klasser");
     EXPECT_EQ(anne.get(classPath)->status, 404);
     EXPECT_FALSE(appLogin(server, logins[2].second));
     EXPECT_TRUE(appLogin(server, logins[1].second));
@@ -302,8 +328,10 @@ TEST_P(Classes, TheSixMonthSweepTakesIdleTeachersAndPupils) {
     const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B 2027");
     auto logins = addPupils(anne, classPath, "Ida\nNoah");
     Film film = exportFilm(server, logins[0].second, "Idas film", 2);
-    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "90"}, {"film", std::to_string(film.project)}})
-                  ->status, 200);
+    ASSERT_EQ(anne.post(classPath + "/galleri",
+                        {{"enabled", "1"}, {"days", "90"}, {"film", std::to_string(film.project)}})
+                  ->status,
+              200);
     server.advanceClock(184LL * 24 * 3600);
     server.restart(); // a starting server sweeps at once
     EXPECT_FALSE(appLogin(server, Login{"Anne", "Annes hemmelige kode"}));

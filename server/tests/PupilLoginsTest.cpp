@@ -7,17 +7,26 @@
 
 TEST(PupilLogins, FirstNamesBecomeWhatTheAppsLoginFormTakes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Ida", "ida"},           {"  Noah ", "noah"}, {"Anne-Sofie", "annesofie"}, {"Zoë", "zoe"},
-        {"Åse", "åse"},           {"SØREN", "søren"}, {"Ümit", "ümit"},           {"José María", "josemaria"},
-        {"1234", ""},             {"", ""},           {"Maximiliansebastian-Frederik", "maximiliansebastianf"},
+        {"Ida", "ida"},
+        {"  Noah ", "noah"},
+        {"Anne-Sofie", "annesofie"},
+        {"Zoë", "zoe"},
+        {"Åse", "åse"},
+        {"SØREN", "søren"},
+        {"Ümit", "ümit"},
+        {"José María", "josemaria"},
+        {"1234", ""},
+        {"", ""},
+        {"Maximiliansebastian-Frederik", "maximiliansebastianf"},
     };
     for (const auto& [typed, first] : cases)
         EXPECT_EQ(PupilLogins::firstName(typed), first) << typed;
 }
 
 TEST(PupilLogins, AClassNameSuggestsItsTag) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"3.B 2027", "3b7"}, {"3b", ""}, {"Solsikkerne", "soe"}, {"10.A", "10a"}, {"7 2026", "726"}, {"!!", ""}};
+    const std::vector<std::pair<std::string, std::string>> cases = {{"3.B 2027", "3b7"},    {"3b", ""},
+                                                                    {"Solsikkerne", "soe"}, {"10.A", "10a"},
+                                                                    {"7 2026", "726"},      {"!!", ""}};
     for (const auto& [name, tag] : cases)
         EXPECT_EQ(PupilLogins::preferredTag(name), tag) << name;
 }

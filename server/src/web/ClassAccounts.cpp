@@ -36,8 +36,8 @@ ClassAccounts::Outcome refused(const char* msg) {
 const std::size_t kHashWorkers = 4; // as many as the hashing gate has slots
 } // namespace
 
-ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
-                             std::string mediaRoot)
+ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
+                             OperatorLog& log, std::string mediaRoot)
     : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
       mediaRoot_(std::move(mediaRoot)) {}
 
@@ -74,12 +74,14 @@ std::optional<PupilRecord> ClassAccounts::pupilIn(const ClassRecord& record, con
 ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, const std::string& nameTyped) {
     if (!isTeacher(teacher)) return refused("class_error_not_teacher");
     const std::string name = trimmed(nameTyped);
-    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars)) return refused("class_error_name");
+    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
+        return refused("class_error_name");
     std::string tag = PupilLogins::preferredTag(name);
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (tag.empty()) tag = PupilLogins::randomTag(uniform);
         if (auto id = storage_.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
-            log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " + std::to_string(*id));
+            log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " +
+                      std::to_string(*id));
             Outcome outcome;
             outcome.ok = true;
             outcome.id = *id;
@@ -92,7 +94,8 @@ ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, con
 
 ClassAccounts::Outcome ClassAccounts::renameClass(ClassRecord record, const std::string& nameTyped) {
     const std::string name = trimmed(nameTyped);
-    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars)) return refused("class_error_name");
+    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
+        return refused("class_error_name");
     record.name = name; // the tag stays: pupils' names keep working
     storage_.updateClass(record);
     Outcome outcome;
@@ -106,7 +109,8 @@ void ClassAccounts::deleteAccount(std::int64_t userId) {
     std::error_code ec;
     auto remove = [&](const char* kind, const std::vector<std::string>& files) {
         for (const std::string& file : files)
-            if (InputRules::isSafeRelativePath(file)) std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
+            if (InputRules::isSafeRelativePath(file))
+                std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
     };
     remove("images", removed->imageFiles);
     remove("sounds", removed->soundFiles);
@@ -117,8 +121,8 @@ void ClassAccounts::deleteClass(const ClassRecord& record) {
     for (const PupilRecord& pupil : pupils)
         deleteAccount(pupil.userId);
     storage_.deleteClass(record.id);
-    log_.info("classes: class " + std::to_string(record.id) + " deleted with " + std::to_string(pupils.size()) +
-              " pupils' accounts");
+    log_.info("classes: class " + std::to_string(record.id) + " deleted with " +
+              std::to_string(pupils.size()) + " pupils' accounts");
 }
 
 void ClassAccounts::deletePupil(const PupilRecord& pupil) {
@@ -181,7 +185,8 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
             if (count > 1000) return refused("error_busy");
         }
     }
-    log_.info("classes: class " + std::to_string(record.id) + " got " + std::to_string(logins.size()) + " pupils");
+    log_.info("classes: class " + std::to_string(record.id) + " got " + std::to_string(logins.size()) +
+              " pupils");
     Outcome outcome;
     outcome.ok = true;
     outcome.logins = std::move(logins);

@@ -35,7 +35,8 @@ void replyJson(httplib::Response& response, const json& reply, int status = 200)
     securityHeaders(response);
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
+    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
+                         "application/json; charset=utf-8");
 }
 
 void redirect(httplib::Response& response, const std::string& to) {
@@ -80,7 +81,8 @@ std::string classPath(const ClassRecord& record) {
 }
 
 bool isGalleryToken(const std::string& text) {
-    return text.size() == 2 * kGalleryTokenBytes && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return text.size() == 2 * kGalleryTokenBytes &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::string message(const WebPages& pages, const std::string& key, bool error = false) {
@@ -101,7 +103,8 @@ void ClassPages::html(Response& response, const std::string& page, int status) {
 
 void ClassPages::notFound(Response& response, bool loggedIn, const std::string& csrf) {
     const WebPages& pages = services_.pages;
-    html(response, pages.page("missing_title", pages.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+    html(response,
+         pages.page("missing_title", pages.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
 }
 
 httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
@@ -121,8 +124,10 @@ httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
 }
 
 void ClassPages::mount(httplib::Server& http) {
-    http.Get("/vidora/klasser", [this](const Request& request, Response& response) { home(request, response); });
-    http.Post("/vidora/klasser", [this](const Request& request, Response& response) { createClass(request, response); });
+    http.Get("/vidora/klasser",
+             [this](const Request& request, Response& response) { home(request, response); });
+    http.Post("/vidora/klasser",
+              [this](const Request& request, Response& response) { createClass(request, response); });
     http.Post("/vidora/klasser/laerer",
               [this](const Request& request, Response& response) { becomeTeacher(request, response); });
     const std::string one = R"(/vidora/klasser/(\d+))";
@@ -143,7 +148,8 @@ void ClassPages::mount(httplib::Server& http) {
     http.Post(one + R"(/film/(\d+)/mp4)", forClass(&ClassPages::renderStart, true));
     http.Get(one + R"(/film/(\d+)/mp4/([0-9a-f]{32}))", forClass(&ClassPages::renderProgress, false));
     http.Post(one + "/galleri", forClass(&ClassPages::saveGallery, true));
-    http.Get(R"(/vidora/galleri/([0-9a-f]+))", [this](const Request& request, Response& response) { gallery(request, response); });
+    http.Get(R"(/vidora/galleri/([0-9a-f]+))",
+             [this](const Request& request, Response& response) { gallery(request, response); });
     http.Get(R"(/vidora/galleri/([0-9a-f]+)/film/(\d+))",
              [this](const Request& request, Response& response) { galleryFilm(request, response); });
     http.Get(R"(/vidora/galleri/([0-9a-f]+)/(image|sound)/(\d+))",
@@ -161,19 +167,23 @@ void ClassPages::home(const Request& request, Response& response) {
     if (role == "pupil")
         body = pages.render("class-pupil", {});
     else if (role != "teacher")
-        body = pages.render("class-teacher",
-                            {{"csrf", csrf}, {"email", WebPages::escape(session->user.email)},
-                             {"message", message(pages, requestParam(request, "fejl"), true)}});
+        body =
+            pages.render("class-teacher", {{"csrf", csrf},
+                                           {"email", WebPages::escape(session->user.email)},
+                                           {"message", message(pages, requestParam(request, "fejl"), true)}});
     else {
         std::string items;
         for (const ClassRecord& record : services_.storage.classesOf(session->user.id))
             items += "<li><a class=\"button secondary\" href=\"" + classPath(record) + "\">" +
                      WebPages::escape(record.name) + "</a>" +
-                     (record.archived ? " <span class=\"tag\">" + WebPages::escape(pages.text("class_archived")) + "</span>" : "") +
+                     (record.archived ? " <span class=\"tag\">" +
+                                            WebPages::escape(pages.text("class_archived")) + "</span>"
+                                      : "") +
                      "</li>";
         body = pages.render("classes", {{"csrf", csrf}, {"items", items}});
     }
-    html(response, pages.page("classes_title", body, "", json::object(), true, session->csrfToken), role == "pupil" ? 403 : 200);
+    html(response, pages.page("classes_title", body, "", json::object(), true, session->csrfToken),
+         role == "pupil" ? 403 : 200);
 }
 
 void ClassPages::becomeTeacher(const Request& request, Response& response) {
@@ -184,8 +194,10 @@ void ClassPages::becomeTeacher(const Request& request, Response& response) {
     auto outcome = services_.accounts.becomeTeacher(session->user, requestParam(request, "email"));
     if (outcome.msg == "class_error_pupil") {
         response.status = 403;
-        return html(response, services_.pages.page("classes_title", services_.pages.render("class-pupil", {}), "",
-                                                   json::object(), true, session->csrfToken), 403);
+        return html(response,
+                    services_.pages.page("classes_title", services_.pages.render("class-pupil", {}), "",
+                                         json::object(), true, session->csrfToken),
+                    403);
     }
     redirect(response, outcome.ok ? "/vidora/klasser" : "/vidora/klasser?fejl=" + outcome.msg);
 }
@@ -208,10 +220,11 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
     const std::string csrf = WebPages::escape(teacher.csrf);
     std::string pupils;
     for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id))
-        pupils += pages.render("class-pupil-item", {{"path", path + "/elever/" + std::to_string(pupil.userId)},
-                                                     {"first", WebPages::escape(pupil.firstName)},
-                                                     {"name", WebPages::escape(pupil.name)},
-                                                     {"csrf", csrf}});
+        pupils +=
+            pages.render("class-pupil-item", {{"path", path + "/elever/" + std::to_string(pupil.userId)},
+                                              {"first", WebPages::escape(pupil.firstName)},
+                                              {"name", WebPages::escape(pupil.name)},
+                                              {"csrf", csrf}});
     auto gallery = services_.storage.galleryOf(record.id);
     auto chosen = services_.storage.galleryFilms(record.id);
     std::string films;
@@ -227,71 +240,87 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
                       "\" width=\"160\" height=\"90\" loading=\"lazy\">"
                 : "<span class=\"no-picture\">" + WebPages::escape(pages.text("list_no_frames")) + "</span>";
         bool inGallery = std::find(chosen.begin(), chosen.end(), project.id) != chosen.end();
-        films += pages.render("class-film-item",
-                              {{"id", id},
-                               {"play", path + "/film/" + id},
-                               {"picture", picture},
-                               {"title", title},
-                               {"pupil", WebPages::escape(film.pupil.firstName)},
-                               {"seconds", secondsText(timeline.seconds())},
-                               {"date", dateText(film.listing.saved > 0 ? film.listing.saved : film.listing.created)},
-                               {"checked", inGallery ? " checked" : ""}});
+        films += pages.render(
+            "class-film-item",
+            {{"id", id},
+             {"play", path + "/film/" + id},
+             {"picture", picture},
+             {"title", title},
+             {"pupil", WebPages::escape(film.pupil.firstName)},
+             {"seconds", secondsText(timeline.seconds())},
+             {"date", dateText(film.listing.saved > 0 ? film.listing.saved : film.listing.created)},
+             {"checked", inGallery ? " checked" : ""}});
     }
     const std::int64_t now = services_.clock.nowSeconds();
     const bool open = gallery && gallery->enabled && gallery->expires > now;
     std::string galleryState =
         open ? WebPages::escape(pages.text("gallery_open_until")) + " " + dateText(gallery->expires)
-             : WebPages::escape(pages.text(gallery && gallery->enabled ? "gallery_expired" : "gallery_closed"));
-    int days = open ? static_cast<int>(std::max<std::int64_t>(1, (gallery->expires - now + 86399) / 86400)) : 14;
+             : WebPages::escape(
+                   pages.text(gallery && gallery->enabled ? "gallery_expired" : "gallery_closed"));
+    int days =
+        open ? static_cast<int>(std::max<std::int64_t>(1, (gallery->expires - now + 86399) / 86400)) : 14;
     std::string body = pages.render(
-        "class", {{"path", path},
-                  {"csrf", csrf},
-                  {"name", WebPages::escape(record.name)},
-                  {"tag", WebPages::escape(record.tag)},
-                  {"archived", record.archived ? "<span class=\"tag\">" + WebPages::escape(pages.text("class_archived")) + "</span>" : ""},
-                  {"archive_label", WebPages::escape(pages.text(record.archived ? "class_unarchive" : "class_archive"))},
-                  {"archive_value", record.archived ? "0" : "1"},
-                  {"message", note},
-                  {"pupils", pupils.empty() ? "<li>" + WebPages::escape(pages.text("pupils_empty")) + "</li>" : pupils},
-                  {"films", films},
-                  {"films_empty", films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
-                  {"gallery_state", galleryState},
-                  {"gallery_checked", open ? " checked" : ""},
-                  {"gallery_days", std::to_string(days)}});
+        "class",
+        {{"path", path},
+         {"csrf", csrf},
+         {"name", WebPages::escape(record.name)},
+         {"tag", WebPages::escape(record.tag)},
+         {"archived", record.archived ? "<span class=\"tag\">" +
+                                            WebPages::escape(pages.text("class_archived")) + "</span>"
+                                      : ""},
+         {"archive_label",
+          WebPages::escape(pages.text(record.archived ? "class_unarchive" : "class_archive"))},
+         {"archive_value", record.archived ? "0" : "1"},
+         {"message", note},
+         {"pupils",
+          pupils.empty() ? "<li>" + WebPages::escape(pages.text("pupils_empty")) + "</li>" : pupils},
+         {"films", films},
+         {"films_empty",
+          films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
+         {"gallery_state", galleryState},
+         {"gallery_checked", open ? " checked" : ""},
+         {"gallery_days", std::to_string(days)}});
     html(response, pages.page("class_title", body, "", json::object(), true, teacher.csrf));
 }
 
-void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                      Response& response) {
     const std::string key = requestParam(request, "besked");
     // Only known texts are shown back: the parameter never becomes markup.
     bool known = key.rfind("class_", 0) == 0 || key.rfind("pupils_", 0) == 0 || key.rfind("gallery_", 0) == 0;
-    classPage(teacher, record, response, known ? message(services_.pages, key, key.find("error") != std::string::npos) : "");
+    classPage(teacher, record, response,
+              known ? message(services_.pages, key, key.find("error") != std::string::npos) : "");
 }
 
-void ClassPages::rename(const Teacher&, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::rename(const Teacher&, const ClassRecord& record, const Request& request,
+                        Response& response) {
     auto outcome = services_.accounts.renameClass(record, requestParam(request, "name"));
     redirect(response, classPath(record) + (outcome.ok ? "" : "?besked=" + outcome.msg));
 }
 
-void ClassPages::archive(const Teacher&, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::archive(const Teacher&, const ClassRecord& record, const Request& request,
+                         Response& response) {
     ClassRecord changed = record;
     changed.archived = requestParam(request, "archived") == "1";
     services_.storage.updateClass(changed);
     redirect(response, classPath(record));
 }
 
-void ClassPages::confirmDelete(const Teacher& teacher, const ClassRecord& record, const Request&, Response& response) {
+void ClassPages::confirmDelete(const Teacher& teacher, const ClassRecord& record, const Request&,
+                               Response& response) {
     const WebPages& pages = services_.pages;
-    std::string body = pages.render("class-delete", {{"path", classPath(record) + "/slet"},
-                                                     {"back", classPath(record)},
-                                                     {"csrf", WebPages::escape(teacher.csrf)},
-                                                     {"name", WebPages::escape(record.name)},
-                                                     {"count", std::to_string(services_.storage.pupilsOf(record.id).size())},
-                                                     {"warning_key", "class_delete_warning"}});
+    std::string body =
+        pages.render("class-delete", {{"path", classPath(record) + "/slet"},
+                                      {"back", classPath(record)},
+                                      {"csrf", WebPages::escape(teacher.csrf)},
+                                      {"name", WebPages::escape(record.name)},
+                                      {"count", std::to_string(services_.storage.pupilsOf(record.id).size())},
+                                      {"warning_key", "class_delete_warning"}});
     html(response, pages.page("class_delete_title", body, "", json::object(), true, teacher.csrf));
 }
 
-void ClassPages::remove(const Teacher&, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::remove(const Teacher&, const ClassRecord& record, const Request& request,
+                        Response& response) {
     if (requestParam(request, "confirm") != "ja") return redirect(response, classPath(record) + "/slet");
     services_.accounts.deleteClass(record);
     redirect(response, "/vidora/klasser");
@@ -339,10 +368,11 @@ void ClassPages::confirmDeletePupil(const Teacher& teacher, const ClassRecord& r
     auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
     if (!pupil) return notFound(response, true, teacher.csrf);
     const WebPages& pages = services_.pages;
-    std::string body = pages.render("pupil-delete", {{"path", classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet"},
-                                                     {"back", classPath(record)},
-                                                     {"csrf", WebPages::escape(teacher.csrf)},
-                                                     {"name", WebPages::escape(pupil->name)}});
+    std::string body = pages.render(
+        "pupil-delete", {{"path", classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet"},
+                         {"back", classPath(record)},
+                         {"csrf", WebPages::escape(teacher.csrf)},
+                         {"name", WebPages::escape(pupil->name)}});
     html(response, pages.page("pupil_delete_title", body, "", json::object(), true, teacher.csrf));
 }
 
@@ -369,8 +399,11 @@ void ClassPages::playerPage(Response& response, const ProjectRecord& project, co
                             const std::string& heading, const std::string& back, bool mp4, bool loggedIn,
                             const std::string& csrf) {
     const WebPages& pages = services_.pages;
-    json data = {{"film", WebFilmActions::state(project)}, {"base", base}, {"texts", pages.texts()},
-                 {"csrf", csrf}, {"mp4", mp4}};
+    json data = {{"film", WebFilmActions::state(project)},
+                 {"base", base},
+                 {"texts", pages.texts()},
+                 {"csrf", csrf},
+                 {"mp4", mp4}};
     std::string body = pages.render("class-play", {{"heading", WebPages::escape(heading)},
                                                    {"back", back},
                                                    {"mp4", mp4 ? pages.render("class-mp4", {}) : ""}});
@@ -382,8 +415,8 @@ void ClassPages::playPage(const Teacher& teacher, const ClassRecord& record, con
     auto film = filmOf(record, request.matches[2]);
     if (!film) return notFound(response, true, teacher.csrf);
     const ProjectRecord& project = film->listing.project;
-    playerPage(response, project, classPath(record), film->pupil.firstName + ": " + project.title, classPath(record),
-               true, true, teacher.csrf);
+    playerPage(response, project, classPath(record), film->pupil.firstName + ": " + project.title,
+               classPath(record), true, true, teacher.csrf);
 }
 
 void ClassPages::filmState(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -395,10 +428,13 @@ void ClassPages::filmState(const Teacher& teacher, const ClassRecord& record, co
     replyJson(response, reply);
 }
 
-void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                       Response& response) {
     const bool image = request.matches[2] == "image";
     auto id = InputRules::positiveId(request.matches[3], kMaxId);
-    auto found = !id ? std::nullopt : image ? services_.storage.findImage(*id) : services_.storage.findSound(*id);
+    auto found = !id     ? std::nullopt
+                 : image ? services_.storage.findImage(*id)
+                         : services_.storage.findSound(*id);
     auto owner = found ? services_.storage.findPupil(found->ownerId) : std::nullopt;
     if (!owner || owner->classId != record.id || !InputRules::isSafeRelativePath(found->file))
         return notFound(response, true, teacher.csrf);
@@ -415,7 +451,8 @@ void ClassPages::renderStart(const Teacher& teacher, const ClassRecord& record, 
     replyJson(response, services_.render.start(*pupil, film->listing.project));
 }
 
-void ClassPages::renderProgress(const Teacher&, const ClassRecord& record, const Request& request, Response& response) {
+void ClassPages::renderProgress(const Teacher&, const ClassRecord& record, const Request& request,
+                                Response& response) {
     auto film = filmOf(record, request.matches[2]);
     auto pupil = film ? services_.storage.findUserById(film->pupil.userId) : std::nullopt;
     if (!pupil) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
@@ -427,7 +464,8 @@ void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, 
                              Response& response) {
     std::vector<std::int64_t> films;
     for (std::size_t i = 0; i < request.get_param_value_count("film"); ++i)
-        if (auto id = InputRules::positiveId(request.get_param_value("film", i), kMaxId)) films.push_back(*id);
+        if (auto id = InputRules::positiveId(request.get_param_value("film", i), kMaxId))
+            films.push_back(*id);
     services_.storage.setGalleryFilms(record.id, films);
 
     const bool on = requestParam(request, "enabled") == "1";
@@ -438,27 +476,30 @@ void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, 
     const bool wasOpen = gallery.enabled && gallery.expires > now;
     std::string token;
     // A gallery opened anew, or a new link asked for, gets a fresh token: an old link stays dead.
-    if (on && (!wasOpen || requestParam(request, "newlink") == "1") ) {
+    if (on && (!wasOpen || requestParam(request, "newlink") == "1")) {
         token = Secrets::randomHex(kGalleryTokenBytes);
         gallery.tokenDigest = Secrets::digest(token);
     }
-    if (gallery.tokenDigest.empty()) gallery.tokenDigest = Secrets::digest(Secrets::randomHex(kGalleryTokenBytes));
+    if (gallery.tokenDigest.empty())
+        gallery.tokenDigest = Secrets::digest(Secrets::randomHex(kGalleryTokenBytes));
     gallery.enabled = on;
     if (on) gallery.expires = now + *days * 86400;
     services_.storage.saveGallery(gallery);
     services_.log.info("classes: gallery of class " + std::to_string(record.id) + (on ? " on" : " off"));
     if (token.empty()) return redirect(response, classPath(record) + "?besked=gallery_saved");
     const std::string link = services_.config.baseUrl() + "/vidora/galleri/" + token;
-    std::string note = "<p class=\"message\" role=\"status\">" + WebPages::escape(services_.pages.text("gallery_link")) +
-                       " <a id=\"gallery-link\" href=\"" + WebPages::escape(link) + "\">" + WebPages::escape(link) +
-                       "</a></p>";
+    std::string note = "<p class=\"message\" role=\"status\">" +
+                       WebPages::escape(services_.pages.text("gallery_link")) +
+                       " <a id=\"gallery-link\" href=\"" + WebPages::escape(link) + "\">" +
+                       WebPages::escape(link) + "</a></p>";
     classPage(teacher, record, response, note);
 }
 
 std::optional<GalleryRecord> ClassPages::openGallery(const std::string& token) {
     if (!isGalleryToken(token)) return std::nullopt;
     auto gallery = services_.storage.findGallery(Secrets::digest(token));
-    if (!gallery || !gallery->enabled || gallery->expires <= services_.clock.nowSeconds()) return std::nullopt;
+    if (!gallery || !gallery->enabled || gallery->expires <= services_.clock.nowSeconds())
+        return std::nullopt;
     return gallery;
 }
 
@@ -479,8 +520,8 @@ void ClassPages::gallery(const Request& request, Response& response) {
         std::string title = WebPages::escape(project.title);
         std::string picture = timeline.firstImage() > 0
                                   ? "<img src=\"" + base + "/image/" + std::to_string(timeline.firstImage()) +
-                                        "\" alt=\"" + WebPages::escape(pages.text("list_picture_alt")) + " " + title +
-                                        "\" width=\"256\" height=\"144\" loading=\"lazy\">"
+                                        "\" alt=\"" + WebPages::escape(pages.text("list_picture_alt")) + " " +
+                                        title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
                                   : "";
         // First names only: a gallery never shows a login name.
         items += pages.render("gallery-item", {{"href", base + "/film/" + std::to_string(project.id)},
@@ -504,8 +545,8 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
         return notFound(response, false, "");
     const std::string base = "/vidora/galleri/" + token;
     response.set_header("X-Robots-Tag", "noindex");
-    playerPage(response, film->listing.project, base, film->pupil.firstName + ": " + film->listing.project.title, base,
-               false, false, "");
+    playerPage(response, film->listing.project, base,
+               film->pupil.firstName + ": " + film->listing.project.title, base, false, false, "");
 }
 
 void ClassPages::galleryMedia(const Request& request, Response& response) {
@@ -513,7 +554,9 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
     if (!gallery) return notFound(response, false, "");
     const bool image = request.matches[2] == "image";
     auto id = InputRules::positiveId(request.matches[3], kMaxId);
-    auto found = !id ? std::nullopt : image ? services_.storage.findImage(*id) : services_.storage.findSound(*id);
+    auto found = !id     ? std::nullopt
+                 : image ? services_.storage.findImage(*id)
+                         : services_.storage.findSound(*id);
     if (!found || !InputRules::isSafeRelativePath(found->file)) return notFound(response, false, "");
     // Only the pictures and voices of the chosen films, of pupils still in the class.
     bool shown = false;
@@ -523,7 +566,8 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
         auto pupil = services_.storage.findPupil(project->ownerId);
         if (!pupil || pupil->classId != gallery->classId) continue;
         if (image ? found->projectId == projectId
-                  : FilmTimeline::parse(project->timeline).value_or(*FilmTimeline::parse("")).voiceId() == found->id)
+                  : FilmTimeline::parse(project->timeline).value_or(*FilmTimeline::parse("")).voiceId() ==
+                        found->id)
             shown = true;
     }
     if (!shown) return notFound(response, false, "");
@@ -534,6 +578,6 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
 void ClassPages::about(const Request& request, Response& response) {
     auto session = services_.sessions.current(request);
     const WebPages& pages = services_.pages;
-    html(response, pages.page("about_title", pages.render("about", {}), "", json::object(), session.has_value(),
-                              session ? session->csrfToken : ""));
+    html(response, pages.page("about_title", pages.render("about", {}), "", json::object(),
+                              session.has_value(), session ? session->csrfToken : ""));
 }

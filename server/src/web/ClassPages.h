@@ -49,7 +49,8 @@ private:
     void home(const Request& request, Response& response);
     void becomeTeacher(const Request& request, Response& response);
     void createClass(const Request& request, Response& response);
-    void classPage(const Teacher& teacher, const ClassRecord& record, Response& response, const std::string& message);
+    void classPage(const Teacher& teacher, const ClassRecord& record, Response& response,
+                   const std::string& message);
     void show(const Teacher&, const ClassRecord&, const Request&, Response&);
     void rename(const Teacher&, const ClassRecord&, const Request&, Response&);
     void archive(const Teacher&, const ClassRecord&, const Request&, Response&);
@@ -71,8 +72,8 @@ private:
     void galleryMedia(const Request& request, Response& response);
     void about(const Request& request, Response& response);
 
-    void sheet(const Teacher& teacher, const ClassRecord& record, const std::vector<ClassAccounts::NewLogin>& logins,
-               Response& response);
+    void sheet(const Teacher& teacher, const ClassRecord& record,
+               const std::vector<ClassAccounts::NewLogin>& logins, Response& response);
     // The class's film with that id (a pupil's in the class), or nothing.
     std::optional<ClassFilm> filmOf(const ClassRecord& record, const std::string& projectId);
     // The gallery the token opens now, or nothing.

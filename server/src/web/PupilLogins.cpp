@@ -8,13 +8,14 @@ namespace {
 // German letters the login form takes, written without their accent.
 const std::map<unsigned char, std::string>& latinLetters() {
     static const std::map<unsigned char, std::string> letters = {
-        {0xA6, "æ"}, {0x86, "æ"}, {0xB8, "ø"}, {0x98, "ø"}, {0xA5, "å"}, {0x85, "å"}, {0xA4, "ä"}, {0x84, "ä"},
-        {0xB6, "ö"}, {0x96, "ö"}, {0xBC, "ü"}, {0x9C, "ü"}, {0xA0, "a"}, {0xA1, "a"}, {0xA2, "a"}, {0xA3, "a"},
-        {0x80, "a"}, {0x81, "a"}, {0x82, "a"}, {0x83, "a"}, {0xA7, "c"}, {0x87, "c"}, {0xA8, "e"}, {0xA9, "e"},
-        {0xAA, "e"}, {0xAB, "e"}, {0x88, "e"}, {0x89, "e"}, {0x8A, "e"}, {0x8B, "e"}, {0xAC, "i"}, {0xAD, "i"},
-        {0xAE, "i"}, {0xAF, "i"}, {0x8C, "i"}, {0x8D, "i"}, {0x8E, "i"}, {0x8F, "i"}, {0xB1, "n"}, {0x91, "n"},
-        {0xB2, "o"}, {0xB3, "o"}, {0xB4, "o"}, {0xB5, "o"}, {0x92, "o"}, {0x93, "o"}, {0x94, "o"}, {0x95, "o"},
-        {0xB9, "u"}, {0xBA, "u"}, {0xBB, "u"}, {0x99, "u"}, {0x9A, "u"}, {0x9B, "u"}, {0xBD, "y"}, {0xBF, "y"},
+        {0xA6, "æ"}, {0x86, "æ"}, {0xB8, "ø"}, {0x98, "ø"}, {0xA5, "å"}, {0x85, "å"}, {0xA4, "ä"},
+        {0x84, "ä"}, {0xB6, "ö"}, {0x96, "ö"}, {0xBC, "ü"}, {0x9C, "ü"}, {0xA0, "a"}, {0xA1, "a"},
+        {0xA2, "a"}, {0xA3, "a"}, {0x80, "a"}, {0x81, "a"}, {0x82, "a"}, {0x83, "a"}, {0xA7, "c"},
+        {0x87, "c"}, {0xA8, "e"}, {0xA9, "e"}, {0xAA, "e"}, {0xAB, "e"}, {0x88, "e"}, {0x89, "e"},
+        {0x8A, "e"}, {0x8B, "e"}, {0xAC, "i"}, {0xAD, "i"}, {0xAE, "i"}, {0xAF, "i"}, {0x8C, "i"},
+        {0x8D, "i"}, {0x8E, "i"}, {0x8F, "i"}, {0xB1, "n"}, {0x91, "n"}, {0xB2, "o"}, {0xB3, "o"},
+        {0xB4, "o"}, {0xB5, "o"}, {0x92, "o"}, {0x93, "o"}, {0x94, "o"}, {0x95, "o"}, {0xB9, "u"},
+        {0xBA, "u"}, {0xBB, "u"}, {0x99, "u"}, {0x9A, "u"}, {0x9B, "u"}, {0xBD, "y"}, {0xBF, "y"},
         {0x9D, "y"}};
     return letters;
 }
@@ -44,7 +45,8 @@ std::string PupilLogins::firstName(const std::string& typed) {
 std::string PupilLogins::preferredTag(const std::string& className) {
     std::string signs;
     for (char c : className)
-        if (std::isalnum(static_cast<unsigned char>(c))) signs += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            signs += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (signs.size() < 3) return {};
     std::size_t second = 1;
     while (second + 1 < signs.size() && !std::isalpha(static_cast<unsigned char>(signs[second])))
@@ -75,17 +77,20 @@ std::string PupilLogins::password(const std::function<std::uint32_t(std::uint32_
 const std::vector<std::string>& PupilLogins::words() {
     // Short, concrete and friendly; none is a prefix of a longer one in a way that misleads.
     static const std::vector<std::string> list = {
-        "abe",   "and",   "bad",   "bakke", "bamse", "banan", "bi",    "bil",   "bjerg", "blad",  "bold",  "bog",
-        "bord",  "bro",   "bus",   "dag",   "dal",   "dans",  "due",   "dukke", "dyr",   "elg",   "fisk",  "fjer",
-        "flag",  "flue",  "fod",   "fugl",  "gade",  "ged",   "gran",  "gris",  "gryde", "gulv",  "haj",   "hat",
-        "have",  "hest",  "hjul",  "hund",  "hus",   "hval",  "is",    "jord",  "kage",  "kam",   "kat",   "kiks",
-        "ko",    "kop",   "kort",  "krage", "lam",   "lampe", "land",  "lys",   "mark",  "mus",   "myre",  "nat",
-        "net",   "nisse", "ost",   "pakke", "pande", "pil",   "pind",  "pose",  "prik",  "ravn",  "ris",   "rose",
-        "sand",  "sav",   "sko",   "skov",  "sky",   "slot",  "snegl", "sne",   "sol",   "spand", "stok",  "stol",
-        "sten",  "suppe", "tag",   "tog",   "tand",  "tiger", "top",   "tromme", "ugle", "ulv",   "vand",  "vej",
-        "vind",  "zebra", "agurk", "drage", "frugt", "guld",  "kanin", "kasse", "citron", "ske",  "kniv",  "gaffel",
-        "hylde", "skab",  "seng",  "pude",  "dyne",  "sok",   "hue",   "vante", "jakke", "kjole", "buks",  "sofa",
-        "fe",    "trold", "heks",  "prins", "robot", "raket", "stjerne", "maane", "regn", "storm", "blomst", "kugle"};
+        "abe",    "and",    "bad",   "bakke", "bamse",  "banan", "bi",      "bil",    "bjerg", "blad",
+        "bold",   "bog",    "bord",  "bro",   "bus",    "dag",   "dal",     "dans",   "due",   "dukke",
+        "dyr",    "elg",    "fisk",  "fjer",  "flag",   "flue",  "fod",     "fugl",   "gade",  "ged",
+        "gran",   "gris",   "gryde", "gulv",  "haj",    "hat",   "have",    "hest",   "hjul",  "hund",
+        "hus",    "hval",   "is",    "jord",  "kage",   "kam",   "kat",     "kiks",   "ko",    "kop",
+        "kort",   "krage",  "lam",   "lampe", "land",   "lys",   "mark",    "mus",    "myre",  "nat",
+        "net",    "nisse",  "ost",   "pakke", "pande",  "pil",   "pind",    "pose",   "prik",  "ravn",
+        "ris",    "rose",   "sand",  "sav",   "sko",    "skov",  "sky",     "slot",   "snegl", "sne",
+        "sol",    "spand",  "stok",  "stol",  "sten",   "suppe", "tag",     "tog",    "tand",  "tiger",
+        "top",    "tromme", "ugle",  "ulv",   "vand",   "vej",   "vind",    "zebra",  "agurk", "drage",
+        "frugt",  "guld",   "kanin", "kasse", "citron", "ske",   "kniv",    "gaffel", "hylde", "skab",
+        "seng",   "pude",   "dyne",  "sok",   "hue",    "vante", "jakke",   "kjole",  "buks",  "sofa",
+        "fe",     "trold",  "heks",  "prins", "robot",  "raket", "stjerne", "maane",  "regn",  "storm",
+        "blomst", "kugle"};
     return list;
 }
 
