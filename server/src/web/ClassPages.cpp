@@ -85,7 +85,17 @@ bool isGalleryToken(const std::string& text) {
            text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::string message(const WebPages& pages, const std::string& key, bool error = false) {
+std::string message(const WebPages& pages, const std::string& key, bool error = false);
+
+// Only the texts of these pages are shown back from an address: the parameter never becomes text.
+std::string knownMessage(const WebPages& pages, const std::string& key) {
+    for (const char* prefix : {"class_", "pupils_", "gallery_", "teacher_"})
+        if (key.rfind(prefix, 0) == 0 && pages.texts().contains(key))
+            return message(pages, key, key.find("error") != std::string::npos);
+    return "";
+}
+
+std::string message(const WebPages& pages, const std::string& key, bool error) {
     if (key.empty()) return "";
     return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
            WebPages::escape(pages.text(key)) + "</p>";
@@ -170,7 +180,7 @@ void ClassPages::home(const Request& request, Response& response) {
         body =
             pages.render("class-teacher", {{"csrf", csrf},
                                            {"email", WebPages::escape(session->user.email)},
-                                           {"message", message(pages, requestParam(request, "fejl"), true)}});
+                                           {"message", knownMessage(pages, requestParam(request, "fejl"))}});
     else {
         std::string items;
         for (const ClassRecord& record : services_.storage.classesOf(session->user.id))
@@ -285,11 +295,7 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
 
 void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
                       Response& response) {
-    const std::string key = requestParam(request, "besked");
-    // Only known texts are shown back: the parameter never becomes markup.
-    bool known = key.rfind("class_", 0) == 0 || key.rfind("pupils_", 0) == 0 || key.rfind("gallery_", 0) == 0;
-    classPage(teacher, record, response,
-              known ? message(services_.pages, key, key.find("error") != std::string::npos) : "");
+    classPage(teacher, record, response, knownMessage(services_.pages, requestParam(request, "besked")));
 }
 
 void ClassPages::rename(const Teacher&, const ClassRecord& record, const Request& request,
