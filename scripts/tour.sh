@@ -33,4 +33,9 @@ if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/p
 else
   echo "tour: no web pages (the server, node or puppeteer-core is missing; scripts/setup.sh installs them)"
 fi
+# The teacher's pages and the pupils' printed sheet, from the browser test of classes.
+if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/puppeteer-core ]; then
+  node server/tests/browser/classes.test.mjs "$testing_server" "$out" >"$(pwd)/build/tour-classes.log" 2>&1 ||
+    { cat "$(pwd)/build/tour-classes.log"; exit 1; }
+fi
 ls -1 "$out"

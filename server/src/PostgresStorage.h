@@ -66,6 +66,26 @@ public:
                                                std::int64_t limit, std::int64_t now) override;
     void forgetRenderFolders(std::int64_t before) override;
     bool claimTask(const std::string& task, std::int64_t now, std::int64_t interval) override;
+    void setRole(std::int64_t userId, const std::string& role) override;
+    std::string roleOf(std::int64_t userId) override;
+    void setEmail(std::int64_t userId, const std::string& email) override;
+    std::optional<std::int64_t> createClass(std::int64_t teacherId, const std::string& name, const std::string& tag,
+                                            std::int64_t now) override;
+    std::optional<ClassRecord> findClass(std::int64_t classId) override;
+    std::vector<ClassRecord> classesOf(std::int64_t teacherId) override;
+    void updateClass(const ClassRecord& record) override;
+    void deleteClass(std::int64_t classId) override;
+    std::optional<std::int64_t> createPupil(std::int64_t classId, const std::string& name, const std::string& firstName,
+                                            const std::string& passwordHash, std::int64_t now) override;
+    std::vector<PupilRecord> pupilsOf(std::int64_t classId) override;
+    std::optional<PupilRecord> findPupil(std::int64_t userId) override;
+    void removeFromClass(std::int64_t userId) override;
+    std::vector<ClassFilm> classFilms(std::int64_t classId) override;
+    void saveGallery(const GalleryRecord& gallery) override;
+    std::optional<GalleryRecord> galleryOf(std::int64_t classId) override;
+    std::optional<GalleryRecord> findGallery(const std::string& tokenDigest) override;
+    void setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) override;
+    std::vector<std::int64_t> galleryFilms(std::int64_t classId) override;
 
 private:
     // Runs `work` on a free connection of the pool.

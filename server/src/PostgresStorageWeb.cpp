@@ -56,6 +56,7 @@ std::optional<std::vector<std::string>> PostgresStorage::deleteProject(std::int6
             names.push_back(images.text(row, 0));
         db.run("drop_project_images", "DELETE FROM images WHERE project_id = $1", {id});
         db.run("drop_project_scenes", "DELETE FROM scenes WHERE project_id = $1", {id});
+        db.run("drop_project_in_galleries", "DELETE FROM gallery_films WHERE project_id = $1", {id});
         db.run("drop_project", "DELETE FROM projects WHERE id = $1", {id});
         files = std::move(names);
     });

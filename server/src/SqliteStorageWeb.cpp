@@ -56,7 +56,7 @@ std::optional<std::vector<std::string>> SqliteStorage::deleteProject(std::int64_
         }
         files = texts("SELECT file FROM images WHERE project_id = ?", projectId);
         for (const char* sql : {"DELETE FROM images WHERE project_id = ?", "DELETE FROM scenes WHERE project_id = ?",
-                                "DELETE FROM projects WHERE id = ?"})
+                                "DELETE FROM gallery_films WHERE project_id = ?", "DELETE FROM projects WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, projectId).run();
     });
     return files;

@@ -74,6 +74,37 @@ struct ProjectListing {
     std::int64_t saved = 0;
 };
 
+// A teacher's class: pupils' names end in its tag, which no other class has.
+struct ClassRecord {
+    std::int64_t id = 0;
+    std::int64_t teacherId = 0;
+    std::string name;
+    std::string tag;
+    bool archived = false;
+    std::int64_t created = 0;
+};
+
+struct PupilRecord {
+    std::int64_t userId = 0;
+    std::int64_t classId = 0;
+    std::string name;      // what the pupil logs in with
+    std::string firstName; // what the teacher typed, and all a gallery shows
+};
+
+// A film of a class's pupil, for the teacher's class page.
+struct ClassFilm {
+    ProjectListing listing;
+    PupilRecord pupil;
+};
+
+// The class's gallery: reachable by its token (kept as its digest) while enabled and unexpired.
+struct GalleryRecord {
+    std::int64_t classId = 0;
+    std::string tokenDigest;
+    bool enabled = false;
+    std::int64_t expires = 0;
+};
+
 struct LogRecord {
     std::int64_t time = 0;
     std::string address;
@@ -148,6 +179,36 @@ public:
                                std::int64_t now) = 0;
     virtual std::optional<SessionRecord> findSession(const std::string& tokenDigest, std::int64_t now) = 0;
     virtual void deleteSession(const std::string& tokenDigest) = 0;
+
+    // Classes. A role is "teacher" or "pupil"; an account without one is neither.
+    virtual void setRole(std::int64_t userId, const std::string& role) = 0;
+    virtual std::string roleOf(std::int64_t userId) = 0;
+    virtual void setEmail(std::int64_t userId, const std::string& email) = 0;
+    // Empty when the tag is taken.
+    virtual std::optional<std::int64_t> createClass(std::int64_t teacherId, const std::string& name,
+                                                    const std::string& tag, std::int64_t now) = 0;
+    virtual std::optional<ClassRecord> findClass(std::int64_t classId) = 0;
+    virtual std::vector<ClassRecord> classesOf(std::int64_t teacherId) = 0; // oldest first
+    virtual void updateClass(const ClassRecord& record) = 0;              // name and archived
+    // Deletes the class with its gallery and memberships (not the pupils' accounts).
+    virtual void deleteClass(std::int64_t classId) = 0;
+    // A pupil's account (role "pupil", no e-mail) in the class, in one transaction; empty when the
+    // name is taken.
+    virtual std::optional<std::int64_t> createPupil(std::int64_t classId, const std::string& name,
+                                                    const std::string& firstName, const std::string& passwordHash,
+                                                    std::int64_t now) = 0;
+    virtual std::vector<PupilRecord> pupilsOf(std::int64_t classId) = 0; // in the order they were made
+    virtual std::optional<PupilRecord> findPupil(std::int64_t userId) = 0;
+    // Takes the pupil out of their class; the account and its films stay.
+    virtual void removeFromClass(std::int64_t userId) = 0;
+    // Every project of the class's pupils, newest first.
+    virtual std::vector<ClassFilm> classFilms(std::int64_t classId) = 0;
+    virtual void saveGallery(const GalleryRecord& gallery) = 0;
+    virtual std::optional<GalleryRecord> galleryOf(std::int64_t classId) = 0;
+    virtual std::optional<GalleryRecord> findGallery(const std::string& tokenDigest) = 0;
+    // The films the teacher picked; only films of the class's pupils are kept.
+    virtual void setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) = 0;
+    virtual std::vector<std::int64_t> galleryFilms(std::int64_t classId) = 0;
 
     virtual void addLogEntry(const LogRecord& entry, std::size_t keepNewest) = 0;
     virtual std::vector<LogRecord> newestLogEntries(std::size_t count) = 0;

@@ -76,7 +76,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
-      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_}),
+      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_, secrets_,
+            hashing_}),
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),

@@ -96,7 +96,10 @@ WebVersion::WebVersion(Services services)
       pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
-              services.storage) {
+              services.storage),
+      classAccounts_(services.storage, services.secrets, services.hashing, services.clock, services.log, mediaRoot_),
+      classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
+                   services.config, mediaRoot_}) {
 }
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
@@ -165,6 +168,7 @@ void WebVersion::mount(httplib::Server& http) {
         if (!path) return missing(response, false, "");
         sendFile(response, *path, "image/svg+xml", "public, max-age=86400");
     });
+    classPages_.mount(http);
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
@@ -197,6 +201,8 @@ void WebVersion::forgot(const Request& request, Response& response) {
             key = "error_session";
         else if (!services_.accountAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
             key = "login_error_toomany";
+        else if (requestParam(request, "email").find('@') == std::string::npos)
+            key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
         else {
             AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
             key = outcome.ok ? "forgot_sent"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClassAccounts.h"
+#include "ClassPages.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
 #include "WebRender.h"
@@ -10,10 +12,12 @@
 class AccountService;
 class Clock;
 class FilmCatalog;
+class HashingGate;
 class Limiter;
 class OperatorLog;
 class RenderFolders;
 class RenderQueue;
+class Secrets;
 class Storage;
 struct ServerConfig;
 
@@ -33,6 +37,8 @@ public:
         RenderFolders& folders;
         RenderQueue& queue;
         const FilmCatalog& catalog;
+        Secrets& secrets;
+        HashingGate& hashing;
     };
     explicit WebVersion(Services services);
 
@@ -71,4 +77,6 @@ private:
     WebPages pages_;
     WebFilmActions filmActions_;
     WebRender render_;
+    ClassAccounts classAccounts_;
+    ClassPages classPages_;
 };

@@ -7,7 +7,9 @@ const KEPT_PICTURES = 90;
 const PARALLEL_LOADS = 6;
 
 export class Player {
-  constructor(canvas, audio) {
+  // `base` is where the film's pictures are served: the account's own, or a class's or gallery's.
+  constructor(canvas, audio, base = '/vidora') {
+    this.base = base;
     this.canvas = canvas;
     this.context2d = canvas.getContext('2d');
     this.audio = audio;
@@ -43,7 +45,7 @@ export class Player {
         this.queue.push(() => {
           image.onload = () => image.decode().catch(() => {}).then(() => { picture.ready = true; resolve(); this.loadDone(); });
           image.onerror = () => { resolve(); this.loadDone(); };
-          image.src = `/vidora/image/${id}`;
+          image.src = `${this.base}/image/${id}`;
         });
       });
       this.pictures.set(id, picture);

@@ -1,7 +1,8 @@
 // The film's two sounds mixed in the browser: the voice recording from the start and the
 // background track repeated under it, both ended with the film.
 export class FilmSound {
-  constructor() {
+  constructor(base = '/vidora') {
+    this.base = base;
     const Context = window.AudioContext || window.webkitAudioContext;
     this.context = new Context();
     this.voice = null;
@@ -19,7 +20,7 @@ export class FilmSound {
     }
   }
 
-  async setVoice(id) { this.voice = id > 0 ? await this.load(`/vidora/sound/${id}`) : null; }
+  async setVoice(id) { this.voice = id > 0 ? await this.load(`${this.base}/sound/${id}`) : null; }
   async setTrack(id) { this.track = id > 0 ? await this.load(`/vidora/tracks/snd${id}.ogg`) : null; }
 
   resume() { return this.context.resume(); }

@@ -1,0 +1,248 @@
+// The records of classes: roles, classes, pupils, the class's films and its gallery.
+#include "PostgresStorage.h"
+
+#include "InputRules.h"
+#include "PostgresConnection.h"
+
+namespace {
+std::string str(std::int64_t value) {
+    return std::to_string(value);
+}
+
+const char* kClassColumns = "id, teacher_id, name, tag, archived, created";
+
+ClassRecord classFrom(const PostgresRows& rows, int row) {
+    return ClassRecord{rows.integer(row, 0), rows.integer(row, 1),      rows.text(row, 2),
+                       rows.text(row, 3),    rows.integer(row, 4) != 0, rows.integer(row, 5)};
+}
+
+PupilRecord pupilFrom(const PostgresRows& rows, int row, int at = 0) {
+    return PupilRecord{rows.integer(row, at), rows.integer(row, at + 1), rows.text(row, at + 2),
+                       rows.text(row, at + 3)};
+}
+
+GalleryRecord galleryFrom(const PostgresRows& rows) {
+    return GalleryRecord{rows.integer(0, 0), rows.text(0, 1), rows.integer(0, 2) != 0, rows.integer(0, 3)};
+}
+} // namespace
+
+void PostgresStorage::setRole(std::int64_t userId, const std::string& role) {
+    transaction([&](PostgresConnection& db) {
+        db.run("set_role",
+               "INSERT INTO account_roles(user_id, role) VALUES($1, $2) ON CONFLICT (user_id) DO UPDATE SET "
+               "role = "
+               "excluded.role",
+               {str(userId), role});
+    });
+}
+
+std::string PostgresStorage::roleOf(std::int64_t userId) {
+    std::string role;
+    transaction([&](PostgresConnection& db) {
+        auto rows = db.run("role_of", "SELECT role FROM account_roles WHERE user_id = $1", {str(userId)});
+        if (rows.size() > 0) role = rows.text(0, 0);
+    });
+    return role;
+}
+
+void PostgresStorage::setEmail(std::int64_t userId, const std::string& email) {
+    transaction([&](PostgresConnection& db) {
+        db.run("set_email", "UPDATE users SET email = $1 WHERE id = $2", {email, str(userId)});
+    });
+}
+
+std::optional<std::int64_t> PostgresStorage::createClass(std::int64_t teacherId, const std::string& name,
+                                                         const std::string& tag, std::int64_t now) {
+    std::optional<std::int64_t> id;
+    transaction([&](PostgresConnection& db) {
+        auto rows = db.run("create_class",
+                           "INSERT INTO classes(teacher_id, name, tag, created) VALUES($1, $2, $3, $4) "
+                           "ON CONFLICT (tag) DO NOTHING RETURNING id",
+                           {str(teacherId), name, tag, str(now)});
+        if (rows.size() > 0) id = rows.integer(0, 0);
+    });
+    return id;
+}
+
+std::optional<ClassRecord> PostgresStorage::findClass(std::int64_t classId) {
+    std::optional<ClassRecord> found;
+    transaction([&](PostgresConnection& db) {
+        std::string sql = std::string("SELECT ") + kClassColumns + " FROM classes WHERE id = $1";
+        auto rows = db.run("find_class", sql.c_str(), {str(classId)});
+        if (rows.size() > 0) found = classFrom(rows, 0);
+    });
+    return found;
+}
+
+std::vector<ClassRecord> PostgresStorage::classesOf(std::int64_t teacherId) {
+    std::vector<ClassRecord> found;
+    transaction([&](PostgresConnection& db) {
+        std::string sql =
+            std::string("SELECT ") + kClassColumns + " FROM classes WHERE teacher_id = $1 ORDER BY id";
+        auto rows = db.run("classes_of", sql.c_str(), {str(teacherId)});
+        for (int row = 0; row < rows.size(); ++row)
+            found.push_back(classFrom(rows, row));
+    });
+    return found;
+}
+
+void PostgresStorage::updateClass(const ClassRecord& record) {
+    transaction([&](PostgresConnection& db) {
+        db.run("update_class", "UPDATE classes SET name = $1, archived = $2 WHERE id = $3",
+               {record.name, record.archived ? "1" : "0", str(record.id)});
+    });
+}
+
+void PostgresStorage::deleteClass(std::int64_t classId) {
+    transaction([&](PostgresConnection& db) {
+        const std::string id = str(classId);
+        db.run("drop_class_gallery_films", "DELETE FROM gallery_films WHERE class_id = $1", {id});
+        db.run("drop_class_gallery", "DELETE FROM galleries WHERE class_id = $1", {id});
+        db.run("drop_class_pupils", "DELETE FROM class_pupils WHERE class_id = $1", {id});
+        db.run("drop_class", "DELETE FROM classes WHERE id = $1", {id});
+    });
+}
+
+std::optional<std::int64_t> PostgresStorage::createPupil(std::int64_t classId, const std::string& name,
+                                                         const std::string& firstName,
+                                                         const std::string& passwordHash, std::int64_t now) {
+    std::optional<std::int64_t> id;
+    transaction([&](PostgresConnection& db) {
+        auto rows = db.run("create_pupil_user",
+                           "INSERT INTO users(name, name_key, email, password_hash, created, last_login) "
+                           "VALUES($1, $2, '', $3, $4, $4) ON CONFLICT (name_key) DO NOTHING RETURNING id",
+                           {name, InputRules::nameKey(name), passwordHash, str(now)});
+        if (rows.size() == 0) return;
+        const std::string userId = str(rows.integer(0, 0));
+        db.run("create_pupil_role", "INSERT INTO account_roles(user_id, role) VALUES($1, 'pupil')", {userId});
+        db.run("create_pupil_membership",
+               "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES($1, $2, $3)",
+               {userId, str(classId), firstName});
+        id = rows.integer(0, 0);
+    });
+    return id;
+}
+
+std::vector<PupilRecord> PostgresStorage::pupilsOf(std::int64_t classId) {
+    std::vector<PupilRecord> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("pupils_of",
+                   "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
+                   "u.id = p.user_id WHERE p.class_id = $1 ORDER BY p.user_id",
+                   {str(classId)});
+        for (int row = 0; row < rows.size(); ++row)
+            found.push_back(pupilFrom(rows, row));
+    });
+    return found;
+}
+
+std::optional<PupilRecord> PostgresStorage::findPupil(std::int64_t userId) {
+    std::optional<PupilRecord> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("find_pupil",
+                   "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
+                   "u.id = p.user_id WHERE p.user_id = $1",
+                   {str(userId)});
+        if (rows.size() > 0) found = pupilFrom(rows, 0);
+    });
+    return found;
+}
+
+void PostgresStorage::removeFromClass(std::int64_t userId) {
+    transaction([&](PostgresConnection& db) {
+        // The pupil's films leave the class's gallery with them.
+        db.run("drop_pupil_gallery_films",
+               "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1)",
+               {str(userId)});
+        db.run("drop_membership", "DELETE FROM class_pupils WHERE user_id = $1", {str(userId)});
+    });
+}
+
+std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
+    std::vector<ClassFilm> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("class_films",
+                   "SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.\"public\", "
+                   "pr.groups_text, pr.created, pr.saved, p.user_id, p.class_id, u.name, p.first_name "
+                   "FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = "
+                   "p.user_id WHERE p.class_id = $1 ORDER BY pr.created DESC, pr.id DESC",
+                   {str(classId)});
+        for (int row = 0; row < rows.size(); ++row) {
+            ProjectRecord project{rows.integer(row, 0),
+                                  rows.integer(row, 1),
+                                  rows.text(row, 2),
+                                  rows.text(row, 3),
+                                  rows.text(row, 4),
+                                  rows.text(row, 5),
+                                  static_cast<int>(rows.integer(row, 6)),
+                                  rows.text(row, 7)};
+            found.push_back(ClassFilm{ProjectListing{project, rows.integer(row, 8), rows.integer(row, 9)},
+                                      pupilFrom(rows, row, 10)});
+        }
+    });
+    return found;
+}
+
+void PostgresStorage::saveGallery(const GalleryRecord& gallery) {
+    transaction([&](PostgresConnection& db) {
+        db.run(
+            "save_gallery",
+            "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES($1, $2, $3, $4) "
+            "ON CONFLICT (class_id) DO UPDATE SET token_digest = excluded.token_digest, enabled = "
+            "excluded.enabled, expires = excluded.expires",
+            {str(gallery.classId), gallery.tokenDigest, gallery.enabled ? "1" : "0", str(gallery.expires)});
+    });
+}
+
+std::optional<GalleryRecord> PostgresStorage::galleryOf(std::int64_t classId) {
+    std::optional<GalleryRecord> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("gallery_of",
+                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = $1",
+                   {str(classId)});
+        if (rows.size() > 0) found = galleryFrom(rows);
+    });
+    return found;
+}
+
+std::optional<GalleryRecord> PostgresStorage::findGallery(const std::string& tokenDigest) {
+    std::optional<GalleryRecord> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("find_gallery",
+                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = $1",
+                   {tokenDigest});
+        if (rows.size() > 0) found = galleryFrom(rows);
+    });
+    return found;
+}
+
+void PostgresStorage::setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) {
+    transaction([&](PostgresConnection& db) {
+        db.run("clear_gallery_films", "DELETE FROM gallery_films WHERE class_id = $1", {str(classId)});
+        for (std::int64_t projectId : projectIds)
+            db.run("add_gallery_film",
+                   "INSERT INTO gallery_films(class_id, project_id) SELECT $1::bigint, pr.id FROM projects "
+                   "pr JOIN "
+                   "class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = $2 AND p.class_id = $1::bigint "
+                   "ON CONFLICT DO "
+                   "NOTHING",
+                   {str(classId), str(projectId)});
+    });
+}
+
+std::vector<std::int64_t> PostgresStorage::galleryFilms(std::int64_t classId) {
+    std::vector<std::int64_t> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows = db.run("gallery_films",
+                           "SELECT project_id FROM gallery_films WHERE class_id = $1 ORDER BY project_id",
+                           {str(classId)});
+        for (int row = 0; row < rows.size(); ++row)
+            found.push_back(rows.integer(row, 0));
+    });
+    return found;
+}

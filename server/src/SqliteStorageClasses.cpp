@@ -1,0 +1,243 @@
+// The records of classes: roles, classes, pupils, the class's films and its gallery.
+#include "SqliteStorage.h"
+
+#include "InputRules.h"
+#include "SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace {
+const char* kClassColumns = "id, teacher_id, name, tag, archived, created";
+
+ClassRecord classFrom(const SqliteStatement& row) {
+    return ClassRecord{row.integer(0), row.integer(1),      row.text(2),
+                       row.text(3),    row.integer(4) != 0, row.integer(5)};
+}
+
+const char* kPupilColumns = "p.user_id, p.class_id, u.name, p.first_name";
+
+PupilRecord pupilFrom(const SqliteStatement& row, int at = 0) {
+    return PupilRecord{row.integer(at), row.integer(at + 1), row.text(at + 2), row.text(at + 3)};
+}
+} // namespace
+
+void SqliteStorage::setRole(std::int64_t userId, const std::string& role) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO account_roles(user_id, role) VALUES(?, ?) "
+                         "ON CONFLICT(user_id) DO UPDATE SET role = excluded.role")
+        .bind(1, userId)
+        .bind(2, role)
+        .run();
+}
+
+std::string SqliteStorage::roleOf(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_, "SELECT role FROM account_roles WHERE user_id = ?");
+    select.bind(1, userId);
+    return select.step() ? select.text(0) : std::string();
+}
+
+void SqliteStorage::setEmail(std::int64_t userId, const std::string& email) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE users SET email = ? WHERE id = ?").bind(1, email).bind(2, userId).run();
+}
+
+std::optional<std::int64_t> SqliteStorage::createClass(std::int64_t teacherId, const std::string& name,
+                                                       const std::string& tag, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT OR IGNORE INTO classes(teacher_id, name, tag, created) VALUES(?, ?, ?, ?)")
+        .bind(1, teacherId)
+        .bind(2, name)
+        .bind(3, tag)
+        .bind(4, now)
+        .run();
+    if (sqlite3_changes(db_) == 0) return std::nullopt;
+    return lastId();
+}
+
+std::optional<ClassRecord> SqliteStorage::findClass(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    std::string sql = std::string("SELECT ") + kClassColumns + " FROM classes WHERE id = ?";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, classId);
+    if (!select.step()) return std::nullopt;
+    return classFrom(select);
+}
+
+std::vector<ClassRecord> SqliteStorage::classesOf(std::int64_t teacherId) {
+    std::lock_guard lock(mutex_);
+    std::string sql =
+        std::string("SELECT ") + kClassColumns + " FROM classes WHERE teacher_id = ? ORDER BY id";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, teacherId);
+    std::vector<ClassRecord> found;
+    while (select.step())
+        found.push_back(classFrom(select));
+    return found;
+}
+
+void SqliteStorage::updateClass(const ClassRecord& record) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE classes SET name = ?, archived = ? WHERE id = ?")
+        .bind(1, record.name)
+        .bind(2, static_cast<std::int64_t>(record.archived ? 1 : 0))
+        .bind(3, record.id)
+        .run();
+}
+
+void SqliteStorage::deleteClass(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        for (const char* sql :
+             {"DELETE FROM gallery_films WHERE class_id = ?", "DELETE FROM galleries WHERE class_id = ?",
+              "DELETE FROM class_pupils WHERE class_id = ?", "DELETE FROM classes WHERE id = ?"})
+            SqliteStatement(db_, sql).bind(1, classId).run();
+    });
+}
+
+std::optional<std::int64_t> SqliteStorage::createPupil(std::int64_t classId, const std::string& name,
+                                                       const std::string& firstName,
+                                                       const std::string& passwordHash, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::int64_t> id;
+    transaction([&] {
+        SqliteStatement(
+            db_, "INSERT OR IGNORE INTO users(name, name_key, email, password_hash, created, last_login) "
+                 "VALUES(?, ?, '', ?, ?, ?)")
+            .bind(1, name)
+            .bind(2, InputRules::nameKey(name))
+            .bind(3, passwordHash)
+            .bind(4, now)
+            .bind(5, now)
+            .run();
+        if (sqlite3_changes(db_) == 0) return;
+        std::int64_t userId = lastId();
+        SqliteStatement(db_, "INSERT INTO account_roles(user_id, role) VALUES(?, 'pupil')")
+            .bind(1, userId)
+            .run();
+        SqliteStatement(db_, "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES(?, ?, ?)")
+            .bind(1, userId)
+            .bind(2, classId)
+            .bind(3, firstName)
+            .run();
+        id = userId;
+    });
+    return id;
+}
+
+std::vector<PupilRecord> SqliteStorage::pupilsOf(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    std::string sql =
+        std::string("SELECT ") + kPupilColumns +
+        " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.class_id = ? ORDER BY p.user_id";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, classId);
+    std::vector<PupilRecord> found;
+    while (select.step())
+        found.push_back(pupilFrom(select));
+    return found;
+}
+
+std::optional<PupilRecord> SqliteStorage::findPupil(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    std::string sql = std::string("SELECT ") + kPupilColumns +
+                      " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.user_id = ?";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, userId);
+    if (!select.step()) return std::nullopt;
+    return pupilFrom(select);
+}
+
+void SqliteStorage::removeFromClass(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        // The pupil's films leave the class's gallery with them.
+        SqliteStatement(
+            db_, "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)")
+            .bind(1, userId)
+            .run();
+        SqliteStatement(db_, "DELETE FROM class_pupils WHERE user_id = ?").bind(1, userId).run();
+    });
+}
+
+std::vector<ClassFilm> SqliteStorage::classFilms(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    std::string sql =
+        std::string("SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.public, "
+                    "pr.groups_text, pr.created, pr.saved, ") +
+        kPupilColumns +
+        " FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = p.user_id "
+        "WHERE p.class_id = ? ORDER BY pr.created DESC, pr.id DESC";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, classId);
+    std::vector<ClassFilm> found;
+    while (select.step()) {
+        ProjectRecord project{select.integer(0),
+                              select.integer(1),
+                              select.text(2),
+                              select.text(3),
+                              select.text(4),
+                              select.text(5),
+                              static_cast<int>(select.integer(6)),
+                              select.text(7)};
+        found.push_back(
+            ClassFilm{ProjectListing{project, select.integer(8), select.integer(9)}, pupilFrom(select, 10)});
+    }
+    return found;
+}
+
+void SqliteStorage::saveGallery(const GalleryRecord& gallery) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES(?, ?, ?, ?) "
+                         "ON CONFLICT(class_id) DO UPDATE SET token_digest = excluded.token_digest, "
+                         "enabled = excluded.enabled, expires = excluded.expires")
+        .bind(1, gallery.classId)
+        .bind(2, gallery.tokenDigest)
+        .bind(3, static_cast<std::int64_t>(gallery.enabled ? 1 : 0))
+        .bind(4, gallery.expires)
+        .run();
+}
+
+std::optional<GalleryRecord> SqliteStorage::galleryOf(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(
+        db_, "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = ?");
+    select.bind(1, classId);
+    if (!select.step()) return std::nullopt;
+    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3)};
+}
+
+std::optional<GalleryRecord> SqliteStorage::findGallery(const std::string& tokenDigest) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(
+        db_, "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = ?");
+    select.bind(1, tokenDigest);
+    if (!select.step()) return std::nullopt;
+    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3)};
+}
+
+void SqliteStorage::setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM gallery_films WHERE class_id = ?").bind(1, classId).run();
+        for (std::int64_t projectId : projectIds)
+            SqliteStatement(db_,
+                            "INSERT OR IGNORE INTO gallery_films(class_id, project_id) SELECT ?1, pr.id FROM "
+                            "projects pr JOIN class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = ?2 AND "
+                            "p.class_id = ?1")
+                .bind(1, classId)
+                .bind(2, projectId)
+                .run();
+    });
+}
+
+std::vector<std::int64_t> SqliteStorage::galleryFilms(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(db_,
+                           "SELECT project_id FROM gallery_films WHERE class_id = ? ORDER BY project_id");
+    select.bind(1, classId);
+    std::vector<std::int64_t> found;
+    while (select.step())
+        found.push_back(select.integer(0));
+    return found;
+}

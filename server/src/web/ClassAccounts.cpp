@@ -1,0 +1,209 @@
+#include "ClassAccounts.h"
+
+#include "Clock.h"
+#include "HashingGate.h"
+#include "InputRules.h"
+#include "OperatorLog.h"
+#include "PupilLogins.h"
+#include "Secrets.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace {
+std::uint32_t uniform(std::uint32_t bound) {
+    return randombytes_uniform(bound);
+}
+
+std::string trimmed(const std::string& text) {
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+ClassAccounts::Outcome refused(const char* msg) {
+    ClassAccounts::Outcome outcome;
+    outcome.msg = msg;
+    return outcome;
+}
+
+const std::size_t kHashWorkers = 4; // as many as the hashing gate has slots
+} // namespace
+
+ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
+                             OperatorLog& log, std::string mediaRoot)
+    : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
+      mediaRoot_(std::move(mediaRoot)) {}
+
+ClassAccounts::Outcome ClassAccounts::becomeTeacher(const UserRecord& user, const std::string& emailTyped) {
+    if (storage_.roleOf(user.id) == "pupil") return refused("class_error_pupil");
+    const std::string email = trimmed(emailTyped);
+    if (!InputRules::isEmail(email)) return refused("teacher_error_email");
+    storage_.setEmail(user.id, email);
+    storage_.setRole(user.id, "teacher");
+    log_.info("classes: account " + std::to_string(user.id) + " is a teacher's");
+    Outcome outcome;
+    outcome.ok = true;
+    return outcome;
+}
+
+bool ClassAccounts::isTeacher(const UserRecord& user) {
+    return storage_.roleOf(user.id) == "teacher";
+}
+
+std::optional<ClassRecord> ClassAccounts::ownClass(const UserRecord& teacher, const std::string& classId) {
+    auto id = InputRules::positiveId(classId, std::numeric_limits<std::int64_t>::max() / 10);
+    auto found = id ? storage_.findClass(*id) : std::nullopt;
+    if (!found || found->teacherId != teacher.id || !isTeacher(teacher)) return std::nullopt;
+    return found;
+}
+
+std::optional<PupilRecord> ClassAccounts::pupilIn(const ClassRecord& record, const std::string& userId) {
+    auto id = InputRules::positiveId(userId, std::numeric_limits<std::int64_t>::max() / 10);
+    auto found = id ? storage_.findPupil(*id) : std::nullopt;
+    if (!found || found->classId != record.id) return std::nullopt;
+    return found;
+}
+
+ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, const std::string& nameTyped) {
+    if (!isTeacher(teacher)) return refused("class_error_not_teacher");
+    const std::string name = trimmed(nameTyped);
+    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
+        return refused("class_error_name");
+    std::string tag = PupilLogins::preferredTag(name);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (tag.empty()) tag = PupilLogins::randomTag(uniform);
+        if (auto id = storage_.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
+            log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " +
+                      std::to_string(*id));
+            Outcome outcome;
+            outcome.ok = true;
+            outcome.id = *id;
+            return outcome;
+        }
+        tag.clear(); // taken: another class has it
+    }
+    return refused("error_busy");
+}
+
+ClassAccounts::Outcome ClassAccounts::renameClass(ClassRecord record, const std::string& nameTyped) {
+    const std::string name = trimmed(nameTyped);
+    if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
+        return refused("class_error_name");
+    record.name = name; // the tag stays: pupils' names keep working
+    storage_.updateClass(record);
+    Outcome outcome;
+    outcome.ok = true;
+    return outcome;
+}
+
+void ClassAccounts::deleteAccount(std::int64_t userId) {
+    auto removed = storage_.deleteIdleUser(userId, std::numeric_limits<std::int64_t>::max());
+    if (!removed) return;
+    std::error_code ec;
+    auto remove = [&](const char* kind, const std::vector<std::string>& files) {
+        for (const std::string& file : files)
+            if (InputRules::isSafeRelativePath(file))
+                std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
+    };
+    remove("images", removed->imageFiles);
+    remove("sounds", removed->soundFiles);
+}
+
+void ClassAccounts::deleteClass(const ClassRecord& record) {
+    auto pupils = storage_.pupilsOf(record.id);
+    for (const PupilRecord& pupil : pupils)
+        deleteAccount(pupil.userId);
+    storage_.deleteClass(record.id);
+    log_.info("classes: class " + std::to_string(record.id) + " deleted with " +
+              std::to_string(pupils.size()) + " pupils' accounts");
+}
+
+void ClassAccounts::deletePupil(const PupilRecord& pupil) {
+    deleteAccount(pupil.userId);
+    log_.info("classes: pupil account " + std::to_string(pupil.userId) + " deleted from class " +
+              std::to_string(pupil.classId));
+}
+
+std::vector<std::optional<std::string>> ClassAccounts::hashAll(const std::vector<std::string>& passwords) {
+    std::vector<std::optional<std::string>> hashes(passwords.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        HashingGate::Pass pass = hashing_.enter();
+        if (!pass) return; // the others take this one's share
+        for (std::size_t i; (i = next++) < passwords.size();)
+            hashes[i] = secrets_.hashPassword(passwords[i]);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < std::min(kHashWorkers, passwords.size()); ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
+    return hashes;
+}
+
+ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const std::string& firstNames) {
+    if (record.archived) return refused("class_error_archived");
+    std::vector<std::string> typed = PupilLogins::lines(firstNames);
+    if (typed.empty()) return refused("pupils_error_none");
+    if (typed.size() > PupilLogins::kMaxPupilsAtOnce) return refused("pupils_error_many");
+    std::vector<NewLogin> logins;
+    for (const std::string& line : typed) {
+        std::string first = PupilLogins::firstName(line);
+        if (first.empty() || !InputRules::isPlainText(line, 100)) return refused("pupils_error_name");
+        NewLogin login;
+        login.firstName = trimmed(line);
+        login.name = first; // the login name's stem; numbered below
+        login.password = PupilLogins::password(uniform);
+        logins.push_back(login);
+    }
+    std::vector<std::string> passwords;
+    for (const NewLogin& login : logins)
+        passwords.push_back(login.password);
+    auto hashes = hashAll(passwords);
+    if (std::any_of(hashes.begin(), hashes.end(), [](const auto& hash) { return !hash; }))
+        return refused("error_busy");
+
+    // Two Idas in a class are "ida 3b7" and "ida2 3b7"; a name someone has already is skipped.
+    std::map<std::string, int> counts;
+    std::int64_t now = clock_.nowSeconds();
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        const std::string stem = logins[i].name;
+        for (int count = ++counts[stem];; count = ++counts[stem]) {
+            std::string name = PupilLogins::loginName(stem, record.tag, count);
+            if (auto id = storage_.createPupil(record.id, name, logins[i].firstName, *hashes[i], now)) {
+                logins[i].userId = *id;
+                logins[i].name = name;
+                break;
+            }
+            if (count > 1000) return refused("error_busy");
+        }
+    }
+    log_.info("classes: class " + std::to_string(record.id) + " got " + std::to_string(logins.size()) +
+              " pupils");
+    Outcome outcome;
+    outcome.ok = true;
+    outcome.logins = std::move(logins);
+    return outcome;
+}
+
+ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
+    NewLogin login{pupil.userId, pupil.firstName, pupil.name, PupilLogins::password(uniform)};
+    auto hashes = hashAll({login.password});
+    if (!hashes[0]) return refused("error_busy");
+    storage_.setPasswordHash(pupil.userId, *hashes[0]);
+    // The old password and every device logged in with it stop working.
+    storage_.revokeAppKeys(pupil.userId);
+    storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
+    log_.info("classes: new password for pupil account " + std::to_string(pupil.userId));
+    Outcome outcome;
+    outcome.ok = true;
+    outcome.logins.push_back(login);
+    return outcome;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Storage.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class Clock;
+class HashingGate;
+class OperatorLog;
+class Secrets;
+
+// A teacher's classes and the pupils' accounts in them. Pupils have no e-mail: they get a name
+// and a password that the teacher hands out on a printed sheet, and the teacher makes a new one
+// when it is lost. The log names classes and accounts by number only, never a pupil's name.
+class ClassAccounts {
+public:
+    struct NewLogin {
+        std::int64_t userId = 0;
+        std::string firstName;
+        std::string name;
+        std::string password; // shown once, on the sheet
+    };
+    struct Outcome {
+        bool ok = false;
+        std::string msg; // a key of the web version's texts
+        std::vector<NewLogin> logins;
+        std::int64_t id = 0;
+    };
+
+    ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
+                  std::string mediaRoot);
+
+    // "Jeg er lærer": an account with an e-mail becomes a teacher's; a pupil's cannot.
+    Outcome becomeTeacher(const UserRecord& user, const std::string& email);
+    bool isTeacher(const UserRecord& user);
+    // The class if it is this teacher's.
+    std::optional<ClassRecord> ownClass(const UserRecord& teacher, const std::string& classId);
+    // The pupil if they are in the class.
+    std::optional<PupilRecord> pupilIn(const ClassRecord& record, const std::string& userId);
+
+    Outcome createClass(const UserRecord& teacher, const std::string& name);
+    Outcome renameClass(ClassRecord record, const std::string& name);
+    // Deletes the class and every pupil's account in it, with all they own.
+    void deleteClass(const ClassRecord& record);
+    // One first name a line, at most 40: each gets a login; hashed side by side on the hashing
+    // slots, so a whole class is ready in well under a second.
+    Outcome addPupils(const ClassRecord& record, const std::string& firstNames);
+    Outcome resetPassword(const PupilRecord& pupil);
+    void deletePupil(const PupilRecord& pupil);
+
+    static constexpr std::size_t kMaxClassNameChars = 40;
+
+private:
+    std::vector<std::optional<std::string>> hashAll(const std::vector<std::string>& passwords);
+    void deleteAccount(std::int64_t userId);
+    Storage& storage_;
+    Secrets& secrets_;
+    HashingGate& hashing_;
+    Clock& clock_;
+    OperatorLog& log_;
+    std::string mediaRoot_;
+};

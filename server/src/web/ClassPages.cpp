@@ -1,0 +1,589 @@
+#include "ClassPages.h"
+
+#include "ActionReply.h"
+#include "Clock.h"
+#include "FilmTimeline.h"
+#include "InputRules.h"
+#include "OperatorLog.h"
+#include "RequestParams.h"
+#include "Secrets.h"
+#include "ServerConfig.h"
+#include "WebFilmActions.h"
+#include "WebPages.h"
+#include "WebRender.h"
+#include "WebSessions.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+using nlohmann::json;
+
+namespace {
+const std::int64_t kMaxId = 1'000'000'000'000LL;
+const std::size_t kGalleryTokenBytes = 32;
+
+void securityHeaders(httplib::Response& response) {
+    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Frame-Options", "DENY");
+}
+
+void replyJson(httplib::Response& response, const json& reply, int status = 200) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
+                         "application/json; charset=utf-8");
+}
+
+void redirect(httplib::Response& response, const std::string& to) {
+    securityHeaders(response);
+    response.status = 303;
+    response.set_header("Location", to);
+    response.set_header("Cache-Control", "no-store");
+}
+
+void sendFile(httplib::Response& response, const std::string& path, const std::string& type) {
+    securityHeaders(response);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        response.status = 404;
+        return;
+    }
+    std::ostringstream body;
+    body << in.rdbuf();
+    response.set_header("Cache-Control", "private, max-age=3600");
+    response.set_content(body.str(), type);
+}
+
+std::string dateText(std::int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &parts);
+    return text;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ','); // Danish decimal comma
+    return out;
+}
+
+std::string classPath(const ClassRecord& record) {
+    return "/vidora/klasser/" + std::to_string(record.id);
+}
+
+bool isGalleryToken(const std::string& text) {
+    return text.size() == 2 * kGalleryTokenBytes &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string message(const WebPages& pages, const std::string& key, bool error = false);
+
+// Only the texts of these pages are shown back from an address: the parameter never becomes text.
+std::string knownMessage(const WebPages& pages, const std::string& key) {
+    for (const char* prefix : {"class_", "pupils_", "gallery_", "teacher_"})
+        if (key.rfind(prefix, 0) == 0 && pages.texts().contains(key))
+            return message(pages, key, key.find("error") != std::string::npos);
+    return "";
+}
+
+std::string message(const WebPages& pages, const std::string& key, bool error) {
+    if (key.empty()) return "";
+    return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
+           WebPages::escape(pages.text(key)) + "</p>";
+}
+} // namespace
+
+ClassPages::ClassPages(Services services) : services_(std::move(services)) {}
+
+void ClassPages::html(Response& response, const std::string& page, int status) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(page, "text/html; charset=utf-8");
+}
+
+void ClassPages::notFound(Response& response, bool loggedIn, const std::string& csrf) {
+    const WebPages& pages = services_.pages;
+    html(response,
+         pages.page("missing_title", pages.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+}
+
+httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
+    return [this, handler, changes](const Request& request, Response& response) {
+        auto session = services_.sessions.current(request);
+        if (!session) {
+            if (request.method == "GET") return redirect(response, "/vidora/login");
+            return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+        }
+        if (changes && !WebSessions::carriesCsrf(request, session->csrfToken))
+            return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+        // Another teacher's class, or any class for a pupil, is not there at all.
+        auto record = services_.accounts.ownClass(session->user, request.matches[1]);
+        if (!record) return notFound(response, true, session->csrfToken);
+        (this->*handler)(Teacher{session->user, session->csrfToken}, *record, request, response);
+    };
+}
+
+void ClassPages::mount(httplib::Server& http) {
+    http.Get("/vidora/klasser",
+             [this](const Request& request, Response& response) { home(request, response); });
+    http.Post("/vidora/klasser",
+              [this](const Request& request, Response& response) { createClass(request, response); });
+    http.Post("/vidora/klasser/laerer",
+              [this](const Request& request, Response& response) { becomeTeacher(request, response); });
+    const std::string one = R"(/vidora/klasser/(\d+))";
+    const std::string pupil = one + R"(/elever/(\d+))";
+    http.Get(one, forClass(&ClassPages::show, false));
+    http.Post(one + "/navn", forClass(&ClassPages::rename, true));
+    http.Post(one + "/arkiv", forClass(&ClassPages::archive, true));
+    http.Get(one + "/slet", forClass(&ClassPages::confirmDelete, false));
+    http.Post(one + "/slet", forClass(&ClassPages::remove, true));
+    http.Post(one + "/elever", forClass(&ClassPages::addPupils, true));
+    http.Post(pupil + "/kode", forClass(&ClassPages::resetPassword, true));
+    http.Post(pupil + "/ud", forClass(&ClassPages::takeOut, true));
+    http.Get(pupil + "/slet", forClass(&ClassPages::confirmDeletePupil, false));
+    http.Post(pupil + "/slet", forClass(&ClassPages::deletePupil, true));
+    http.Get(one + R"(/film/(\d+))", forClass(&ClassPages::playPage, false));
+    http.Get(one + R"(/api/films/(\d+))", forClass(&ClassPages::filmState, false));
+    http.Get(one + R"(/(image|sound)/(\d+))", forClass(&ClassPages::media, false));
+    http.Post(one + R"(/film/(\d+)/mp4)", forClass(&ClassPages::renderStart, true));
+    http.Get(one + R"(/film/(\d+)/mp4/([0-9a-f]{32}))", forClass(&ClassPages::renderProgress, false));
+    http.Post(one + "/galleri", forClass(&ClassPages::saveGallery, true));
+    http.Get(R"(/vidora/galleri/([0-9a-f]+))",
+             [this](const Request& request, Response& response) { gallery(request, response); });
+    http.Get(R"(/vidora/galleri/([0-9a-f]+)/film/(\d+))",
+             [this](const Request& request, Response& response) { galleryFilm(request, response); });
+    http.Get(R"(/vidora/galleri/([0-9a-f]+)/(image|sound)/(\d+))",
+             [this](const Request& request, Response& response) { galleryMedia(request, response); });
+    http.Get("/vidora/om", [this](const Request& request, Response& response) { about(request, response); });
+}
+
+void ClassPages::home(const Request& request, Response& response) {
+    auto session = services_.sessions.current(request);
+    if (!session) return redirect(response, "/vidora/login");
+    const WebPages& pages = services_.pages;
+    const std::string csrf = WebPages::escape(session->csrfToken);
+    const std::string role = services_.storage.roleOf(session->user.id);
+    std::string body;
+    if (role == "pupil")
+        body = pages.render("class-pupil", {});
+    else if (role != "teacher")
+        body =
+            pages.render("class-teacher", {{"csrf", csrf},
+                                           {"email", WebPages::escape(session->user.email)},
+                                           {"message", knownMessage(pages, requestParam(request, "fejl"))}});
+    else {
+        std::string items;
+        for (const ClassRecord& record : services_.storage.classesOf(session->user.id))
+            items += "<li><a class=\"button secondary\" href=\"" + classPath(record) + "\">" +
+                     WebPages::escape(record.name) + "</a>" +
+                     (record.archived ? " <span class=\"tag\">" +
+                                            WebPages::escape(pages.text("class_archived")) + "</span>"
+                                      : "") +
+                     "</li>";
+        body = pages.render("classes", {{"csrf", csrf}, {"items", items}});
+    }
+    html(response, pages.page("classes_title", body, "", json::object(), true, session->csrfToken),
+         role == "pupil" ? 403 : 200);
+}
+
+void ClassPages::becomeTeacher(const Request& request, Response& response) {
+    auto session = services_.sessions.current(request);
+    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+    if (!WebSessions::carriesCsrf(request, session->csrfToken))
+        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    auto outcome = services_.accounts.becomeTeacher(session->user, requestParam(request, "email"));
+    if (outcome.msg == "class_error_pupil") {
+        response.status = 403;
+        return html(response,
+                    services_.pages.page("classes_title", services_.pages.render("class-pupil", {}), "",
+                                         json::object(), true, session->csrfToken),
+                    403);
+    }
+    redirect(response, outcome.ok ? "/vidora/klasser" : "/vidora/klasser?fejl=" + outcome.msg);
+}
+
+void ClassPages::createClass(const Request& request, Response& response) {
+    auto session = services_.sessions.current(request);
+    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+    if (!WebSessions::carriesCsrf(request, session->csrfToken))
+        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    if (!services_.accounts.isTeacher(session->user)) return notFound(response, true, session->csrfToken);
+    auto outcome = services_.accounts.createClass(session->user, requestParam(request, "name"));
+    if (!outcome.ok) return redirect(response, "/vidora/klasser?fejl=" + outcome.msg);
+    redirect(response, "/vidora/klasser/" + std::to_string(outcome.id));
+}
+
+void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Response& response,
+                           const std::string& note) {
+    const WebPages& pages = services_.pages;
+    const std::string path = classPath(record);
+    const std::string csrf = WebPages::escape(teacher.csrf);
+    std::string pupils;
+    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id))
+        pupils +=
+            pages.render("class-pupil-item", {{"path", path + "/elever/" + std::to_string(pupil.userId)},
+                                              {"first", WebPages::escape(pupil.firstName)},
+                                              {"name", WebPages::escape(pupil.name)},
+                                              {"csrf", csrf}});
+    auto gallery = services_.storage.galleryOf(record.id);
+    auto chosen = services_.storage.galleryFilms(record.id);
+    std::string films;
+    for (const ClassFilm& film : services_.storage.classFilms(record.id)) {
+        const ProjectRecord& project = film.listing.project;
+        auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
+        std::string title = WebPages::escape(project.title);
+        std::string id = std::to_string(project.id);
+        std::string picture =
+            timeline.firstImage() > 0
+                ? "<img src=\"" + path + "/image/" + std::to_string(timeline.firstImage()) + "\" alt=\"" +
+                      WebPages::escape(pages.text("list_picture_alt")) + " " + title +
+                      "\" width=\"160\" height=\"90\" loading=\"lazy\">"
+                : "<span class=\"no-picture\">" + WebPages::escape(pages.text("list_no_frames")) + "</span>";
+        bool inGallery = std::find(chosen.begin(), chosen.end(), project.id) != chosen.end();
+        films += pages.render(
+            "class-film-item",
+            {{"id", id},
+             {"play", path + "/film/" + id},
+             {"picture", picture},
+             {"title", title},
+             {"pupil", WebPages::escape(film.pupil.firstName)},
+             {"seconds", secondsText(timeline.seconds())},
+             {"date", dateText(film.listing.saved > 0 ? film.listing.saved : film.listing.created)},
+             {"checked", inGallery ? " checked" : ""}});
+    }
+    const std::int64_t now = services_.clock.nowSeconds();
+    const bool open = gallery && gallery->enabled && gallery->expires > now;
+    std::string galleryState =
+        open ? WebPages::escape(pages.text("gallery_open_until")) + " " + dateText(gallery->expires)
+             : WebPages::escape(
+                   pages.text(gallery && gallery->enabled ? "gallery_expired" : "gallery_closed"));
+    int days =
+        open ? static_cast<int>(std::max<std::int64_t>(1, (gallery->expires - now + 86399) / 86400)) : 14;
+    std::string body = pages.render(
+        "class",
+        {{"path", path},
+         {"csrf", csrf},
+         {"name", WebPages::escape(record.name)},
+         {"tag", WebPages::escape(record.tag)},
+         {"archived", record.archived ? "<span class=\"tag\">" +
+                                            WebPages::escape(pages.text("class_archived")) + "</span>"
+                                      : ""},
+         {"archive_label",
+          WebPages::escape(pages.text(record.archived ? "class_unarchive" : "class_archive"))},
+         {"archive_value", record.archived ? "0" : "1"},
+         {"message", note},
+         {"pupils",
+          pupils.empty() ? "<li>" + WebPages::escape(pages.text("pupils_empty")) + "</li>" : pupils},
+         {"films", films},
+         {"films_empty",
+          films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
+         {"gallery_state", galleryState},
+         {"gallery_checked", open ? " checked" : ""},
+         {"gallery_days", std::to_string(days)}});
+    html(response, pages.page("class_title", body, "", json::object(), true, teacher.csrf));
+}
+
+void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                      Response& response) {
+    classPage(teacher, record, response, knownMessage(services_.pages, requestParam(request, "besked")));
+}
+
+void ClassPages::rename(const Teacher&, const ClassRecord& record, const Request& request,
+                        Response& response) {
+    auto outcome = services_.accounts.renameClass(record, requestParam(request, "name"));
+    redirect(response, classPath(record) + (outcome.ok ? "" : "?besked=" + outcome.msg));
+}
+
+void ClassPages::archive(const Teacher&, const ClassRecord& record, const Request& request,
+                         Response& response) {
+    ClassRecord changed = record;
+    changed.archived = requestParam(request, "archived") == "1";
+    services_.storage.updateClass(changed);
+    redirect(response, classPath(record));
+}
+
+void ClassPages::confirmDelete(const Teacher& teacher, const ClassRecord& record, const Request&,
+                               Response& response) {
+    const WebPages& pages = services_.pages;
+    std::string body =
+        pages.render("class-delete", {{"path", classPath(record) + "/slet"},
+                                      {"back", classPath(record)},
+                                      {"csrf", WebPages::escape(teacher.csrf)},
+                                      {"name", WebPages::escape(record.name)},
+                                      {"count", std::to_string(services_.storage.pupilsOf(record.id).size())},
+                                      {"warning_key", "class_delete_warning"}});
+    html(response, pages.page("class_delete_title", body, "", json::object(), true, teacher.csrf));
+}
+
+void ClassPages::remove(const Teacher&, const ClassRecord& record, const Request& request,
+                        Response& response) {
+    if (requestParam(request, "confirm") != "ja") return redirect(response, classPath(record) + "/slet");
+    services_.accounts.deleteClass(record);
+    redirect(response, "/vidora/klasser");
+}
+
+void ClassPages::sheet(const Teacher& teacher, const ClassRecord& record,
+                       const std::vector<ClassAccounts::NewLogin>& logins, Response& response) {
+    const WebPages& pages = services_.pages;
+    std::string cards;
+    for (const ClassAccounts::NewLogin& login : logins)
+        cards += pages.render("class-card", {{"first", WebPages::escape(login.firstName)},
+                                             {"name", WebPages::escape(login.name)},
+                                             {"password", WebPages::escape(login.password)},
+                                             {"class", WebPages::escape(record.name)}});
+    std::string body = pages.render("class-sheet", {{"cards", cards}, {"back", classPath(record)}});
+    html(response, pages.page("sheet_title", body, "sheet.js", json::object(), true, teacher.csrf));
+}
+
+void ClassPages::addPupils(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                           Response& response) {
+    auto outcome = services_.accounts.addPupils(record, requestParam(request, "names"));
+    if (!outcome.ok) return redirect(response, classPath(record) + "?besked=" + outcome.msg);
+    sheet(teacher, record, outcome.logins, response);
+}
+
+void ClassPages::resetPassword(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                               Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    auto outcome = services_.accounts.resetPassword(*pupil);
+    if (!outcome.ok) return redirect(response, classPath(record) + "?besked=" + outcome.msg);
+    sheet(teacher, record, outcome.logins, response);
+}
+
+void ClassPages::takeOut(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                         Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    services_.storage.removeFromClass(pupil->userId);
+    redirect(response, classPath(record) + "?besked=pupils_taken_out");
+}
+
+void ClassPages::confirmDeletePupil(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                                    Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    const WebPages& pages = services_.pages;
+    std::string body = pages.render(
+        "pupil-delete", {{"path", classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet"},
+                         {"back", classPath(record)},
+                         {"csrf", WebPages::escape(teacher.csrf)},
+                         {"name", WebPages::escape(pupil->name)}});
+    html(response, pages.page("pupil_delete_title", body, "", json::object(), true, teacher.csrf));
+}
+
+void ClassPages::deletePupil(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                             Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    if (requestParam(request, "confirm") != "ja")
+        return redirect(response, classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet");
+    services_.accounts.deletePupil(*pupil);
+    redirect(response, classPath(record) + "?besked=pupils_deleted");
+}
+
+std::optional<ClassFilm> ClassPages::filmOf(const ClassRecord& record, const std::string& projectId) {
+    auto id = InputRules::positiveId(projectId, kMaxId);
+    auto project = id ? services_.storage.findProject(*id) : std::nullopt;
+    if (!project) return std::nullopt;
+    auto pupil = services_.storage.findPupil(project->ownerId);
+    if (!pupil || pupil->classId != record.id) return std::nullopt;
+    return ClassFilm{ProjectListing{*project, 0, 0}, *pupil};
+}
+
+void ClassPages::playerPage(Response& response, const ProjectRecord& project, const std::string& base,
+                            const std::string& heading, const std::string& back, bool mp4, bool loggedIn,
+                            const std::string& csrf) {
+    const WebPages& pages = services_.pages;
+    json data = {{"film", WebFilmActions::state(project)},
+                 {"base", base},
+                 {"texts", pages.texts()},
+                 {"csrf", csrf},
+                 {"mp4", mp4}};
+    std::string body = pages.render("class-play", {{"heading", WebPages::escape(heading)},
+                                                   {"back", back},
+                                                   {"mp4", mp4 ? pages.render("class-mp4", {}) : ""}});
+    html(response, pages.page("film_title", body, "class-film.js", data, loggedIn, csrf));
+}
+
+void ClassPages::playPage(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                          Response& response) {
+    auto film = filmOf(record, request.matches[2]);
+    if (!film) return notFound(response, true, teacher.csrf);
+    const ProjectRecord& project = film->listing.project;
+    playerPage(response, project, classPath(record), film->pupil.firstName + ": " + project.title,
+               classPath(record), true, true, teacher.csrf);
+}
+
+void ClassPages::filmState(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                           Response& response) {
+    auto film = filmOf(record, request.matches[2]);
+    if (!film) return notFound(response, true, teacher.csrf);
+    json reply = ActionReply::success();
+    reply["film"] = WebFilmActions::state(film->listing.project);
+    replyJson(response, reply);
+}
+
+void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                       Response& response) {
+    const bool image = request.matches[2] == "image";
+    auto id = InputRules::positiveId(request.matches[3], kMaxId);
+    auto found = !id     ? std::nullopt
+                 : image ? services_.storage.findImage(*id)
+                         : services_.storage.findSound(*id);
+    auto owner = found ? services_.storage.findPupil(found->ownerId) : std::nullopt;
+    if (!owner || owner->classId != record.id || !InputRules::isSafeRelativePath(found->file))
+        return notFound(response, true, teacher.csrf);
+    sendFile(response, services_.mediaRoot + (image ? "/images/" : "/sounds/") + found->file,
+             image ? "image/jpeg" : "audio/wav");
+}
+
+void ClassPages::renderStart(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                             Response& response) {
+    auto film = filmOf(record, request.matches[2]);
+    auto pupil = film ? services_.storage.findUserById(film->pupil.userId) : std::nullopt;
+    if (!pupil) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    (void)teacher;
+    replyJson(response, services_.render.start(*pupil, film->listing.project));
+}
+
+void ClassPages::renderProgress(const Teacher&, const ClassRecord& record, const Request& request,
+                                Response& response) {
+    auto film = filmOf(record, request.matches[2]);
+    auto pupil = film ? services_.storage.findUserById(film->pupil.userId) : std::nullopt;
+    if (!pupil) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    json reply = services_.render.progress(*pupil, request.matches[3]);
+    replyJson(response, reply, ActionReply::isSuccess(reply) ? 200 : 404);
+}
+
+void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                             Response& response) {
+    std::vector<std::int64_t> films;
+    for (std::size_t i = 0; i < request.get_param_value_count("film"); ++i)
+        if (auto id = InputRules::positiveId(request.get_param_value("film", i), kMaxId))
+            films.push_back(*id);
+    services_.storage.setGalleryFilms(record.id, films);
+
+    const bool on = requestParam(request, "enabled") == "1";
+    auto days = InputRules::positiveId(requestParam(request, "days"), kMaxGalleryDays);
+    if (on && !days) return redirect(response, classPath(record) + "?besked=gallery_error_days");
+    auto gallery = services_.storage.galleryOf(record.id).value_or(GalleryRecord{record.id, "", false, 0});
+    const std::int64_t now = services_.clock.nowSeconds();
+    const bool wasOpen = gallery.enabled && gallery.expires > now;
+    std::string token;
+    // A gallery opened anew, or a new link asked for, gets a fresh token: an old link stays dead.
+    if (on && (!wasOpen || requestParam(request, "newlink") == "1")) {
+        token = Secrets::randomHex(kGalleryTokenBytes);
+        gallery.tokenDigest = Secrets::digest(token);
+    }
+    if (gallery.tokenDigest.empty())
+        gallery.tokenDigest = Secrets::digest(Secrets::randomHex(kGalleryTokenBytes));
+    gallery.enabled = on;
+    if (on) gallery.expires = now + *days * 86400;
+    services_.storage.saveGallery(gallery);
+    services_.log.info("classes: gallery of class " + std::to_string(record.id) + (on ? " on" : " off"));
+    if (token.empty()) return redirect(response, classPath(record) + "?besked=gallery_saved");
+    const std::string link = services_.config.baseUrl() + "/vidora/galleri/" + token;
+    std::string note = "<p class=\"message\" role=\"status\">" +
+                       WebPages::escape(services_.pages.text("gallery_link")) +
+                       " <a id=\"gallery-link\" href=\"" + WebPages::escape(link) + "\">" +
+                       WebPages::escape(link) + "</a></p>";
+    classPage(teacher, record, response, note);
+}
+
+std::optional<GalleryRecord> ClassPages::openGallery(const std::string& token) {
+    if (!isGalleryToken(token)) return std::nullopt;
+    auto gallery = services_.storage.findGallery(Secrets::digest(token));
+    if (!gallery || !gallery->enabled || gallery->expires <= services_.clock.nowSeconds())
+        return std::nullopt;
+    return gallery;
+}
+
+void ClassPages::gallery(const Request& request, Response& response) {
+    const std::string token = request.matches[1];
+    auto gallery = openGallery(token);
+    if (!gallery) return notFound(response, false, "");
+    auto record = services_.storage.findClass(gallery->classId);
+    if (!record) return notFound(response, false, "");
+    const WebPages& pages = services_.pages;
+    const std::string base = "/vidora/galleri/" + token;
+    auto chosen = services_.storage.galleryFilms(record->id);
+    std::string items;
+    for (const ClassFilm& film : services_.storage.classFilms(record->id)) {
+        const ProjectRecord& project = film.listing.project;
+        if (std::find(chosen.begin(), chosen.end(), project.id) == chosen.end()) continue;
+        auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
+        std::string title = WebPages::escape(project.title);
+        std::string picture = timeline.firstImage() > 0
+                                  ? "<img src=\"" + base + "/image/" + std::to_string(timeline.firstImage()) +
+                                        "\" alt=\"" + WebPages::escape(pages.text("list_picture_alt")) + " " +
+                                        title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
+                                  : "";
+        // First names only: a gallery never shows a login name.
+        items += pages.render("gallery-item", {{"href", base + "/film/" + std::to_string(project.id)},
+                                               {"picture", picture},
+                                               {"title", title},
+                                               {"pupil", WebPages::escape(film.pupil.firstName)},
+                                               {"seconds", secondsText(timeline.seconds())}});
+    }
+    std::string body = pages.render("gallery", {{"name", WebPages::escape(record->name)}, {"items", items}});
+    response.set_header("X-Robots-Tag", "noindex");
+    html(response, pages.page("gallery_title", body, "", json::object(), false, ""));
+}
+
+void ClassPages::galleryFilm(const Request& request, Response& response) {
+    const std::string token = request.matches[1];
+    auto gallery = openGallery(token);
+    auto record = gallery ? services_.storage.findClass(gallery->classId) : std::nullopt;
+    auto film = record ? filmOf(*record, request.matches[2]) : std::nullopt;
+    auto chosen = record ? services_.storage.galleryFilms(record->id) : std::vector<std::int64_t>{};
+    if (!film || std::find(chosen.begin(), chosen.end(), film->listing.project.id) == chosen.end())
+        return notFound(response, false, "");
+    const std::string base = "/vidora/galleri/" + token;
+    response.set_header("X-Robots-Tag", "noindex");
+    playerPage(response, film->listing.project, base,
+               film->pupil.firstName + ": " + film->listing.project.title, base, false, false, "");
+}
+
+void ClassPages::galleryMedia(const Request& request, Response& response) {
+    auto gallery = openGallery(request.matches[1]);
+    if (!gallery) return notFound(response, false, "");
+    const bool image = request.matches[2] == "image";
+    auto id = InputRules::positiveId(request.matches[3], kMaxId);
+    auto found = !id     ? std::nullopt
+                 : image ? services_.storage.findImage(*id)
+                         : services_.storage.findSound(*id);
+    if (!found || !InputRules::isSafeRelativePath(found->file)) return notFound(response, false, "");
+    // Only the pictures and voices of the chosen films, of pupils still in the class.
+    bool shown = false;
+    for (std::int64_t projectId : services_.storage.galleryFilms(gallery->classId)) {
+        auto project = services_.storage.findProject(projectId);
+        if (!project || project->ownerId != found->ownerId) continue;
+        auto pupil = services_.storage.findPupil(project->ownerId);
+        if (!pupil || pupil->classId != gallery->classId) continue;
+        if (image ? found->projectId == projectId
+                  : FilmTimeline::parse(project->timeline).value_or(*FilmTimeline::parse("")).voiceId() ==
+                        found->id)
+            shown = true;
+    }
+    if (!shown) return notFound(response, false, "");
+    sendFile(response, services_.mediaRoot + (image ? "/images/" : "/sounds/") + found->file,
+             image ? "image/jpeg" : "audio/wav");
+}
+
+void ClassPages::about(const Request& request, Response& response) {
+    auto session = services_.sessions.current(request);
+    const WebPages& pages = services_.pages;
+    html(response, pages.page("about_title", pages.render("about", {}), "", json::object(),
+                              session.has_value(), session ? session->csrfToken : ""));
+}

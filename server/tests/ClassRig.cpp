@@ -1,0 +1,141 @@
+#include "ClassRig.h"
+
+#include "TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using nlohmann::json;
+
+namespace ClassRig {
+namespace {
+std::string cookieFrom(const httplib::Result& result, const std::string& name) {
+    for (const auto& [key, value] : result->headers)
+        if (key == "Set-Cookie" && value.rfind(name + "=", 0) == 0)
+            return value.substr(name.size() + 1, value.find(';') - name.size() - 1);
+    return {};
+}
+
+std::string csrfIn(const std::string& page) {
+    std::smatch found;
+    return std::regex_search(page, found, std::regex("name=\"csrf\" value=\"([0-9a-f]+)\"")) ? found[1].str()
+                                                                                             : std::string();
+}
+
+std::string unescape(std::string text) {
+    for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"&#39;", "'"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
+
+Login makeAccount(ServerProcess& server, const std::string& name) {
+    Login login{name, name + "s hemmelige kode"};
+    json reply = server.action(
+        {{"action", "create"}, {"name", name}, {"password", login.password}, {"email", name + "@skole.dk"}});
+    EXPECT_TRUE(reply.value("success", false)) << reply.dump();
+    return login;
+}
+
+bool appLogin(ServerProcess& server, const Login& login) {
+    json reply = server.action(
+        {{"action", "login"}, {"name", login.name}, {"password", login.password}, {"email", ""}});
+    return reply.value("success", false) && reply.value("name", "") == login.name;
+}
+
+Film exportFilm(ServerProcess& server, const Login& login, const std::string& title, int frames) {
+    auto as = [&](std::map<std::string, std::string> variables) {
+        variables["name"] = login.name;
+        variables["password"] = login.password;
+        return server.action(variables);
+    };
+    Film film;
+    film.project = as({{"action", "projectnew"}, {"title", title}, {"format", "ipad"}})["project"]["ID"];
+    long long scene = as({{"action", "scenenew"},
+                          {"projectID", std::to_string(film.project)},
+                          {"title", "Scene 1"}})["scene"]["ID"];
+    film.sound = server.upload({{"action", "soundsave"},
+                                {"name", login.name},
+                                {"password", login.password},
+                                {"catID", "4"},
+                                {"title", "app animation rec"}},
+                               TestMedia::wav(1.0))["snd"]["ID"];
+    for (const std::string& jpeg : TestMedia::jpegs(frames, 160, 90))
+        film.images.push_back(server.upload({{"action", "imagesave"},
+                                             {"name", login.name},
+                                             {"password", login.password},
+                                             {"format", "ipad"},
+                                             {"projectID", std::to_string(film.project)},
+                                             {"sceneID", std::to_string(scene)}},
+                                            jpeg)["img"]["ID"]);
+    json timeline = {
+        {"snd0", {{{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", film.sound}}}},
+        {"snd1", json::array()},
+        {"img", json::array()}};
+    for (long long id : film.images)
+        timeline["img"].push_back({{"thumb", json::object()}, {"node", json::object()}, {"ID", id}});
+    json user = as({{"action", "login"}});
+    json saved = as({{"action", "projectsave"},
+                     {"ID", std::to_string(film.project)},
+                     {"userID", std::to_string(user.value("ID", 0LL))},
+                     {"title", title},
+                     {"mixer", "[]"},
+                     {"timeline", timeline.dump()},
+                     {"format", "ipad"},
+                     {"public", "0"},
+                     {"groups", ""}});
+    EXPECT_TRUE(saved.value("success", false)) << saved.dump();
+    return film;
+}
+
+std::vector<std::pair<std::string, Login>> sheetLogins(const std::string& page) {
+    std::vector<std::pair<std::string, Login>> logins;
+    std::regex card("<p "
+                    "class=\"card-first\">([^<]*)</p>[\\s\\S]*?card-name\">([^<]*)</"
+                    "p>[\\s\\S]*?card-password\">([^<]*)</p>");
+    for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
+        logins.push_back({unescape((*it)[1]), Login{unescape((*it)[2]), unescape((*it)[3])}});
+    return logins;
+}
+
+Browser::Browser(ServerProcess& server) : client_("127.0.0.1", server.port()) {}
+
+httplib::Headers Browser::headers() const {
+    return session.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "vidora_session=" + session}};
+}
+
+bool Browser::logIn(const Login& login) {
+    auto form = client_.Get("/vidora/login");
+    if (!form) return false;
+    httplib::Params fields{{"name", login.name}, {"password", login.password}, {"csrf", csrfIn(form->body)}};
+    auto done = client_.Post("/vidora/login",
+                             {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}}, fields);
+    if (!done || done->status != 303) return false;
+    session = cookieFrom(done, "vidora_session");
+    auto list = get("/vidora/mine");
+    csrf = csrfIn(list->body);
+    return list->status == 200 && !csrf.empty();
+}
+
+httplib::Result Browser::get(const std::string& path) {
+    return client_.Get(path, headers());
+}
+
+httplib::Result Browser::post(const std::string& path, httplib::Params fields, bool withCsrf) {
+    if (withCsrf) fields.emplace("csrf", csrf);
+    return client_.Post(path, headers(), fields);
+}
+
+std::string teacherWithClass(ServerProcess& server, Browser& browser, const std::string& name,
+                             const std::string& className) {
+    Login teacher = makeAccount(server, name);
+    EXPECT_TRUE(browser.logIn(teacher));
+    EXPECT_EQ(browser.post("/vidora/klasser/laerer", {{"email", name + "@skole.dk"}})->status, 303);
+    auto made = browser.post("/vidora/klasser", {{"name", className}});
+    EXPECT_EQ(made->status, 303);
+    return made->get_header_value("Location");
+}
+} // namespace ClassRig

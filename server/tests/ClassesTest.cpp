@@ -1,0 +1,341 @@
+// Classes against the real server on each storage backend: a teacher's class and its pupils'
+// logins, the walls around a class, the gallery, and what deleting takes with it.
+#include "BackendTest.h"
+#include "ClassRig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+using namespace ClassRig;
+using nlohmann::json;
+
+class Classes : public BackendTest {};
+VIDORA_ON_EACH_BACKEND(Classes);
+
+namespace {
+std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std::string& classPath,
+                                                     const std::string& names) {
+    auto sheet = teacher.post(classPath + "/elever", {{"names", names}});
+    EXPECT_EQ(sheet->status, 200);
+    return sheetLogins(sheet->body);
+}
+
+std::size_t filesIn(const std::string& folder) {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+        ++count;
+    return count;
+}
+
+bool contains(const httplib::Result& result, const std::string& text) {
+    return result && result->body.find(text) != std::string::npos;
+}
+} // namespace
+
+TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
+    ServerProcess server(databaseArgs());
+    Browser teacher(server);
+    Login anne = makeAccount(server, "Anne");
+    ASSERT_TRUE(teacher.logIn(anne));
+    EXPECT_TRUE(contains(teacher.get("/vidora/klasser"), "Jeg er lærer"));
+    EXPECT_EQ(
+        teacher.post("/vidora/klasser/laerer", {{"email", "ingen e-mail"}})->get_header_value("Location"),
+        "/vidora/klasser?fejl=teacher_error_email")
+        << "a teacher needs an e-mail";
+    EXPECT_EQ(teacher.post("/vidora/klasser", {{"name", "3.B 2027"}})->status, 404) << "not a teacher yet";
+    ASSERT_EQ(teacher.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}})->status, 303);
+    auto made = teacher.post("/vidora/klasser", {{"name", "3.B 2027"}});
+    ASSERT_EQ(made->status, 303);
+    const std::string classPath = made->get_header_value("Location");
+
+    auto logins = addPupils(teacher, classPath, "Ida\n  Noah \n\nIda\r\nZoë\nAnne-Sofie\n");
+    std::vector<std::pair<std::string, std::string>> expected = {{"Ida", "ida 3b7"},
+                                                                 {"Noah", "noah 3b7"},
+                                                                 {"Ida", "ida2 3b7"},
+                                                                 {"Zoë", "zoe 3b7"},
+                                                                 {"Anne-Sofie", "annesofie 3b7"}};
+    ASSERT_EQ(logins.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(logins[i].first, expected[i].first);
+        EXPECT_EQ(logins[i].second.name, expected[i].second);
+        EXPECT_TRUE(appLogin(server, logins[i].second)) << logins[i].second.name;
+    }
+    // A second Ida later is numbered on; the passwords are words, typeable in the app's form.
+    auto more = addPupils(teacher, classPath, "Ida");
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_EQ(more[0].second.name, "ida3 3b7");
+    for (const auto& [first, login] : logins)
+        EXPECT_TRUE(login.password.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos &&
+                    login.password.size() >= 6)
+            << login.password;
+
+    // A pupil logs in on the web version too, sees only their own films, and is no teacher.
+    Film idas = exportFilm(server, logins[0].second, "Idas film", 2);
+    Browser pupil(server);
+    ASSERT_TRUE(pupil.logIn(logins[1].second));
+    EXPECT_FALSE(contains(pupil.get("/vidora/mine"), "Idas film"));
+    EXPECT_EQ(pupil.get("/vidora/klasser")->status, 403);
+    EXPECT_EQ(pupil.post("/vidora/klasser/laerer", {{"email", "noah@skole.dk"}})->status, 403)
+        << "a pupil cannot set an e-mail";
+    EXPECT_EQ(pupil.post("/vidora/klasser", {{"name", "Min klasse"}})->status, 404);
+
+    // A new password works once shown; the old one stops.
+    (void)idas;
+    auto page = teacher.get(classPath);
+    EXPECT_TRUE(contains(page, "Idas film")) << "the teacher sees the pupil's film";
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page->body, found, std::regex("/elever/(\\d+)/kode")));
+    auto again = sheetLogins(teacher.post(classPath + "/elever/" + found[1].str() + "/kode")->body);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].second.name, "ida 3b7");
+    EXPECT_FALSE(appLogin(server, logins[0].second));
+    EXPECT_TRUE(appLogin(server, again[0].second));
+
+    // Too many at once, or a line without a letter, makes nobody.
+    std::string fortyOne;
+    for (int i = 0; i < 41; ++i)
+        fortyOne += "Elev\n";
+    for (const std::string& names : {fortyOne, std::string("Ida\n1234\n"), std::string("\n \n")})
+        EXPECT_EQ(teacher.post(classPath + "/elever", {{"names", names}})->status, 303);
+    EXPECT_FALSE(appLogin(server, Login{"elev 3b7", "x"}));
+
+    // Rename and archive keep the tag; an archived class makes no pupils.
+    EXPECT_EQ(teacher.post(classPath + "/navn", {{"name", "4.B 2028"}})->status, 303);
+    EXPECT_EQ(teacher.post(classPath + "/arkiv", {{"archived", "1"}})->status, 303);
+    page = teacher.get(classPath);
+    EXPECT_TRUE(contains(page, "4.B 2028") && contains(page, "arkiveret") && contains(page, ">3b7<"));
+    EXPECT_EQ(teacher.post(classPath + "/elever", {{"names", "Bo"}})->get_header_value("Location"),
+              classPath + "?besked=class_error_archived");
+
+    // "Glemt kode" for a pupil sends them to the teacher.
+    httplib::Client bare("127.0.0.1", server.port());
+    auto forgot = bare.Get("/vidora/glemt");
+    EXPECT_NE(forgot->body.find("spørg din lærer"), std::string::npos);
+
+    const std::string log = server.operatorLog();
+    for (const auto& [first, login] : logins) {
+        EXPECT_EQ(log.find(login.name), std::string::npos) << "the log names no pupil";
+        EXPECT_EQ(log.find(login.password), std::string::npos) << "the log holds no password";
+    }
+    EXPECT_EQ(log.find("Zoë"), std::string::npos);
+}
+
+TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah");
+    ASSERT_EQ(logins.size(), 2u);
+    Film film = exportFilm(server, logins[0].second, "Idas film", 2);
+    auto page = anne.get(classPath);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page->body, found, std::regex("/elever/(\\d+)/kode")));
+    const std::string pupil = classPath + "/elever/" + found[1].str();
+    const std::string filmPath = classPath + "/film/" + std::to_string(film.project);
+    json started = json::parse(anne.post(filmPath + "/mp4")->body);
+    ASSERT_TRUE(started.value("success", false)) << started.dump();
+    EXPECT_EQ(anne.get(classPath + "/image/" + std::to_string(film.images[0]))->status, 200);
+    EXPECT_EQ(anne.get(classPath + "/sound/" + std::to_string(film.sound))->status, 200);
+
+    Browser bo(server);
+    teacherWithClass(server, bo, "Bo", "5.A");
+    Browser ida(server);
+    ASSERT_TRUE(ida.logIn(logins[0].second));
+
+    const std::vector<std::string> pages = {classPath,
+                                            classPath + "/slet",
+                                            pupil + "/slet",
+                                            filmPath,
+                                            classPath + "/api/films/" + std::to_string(film.project),
+                                            classPath + "/image/" + std::to_string(film.images[0]),
+                                            classPath + "/sound/" + std::to_string(film.sound),
+                                            filmPath + "/mp4/" + started["job"].get<std::string>()};
+    const std::vector<std::pair<std::string, httplib::Params>> changes = {
+        {classPath + "/navn", {{"name", "Overtaget"}}},
+        {classPath + "/arkiv", {{"archived", "1"}}},
+        {classPath + "/elever", {{"names", "Snyder"}}},
+        {pupil + "/kode", {}},
+        {pupil + "/ud", {}},
+        {pupil + "/slet", {{"confirm", "ja"}}},
+        {filmPath + "/mp4", {}},
+        {classPath + "/galleri", {{"enabled", "1"}, {"days", "5"}}},
+        {classPath + "/slet", {{"confirm", "ja"}}},
+    };
+    for (Browser* other : {&bo, &ida}) {
+        for (const std::string& path : pages)
+            EXPECT_EQ(other->get(path)->status, 404) << path;
+        for (const auto& [path, fields] : changes)
+            EXPECT_EQ(other->post(path, fields)->status, 404) << path;
+    }
+    Browser nobody(server);
+    for (const auto& [path, fields] : changes)
+        EXPECT_EQ(nobody.post(path, fields, false)->status, 401) << path;
+    for (const auto& [path, fields] : changes)
+        EXPECT_EQ(anne.post(path, fields, false)->status, 403)
+            << "the teacher's own change without CSRF: " << path;
+
+    page = anne.get(classPath);
+    EXPECT_TRUE(contains(page, "3.B") && !contains(page, "Overtaget") && !contains(page, "Snyder"));
+    EXPECT_TRUE(appLogin(server, logins[0].second)) << "nothing was reset, taken out or deleted";
+    EXPECT_TRUE(contains(page, "Idas film"));
+}
+
+TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeItsExpiry) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B 2027");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah");
+    Film shown = exportFilm(server, logins[0].second, "Hunden Fido", 2);
+    Film hidden = exportFilm(server, logins[1].second, "Hemmelig film", 2);
+    EXPECT_FALSE(contains(anne.get(classPath), "/vidora/galleri/")) << "off by default: no link";
+
+    auto open = [&](const std::string& days, const std::string& newLink = "0") {
+        auto reply = anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                        {"days", days},
+                                                        {"newlink", newLink},
+                                                        {"film", std::to_string(shown.project)}});
+        std::smatch found;
+        return reply->status == 200 &&
+                       std::regex_search(reply->body, found, std::regex("/vidora/galleri/([0-9a-f]{64})"))
+                   ? "/vidora/galleri/" + found[1].str()
+                   : std::string();
+    };
+    for (const char* days : {"0", "91", "mange"})
+        EXPECT_EQ(open(days), "") << "at most 90 days: " << days;
+    const std::string link = open("2");
+    ASSERT_FALSE(link.empty());
+
+    Browser visitor(server); // no login at all
+    auto gallery = visitor.get(link);
+    ASSERT_EQ(gallery->status, 200);
+    EXPECT_TRUE(contains(gallery, "Hunden Fido") && contains(gallery, ">Ida<"));
+    EXPECT_FALSE(contains(gallery, "Hemmelig film") || contains(gallery, "ida 3b7") ||
+                 contains(gallery, "Noah"));
+    struct Reach {
+        std::string path;
+        int status;
+    };
+    for (const Reach& reach : std::vector<Reach>{
+             {link + "/film/" + std::to_string(shown.project), 200},
+             {link + "/image/" + std::to_string(shown.images[1]), 200},
+             {link + "/sound/" + std::to_string(shown.sound), 200},
+             {link + "/film/" + std::to_string(hidden.project), 404},
+             {link + "/image/" + std::to_string(hidden.images[0]), 404},
+             {link + "/sound/" + std::to_string(hidden.sound), 404},
+             {"/vidora/galleri/" + std::string(64, 'a'), 404},
+             {classPath, 303},
+             {"/vidora/image/" + std::to_string(shown.images[0]), 401},
+         })
+        EXPECT_EQ(visitor.get(reach.path)->status, reach.status) << reach.path;
+
+    server.advanceClock(2 * 86400 + 60);
+    EXPECT_EQ(visitor.get(link)->status, 404) << "expired";
+    ASSERT_TRUE(anne.logIn(Login{"Anne", "Annes hemmelige kode"})); // the day's session is over too
+    const std::string second = open("30");
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, link) << "opened anew, a gallery gets a new link";
+    EXPECT_EQ(visitor.get(link)->status, 404);
+    EXPECT_EQ(visitor.get(second)->status, 200);
+    // A pupil deleting a chosen film takes it out of the gallery.
+    Film other = exportFilm(server, logins[0].second, "Ny film", 1);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                 {"days", "30"},
+                                                 {"film", std::to_string(shown.project)},
+                                                 {"film", std::to_string(other.project)}})
+                  ->status,
+              303);
+    EXPECT_TRUE(contains(visitor.get(second), "Ny film"));
+    Browser ida(server);
+    ASSERT_TRUE(ida.logIn(logins[0].second));
+    auto removed = ida.post("/vidora/api/films/" + std::to_string(other.project) + "/delete", {}, false);
+    EXPECT_EQ(removed->status, 403) << "the web version's delete needs its CSRF header";
+    httplib::Client client("127.0.0.1", server.port());
+    auto deleted = client.Post("/vidora/api/films/" + std::to_string(other.project) + "/delete",
+                               {{"Cookie", "vidora_session=" + ida.session}, {"X-CSRF-Token", ida.csrf}}, "",
+                               "application/json");
+    EXPECT_EQ(deleted->status, 200);
+    EXPECT_FALSE(contains(visitor.get(second), "Ny film"));
+    EXPECT_TRUE(contains(visitor.get(second), "Hunden Fido"));
+
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "0"}, {"film", std::to_string(shown.project)}})
+                  ->status,
+              303);
+    EXPECT_EQ(visitor.get(second)->status, 404) << "the switch turns it off at once";
+    EXPECT_EQ(visitor.get(second + "/image/" + std::to_string(shown.images[0]))->status, 404);
+}
+
+TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah\nEmma");
+    ASSERT_EQ(logins.size(), 3u);
+    Film idas = exportFilm(server, logins[0].second, "Idas film", 3);
+    Film noahs = exportFilm(server, logins[1].second, "Noahs film", 2);
+    exportFilm(server, logins[2].second, "Emmas film", 2);
+    const std::string images = server.dataDir() + "/media/images";
+    ASSERT_EQ(filesIn(images), 7u);
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "1"},
+                                                 {"days", "5"},
+                                                 {"film", std::to_string(idas.project)},
+                                                 {"film", std::to_string(noahs.project)}})
+                  ->status,
+              200);
+
+    auto idOf = [&](const std::string& name) {
+        auto page = anne.get(classPath)->body;
+        std::smatch found;
+        std::regex pattern("<span class=\"login\">" + name +
+                           "</span>\\s*<form method=\"post\" action=\"[^\"]*/elever/(\\d+)/kode");
+        return std::regex_search(page, found, pattern) ? found[1].str() : std::string();
+    };
+    // Taken out, Noah keeps his account and film; they leave the class page.
+    const std::string noah = idOf(logins[1].second.name);
+    ASSERT_FALSE(noah.empty());
+    EXPECT_EQ(anne.post(classPath + "/elever/" + noah + "/ud")->status, 303);
+    EXPECT_FALSE(contains(anne.get(classPath), "Noahs film"));
+    EXPECT_TRUE(appLogin(server, logins[1].second));
+    EXPECT_EQ(filesIn(images), 7u);
+
+    // Deleting asks first; confirmed, Ida goes with her film and files.
+    const std::string ida = idOf(logins[0].second.name);
+    ASSERT_FALSE(ida.empty());
+    EXPECT_TRUE(contains(anne.get(classPath + "/elever/" + ida + "/slet"), logins[0].second.name));
+    EXPECT_EQ(anne.post(classPath + "/elever/" + ida + "/slet")->status, 303);
+    EXPECT_TRUE(appLogin(server, logins[0].second)) << "not without the confirmation";
+    EXPECT_EQ(anne.post(classPath + "/elever/" + ida + "/slet", {{"confirm", "ja"}})->status, 303);
+    EXPECT_FALSE(appLogin(server, logins[0].second));
+    EXPECT_FALSE(contains(anne.get(classPath), "Idas film"));
+    EXPECT_EQ(filesIn(images), 4u);
+
+    // The class goes with its remaining pupils; Noah, taken out before, stays.
+    EXPECT_TRUE(contains(anne.get(classPath + "/slet"), "slettes alle elevernes profiler"));
+    EXPECT_EQ(anne.post(classPath + "/slet", {{"confirm", "ja"}})->get_header_value("Location"),
+              "/vidora/klasser");
+    EXPECT_EQ(anne.get(classPath)->status, 404);
+    EXPECT_FALSE(appLogin(server, logins[2].second));
+    EXPECT_TRUE(appLogin(server, logins[1].second));
+    EXPECT_EQ(filesIn(images), 2u);
+}
+
+TEST_P(Classes, TheSixMonthSweepTakesIdleTeachersAndPupils) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B 2027");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah");
+    Film film = exportFilm(server, logins[0].second, "Idas film", 2);
+    ASSERT_EQ(anne.post(classPath + "/galleri",
+                        {{"enabled", "1"}, {"days", "90"}, {"film", std::to_string(film.project)}})
+                  ->status,
+              200);
+    server.advanceClock(184LL * 24 * 3600);
+    server.restart(); // a starting server sweeps at once
+    EXPECT_FALSE(appLogin(server, Login{"Anne", "Annes hemmelige kode"}));
+    for (const auto& [first, login] : logins)
+        EXPECT_FALSE(appLogin(server, login)) << login.name;
+    EXPECT_EQ(filesIn(server.dataDir() + "/media/images"), 0u);
+}

@@ -1,0 +1,142 @@
+// Classes in a real browser against the real server: a teacher makes a class of three pupils and
+// prints their sheet; a pupil logs in with the app's login action and exports a film; the teacher
+// sees and plays it; a gallery is opened without a login, turned off, and then refused.
+// Usage: node classes.test.mjs SERVER_BINARY [SCREENSHOT_DIR]
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch } from './chromium.mjs';
+import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
+
+const [binary, shots] = process.argv.slice(2);
+
+async function shot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `web-${name}.png`), fullPage: true });
+}
+
+async function until(page, check, what, ...args) {
+  try {
+    await page.waitForFunction(check, { timeout: 30000, polling: 50 }, ...args);
+  } catch (error) {
+    throw new Error(`waiting for ${what}: ${error.message}`);
+  }
+}
+
+async function submit(page, selector) {
+  await Promise.all([page.waitForNavigation(), page.click(selector)]);
+}
+
+// The studio's login action, sent as its login form sends it (all four variables).
+async function studioLogin(base, name, password) {
+  const body = new URLSearchParams({ name, password, email: '', action: 'login' }).toString();
+  const response = await fetch(`${base}/scripts/data.php`, { method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body });
+  return response.json();
+}
+
+test('a teacher gathers and shows the class films', { timeout: 240000 }, async () => {
+  const server = await startServer(binary);
+  const { browser, close } = await launch();
+  try {
+    const teacher = { name: 'Anne', password: 'annes lange kode' };
+    await createAccount(server.base, teacher.name, teacher.password);
+    const page = await browser.newPage();
+    const outside = [];
+    page.on('request', (request) => { if (!request.url().startsWith(server.base)) outside.push(request.url()); });
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+
+    await page.goto(`${server.base}/vidora/login`);
+    await page.type('#name', teacher.name);
+    await page.type('#password', teacher.password);
+    await submit(page, 'button[type=submit]');
+    await page.goto(`${server.base}/vidora/klasser`);
+    await page.$eval('#email', (input) => { input.value = ''; });
+    await page.type('#email', 'anne@skole.dk');
+    await submit(page, 'main button[type=submit]');
+    await shot(page, 'classes');
+    await page.type('#class-name', '3.B 2027');
+    await submit(page, 'main button[type=submit]');
+    assert.match(page.url(), /\/vidora\/klasser\/\d+$/);
+    const classUrl = page.url();
+    await page.type('#names', 'Ida\nNoah\nEmma');
+    await submit(page, '#make-pupils');
+
+    const cards = await page.$$eval('.login-card', (items) => items.map((card) => ({
+      first: card.querySelector('.card-first').textContent,
+      name: card.querySelector('.card-name').textContent,
+      password: card.querySelector('.card-password').textContent })));
+    assert.deepEqual(cards.map((card) => card.name), ['ida 3b7', 'noah 3b7', 'emma 3b7']);
+    await shot(page, 'class-sheet');
+    // The print layout: only the cards, two a row, as the teacher's printer gets them.
+    const pdf = join(server.work, 'sheet.pdf');
+    await page.pdf({ path: pdf, format: 'A4', printBackground: true });
+    const png = shots ? join(shots, 'web-class-sheet-print') : join(server.work, 'sheet-print');
+    if (shots) mkdirSync(shots, { recursive: true });
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-singlefile', pdf, png]);
+    assert.ok(statSync(`${png}.png`).size > 5000, 'the printed sheet has its cards');
+    await page.emulateMediaType('print');
+    assert.equal(await page.$eval('header.bar', (bar) => getComputedStyle(bar).display), 'none');
+    assert.equal(await page.$eval('#print', (button) => button.offsetParent), null, 'the print button is not printed');
+    await page.emulateMediaType('screen');
+
+    // Ida logs in as the studio does and exports a film.
+    const ida = cards[0];
+    const reply = await studioLogin(server.base, ida.name, ida.password);
+    assert.equal(reply.success, true, JSON.stringify(reply));
+    assert.equal(reply.name, ida.name);
+    const media = makeMedia(server.work, 6);
+    await exportFilm(server.base, { name: ida.name, password: ida.password, id: reply.ID },
+      { title: 'Idas drage', fps: 6, track: 151, media });
+
+    await page.goto(classUrl);
+    assert.match(await page.$eval('.class-films', (list) => list.textContent), /Idas drage[\s\S]*Ida/);
+    await until(page, () => [...document.querySelectorAll('.class-film img')].every((img) => img.complete && img.naturalWidth > 0),
+      'the film picture');
+    await shot(page, 'class');
+    await submit(page, '.class-film a.button');
+    await page.click('#play');
+    await until(page, () => window.vidoraFilm.position >= 6 && window.vidoraFilm.audioState === 'running',
+      'the film playing with its sound');
+    await shot(page, 'class-film');
+
+    // The gallery: the film chosen, switched on for a week, opened without a login.
+    await page.goto(classUrl);
+    await page.click('input[name=film]');
+    await page.click('#gallery-on');
+    await page.$eval('#gallery-days', (input) => { input.value = '7'; });
+    await submit(page, '#gallery-save');
+    const link = await page.$eval('#gallery-link', (a) => a.href);
+    assert.match(link, /\/vidora\/galleri\/[0-9a-f]{64}$/);
+    await shot(page, 'class-gallery-on');
+    const visitor = await browser.createBrowserContext();
+    const guest = await visitor.newPage();
+    const opened = await guest.goto(link);
+    assert.equal(opened.status(), 200);
+    const shown = await guest.$eval('main', (main) => main.textContent);
+    assert.match(shown, /Idas drage/);
+    assert.match(shown, /Ida/);
+    assert.doesNotMatch(shown, /ida 3b7|Noah|Emma/, 'first names only, and only the chosen film');
+    await shot(guest, 'gallery');
+    await submit(guest, '.films a');
+    await guest.click('#play');
+    await until(guest, () => window.vidoraFilm.position >= 3, 'the gallery film playing');
+
+    await page.click('#gallery-on');
+    await submit(page, '#gallery-save');
+    const refused = await guest.goto(link);
+    assert.equal(refused.status(), 404, 'the switch turns the gallery off at once');
+    await visitor.close();
+
+    assert.deepEqual(outside, [], 'no request leaves the server');
+    assert.deepEqual(problems, []);
+    assert.ok(!server.log().includes(ida.password) && !server.log().includes(ida.name), 'no pupil in the log');
+  } finally {
+    await close();
+    server.stop();
+  }
+});
