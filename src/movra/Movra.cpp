@@ -84,7 +84,7 @@ void Movra::connectProjectStore() {
         if (mcTimeline) mcTimeline->addThumbnail(imageId, thumb);
     };
     events.projectSetUp = [this](int fps) {
-        loadCurentProjectOnionImage();
+        loadCurrentProjectOnionImage();
         if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
         if (gCurrentPage != Page::App) showPage(Page::App);
         mcWait->wait(false);
@@ -95,7 +95,7 @@ void Movra::connectProjectStore() {
     };
     events.frameLost = [this](int imageId) {
         if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
-        loadCurentProjectOnionImage();
+        loadCurrentProjectOnionImage();
         mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     };
     m_store->setEvents(std::move(events));
@@ -463,7 +463,7 @@ bool Movra::saveImageJpeg(int imageId, const QByteArray& jpeg) {
 bool Movra::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     return m_store->saveThumbBitmapAsJpeg(imageId, thumb);
 }
-void Movra::loadCurentProjectOnionImage() {
+void Movra::loadCurrentProjectOnionImage() {
     if (!mcRecImg) return;
     mcRecImg->clearOnionImage();
     // Only the newest onion picture may land: a capture or another request after this one wins.

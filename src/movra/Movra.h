@@ -201,7 +201,7 @@ public:
     bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
     bool saveImageJpeg(int imageId, const QByteArray& jpeg);
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
-    void loadCurentProjectOnionImage();
+    void loadCurrentProjectOnionImage();
     // Queues the thumbnail of imageId in the project at projectPosition; the request's id is
     // that position. A result that arrives after that project has left the list is dropped.
     void loadThumbnail(int imageId, int projectPosition, LoadCallback callback);
