@@ -42,14 +42,14 @@ void ProjectStore::openProjects() {
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
     removeTemporaryFiles({});
     if (!text) return;
     ProjectStoreJson::Parsed parsed = ProjectStoreJson::parse(*text);
     if (!parsed.ok) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, parsed.error);
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, parsed.error);
         // The films are still in that file: keep it under a name that says so before any save
         // may replace it.
         m_unreadable = *text;
@@ -67,7 +67,7 @@ void ProjectStore::removeTemporaryFiles(const QString& folder) {
         if (removed > 0)
             m_movra.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -78,13 +78,13 @@ bool ProjectStore::setAside(const QByteArray& text) {
     QString name = "projects-unreadable-" + stamp + ".json";
     for (int n = 2; m_files.getFileExists(FilesReadWrite::APP_STORAGE, name); ++n) {
         if (n > MAX_ASIDE_NAMES) {
-            m_movra.reportError(QStringLiteral("Movra::openProjects"),
+            m_movra.reportError(QStringLiteral("ProjectStore::setAside"),
                                 QStringLiteral("no free name to keep projects.json"));
             return false;
         }
         name = "projects-unreadable-" + stamp + "-" + QString::number(n) + ".json";
     }
-    if (!writeFile(name, text, QStringLiteral("Movra::openProjects set aside"))) return false;
+    if (!writeFile(name, text, QStringLiteral("ProjectStore::setAside"))) return false;
     m_unreadable.reset();
     m_setAsideFile = name;
     m_movra.debugLine({"projects.json kept as", name});
@@ -110,7 +110,7 @@ bool ProjectStore::saveProjects() {
     settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
     return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
-                     ProjectStoreJson::serialize(aProjects), QStringLiteral("Movra::saveProjects"));
+                     ProjectStoreJson::serialize(aProjects), QStringLiteral("ProjectStore::saveProjects"));
 }
 
 bool ProjectStore::writeFile(const QString& path, const QByteArray& bytes, const QString& what) {
@@ -216,7 +216,7 @@ void ProjectStore::removeFolder(const QString& folder) {
         m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder);
     } catch (const StorageError& e) {
         // No longer listed; a new film of the same id removes it first.
-        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::deleteProject"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -316,7 +316,7 @@ std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const
     try {
         return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::getImageByteArrayByID ") + path,
+        m_movra.reportError(QStringLiteral("ProjectStore::getImageByteArrayByID ") + path,
                             QString::fromUtf8(e.what()));
         return std::nullopt;
     }
@@ -353,7 +353,7 @@ bool ProjectStore::deleteFrameByID(int imageId) {
         try {
             m_files.delFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(type, imageId));
         } catch (const StorageError& e) {
-            m_movra.reportError(QStringLiteral("Movra::deleteFrameByID"), QString::fromUtf8(e.what()));
+            m_movra.reportError(QStringLiteral("ProjectStore::deleteFrameByID"), QString::fromUtf8(e.what()));
             ok = false;
         }
     }
@@ -395,7 +395,7 @@ void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) 
         timeline = ProjectStoreJson::without(timeline, id);
     setCurrentTimeline(timeline);
     if (m_closing) return;
-    m_movra.reportError(QStringLiteral("Movra::saveJpegs"), error);
+    m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"), error);
     for (int id : imageIds)
         announce(m_events.frameLost, id);
 }
@@ -420,11 +420,11 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
     if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
-        m_movra.reportError(QStringLiteral("Movra::saveJpegs"), QStringLiteral("the frame did not encode"));
+        m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"), QStringLiteral("the frame did not encode"));
         return false;
     }
-    if (!writeFile(framePath, frameJpeg, QStringLiteral("Movra::saveJpegs"))) return false;
-    if (writeFile(thumbPath, thumbJpeg, QStringLiteral("Movra::saveJpegs"))) return true;
+    if (!writeFile(framePath, frameJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return false;
+    if (writeFile(thumbPath, thumbJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return true;
     try {
         m_files.delFile(FilesReadWrite::APP_STORAGE, framePath);
     } catch (const StorageError&) {
@@ -436,7 +436,7 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
 bool ProjectStore::saveImageJpeg(int imageId, const QByteArray& jpeg) {
     debugDiskSpace();
     const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("Movra::saveImageJpeg"));
+    return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("ProjectStore::saveImageJpeg"));
 }
 
 bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
@@ -444,7 +444,7 @@ bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     const QString path = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
     const QByteArray jpeg = encodeJPG(thumb);
     return !path.isEmpty() && !jpeg.isEmpty() &&
-           writeFile(path, jpeg, QStringLiteral("Movra::saveThumbBitmapAsJpeg"));
+           writeFile(path, jpeg, QStringLiteral("ProjectStore::saveThumbBitmapAsJpeg"));
 }
 
 // Set-up of a selected project.
@@ -473,7 +473,7 @@ void ProjectStore::setUpSelectedProject() {
             m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("rec"));
     } catch (const StorageError& e) {
         m_movra.baSoundRecording.reset();
-        m_movra.reportError(QStringLiteral("Movra::setUpSelectedProject"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"), QString::fromUtf8(e.what()));
     }
     m_movra.setBackgroundTrack(intOf(currentRecord().value("bgtrackID")));
     QJsonObject record = currentRecord();
