@@ -268,23 +268,18 @@ void Movra::showPage(Page page) {
     emit pageChanged();
     debugLine({"showPage", pageName(page)});
     mcWait->wait(true);
-    // The pages that close run first, the page that opens last; 12 display frames apart.
-    const Page before = gPreviousPage;
-    switch (page) {
-    case Page::Intro:
-        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::App, Page::Intro}
-                                                     : QList{Page::App, Page::Inspiration, Page::Intro};
-        break;
-    case Page::App:
-        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::Intro, Page::App}
-                                                     : QList{Page::Intro, Page::Inspiration, Page::App};
-        break;
-    case Page::Inspiration:
-        aPageOpenClose = before == Page::Intro ? QList{Page::Intro, Page::App, Page::Inspiration}
-                                               : QList{Page::App, Page::Intro, Page::Inspiration};
-        break;
-    }
+    aPageOpenClose = pageSteps(page, gPreviousPage);
     runPageSteps();
+}
+
+QList<Movra::Page> Movra::pageSteps(Page page, Page previous) {
+    // The page being left closes first, the uninvolved page second, the new page opens last. A
+    // switch to the current page closes the studio first, or the start page when it opens the
+    // studio again.
+    const Page first = previous != page ? previous : page == Page::App ? Page::Intro : Page::App;
+    for (const Page other : {Page::Intro, Page::App, Page::Inspiration})
+        if (other != first && other != page) return {first, other, page};
+    return {first, page};
 }
 
 void Movra::runPageSteps() {
@@ -295,51 +290,42 @@ void Movra::runPageSteps() {
     const Page step = aPageOpenClose.takeFirst();
     framePause.pause(
         [this, step] {
-            switch (step) {
-            case Page::Intro: setPageIntroOpenClose(); break;
-            case Page::Inspiration: setPageInspirationOpenClose(); break;
-            case Page::App: setPageAppOpenClose(); break;
-            }
+            setPageOpenClose(step);
             runPageSteps();
         },
         12);
 }
 
-void Movra::setPageIntroOpenClose() {
-    debugLine({"setPageIntroOpenClose"});
-    if (gCurrentPage == Page::Intro)
-        mcIntro->openIntro();
-    else
-        mcIntro->closeIntro();
-    mcWait->wait(true);
-}
-
-void Movra::setPageInspirationOpenClose() {
-    debugLine({"setPageInspirationOpenClose"});
-    if (gCurrentPage == Page::Inspiration)
-        mcInspiration->openInspiration();
-    else
-        mcInspiration->closeInspiration();
-    mcWait->wait(true);
-}
-
-void Movra::setPageAppOpenClose() {
-    debugLine({"setPageAppOpenClose"});
-    if (gCurrentPage == Page::App) {
-        if (gPreviousPage == Page::Intro) {
-            mcMenu->moveIn();
-            if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
-        }
-        mcRecImg->trySetUpRecorder();
-        mcMenu->showMenu();
-        mcTimeline->showTimeline();
-        mcBG->setVisible(true);
-    } else {
-        mcRecImg->closeRecorder();
-        mcMenu->hideMenu();
-        mcTimeline->hideTimeline();
-        mcBG->setVisible(false);
+void Movra::setPageOpenClose(Page step) {
+    QString name = pageName(step);
+    name[0] = name[0].toUpper();
+    debugLine({"setPage" + name + "OpenClose"});
+    const bool open = gCurrentPage == step;
+    switch (step) {
+    case Page::Intro: open ? mcIntro->openIntro() : mcIntro->closeIntro(); break;
+    case Page::Inspiration: open ? mcInspiration->openInspiration() : mcInspiration->closeInspiration(); break;
+    case Page::App: open ? openStudioPage() : closeStudioPage(); break;
     }
+    // The studio's step leaves the wait overlay as it is.
+    if (step != Page::App) mcWait->wait(true);
+}
+
+void Movra::openStudioPage() {
+    if (gPreviousPage == Page::Intro) {
+        mcMenu->moveIn();
+        if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
+    }
+    mcRecImg->trySetUpRecorder();
+    mcMenu->showMenu();
+    mcTimeline->showTimeline();
+    mcBG->setVisible(true);
+}
+
+void Movra::closeStudioPage() {
+    mcRecImg->closeRecorder();
+    mcMenu->hideMenu();
+    mcTimeline->hideTimeline();
+    mcBG->setVisible(false);
 }
 
 QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {

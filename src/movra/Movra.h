@@ -285,10 +285,13 @@ private:
     void setUpComponents();
     void updateStartup();
     void completeStartup();
+    // The pages a switch to page from previous closes and opens, in their order.
+    static QList<Page> pageSteps(Page page, Page previous);
     void runPageSteps();
-    void setPageIntroOpenClose();
-    void setPageInspirationOpenClose();
-    void setPageAppOpenClose();
+    // Opens step when it is the current page, else closes it.
+    void setPageOpenClose(Page step);
+    void openStudioPage();
+    void closeStudioPage();
     void updateActivate();
     void setActivationComplete();
     void openProjects();
