@@ -8,12 +8,13 @@
 // line, so that a report read there points at the code.
 class ErrorLabelsTest : public StudioFixture {
 protected:
-    // The first line of every report posted to the log endpoint so far.
+    // The label of every report posted to the log endpoint so far: its first line up to the
+    // comma before the message.
     QStringList postedLabels() {
         QStringList labels;
         for (const auto& request : http.requests())
             for (const auto& field : request.fields)
-                if (field.first == "message") labels << field.second.section('\n', 0, 0);
+                if (field.first == "message") labels << field.second.section('\n', 0, 0).section(',', 0, 0);
         return labels;
     }
 };
