@@ -349,7 +349,7 @@ bool Movra::hasDiskSpace() {
 // Texts and files.
 
 QJsonObject Movra::loadTextForLanguage() {
-    const QString path = getFilePathByType(QStringLiteral("localtext"));
+    const QString path = getFilePathByType(FileType::LocalText);
     const QString text = filesUtil->readTextFile(FilesReadWrite::APP_DIRECTORY, path);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -362,22 +362,25 @@ QJsonObject Movra::loadTextForLanguage() {
     return doc.object();
 }
 
-QString Movra::getFilePathByType(const QString& type, int imageId, int projectPosition) {
-    if (type == "settings") return QStringLiteral("settings.json");
-    if (type == "projects") return QStringLiteral("projects.json");
-    if (type == "localtext") return "json/text_" + getLanguage() + ".json";
-    const int position = projectPosition == -2 ? gCurrentProjectIndex : projectPosition;
-    const int projectId = m_store->projectIdAt(position);
+QString Movra::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) {
+    switch (type) {
+    case FileType::Settings: return QStringLiteral("settings.json");
+    case FileType::Projects: return QStringLiteral("projects.json");
+    case FileType::LocalText: return "json/text_" + getLanguage() + ".json";
+    default: break;
+    }
+    const int projectId = m_store->projectIdAt(projectPosition.value_or(gCurrentProjectIndex));
     if (projectId <= 0) return {};
     const QString folder = "project" + QString::number(projectId) + "/";
     const QString n = QString::number(imageId);
-    if (type == "folder") return folder;
-    if (type == "img") return folder + "img" + n + ".jpg";
-    if (type == "thumb") return folder + "thmb" + n + ".jpg";
-    if (type == "rec") return folder + "audiorecording.wav";
-    if (type == "mixed") return folder + "audiomixed.wav";
-    debugLine({"Type:", type, " not found in switch!"});
-    return {};
+    switch (type) {
+    case FileType::Folder: return folder;
+    case FileType::Img: return folder + "img" + n + ".jpg";
+    case FileType::Thumb: return folder + "thmb" + n + ".jpg";
+    case FileType::Rec: return folder + "audiorecording.wav";
+    case FileType::Mixed: return folder + "audiomixed.wav";
+    default: return {};
+    }
 }
 
 void Movra::openProjects() {

@@ -160,7 +160,10 @@ public:
 
     // Texts and files.
     QJsonObject loadTextForLanguage();
-    QString getFilePathByType(const QString& type, int imageId = 0, int projectPosition = -2);
+    // The stored files by their kind; the project files are those of the project at
+    // projectPosition in the list, of the current project when none is given.
+    enum class FileType { Settings, Projects, LocalText, Folder, Img, Thumb, Rec, Mixed };
+    QString getFilePathByType(FileType type, int imageId = 0, std::optional<int> projectPosition = std::nullopt);
     FilesReadWrite& files() { return *filesUtil; }
 
     // Project store: the list in projects.json and the project folders. Read when start-up

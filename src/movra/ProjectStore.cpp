@@ -37,7 +37,7 @@ ProjectStore::~ProjectStore() {
 // The list file.
 
 void ProjectStore::openProjects() {
-    const QString path = m_movra.getFilePathByType(QStringLiteral("projects"));
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Projects);
     std::optional<QByteArray> text;
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
@@ -58,7 +58,7 @@ void ProjectStore::openProjects() {
     }
     aProjects = parsed.list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
-        removeTemporaryFiles(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(i)));
+        removeTemporaryFiles(m_movra.getFilePathByType(Movra::FileType::Folder, 0, int(i)));
 }
 
 void ProjectStore::removeTemporaryFiles(const QString& folder) {
@@ -109,7 +109,7 @@ QJsonArray ProjectStore::listForStorage() const {
 bool ProjectStore::saveProjects() {
     settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
-    return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
+    return writeFile(m_movra.getFilePathByType(Movra::FileType::Projects),
                      ProjectStoreJson::serialize(aProjects), QStringLiteral("ProjectStore::saveProjects"));
 }
 
@@ -153,7 +153,7 @@ int ProjectStore::createNewProject(const QString& title, int fps) {
     record["fps"] = fps;
     aProjects.append(record);
     // A folder of this id is what a deletion cut short left behind: the new film starts empty.
-    removeFolder(m_movra.getFilePathByType(QStringLiteral("folder"), 0, int(aProjects.size()) - 1));
+    removeFolder(m_movra.getFilePathByType(Movra::FileType::Folder, 0, int(aProjects.size()) - 1));
     saveProjects();
     return id;
 }
@@ -186,7 +186,7 @@ void ProjectStore::deleteProject(int projectId) {
     settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    const QString folder = m_movra.getFilePathByType("folder", 0, position);
+    const QString folder = m_movra.getFilePathByType(Movra::FileType::Folder, 0, position);
     const QJsonArray before = aProjects;
     QJsonArray list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
@@ -304,14 +304,14 @@ std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
     for (const QJsonValue& entry : timeline) {
         const int id = intOf(entry);
         urls.push_back(
-            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", id))});
+            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Img, id))});
     }
     return urls;
 }
 
 std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
     m_writer->settle();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
     if (path.isEmpty()) return std::nullopt;
     try {
         return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
@@ -349,7 +349,7 @@ bool ProjectStore::deleteFrameByID(int imageId) {
     // without them.
     const bool saved = saveProjects();
     bool ok = true;
-    for (const char* type : {"img", "thumb"}) {
+    for (const Movra::FileType type : {Movra::FileType::Img, Movra::FileType::Thumb}) {
         try {
             m_files.delFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(type, imageId));
         } catch (const StorageError& e) {
@@ -379,8 +379,8 @@ int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
     if (m_unreadable && !setAside(*m_unreadable)) return 0;
     debugDiskSpace();
     const int imageId = getNewImgID();
-    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     if (framePath.isEmpty()) return 0;
     QJsonArray timeline = getCurrentProjectTimeline();
     timeline.append(imageId);
@@ -414,8 +414,8 @@ void ProjectStore::debugDiskSpace() {
 
 bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
     debugDiskSpace();
-    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     if (framePath.isEmpty()) return false;
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
@@ -435,13 +435,13 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
 
 bool ProjectStore::saveImageJpeg(int imageId, const QByteArray& jpeg) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
     return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("ProjectStore::saveImageJpeg"));
 }
 
 bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     const QByteArray jpeg = encodeJPG(thumb);
     return !path.isEmpty() && !jpeg.isEmpty() &&
            writeFile(path, jpeg, QStringLiteral("ProjectStore::saveThumbBitmapAsJpeg"));
@@ -460,7 +460,7 @@ void ProjectStore::setUpSelectedProject() {
         LoadRequest request;
         request.id = int(i);
         request.url =
-            m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("thumb", imageId));
+            m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Thumb, imageId));
         request.callback = [this, generation, imageId](LoadRequest& done) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
             if (generation != m_generation) return;
@@ -470,7 +470,7 @@ void ProjectStore::setUpSelectedProject() {
     }
     try {
         m_movra.baSoundRecording =
-            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("rec"));
+            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Rec));
     } catch (const StorageError& e) {
         m_movra.baSoundRecording.reset();
         m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"), QString::fromUtf8(e.what()));
@@ -498,7 +498,7 @@ void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const int imageId = intOf(timeline.at(position));
     LoadRequest request;
     request.id = position;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", imageId));
+    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Img, imageId));
     const int generation = m_generation;
     request.callback = [this, generation, callback = std::move(callback)](LoadRequest& done) {
         if (!done.ldr || generation != m_generation || !callback) return;
@@ -512,7 +512,7 @@ void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCa
     LoadRequest request;
     request.id = projectPosition;
     request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                     m_movra.getFilePathByType("thumb", imageId, projectPosition));
+                                     m_movra.getFilePathByType(Movra::FileType::Thumb, imageId, projectPosition));
     request.callback = [this, projectId, callback = std::move(callback)](LoadRequest& done) {
         // The list may have changed while the picture loaded: the result goes to the project it
         // was asked for, or nowhere.
