@@ -5,8 +5,7 @@
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
-#include "global/SendByteArrayToPHP.h"
-#include "global/URLLoad.h"
+#include "global/StudioServerClient.h"
 #include "platform/Clip.h"
 
 MovraServerPanel::MovraServerPanel(QQuickItem* parent) : MovraComponent(parent) {}
@@ -20,10 +19,9 @@ void MovraServerPanel::componentComplete() {
 
 void MovraServerPanel::setUpPanel(const QString& headerKey) {
     const Platform& platform = movra->platform();
-    if (platform.http && platform.clock) {
-        ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
-        toPHP = std::make_unique<SendByteArrayToPHP>(*platform.http, *platform.clock);
-    }
+    if (platform.http && platform.clock)
+        server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, movra->SERVER_SCRIPT_PATH,
+                                                      movra->mcDebug);
     if (tHead) tHead->setProperty("text", movra->localText.getTekst(headerKey));
     if (btnOK) btnOK->init([this](const QVariant&) {
         btnOK->setState(ButtonTouch::INACTIVE);

@@ -7,15 +7,14 @@
 #include <memory>
 
 class ButtonTouch;
-class SendByteArrayToPHP;
-class URLLoad;
+class StudioServerClient;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
 // What the two server screens over the studio page share: a heading, an instruction text, one
-// line of progress, OK and Cancel, and the screen's own request objects. Open, it is modal
-// behind the click screener; closing gives the studio menu and the strip back. Each run has a
-// number, and a reply is taken only while the screen is open and its run is the current one, so
+// line of progress, OK and Cancel, and the screen's own client of the studio server. Open, it
+// is modal behind the click screener; closing gives the studio menu and the strip back. Each
+// run has a number, and a reply is taken only while the screen is open and its run is the current one, so
 // a reply of a cancelled run that comes late changes nothing.
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
@@ -35,8 +34,7 @@ public:
     QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
-    std::unique_ptr<URLLoad> ldr;
-    std::unique_ptr<SendByteArrayToPHP> toPHP;
+    std::unique_ptr<StudioServerClient> server;
 
     QString progressText() const;
 
