@@ -7,7 +7,6 @@
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "OnlineTimeline.h"
-#include "global/DebugExtended.h"
 #include "platform/Clip.h"
 
 void MovraExportServer::setParameters(Movra* controller) {
@@ -128,12 +127,8 @@ void MovraExportServer::sendNextImage(int run) {
         return;
     }
     const int imageId = timeline.at(oExportProject.imgIndex).toInt();
-    // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
-    if (!jpeg || jpeg->isEmpty()) {
-        if (movra->mcDebug) movra->mcDebug->error("[MovraExportServer] frame file missing", imageId);
-        return fail();
-    }
+    const std::optional<QByteArray> jpeg = frameToSend(imageId, "[MovraExportServer]");
+    if (!jpeg) return fail();
     server->imageSave(account(), FORMAT, oExportProject.projectID, oExportProject.sceneID, *jpeg,
                       then(run, &MovraExportServer::imageDone));
     ++oExportProject.imgIndex;

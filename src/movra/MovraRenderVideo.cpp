@@ -78,12 +78,8 @@ void MovraRenderVideo::sendNextImage(int run) {
         return;
     }
     const int imageId = arrTimeline.at(oRenderProject.imgIndex).toInt();
-    // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
-    if (!jpeg || jpeg->isEmpty()) {
-        if (movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] frame file missing", imageId);
-        return complete(false);
-    }
+    const std::optional<QByteArray> jpeg = frameToSend(imageId, "[MovraRenderVideo]");
+    if (!jpeg) return complete(false);
     ++oRenderProject.imgIndex;
     server->tmpImage(TMP_USERNAME, oRenderProject.folder, oRenderProject.imgIndex, *jpeg,
                      then(run, &MovraRenderVideo::imageDone));

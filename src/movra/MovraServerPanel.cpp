@@ -5,6 +5,7 @@
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
+#include "global/DebugExtended.h"
 #include "global/StudioServerClient.h"
 #include "platform/Clip.h"
 
@@ -70,4 +71,11 @@ QString MovraServerPanel::progressText() const {
 void MovraServerPanel::showButtons(bool ok, bool cancel) {
     if (btnOK) btnOK->setVisible(ok);
     if (btnCancel) btnCancel->setVisible(cancel);
+}
+
+std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {
+    std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
+    if (jpeg && !jpeg->isEmpty()) return jpeg;
+    if (movra->mcDebug) movra->mcDebug->error(QString::fromLatin1(tag) + " frame file missing", imageId);
+    return std::nullopt;
 }

@@ -2,9 +2,11 @@
 
 #include "MovraComponent.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ButtonTouch;
 class StudioServerClient;
@@ -51,6 +53,9 @@ protected:
     // The progress line: the text of key, and after a space the suffix when one is given.
     void setProgress(const QString& key, const QString& suffix = {});
     void showButtons(bool ok, bool cancel);
+    // The frame's JPEG, read just before it is sent so that one frame at a time is in memory;
+    // a missing or empty file is reported under the screen's tag and gives nullopt.
+    std::optional<QByteArray> frameToSend(int imageId, const char* tag);
     // Starts a new run; its number is handed to every reply handler of the run.
     int beginRun() { return ++gRun; }
     // Whether a reply of run belongs to the open screen's current run.
