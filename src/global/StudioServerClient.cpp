@@ -3,7 +3,8 @@
 #include "SendByteArrayToPHP.h"
 #include "URLLoad.h"
 
-StudioServerClient::StudioServerClient(HttpClient& http, Clock& clock, QString scriptPath, DebugExtended* debug)
+StudioServerClient::StudioServerClient(HttpClient& http, Clock& clock, QString scriptPath,
+                                       DebugExtended* debug)
     : m_scriptPath(std::move(scriptPath)), m_debug(debug), m_load(std::make_unique<URLLoad>(http, clock)),
       m_upload(std::make_unique<SendByteArrayToPHP>(http, clock)) {}
 
@@ -29,16 +30,16 @@ void StudioServerClient::tmpProject(const QString& user, Done done, Where where)
          std::move(done), where);
 }
 
-void StudioServerClient::tmpSound(const QString& user, const QString& folder, const QByteArray& wav, Done done,
-                                  Where where) {
+void StudioServerClient::tmpSound(const QString& user, const QString& folder, const QByteArray& wav,
+                                  Done done, Where where) {
     upload({{QStringLiteral("name"), user},
             {QStringLiteral("action"), QStringLiteral("apptmp_sound")},
             {QStringLiteral("folder"), folder}},
            wav, std::move(done), where);
 }
 
-void StudioServerClient::tmpImage(const QString& user, const QString& folder, int imgNum, const QByteArray& jpeg,
-                                  Done done, Where where) {
+void StudioServerClient::tmpImage(const QString& user, const QString& folder, int imgNum,
+                                  const QByteArray& jpeg, Done done, Where where) {
     upload({{QStringLiteral("name"), user},
             {QStringLiteral("action"), QStringLiteral("apptmp_imagesave")},
             {QStringLiteral("imgNum"), QString::number(imgNum)},
@@ -46,7 +47,8 @@ void StudioServerClient::tmpImage(const QString& user, const QString& folder, in
            jpeg, std::move(done), where);
 }
 
-void StudioServerClient::tmpRender(const QString& user, const QString& folder, int fps, Done done, Where where) {
+void StudioServerClient::tmpRender(const QString& user, const QString& folder, int fps, Done done,
+                                   Where where) {
     HttpFields variables = {{QStringLiteral("name"), user},
                             {QStringLiteral("action"), QStringLiteral("apptmp_render")},
                             {QStringLiteral("fps"), QString::number(fps)}};
@@ -56,8 +58,8 @@ void StudioServerClient::tmpRender(const QString& user, const QString& folder, i
 
 // Online export: every request carries the account's name and password and then its action.
 
-void StudioServerClient::projectNew(const Account& account, const QString& title, const QString& format, Done done,
-                                    Where where) {
+void StudioServerClient::projectNew(const Account& account, const QString& title, const QString& format,
+                                    Done done, Where where) {
     send(withAccount(account, QStringLiteral("projectnew"),
                      {{QStringLiteral("title"), title}, {QStringLiteral("format"), format}}),
          std::move(done), where);
@@ -65,13 +67,14 @@ void StudioServerClient::projectNew(const Account& account, const QString& title
 
 void StudioServerClient::sceneNew(const Account& account, int projectID, const QString& title, Done done,
                                   Where where) {
-    send(withAccount(account, QStringLiteral("scenenew"),
-                     {{QStringLiteral("projectID"), QString::number(projectID)}, {QStringLiteral("title"), title}}),
+    send(withAccount(
+             account, QStringLiteral("scenenew"),
+             {{QStringLiteral("projectID"), QString::number(projectID)}, {QStringLiteral("title"), title}}),
          std::move(done), where);
 }
 
-void StudioServerClient::soundSave(const Account& account, int catID, const QString& title, const QByteArray& wav,
-                                   Done done, Where where) {
+void StudioServerClient::soundSave(const Account& account, int catID, const QString& title,
+                                   const QByteArray& wav, Done done, Where where) {
     upload(withAccount(account, QStringLiteral("soundsave"),
                        {{QStringLiteral("catID"), QString::number(catID)}, {QStringLiteral("title"), title}}),
            wav, std::move(done), where);
@@ -86,7 +89,8 @@ void StudioServerClient::imageSave(const Account& account, const QString& format
            jpeg, std::move(done), where);
 }
 
-void StudioServerClient::projectSave(const Account& account, const ProjectSave& project, Done done, Where where) {
+void StudioServerClient::projectSave(const Account& account, const ProjectSave& project, Done done,
+                                     Where where) {
     send(withAccount(account, QStringLiteral("projectsave"),
                      {{QStringLiteral("ID"), QString::number(project.ID)},
                       {QStringLiteral("userID"), QString::number(project.userID)},
@@ -119,19 +123,25 @@ void StudioServerClient::setTimeoutMs(int ms) {
     m_upload->setTimeoutMs(ms);
 }
 
-void StudioServerClient::send(const HttpFields& variables, Done done, Where where, ServerReply::Report report) {
-    m_load->startLoad(m_scriptPath, [this, done = std::move(done), where, report](URLLoad* reply) {
-        done(Reply{reply ? reply->text() : QString(), m_debug, report, where});
-    }, variables);
+void StudioServerClient::send(const HttpFields& variables, Done done, Where where,
+                              ServerReply::Report report) {
+    m_load->startLoad(
+        m_scriptPath,
+        [this, done = std::move(done), where, report](URLLoad* reply) {
+            done(Reply{reply ? reply->text() : QString(), m_debug, report, where});
+        },
+        variables);
 }
 
 void StudioServerClient::upload(const HttpFields& param, const QByteArray& bytes, Done done, Where where) {
-    m_upload->sendToPHP(m_scriptPath, bytes, param, [this, done = std::move(done), where](const QString& text) {
-        done(Reply{text, m_debug, ServerReply::Report::Error, where});
-    });
+    m_upload->sendToPHP(m_scriptPath, bytes, param,
+                        [this, done = std::move(done), where](const QString& text) {
+                            done(Reply{text, m_debug, ServerReply::Report::Error, where});
+                        });
 }
 
-HttpFields StudioServerClient::withAccount(const Account& account, const QString& action, const HttpFields& variables) {
+HttpFields StudioServerClient::withAccount(const Account& account, const QString& action,
+                                           const HttpFields& variables) {
     HttpFields all = {{QStringLiteral("name"), account.name},
                       {QStringLiteral("password"), account.password},
                       {QStringLiteral("action"), action}};

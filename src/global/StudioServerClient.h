@@ -47,8 +47,8 @@ public:
     // The tutorial films' list.
     void filmbrowser(Done done, Where where = Where::current());
     // "login", "create" or "forgot"; an unreadable reply goes to the console only.
-    void loginAction(const QString& action, const QString& name, const QString& password, const QString& email,
-                     Done done, Where where = Where::current());
+    void loginAction(const QString& action, const QString& name, const QString& password,
+                     const QString& email, Done done, Where where = Where::current());
 
     // Server rendering, under the temporary user; folder is the one "apptmp_project" gave.
     void tmpProject(const QString& user, Done done, Where where = Where::current());
@@ -56,7 +56,8 @@ public:
                   Where where = Where::current());
     void tmpImage(const QString& user, const QString& folder, int imgNum, const QByteArray& jpeg, Done done,
                   Where where = Where::current());
-    void tmpRender(const QString& user, const QString& folder, int fps, Done done, Where where = Where::current());
+    void tmpRender(const QString& user, const QString& folder, int fps, Done done,
+                   Where where = Where::current());
 
     // Online export, under the user's account.
     void projectNew(const Account& account, const QString& title, const QString& format, Done done,
@@ -65,8 +66,8 @@ public:
                   Where where = Where::current());
     void soundSave(const Account& account, int catID, const QString& title, const QByteArray& wav, Done done,
                    Where where = Where::current());
-    void imageSave(const Account& account, const QString& format, int projectID, int sceneID, const QByteArray& jpeg,
-                   Done done, Where where = Where::current());
+    void imageSave(const Account& account, const QString& format, int projectID, int sceneID,
+                   const QByteArray& jpeg, Done done, Where where = Where::current());
     struct ProjectSave {
         int ID = 0;
         int userID = 0;
@@ -74,7 +75,8 @@ public:
         QByteArray timeline;
         QString format;
     };
-    void projectSave(const Account& account, const ProjectSave& project, Done done, Where where = Where::current());
+    void projectSave(const Account& account, const ProjectSave& project, Done done,
+                     Where where = Where::current());
 
     // The "ID" of the decoded reply's object field, 0 when the reply is not a success.
     static int objectID(const Reply& reply, const QString& field);

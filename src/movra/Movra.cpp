@@ -302,9 +302,15 @@ void Movra::setPageOpenClose(Page step) {
     debugLine({"setPage" + name + "OpenClose"});
     const bool open = gCurrentPage == step;
     switch (step) {
-    case Page::Intro: open ? mcIntro->openIntro() : mcIntro->closeIntro(); break;
-    case Page::Inspiration: open ? mcInspiration->openInspiration() : mcInspiration->closeInspiration(); break;
-    case Page::App: open ? openStudioPage() : closeStudioPage(); break;
+    case Page::Intro:
+        open ? mcIntro->openIntro() : mcIntro->closeIntro();
+        break;
+    case Page::Inspiration:
+        open ? mcInspiration->openInspiration() : mcInspiration->closeInspiration();
+        break;
+    case Page::App:
+        open ? openStudioPage() : closeStudioPage();
+        break;
     }
     // The studio's step leaves the wait overlay as it is.
     if (step != Page::App) mcWait->wait(true);
@@ -364,22 +370,32 @@ QJsonObject Movra::loadTextForLanguage() {
 
 QString Movra::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) {
     switch (type) {
-    case FileType::Settings: return QStringLiteral("settings.json");
-    case FileType::Projects: return QStringLiteral("projects.json");
-    case FileType::LocalText: return "json/text_" + getLanguage() + ".json";
-    default: break;
+    case FileType::Settings:
+        return QStringLiteral("settings.json");
+    case FileType::Projects:
+        return QStringLiteral("projects.json");
+    case FileType::LocalText:
+        return "json/text_" + getLanguage() + ".json";
+    default:
+        break;
     }
     const int projectId = m_store->projectIdAt(projectPosition.value_or(gCurrentProjectIndex));
     if (projectId <= 0) return {};
     const QString folder = "project" + QString::number(projectId) + "/";
     const QString n = QString::number(imageId);
     switch (type) {
-    case FileType::Folder: return folder;
-    case FileType::Img: return folder + "img" + n + ".jpg";
-    case FileType::Thumb: return folder + "thmb" + n + ".jpg";
-    case FileType::Rec: return folder + "audiorecording.wav";
-    case FileType::Mixed: return folder + "audiomixed.wav";
-    default: return {};
+    case FileType::Folder:
+        return folder;
+    case FileType::Img:
+        return folder + "img" + n + ".jpg";
+    case FileType::Thumb:
+        return folder + "thmb" + n + ".jpg";
+    case FileType::Rec:
+        return folder + "audiorecording.wav";
+    case FileType::Mixed:
+        return folder + "audiomixed.wav";
+    default:
+        return {};
     }
 }
 

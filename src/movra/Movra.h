@@ -163,7 +163,8 @@ public:
     // The stored files by their kind; the project files are those of the project at
     // projectPosition in the list, of the current project when none is given.
     enum class FileType { Settings, Projects, LocalText, Folder, Img, Thumb, Rec, Mixed };
-    QString getFilePathByType(FileType type, int imageId = 0, std::optional<int> projectPosition = std::nullopt);
+    QString getFilePathByType(FileType type, int imageId = 0,
+                              std::optional<int> projectPosition = std::nullopt);
     FilesReadWrite& files() { return *filesUtil; }
 
     // Project store: the list in projects.json and the project folders. Read when start-up

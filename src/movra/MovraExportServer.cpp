@@ -121,9 +121,9 @@ void MovraExportServer::sendNextImage(int run) {
         const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->FPS(), oExportProject.recordingID,
                                                         movra->getCurrentTrackID(), Movra::BASE_FPS,
                                                         Movra::ONLINE_MAX_FRAMES);
-        server->projectSave(account(),
-                            {oExportProject.projectID, movra->getUserID(), oExportProject.title, online, FORMAT},
-                            then(run, &MovraExportServer::projectSaved));
+        server->projectSave(
+            account(), {oExportProject.projectID, movra->getUserID(), oExportProject.title, online, FORMAT},
+            then(run, &MovraExportServer::projectSaved));
         return;
     }
     const int imageId = timeline.at(oExportProject.imgIndex).toInt();
@@ -165,6 +165,7 @@ StudioServerClient::Account MovraExportServer::account() const {
     return {movra->getUserName(), movra->getUserPswd()};
 }
 
-StudioServerClient::Done MovraExportServer::then(int run, void (MovraExportServer::*handler)(int, const Reply&)) {
+StudioServerClient::Done MovraExportServer::then(int run,
+                                                 void (MovraExportServer::*handler)(int, const Reply&)) {
     return [this, run, handler](const Reply& reply) { (this->*handler)(run, reply); };
 }

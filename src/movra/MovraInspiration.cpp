@@ -61,7 +61,7 @@ void MovraInspiration::setParameters(Movra* controller) {
             }
         });
     ldr = std::make_unique<StudioServerClient>(*movra->platform().http, *movra->platform().clock,
-                                                  movra->SERVER_SCRIPT_PATH, movra->mcDebug);
+                                               movra->SERVER_SCRIPT_PATH, movra->mcDebug);
     m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraInspiration]"));
 }
 

@@ -3,9 +3,9 @@
 #include "MovraComponent.h"
 #include "ProjectButtonList.h"
 #include "UtilFilmPlayer.h"
-#include "global/StudioServerClient.h"
 #include "global/ScrollSwipe.h"
 #include "global/StreamVideoBar.h"
+#include "global/StudioServerClient.h"
 
 #include <QJsonObject>
 #include <QRect>

@@ -26,7 +26,7 @@ void MovraLogin::setParameters(Movra* controller) {
     const Platform& platform = movra->platform();
     if (platform.http && platform.clock) {
         ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, movra->SERVER_SCRIPT_PATH,
-                                                      movra->mcDebug);
+                                                   movra->mcDebug);
         ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
     }
     const auto field = [this](MovraLoginField* input, const char* key, LoginInputValidator::Kind rule) {
@@ -161,7 +161,7 @@ void MovraLogin::trySend() {
     movra->mcClickScreener->setVisible(false);
     const auto value = [](MovraLoginField* input) { return input ? input->text() : QString(); };
     ldr->loginAction(gCurrentAction, value(mcName), value(mcPswd), value(mcEmail),
-                        [this](const StudioServerClient::Reply& reply) { submitDone(reply); });
+                     [this](const StudioServerClient::Reply& reply) { submitDone(reply); });
 }
 
 void MovraLogin::submitDone(const StudioServerClient::Reply& reply) {

@@ -124,6 +124,7 @@ void MovraRenderVideo::openDownloadPage() {
     if (!opened && movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] the download page could not be written");
 }
 
-StudioServerClient::Done MovraRenderVideo::then(int run, void (MovraRenderVideo::*handler)(int, const Reply&)) {
+StudioServerClient::Done MovraRenderVideo::then(int run,
+                                                void (MovraRenderVideo::*handler)(int, const Reply&)) {
     return [this, run, handler](const Reply& reply) { (this->*handler)(run, reply); };
 }

@@ -21,8 +21,8 @@ void MovraServerPanel::componentComplete() {
 void MovraServerPanel::setUpPanel(const QString& headerKey) {
     const Platform& platform = movra->platform();
     if (platform.http && platform.clock)
-        server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, movra->SERVER_SCRIPT_PATH,
-                                                      movra->mcDebug);
+        server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
+                                                      movra->SERVER_SCRIPT_PATH, movra->mcDebug);
     if (tHead) tHead->setProperty("text", movra->localText.getTekst(headerKey));
     if (btnOK) btnOK->init([this](const QVariant&) {
         btnOK->setState(ButtonTouch::INACTIVE);

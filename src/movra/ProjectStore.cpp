@@ -42,7 +42,8 @@ void ProjectStore::openProjects() {
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path,
+                            QString::fromUtf8(e.what()));
     }
     aProjects = {};
     removeTemporaryFiles({});
@@ -303,8 +304,8 @@ std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
     urls.reserve(std::size_t(timeline.size()));
     for (const QJsonValue& entry : timeline) {
         const int id = intOf(entry);
-        urls.push_back(
-            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Img, id))});
+        urls.push_back({id, m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                               m_movra.getFilePathByType(Movra::FileType::Img, id))});
     }
     return urls;
 }
@@ -420,7 +421,8 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
     if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
-        m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"), QStringLiteral("the frame did not encode"));
+        m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"),
+                            QStringLiteral("the frame did not encode"));
         return false;
     }
     if (!writeFile(framePath, frameJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return false;
@@ -459,8 +461,8 @@ void ProjectStore::setUpSelectedProject() {
         const int imageId = intOf(timeline.at(i));
         LoadRequest request;
         request.id = int(i);
-        request.url =
-            m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Thumb, imageId));
+        request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                         m_movra.getFilePathByType(Movra::FileType::Thumb, imageId));
         request.callback = [this, generation, imageId](LoadRequest& done) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
             if (generation != m_generation) return;
@@ -473,7 +475,8 @@ void ProjectStore::setUpSelectedProject() {
             m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Rec));
     } catch (const StorageError& e) {
         m_movra.baSoundRecording.reset();
-        m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"),
+                            QString::fromUtf8(e.what()));
     }
     m_movra.setBackgroundTrack(intOf(currentRecord().value("bgtrackID")));
     QJsonObject record = currentRecord();
@@ -498,7 +501,8 @@ void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const int imageId = intOf(timeline.at(position));
     LoadRequest request;
     request.id = position;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Img, imageId));
+    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                     m_movra.getFilePathByType(Movra::FileType::Img, imageId));
     const int generation = m_generation;
     request.callback = [this, generation, callback = std::move(callback)](LoadRequest& done) {
         if (!done.ldr || generation != m_generation || !callback) return;
@@ -511,8 +515,9 @@ void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCa
     const int projectId = projectIdAt(projectPosition);
     LoadRequest request;
     request.id = projectPosition;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                     m_movra.getFilePathByType(Movra::FileType::Thumb, imageId, projectPosition));
+    request.url =
+        m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                           m_movra.getFilePathByType(Movra::FileType::Thumb, imageId, projectPosition));
     request.callback = [this, projectId, callback = std::move(callback)](LoadRequest& done) {
         // The list may have changed while the picture loaded: the result goes to the project it
         // was asked for, or nowhere.

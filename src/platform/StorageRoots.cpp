@@ -19,9 +19,12 @@ StorageRoots StorageRoots::resolve(const QString& storageOverride, const QString
 
 QString StorageRoots::directory(StorageRoot root) const {
     switch (root) {
-    case StorageRoot::AppStorage: return appStorage;
-    case StorageRoot::AppDirectory: return appDirectory;
-    case StorageRoot::AppDocuments: return appDocuments;
+    case StorageRoot::AppStorage:
+        return appStorage;
+    case StorageRoot::AppDirectory:
+        return appDirectory;
+    case StorageRoot::AppDocuments:
+        return appDocuments;
     }
     return {};
 }

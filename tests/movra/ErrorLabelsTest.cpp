@@ -23,7 +23,8 @@ TEST_F(ErrorLabelsTest, StoredFilesThatCannotBeReadAreReportedByTheirOwner) {
     writeStorageFile("projects.json", R"([{"id":1,"title":"Vores film","timeline":[1,2)");
     startToIntro();
     const int id = movra()->createNewProject();
-    writeStorageFile("project" + QString::number(id) + "/audiorecording.wav", QByteArray("RIFF\x10\0\0\0WAVEjunk", 16));
+    writeStorageFile("project" + QString::number(id) + "/audiorecording.wav",
+                     QByteArray("RIFF\x10\0\0\0WAVEjunk", 16));
     movra()->selectProject(id);
     frames(3 + 3 * 12 + 4);
     ASSERT_TRUE(movra()->addNewImageID(1));
@@ -35,6 +36,8 @@ TEST_F(ErrorLabelsTest, StoredFilesThatCannotBeReadAreReportedByTheirOwner) {
         "SoundTracks::recordingSampleData project" + QString::number(id) + "/audiorecording.wav",
     };
     for (const QString& label : expected)
-        EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " in\n" << labels.join('\n').toStdString();
-    for (const QString& label : labels) EXPECT_FALSE(label.startsWith("Movra::")) << label.toStdString();
+        EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " in\n"
+                                            << labels.join('\n').toStdString();
+    for (const QString& label : labels)
+        EXPECT_FALSE(label.startsWith("Movra::")) << label.toStdString();
 }
