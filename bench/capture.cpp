@@ -163,8 +163,8 @@ void BM_TwoDurableWrites(benchmark::State& state) {
     const QByteArray jpeg = movra->encodeJPG(frame);
     const QByteArray thumb = movra->encodeJPG(MovraRecImage::makeThumbnail(frame));
     for (auto _ : state) {
-        movra->files().writeBinFile("app_storage", "bench/img.jpg", jpeg);
-        movra->files().writeBinFile("app_storage", "bench/thmb.jpg", thumb);
+        movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, "bench/img.jpg", jpeg);
+        movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, "bench/thmb.jpg", thumb);
     }
 }
 BENCHMARK(BM_TwoDurableWrites)->Unit(benchmark::kMillisecond);

@@ -41,7 +41,7 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 FilesReadWrite::FilesReadWrite(const StorageRoots& roots, SystemInfo& systemInfo)
     : m_roots(roots), m_systemInfo(systemInfo) {}
 
-QString FilesReadWrite::readTextFile(const QString& root, const QString& path) const {
+QString FilesReadWrite::readTextFile(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (file.isEmpty()) return {};
     QByteArray bytes = readWhole(file).value_or(QByteArray());
@@ -50,23 +50,23 @@ QString FilesReadWrite::readTextFile(const QString& root, const QString& path) c
     return QString::fromUtf8(bytes);
 }
 
-void FilesReadWrite::writeTextFile(const QString& root, const QString& path, const QString& text) const {
+void FilesReadWrite::writeTextFile(StorageRoot root, const QString& path, const QString& text) const {
     const QString file = resolveWritable(root, path);
     if (!file.isEmpty()) writeWhole(file, text.toUtf8());
 }
 
-std::optional<QByteArray> FilesReadWrite::readBinFile(const QString& root, const QString& path) const {
+std::optional<QByteArray> FilesReadWrite::readBinFile(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (file.isEmpty()) return std::nullopt;
     return readWhole(file);
 }
 
-void FilesReadWrite::writeBinFile(const QString& root, const QString& path, const QByteArray& bytes) const {
+void FilesReadWrite::writeBinFile(StorageRoot root, const QString& path, const QByteArray& bytes) const {
     const QString file = resolveWritable(root, path);
     if (!file.isEmpty()) writeWhole(file, bytes);
 }
 
-void FilesReadWrite::writeBinFiles(const QString& root, const QList<QPair<QString, QByteArray>>& files) const {
+void FilesReadWrite::writeBinFiles(StorageRoot root, const QList<QPair<QString, QByteArray>>& files) const {
     QList<QPair<QString, QByteArray>> resolved;
     QString folder;
     for (const auto& [path, bytes] : files) {
@@ -83,7 +83,7 @@ void FilesReadWrite::writeBinFiles(const QString& root, const QList<QPair<QStrin
     DurableFile::writeGroup(folder, resolved);
 }
 
-void FilesReadWrite::delDirectory(const QString& root, const QString& path) const {
+void FilesReadWrite::delDirectory(StorageRoot root, const QString& path) const {
     const QString folder = resolve(root, path);
     if (folder.isEmpty()) return;
     const QFileInfo info(folder);
@@ -98,7 +98,7 @@ void FilesReadWrite::delDirectory(const QString& root, const QString& path) cons
         fail(QStringLiteral("Cannot delete folder"), folder, QStringLiteral("some entries remain"));
 }
 
-void FilesReadWrite::delFile(const QString& root, const QString& path) const {
+void FilesReadWrite::delFile(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (file.isEmpty()) return;
     const QFileInfo info(file);
@@ -109,49 +109,46 @@ void FilesReadWrite::delFile(const QString& root, const QString& path) const {
         fail(QStringLiteral("Cannot delete"), file, handle.errorString());
 }
 
-QString FilesReadWrite::getFileURL(const QString& root, const QString& path) const {
+QString FilesReadWrite::getFileURL(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (file.isEmpty() || !QFileInfo::exists(file)) return {};
     return QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
 }
 
-QString FilesReadWrite::getFileNativePath(const QString& root, const QString& path) const {
+QString FilesReadWrite::getFileNativePath(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (file.isEmpty() || !QFileInfo::exists(file)) return {};
     return QDir::toNativeSeparators(file);
 }
 
-int FilesReadWrite::removeTemporaryFiles(const QString& root, const QString& path) const {
+int FilesReadWrite::removeTemporaryFiles(StorageRoot root, const QString& path) const {
     const QString folder = path.isEmpty() ? rootDirectory(root) : resolve(root, path);
     if (folder.isEmpty() || root == APP_DIRECTORY || !QFileInfo(folder).isDir()) return 0;
     return DurableFile::removeTemporaries(folder);
 }
 
-bool FilesReadWrite::getFileExists(const QString& root, const QString& path) const {
+bool FilesReadWrite::getFileExists(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     return !file.isEmpty() && QFileInfo::exists(file);
 }
 
-QStringList FilesReadWrite::getFolderEntries(const QString& root, const QString& path, bool folders) const {
+QStringList FilesReadWrite::getFolderEntries(StorageRoot root, const QString& path, bool folders) const {
     const QString folder = path.isEmpty() ? rootDirectory(root) : resolve(root, path);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return {};
     const QDir::Filters kind = folders ? QDir::Dirs : QDir::Files;
     return QDir(folder).entryList(kind | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
 }
 
-qint64 FilesReadWrite::getFreeDiskSpace(const QString& root) const {
+qint64 FilesReadWrite::getFreeDiskSpace(StorageRoot root) const {
     const QString folder = rootDirectory(root);
     return folder.isEmpty() ? 0 : m_systemInfo.freeDiskSpace(folder);
 }
 
-QString FilesReadWrite::rootDirectory(const QString& root) const {
-    if (root == APP_STORAGE) return m_roots.appStorage;
-    if (root == APP_DIRECTORY) return m_roots.appDirectory;
-    if (root == APP_DOCUMENTS) return m_roots.appDocuments;
-    return {};
+QString FilesReadWrite::rootDirectory(StorageRoot root) const {
+    return m_roots.directory(root);
 }
 
-QString FilesReadWrite::resolve(const QString& root, const QString& path) const {
+QString FilesReadWrite::resolve(StorageRoot root, const QString& path) const {
     const QString folder = rootDirectory(root);
     if (folder.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path) || path.startsWith(u'/')) return {};
     // A path may only name something inside its root, never the root itself.
@@ -161,13 +158,13 @@ QString FilesReadWrite::resolve(const QString& root, const QString& path) const 
     return QDir::cleanPath(folder) + u'/' + relative;
 }
 
-QString FilesReadWrite::resolveWritable(const QString& root, const QString& path) const {
+QString FilesReadWrite::resolveWritable(StorageRoot root, const QString& path) const {
     const QString file = resolve(root, path);
     if (!file.isEmpty()) refuseReadOnly(root, file);
     return file;
 }
 
-void FilesReadWrite::refuseReadOnly(const QString& root, const QString& file) const {
+void FilesReadWrite::refuseReadOnly(StorageRoot root, const QString& file) const {
     // The shipped application directory is read only, as on a device; a change there would
     // alter the installation (or, in a build tree, the sources).
     if (root == APP_DIRECTORY)

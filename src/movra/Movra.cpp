@@ -86,7 +86,7 @@ void Movra::connectProjectStore() {
         if (mcTimeline) mcTimeline->addThumbnail(imageId, thumb);
     };
     events.projectSetUp = [this](int fps) {
-        loadCurentProjectOnionImage();
+        loadCurrentProjectOnionImage();
         if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
         if (gCurrentPage != Page::App) showPage(Page::App);
         mcWait->wait(false);
@@ -97,7 +97,7 @@ void Movra::connectProjectStore() {
     };
     events.frameLost = [this](int imageId) {
         if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
-        loadCurentProjectOnionImage();
+        loadCurrentProjectOnionImage();
         mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     };
     events.filmsRecovered = [this] { m_tellFilmsRecovered = true; };
@@ -271,23 +271,18 @@ void Movra::showPage(Page page) {
     emit pageChanged();
     debugLine({"showPage", pageName(page)});
     mcWait->wait(true);
-    // The pages that close run first, the page that opens last; 12 display frames apart.
-    const Page before = gPreviousPage;
-    switch (page) {
-    case Page::Intro:
-        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::App, Page::Intro}
-                                                     : QList{Page::App, Page::Inspiration, Page::Intro};
-        break;
-    case Page::App:
-        aPageOpenClose = before == Page::Inspiration ? QList{Page::Inspiration, Page::Intro, Page::App}
-                                                     : QList{Page::Intro, Page::Inspiration, Page::App};
-        break;
-    case Page::Inspiration:
-        aPageOpenClose = before == Page::Intro ? QList{Page::Intro, Page::App, Page::Inspiration}
-                                               : QList{Page::App, Page::Intro, Page::Inspiration};
-        break;
-    }
+    aPageOpenClose = pageSteps(page, gPreviousPage);
     runPageSteps();
+}
+
+QList<Movra::Page> Movra::pageSteps(Page page, Page previous) {
+    // The page being left closes first, the uninvolved page second, the new page opens last. A
+    // switch to the current page closes the studio first, or the start page when it opens the
+    // studio again.
+    const Page first = previous != page ? previous : page == Page::App ? Page::Intro : Page::App;
+    for (const Page other : {Page::Intro, Page::App, Page::Inspiration})
+        if (other != first && other != page) return {first, other, page};
+    return {first, page};
 }
 
 void Movra::runPageSteps() {
@@ -302,51 +297,48 @@ void Movra::runPageSteps() {
     const Page step = aPageOpenClose.takeFirst();
     framePause.pause(
         [this, step] {
-            switch (step) {
-            case Page::Intro: setPageIntroOpenClose(); break;
-            case Page::Inspiration: setPageInspirationOpenClose(); break;
-            case Page::App: setPageAppOpenClose(); break;
-            }
+            setPageOpenClose(step);
             runPageSteps();
         },
         12);
 }
 
-void Movra::setPageIntroOpenClose() {
-    debugLine({"setPageIntroOpenClose"});
-    if (gCurrentPage == Page::Intro)
-        mcIntro->openIntro();
-    else
-        mcIntro->closeIntro();
-    mcWait->wait(true);
-}
-
-void Movra::setPageInspirationOpenClose() {
-    debugLine({"setPageInspirationOpenClose"});
-    if (gCurrentPage == Page::Inspiration)
-        mcInspiration->openInspiration();
-    else
-        mcInspiration->closeInspiration();
-    mcWait->wait(true);
-}
-
-void Movra::setPageAppOpenClose() {
-    debugLine({"setPageAppOpenClose"});
-    if (gCurrentPage == Page::App) {
-        if (gPreviousPage == Page::Intro) {
-            mcMenu->moveIn();
-            if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
-        }
-        mcRecImg->trySetUpRecorder();
-        mcMenu->showMenu();
-        mcTimeline->showTimeline();
-        mcBG->setVisible(true);
-    } else {
-        mcRecImg->closeRecorder();
-        mcMenu->hideMenu();
-        mcTimeline->hideTimeline();
-        mcBG->setVisible(false);
+void Movra::setPageOpenClose(Page step) {
+    QString name = pageName(step);
+    name[0] = name[0].toUpper();
+    debugLine({"setPage" + name + "OpenClose"});
+    const bool open = gCurrentPage == step;
+    switch (step) {
+    case Page::Intro:
+        open ? mcIntro->openIntro() : mcIntro->closeIntro();
+        break;
+    case Page::Inspiration:
+        open ? mcInspiration->openInspiration() : mcInspiration->closeInspiration();
+        break;
+    case Page::App:
+        open ? openStudioPage() : closeStudioPage();
+        break;
     }
+    // The studio's step leaves the wait overlay as it is.
+    if (step != Page::App) mcWait->wait(true);
+}
+
+void Movra::openStudioPage() {
+    if (gPreviousPage == Page::Intro) {
+        mcMenu->moveIn();
+        if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
+    }
+    mcRecImg->trySetUpRecorder();
+    mcMenu->showMenu();
+    mcTimeline->showTimeline();
+    mcBG->setVisible(true);
+}
+
+void Movra::closeStudioPage() {
+    mcRecImg->closeRecorder();
+    mcMenu->hideMenu();
+    mcTimeline->hideTimeline();
+    mcBG->setVisible(false);
 }
 
 QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {
@@ -370,7 +362,7 @@ bool Movra::hasDiskSpace() {
 // Texts and files.
 
 QJsonObject Movra::loadTextForLanguage() {
-    const QString path = getFilePathByType(QStringLiteral("localtext"));
+    const QString path = getFilePathByType(FileType::LocalText);
     const QString text = filesUtil->readTextFile(FilesReadWrite::APP_DIRECTORY, path);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -383,22 +375,35 @@ QJsonObject Movra::loadTextForLanguage() {
     return doc.object();
 }
 
-QString Movra::getFilePathByType(const QString& type, int imageId, int projectPosition) {
-    if (type == "settings") return QStringLiteral("settings.json");
-    if (type == "projects") return QStringLiteral("projects.json");
-    if (type == "localtext") return "json/text_" + getLanguage() + ".json";
-    const int position = projectPosition == -2 ? gCurrentProjectIndex : projectPosition;
-    const int projectId = m_store->projectIdAt(position);
+QString Movra::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) {
+    switch (type) {
+    case FileType::Settings:
+        return QStringLiteral("settings.json");
+    case FileType::Projects:
+        return QStringLiteral("projects.json");
+    case FileType::LocalText:
+        return "json/text_" + getLanguage() + ".json";
+    default:
+        break;
+    }
+    const int projectId = m_store->projectIdAt(projectPosition.value_or(gCurrentProjectIndex));
     if (projectId <= 0) return {};
     const QString folder = "project" + QString::number(projectId) + "/";
     const QString n = QString::number(imageId);
-    if (type == "folder") return folder;
-    if (type == "img") return folder + "img" + n + ".jpg";
-    if (type == "thumb") return folder + "thmb" + n + ".jpg";
-    if (type == "rec") return folder + "audiorecording.wav";
-    if (type == "mixed") return folder + "audiomixed.wav";
-    debugLine({"Type:", type, " not found in switch!"});
-    return {};
+    switch (type) {
+    case FileType::Folder:
+        return folder;
+    case FileType::Img:
+        return folder + "img" + n + ".jpg";
+    case FileType::Thumb:
+        return folder + "thmb" + n + ".jpg";
+    case FileType::Rec:
+        return folder + "audiorecording.wav";
+    case FileType::Mixed:
+        return folder + "audiomixed.wav";
+    default:
+        return {};
+    }
 }
 
 void Movra::openProjects() {
@@ -470,7 +475,7 @@ bool Movra::saveImageJpeg(int imageId, const QByteArray& jpeg) {
 bool Movra::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     return m_store->saveThumbBitmapAsJpeg(imageId, thumb);
 }
-void Movra::loadCurentProjectOnionImage() {
+void Movra::loadCurrentProjectOnionImage() {
     if (!mcRecImg) return;
     mcRecImg->clearOnionImage();
     // Only the newest onion picture may land: a capture or another request after this one wins.

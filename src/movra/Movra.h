@@ -160,7 +160,11 @@ public:
 
     // Texts and files.
     QJsonObject loadTextForLanguage();
-    QString getFilePathByType(const QString& type, int imageId = 0, int projectPosition = -2);
+    // The stored files by their kind; the project files are those of the project at
+    // projectPosition in the list, of the current project when none is given.
+    enum class FileType { Settings, Projects, LocalText, Folder, Img, Thumb, Rec, Mixed };
+    QString getFilePathByType(FileType type, int imageId = 0,
+                              std::optional<int> projectPosition = std::nullopt);
     FilesReadWrite& files() { return *filesUtil; }
 
     // Project store: the list in projects.json and the project folders. Read when start-up
@@ -201,7 +205,7 @@ public:
     bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
     bool saveImageJpeg(int imageId, const QByteArray& jpeg);
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
-    void loadCurentProjectOnionImage();
+    void loadCurrentProjectOnionImage();
     // Queues the thumbnail of imageId in the project at projectPosition; the request's id is
     // that position. A result that arrives after that project has left the list is dropped.
     void loadThumbnail(int imageId, int projectPosition, LoadCallback callback);
@@ -285,10 +289,13 @@ private:
     void setUpComponents();
     void updateStartup();
     void completeStartup();
+    // The pages a switch to page from previous closes and opens, in their order.
+    static QList<Page> pageSteps(Page page, Page previous);
     void runPageSteps();
-    void setPageIntroOpenClose();
-    void setPageInspirationOpenClose();
-    void setPageAppOpenClose();
+    // Opens step when it is the current page, else closes it.
+    void setPageOpenClose(Page step);
+    void openStudioPage();
+    void closeStudioPage();
     void updateActivate();
     void setActivationComplete();
     void openProjects();

@@ -7,10 +7,6 @@
 #include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "OnlineTimeline.h"
-#include "global/DebugExtended.h"
-#include "global/SendByteArrayToPHP.h"
-#include "global/ServerReply.h"
-#include "global/URLLoad.h"
 #include "platform/Clip.h"
 
 void MovraExportServer::setParameters(Movra* controller) {
@@ -86,38 +82,33 @@ void MovraExportServer::startRun(int run) {
     if (!typed.isEmpty() && typed != movra->getCurrentProjectTitle()) movra->setCurrentProjectTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
     oExportProject.title = movra->getCurrentProjectTitle();
-    sendAction(run, QStringLiteral("projectnew"),
-               {{QStringLiteral("title"), oExportProject.title}, {QStringLiteral("format"), FORMAT}},
-               &MovraExportServer::projectDone);
+    server->projectNew(account(), oExportProject.title, FORMAT, then(run, &MovraExportServer::projectDone));
 }
 
-void MovraExportServer::projectDone(int run, const QString& text) {
+void MovraExportServer::projectDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    oExportProject.projectID = replyID(text, QStringLiteral("project"));
+    oExportProject.projectID = StudioServerClient::objectID(reply, QStringLiteral("project"));
     if (!oExportProject.projectID) return fail();
     setProgress(QStringLiteral("server_export_status_project"));
-    sendAction(run, QStringLiteral("scenenew"),
-               {{QStringLiteral("projectID"), QString::number(oExportProject.projectID)},
-                {QStringLiteral("title"), movra->localText.getTekst(QStringLiteral("server_export_scenetitle"))}},
-               &MovraExportServer::sceneDone);
+    server->sceneNew(account(), oExportProject.projectID,
+                     movra->localText.getTekst(QStringLiteral("server_export_scenetitle")),
+                     then(run, &MovraExportServer::sceneDone));
 }
 
-void MovraExportServer::sceneDone(int run, const QString& text) {
+void MovraExportServer::sceneDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    oExportProject.sceneID = replyID(text, QStringLiteral("scene"));
+    oExportProject.sceneID = StudioServerClient::objectID(reply, QStringLiteral("scene"));
     if (!oExportProject.sceneID) return fail();
     setProgress(QStringLiteral("server_export_status_scene"));
     const std::optional<QByteArray> recording = movra->getSoundRecording();
     if (!recording || recording->size() <= 44) return sendNextImage(run);
-    upload(run, QStringLiteral("soundsave"), *recording,
-           {{QStringLiteral("catID"), QStringLiteral("4")},
-            {QStringLiteral("title"), movra->localText.getTekst(QStringLiteral("server_export_soundtitle"))}},
-           &MovraExportServer::recordingDone);
+    server->soundSave(account(), 4, movra->localText.getTekst(QStringLiteral("server_export_soundtitle")),
+                      *recording, then(run, &MovraExportServer::recordingDone));
 }
 
-void MovraExportServer::recordingDone(int run, const QString& text) {
+void MovraExportServer::recordingDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    oExportProject.recordingID = replyID(text, QStringLiteral("snd"));
+    oExportProject.recordingID = StudioServerClient::objectID(reply, QStringLiteral("snd"));
     if (!oExportProject.recordingID) return fail();
     setProgress(QStringLiteral("server_export_status_recording"));
     sendNextImage(run);
@@ -130,36 +121,22 @@ void MovraExportServer::sendNextImage(int run) {
         const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->FPS(), oExportProject.recordingID,
                                                         movra->getCurrentTrackID(), Movra::BASE_FPS,
                                                         Movra::ONLINE_MAX_FRAMES);
-        sendAction(run, QStringLiteral("projectsave"),
-                   {{QStringLiteral("ID"), QString::number(oExportProject.projectID)},
-                    {QStringLiteral("userID"), QString::number(movra->getUserID())},
-                    {QStringLiteral("title"), oExportProject.title},
-                    {QStringLiteral("mixer"), QStringLiteral("[]")},
-                    {QStringLiteral("timeline"), QString::fromUtf8(online)},
-                    {QStringLiteral("format"), FORMAT},
-                    {QStringLiteral("public"), QStringLiteral("0")},
-                    {QStringLiteral("groups"), QString()}},
-                   &MovraExportServer::projectSaved);
+        server->projectSave(
+            account(), {oExportProject.projectID, movra->getUserID(), oExportProject.title, online, FORMAT},
+            then(run, &MovraExportServer::projectSaved));
         return;
     }
     const int imageId = timeline.at(oExportProject.imgIndex).toInt();
-    // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
-    if (!jpeg || jpeg->isEmpty()) {
-        if (movra->mcDebug) movra->mcDebug->error("[MovraExportServer] frame file missing", imageId);
-        return fail();
-    }
-    upload(run, QStringLiteral("imagesave"), *jpeg,
-           {{QStringLiteral("format"), FORMAT},
-            {QStringLiteral("projectID"), QString::number(oExportProject.projectID)},
-            {QStringLiteral("sceneID"), QString::number(oExportProject.sceneID)}},
-           &MovraExportServer::imageDone);
+    const std::optional<QByteArray> jpeg = frameToSend(imageId, "[MovraExportServer]");
+    if (!jpeg) return fail();
+    server->imageSave(account(), FORMAT, oExportProject.projectID, oExportProject.sceneID, *jpeg,
+                      then(run, &MovraExportServer::imageDone));
     ++oExportProject.imgIndex;
 }
 
-void MovraExportServer::imageDone(int run, const QString& text) {
+void MovraExportServer::imageDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    const int imageId = replyID(text, QStringLiteral("img"));
+    const int imageId = StudioServerClient::objectID(reply, QStringLiteral("img"));
     if (!imageId) return fail();
     const int length = int(movra->getCurrentProjectTimeline().size());
     setProgress(QStringLiteral("server_export_status_image"), QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
@@ -167,9 +144,9 @@ void MovraExportServer::imageDone(int run, const QString& text) {
     sendNextImage(run);
 }
 
-void MovraExportServer::projectSaved(int run, const QString& text) {
+void MovraExportServer::projectSaved(int run, const Reply& reply) {
     if (!current(run)) return;
-    if (!ServerReply::decode(text, movra->mcDebug).success) return fail();
+    if (!reply.decode().success) return fail();
     movra->mcWait->wait(false);
     oExportProject.status = QStringLiteral("done");
     setInfo(QStringLiteral("server_export_info2"));
@@ -184,30 +161,11 @@ void MovraExportServer::fail() {
     showButtons(true, false);
 }
 
-// Requests: every one carries the remembered name and password and its action.
-
-HttpFields MovraExportServer::withUser(const QString& action, const HttpFields& variables) const {
-    HttpFields all = {{QStringLiteral("name"), movra->getUserName()},
-                      {QStringLiteral("password"), movra->getUserPswd()},
-                      {QStringLiteral("action"), action}};
-    all += variables;
-    return all;
+StudioServerClient::Account MovraExportServer::account() const {
+    return {movra->getUserName(), movra->getUserPswd()};
 }
 
-void MovraExportServer::sendAction(int run, const QString& action, HttpFields variables, Handler handler) {
-    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this, run, handler](URLLoad* done) {
-        (this->*handler)(run, done ? done->text() : QString());
-    }, withUser(action, variables));
-}
-
-void MovraExportServer::upload(int run, const QString& action, const QByteArray& bytes, HttpFields param,
-                               Handler handler) {
-    toPHP->sendToPHP(movra->SERVER_SCRIPT_PATH, bytes, withUser(action, param),
-                     [this, run, handler](const QString& text) { (this->*handler)(run, text); });
-}
-
-int MovraExportServer::replyID(const QString& text, const QString& field, std::source_location where) {
-    const ServerReply decoded = ServerReply::decode(text, movra->mcDebug, ServerReply::Report::Error, where);
-    if (!decoded.success) return 0;
-    return decoded.reply.value(field).toObject().value(QStringLiteral("ID")).toVariant().toInt();
+StudioServerClient::Done MovraExportServer::then(int run,
+                                                 void (MovraExportServer::*handler)(int, const Reply&)) {
+    return [this, run, handler](const Reply& reply) { (this->*handler)(run, reply); };
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "MovraServerPanel.h"
-#include "platform/HttpClient.h"
+#include "global/StudioServerClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-
-#include <source_location>
 
 class MovraLoginField;
 
@@ -44,21 +42,19 @@ public:
     MovraLoginField* mcTitle = nullptr;
 
 private:
-    using Handler = void (MovraExportServer::*)(int, const QString&);
+    using Reply = StudioServerClient::Reply;
     void beginExport();
     void loginDone(const QJsonObject* reply, bool success);
     void startRun(int run);
-    void projectDone(int run, const QString& text);
-    void sceneDone(int run, const QString& text);
-    void recordingDone(int run, const QString& text);
+    void projectDone(int run, const Reply& reply);
+    void sceneDone(int run, const Reply& reply);
+    void recordingDone(int run, const Reply& reply);
     void sendNextImage(int run);
-    void imageDone(int run, const QString& text);
-    void projectSaved(int run, const QString& text);
+    void imageDone(int run, const Reply& reply);
+    void projectSaved(int run, const Reply& reply);
     void fail();
-    void sendAction(int run, const QString& action, HttpFields variables, Handler handler);
-    void upload(int run, const QString& action, const QByteArray& bytes, HttpFields param, Handler handler);
-    HttpFields withUser(const QString& action, const HttpFields& variables) const;
-    // The reply's object field's "ID", or 0 when the reply is not a success.
-    int replyID(const QString& text, const QString& field,
-                std::source_location where = std::source_location::current());
+    // The remembered login, which every request carries.
+    StudioServerClient::Account account() const;
+    // The handler of a reply of run.
+    StudioServerClient::Done then(int run, void (MovraExportServer::*handler)(int, const Reply&));
 };

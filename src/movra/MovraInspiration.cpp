@@ -6,8 +6,6 @@
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/Load.h"
-#include "global/ServerReply.h"
-#include "global/URLLoad.h"
 #include "platform/Browser.h"
 #include "platform/Clip.h"
 
@@ -62,7 +60,8 @@ void MovraInspiration::setParameters(Movra* controller) {
                 if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
             }
         });
-    ldr = std::make_unique<URLLoad>(*movra->platform().http, *movra->platform().clock);
+    ldr = std::make_unique<StudioServerClient>(*movra->platform().http, *movra->platform().clock,
+                                               movra->SERVER_SCRIPT_PATH, movra->mcDebug);
     m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraInspiration]"));
 }
 
@@ -76,8 +75,7 @@ void MovraInspiration::openInspiration() {
     setVisible(true);
     setFullScreen(false);
     movra->mcWait->wait(true);
-    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this](URLLoad* done) { onList(done); },
-                   {{QStringLiteral("action"), QStringLiteral("filmbrowser")}});
+    ldr->filmbrowser([this](const StudioServerClient::Reply& done) { onList(done); });
     m_film->create();
 }
 
@@ -93,9 +91,9 @@ void MovraInspiration::closeInspiration() {
 
 // The list.
 
-void MovraInspiration::onList(URLLoad* done) {
+void MovraInspiration::onList(const StudioServerClient::Reply& done) {
     movra->mcWait->wait(false);
-    const ServerReply reply = ServerReply::decode(done ? done->text() : QString(), movra->mcDebug);
+    const ServerReply reply = done.decode();
     if (!reply.success) return failed();
     buildList(reply.reply.value(QStringLiteral("list")).toArray());
     selectCategory(0);

@@ -5,6 +5,7 @@
 #include "UtilFilmPlayer.h"
 #include "global/ScrollSwipe.h"
 #include "global/StreamVideoBar.h"
+#include "global/StudioServerClient.h"
 
 #include <QJsonObject>
 #include <QRect>
@@ -15,7 +16,6 @@
 class ButtonTouch;
 class Clip;
 class QQmlComponent;
-class URLLoad;
 struct LoadRequest;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
@@ -137,7 +137,7 @@ protected:
 
 private:
     // The list.
-    void onList(URLLoad* done);
+    void onList(const StudioServerClient::Reply& done);
     void buildList(const QJsonArray& list);
     void clearList();
     void onThumbnail(int generation, LoadRequest& done);
@@ -170,7 +170,7 @@ private:
     bool isFullScrn = false;
     ScrollSwipe scrl;
     std::unique_ptr<StreamVideoBar> videoBar;
-    std::unique_ptr<URLLoad> ldr;
+    std::unique_ptr<StudioServerClient> ldr;
     std::unique_ptr<UtilFilmPlayer> m_film;
     QMetaObject::Connection m_readyConnection;
     QMetaObject::Connection m_endConnection;

@@ -6,8 +6,6 @@
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
-#include "global/ServerReply.h"
-#include "global/URLLoad.h"
 #include "platform/Clip.h"
 
 MovraLogin::MovraLogin(QQuickItem* parent) : MovraComponent(parent) {}
@@ -27,7 +25,8 @@ void MovraLogin::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
     const Platform& platform = movra->platform();
     if (platform.http && platform.clock) {
-        ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
+        ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, movra->SERVER_SCRIPT_PATH,
+                                                   movra->mcDebug);
         ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
     }
     const auto field = [this](MovraLoginField* input, const char* key, LoginInputValidator::Kind rule) {
@@ -161,17 +160,13 @@ void MovraLogin::trySend() {
     // that Cancel stays in reach (the second one still guards the studio, the form is disabled).
     movra->mcClickScreener->setVisible(false);
     const auto value = [](MovraLoginField* input) { return input ? input->text() : QString(); };
-    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this](URLLoad* done) { submitDone(done); },
-                   {{QStringLiteral("name"), value(mcName)},
-                    {QStringLiteral("password"), value(mcPswd)},
-                    {QStringLiteral("email"), value(mcEmail)},
-                    {QStringLiteral("action"), gCurrentAction}});
+    ldr->loginAction(gCurrentAction, value(mcName), value(mcPswd), value(mcEmail),
+                     [this](const StudioServerClient::Reply& reply) { submitDone(reply); });
 }
 
-void MovraLogin::submitDone(URLLoad* request) {
+void MovraLogin::submitDone(const StudioServerClient::Reply& reply) {
     movra->mcWait->wait(false);
-    const ServerReply decoded =
-        ServerReply::decode(request ? request->text() : QString(), movra->mcDebug, ServerReply::Report::ConsoleOnly);
+    const ServerReply decoded = reply.decode();
     if (decoded.success && gCancelledWhileSending) {
         closeLogin();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MovraComponent.h"
+#include "global/StudioServerClient.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,7 +12,6 @@
 class ButtonTouch;
 class MovraLoginField;
 class MovraLoginNewUserInfo;
-class URLLoad;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 Q_MOC_INCLUDE("movra/MovraLoginField.h")
@@ -49,7 +49,7 @@ public:
     void setUserPassword(const QString& password);
     void setUpMenu(const QString& typ);
     void closeLogin();
-    void submitDone(URLLoad* request);
+    void submitDone(const StudioServerClient::Reply& reply);
     void failedLoginAccepted(bool);
 
     QString gCurrentAction = QStringLiteral("login");
@@ -57,7 +57,7 @@ public:
     // Cancel came while the request ran: the reply ends the opening, whatever it says.
     bool gCancelledWhileSending = false;
     Callback callBackLoginDone;
-    std::unique_ptr<URLLoad> ldr;
+    std::unique_ptr<StudioServerClient> ldr;
 
     QQuickItem* tHead = nullptr;
     MovraLoginField* mcName = nullptr;

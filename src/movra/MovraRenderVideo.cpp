@@ -3,9 +3,6 @@
 #include "Movra.h"
 #include "MovraUtilWait.h"
 #include "global/DebugExtended.h"
-#include "global/SendByteArrayToPHP.h"
-#include "global/ServerReply.h"
-#include "global/URLLoad.h"
 #include "platform/Browser.h"
 #include "platform/Clip.h"
 
@@ -50,22 +47,22 @@ void MovraRenderVideo::startRun() {
     oRenderProject.imgIndex = 0;
     arrTimeline = QJsonArray();
     const int run = beginRun();
-    sendAction(run, QStringLiteral("apptmp_project"), {}, &MovraRenderVideo::projectDone);
+    server->tmpProject(TMP_USERNAME, then(run, &MovraRenderVideo::projectDone));
 }
 
-void MovraRenderVideo::projectDone(int run, const QString& text) {
+void MovraRenderVideo::projectDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    QJsonObject reply;
-    if (!succeeded(text, &reply)) return complete(false);
+    const ServerReply decoded = reply.decode();
+    if (!decoded.success) return complete(false);
     setProgress(QStringLiteral("server_render_status_project"));
-    oRenderProject.folder = reply.value(QStringLiteral("folder")).toString();
+    oRenderProject.folder = decoded.reply.value(QStringLiteral("folder")).toString();
     const QByteArray wav = movra->mixSoundTracks();
-    upload(run, wav, {{QStringLiteral("action"), QStringLiteral("apptmp_sound")}}, &MovraRenderVideo::soundDone);
+    server->tmpSound(TMP_USERNAME, oRenderProject.folder, wav, then(run, &MovraRenderVideo::soundDone));
 }
 
-void MovraRenderVideo::soundDone(int run, const QString& text) {
+void MovraRenderVideo::soundDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    if (!succeeded(text)) return complete(false);
+    if (!reply.decode().success) return complete(false);
     setProgress(QStringLiteral("server_render_status_sound"));
     arrTimeline = movra->getCurrentProjectTimeline();
     if (movra->mcDebug) movra->mcDebug->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
@@ -76,35 +73,29 @@ void MovraRenderVideo::sendNextImage(int run) {
     if (!current(run)) return;
     if (oRenderProject.imgIndex >= arrTimeline.size()) {
         setProgress(QStringLiteral("server_render_status_rendering"));
-        sendAction(run, QStringLiteral("apptmp_render"),
-                   {{QStringLiteral("fps"), QString::number(oRenderProject.fps)}}, &MovraRenderVideo::renderDone);
+        server->tmpRender(TMP_USERNAME, oRenderProject.folder, oRenderProject.fps,
+                          then(run, &MovraRenderVideo::renderDone));
         return;
     }
     const int imageId = arrTimeline.at(oRenderProject.imgIndex).toInt();
-    // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
-    if (!jpeg || jpeg->isEmpty()) {
-        if (movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] frame file missing", imageId);
-        return complete(false);
-    }
+    const std::optional<QByteArray> jpeg = frameToSend(imageId, "[MovraRenderVideo]");
+    if (!jpeg) return complete(false);
     ++oRenderProject.imgIndex;
-    upload(run, *jpeg,
-           {{QStringLiteral("action"), QStringLiteral("apptmp_imagesave")},
-            {QStringLiteral("imgNum"), QString::number(oRenderProject.imgIndex)}},
-           &MovraRenderVideo::imageDone);
+    server->tmpImage(TMP_USERNAME, oRenderProject.folder, oRenderProject.imgIndex, *jpeg,
+                     then(run, &MovraRenderVideo::imageDone));
 }
 
-void MovraRenderVideo::imageDone(int run, const QString& text) {
+void MovraRenderVideo::imageDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    if (!succeeded(text)) return complete(false);
+    if (!reply.decode().success) return complete(false);
     setProgress(QStringLiteral("server_render_status_image"),
                 QStringLiteral("%1/%2").arg(oRenderProject.imgIndex).arg(arrTimeline.size()));
     sendNextImage(run);
 }
 
-void MovraRenderVideo::renderDone(int run, const QString& text) {
+void MovraRenderVideo::renderDone(int run, const Reply& reply) {
     if (!current(run)) return;
-    complete(succeeded(text));
+    complete(reply.decode().success);
 }
 
 void MovraRenderVideo::complete(bool success) {
@@ -133,28 +124,7 @@ void MovraRenderVideo::openDownloadPage() {
     if (!opened && movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] the download page could not be written");
 }
 
-// Requests. Every one carries the temporary user and, once known, the folder.
-
-void MovraRenderVideo::sendAction(int run, const QString& action, HttpFields variables,
-                                  void (MovraRenderVideo::*handler)(int, const QString&)) {
-    variables.prepend({QStringLiteral("action"), action});
-    variables.prepend({QStringLiteral("name"), TMP_USERNAME});
-    if (!oRenderProject.folder.isEmpty()) variables.append({QStringLiteral("folder"), oRenderProject.folder});
-    ldr->startLoad(movra->SERVER_SCRIPT_PATH, [this, run, handler](URLLoad* done) {
-        (this->*handler)(run, done ? done->text() : QString());
-    }, variables);
-}
-
-void MovraRenderVideo::upload(int run, const QByteArray& bytes, HttpFields param,
-                              void (MovraRenderVideo::*handler)(int, const QString&)) {
-    param.prepend({QStringLiteral("name"), TMP_USERNAME});
-    param.append({QStringLiteral("folder"), oRenderProject.folder});
-    toPHP->sendToPHP(movra->SERVER_SCRIPT_PATH, bytes, param,
-                     [this, run, handler](const QString& text) { (this->*handler)(run, text); });
-}
-
-bool MovraRenderVideo::succeeded(const QString& text, QJsonObject* reply, std::source_location where) {
-    const ServerReply decoded = ServerReply::decode(text, movra->mcDebug, ServerReply::Report::Error, where);
-    if (reply) *reply = decoded.reply;
-    return decoded.success;
+StudioServerClient::Done MovraRenderVideo::then(int run,
+                                                void (MovraRenderVideo::*handler)(int, const Reply&)) {
+    return [this, run, handler](const Reply& reply) { (this->*handler)(run, reply); };
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "MovraServerPanel.h"
-#include "platform/HttpClient.h"
+#include "global/StudioServerClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-
-#include <source_location>
 
 // Server rendering: the current film is uploaded under a temporary user (a folder, the mixed
 // sound track, then every frame, one request each), the server renders an MP4, and OK opens the
@@ -36,18 +34,15 @@ public:
     QJsonArray arrTimeline;
 
 private:
+    using Reply = StudioServerClient::Reply;
     void startRun();
-    void projectDone(int run, const QString& text);
-    void soundDone(int run, const QString& text);
+    void projectDone(int run, const Reply& reply);
+    void soundDone(int run, const Reply& reply);
     void sendNextImage(int run);
-    void imageDone(int run, const QString& text);
-    void renderDone(int run, const QString& text);
+    void imageDone(int run, const Reply& reply);
+    void renderDone(int run, const Reply& reply);
     void complete(bool success);
     void openDownloadPage();
-    void sendAction(int run, const QString& action, HttpFields variables,
-                    void (MovraRenderVideo::*handler)(int, const QString&));
-    void upload(int run, const QByteArray& bytes, HttpFields param,
-                void (MovraRenderVideo::*handler)(int, const QString&));
-    bool succeeded(const QString& text, QJsonObject* reply = nullptr,
-                   std::source_location where = std::source_location::current());
+    // The handler of a reply of run.
+    StudioServerClient::Done then(int run, void (MovraRenderVideo::*handler)(int, const Reply&));
 };

@@ -6,8 +6,8 @@
 #include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
 #include "global/ButtonTouch.h"
-#include "global/SendByteArrayToPHP.h"
-#include "global/URLLoad.h"
+#include "global/DebugExtended.h"
+#include "global/StudioServerClient.h"
 #include "platform/Clip.h"
 
 MovraServerPanel::MovraServerPanel(QQuickItem* parent) : MovraComponent(parent) {}
@@ -21,10 +21,9 @@ void MovraServerPanel::componentComplete() {
 
 void MovraServerPanel::setUpPanel(const QString& headerKey) {
     const Platform& platform = movra->platform();
-    if (platform.http && platform.clock) {
-        ldr = std::make_unique<URLLoad>(*platform.http, *platform.clock);
-        toPHP = std::make_unique<SendByteArrayToPHP>(*platform.http, *platform.clock);
-    }
+    if (platform.http && platform.clock)
+        server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
+                                                      movra->SERVER_SCRIPT_PATH, movra->mcDebug);
     if (tHead) tHead->setProperty("text", movra->localText.getTekst(headerKey));
     if (btnOK) btnOK->init([this](const QVariant&) {
         btnOK->setState(ButtonTouch::INACTIVE);
@@ -74,4 +73,11 @@ QString MovraServerPanel::progressText() const {
 void MovraServerPanel::showButtons(bool ok, bool cancel) {
     if (btnOK) btnOK->setVisible(ok);
     if (btnCancel) btnCancel->setVisible(cancel);
+}
+
+std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {
+    std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
+    if (jpeg && !jpeg->isEmpty()) return jpeg;
+    if (movra->mcDebug) movra->mcDebug->error(QString::fromLatin1(tag) + " frame file missing", imageId);
+    return std::nullopt;
 }

@@ -2,20 +2,21 @@
 
 #include "MovraComponent.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ButtonTouch;
-class SendByteArrayToPHP;
-class URLLoad;
+class StudioServerClient;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
 // What the two server screens over the studio page share: a heading, an instruction text, one
-// line of progress, OK and Cancel, and the screen's own request objects. Open, it is modal
-// behind the click screener; closing gives the studio menu and the strip back. Each run has a
-// number, and a reply is taken only while the screen is open and its run is the current one, so
+// line of progress, OK and Cancel, and the screen's own client of the studio server. Open, it
+// is modal behind the click screener; closing gives the studio menu and the strip back. Each
+// run has a number, and a reply is taken only while the screen is open and its run is the current one, so
 // a reply of a cancelled run that comes late changes nothing.
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
@@ -35,8 +36,7 @@ public:
     QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
-    std::unique_ptr<URLLoad> ldr;
-    std::unique_ptr<SendByteArrayToPHP> toPHP;
+    std::unique_ptr<StudioServerClient> server;
 
     QString progressText() const;
 
@@ -53,6 +53,9 @@ protected:
     // The progress line: the text of key, and after a space the suffix when one is given.
     void setProgress(const QString& key, const QString& suffix = {});
     void showButtons(bool ok, bool cancel);
+    // The frame's JPEG, read just before it is sent so that one frame at a time is in memory;
+    // a missing or empty file is reported under the screen's tag and gives nullopt.
+    std::optional<QByteArray> frameToSend(int imageId, const char* tag);
     // Starts a new run; its number is handed to every reply handler of the run.
     int beginRun() { return ++gRun; }
     // Whether a reply of run belongs to the open screen's current run.

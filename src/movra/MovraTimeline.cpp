@@ -347,7 +347,7 @@ void MovraTimeline::deleteByID() {
     // The strip follows the timeline even when a file could not be removed.
     if (deleted || !timelineHolds(id)) {
         deleteThumbnailByID(id);
-        movra->loadCurentProjectOnionImage();
+        movra->loadCurrentProjectOnionImage();
     }
 }
 
@@ -391,7 +391,7 @@ void MovraTimeline::duplicateImg() {
         addThumbnail(newId, thumb, gFrameIndex);
     else
         insertThumb({newId, makePicture(QImage()), thumbJpeg}, gFrameIndex);
-    movra->loadCurentProjectOnionImage();
+    movra->loadCurrentProjectOnionImage();
 }
 
 void MovraTimeline::playPrompt(const QString& key) {

@@ -39,14 +39,14 @@ ProjectStore::~ProjectStore() {
 // The list file.
 
 void ProjectStore::openProjects() {
-    const QString path = m_movra.getFilePathByType(QStringLiteral("projects"));
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Projects);
     std::optional<QByteArray> text;
     bool read = true;
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
         read = false;
-        m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
     m_recovered = 0;
@@ -59,7 +59,7 @@ void ProjectStore::openProjects() {
         if (parsed.ok) {
             list = parsed.list;
         } else {
-            m_movra.reportError(QStringLiteral("Movra::openProjects ") + path, parsed.error);
+            m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, parsed.error);
             // The films are still in that file: keep it under a name that says so before any save
             // may replace it, and take what can still be read of it.
             m_unreadable = *text;
@@ -108,7 +108,7 @@ void ProjectStore::removeTemporaryFiles(const QString& folder) {
         if (removed > 0)
             m_movra.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::openProjects"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -118,11 +118,11 @@ bool ProjectStore::setAside(const QByteArray& text) {
         name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_movra.platform().clock->epochMs(),
                                     text);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects set aside"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::setAside"), QString::fromUtf8(e.what()));
         return false;
     }
     if (name.isEmpty()) {
-        m_movra.reportError(QStringLiteral("Movra::openProjects"),
+        m_movra.reportError(QStringLiteral("ProjectStore::setAside"),
                             QStringLiteral("no free name to keep projects.json"));
         return false;
     }
@@ -150,8 +150,8 @@ QJsonArray ProjectStore::listForStorage() const {
 bool ProjectStore::saveProjects() {
     settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
-    return writeFile(m_movra.getFilePathByType(QStringLiteral("projects")),
-                     ProjectStoreJson::serialize(aProjects), QStringLiteral("Movra::saveProjects"));
+    return writeFile(m_movra.getFilePathByType(Movra::FileType::Projects),
+                     ProjectStoreJson::serialize(aProjects), QStringLiteral("ProjectStore::saveProjects"));
 }
 
 bool ProjectStore::writeFile(const QString& path, const QByteArray& bytes, const QString& what) {
@@ -229,7 +229,7 @@ void ProjectStore::deleteProject(int projectId) {
     settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    const QString folder = m_movra.getFilePathByType("folder", 0, position);
+    const QString folder = m_movra.getFilePathByType(Movra::FileType::Folder, 0, position);
     const QJsonArray before = aProjects;
     QJsonArray list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
@@ -260,7 +260,7 @@ void ProjectStore::removeFolder(const QString& folder) {
     } catch (const StorageError& e) {
         // No longer listed; its id is not handed out while the folder is there, and the next
         // start lists what is left of it again.
-        m_movra.reportError(QStringLiteral("Movra::deleteProject"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::deleteProject"), QString::fromUtf8(e.what()));
     }
 }
 
@@ -347,20 +347,20 @@ std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
     urls.reserve(std::size_t(timeline.size()));
     for (const QJsonValue& entry : timeline) {
         const int id = intOf(entry);
-        urls.push_back(
-            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", id))});
+        urls.push_back({id, m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                               m_movra.getFilePathByType(Movra::FileType::Img, id))});
     }
     return urls;
 }
 
 std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
     m_writer->settle();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
     if (path.isEmpty()) return std::nullopt;
     try {
         return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::getImageByteArrayByID ") + path,
+        m_movra.reportError(QStringLiteral("ProjectStore::getImageByteArrayByID ") + path,
                             QString::fromUtf8(e.what()));
         return std::nullopt;
     }
@@ -393,11 +393,11 @@ bool ProjectStore::deleteFrameByID(int imageId) {
     // without them.
     const bool saved = saveProjects();
     bool ok = true;
-    for (const char* type : {"img", "thumb"}) {
+    for (const Movra::FileType type : {Movra::FileType::Img, Movra::FileType::Thumb}) {
         try {
             m_files.delFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(type, imageId));
         } catch (const StorageError& e) {
-            m_movra.reportError(QStringLiteral("Movra::deleteFrameByID"), QString::fromUtf8(e.what()));
+            m_movra.reportError(QStringLiteral("ProjectStore::deleteFrameByID"), QString::fromUtf8(e.what()));
             ok = false;
         }
     }
@@ -423,8 +423,8 @@ int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
     if (m_unreadable && !setAside(*m_unreadable)) return 0;
     debugDiskSpace();
     const int imageId = getNewImgID();
-    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     if (framePath.isEmpty()) return 0;
     QJsonArray timeline = getCurrentProjectTimeline();
     timeline.append(imageId);
@@ -439,7 +439,7 @@ void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) 
         timeline = ProjectStoreJson::without(timeline, id);
     setCurrentTimeline(timeline);
     if (m_closing) return;
-    m_movra.reportError(QStringLiteral("Movra::saveJpegs"), error);
+    m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"), error);
     for (int id : imageIds)
         announce(m_events.frameLost, id);
 }
@@ -458,17 +458,18 @@ void ProjectStore::debugDiskSpace() {
 
 bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
     debugDiskSpace();
-    const QString framePath = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    const QString thumbPath = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     if (framePath.isEmpty()) return false;
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
     if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
-        m_movra.reportError(QStringLiteral("Movra::saveJpegs"), QStringLiteral("the frame did not encode"));
+        m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"),
+                            QStringLiteral("the frame did not encode"));
         return false;
     }
-    if (!writeFile(framePath, frameJpeg, QStringLiteral("Movra::saveJpegs"))) return false;
-    if (writeFile(thumbPath, thumbJpeg, QStringLiteral("Movra::saveJpegs"))) return true;
+    if (!writeFile(framePath, frameJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return false;
+    if (writeFile(thumbPath, thumbJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return true;
     try {
         m_files.delFile(FilesReadWrite::APP_STORAGE, framePath);
     } catch (const StorageError&) {
@@ -479,16 +480,16 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
 
 bool ProjectStore::saveImageJpeg(int imageId, const QByteArray& jpeg) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("img"), imageId);
-    return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("Movra::saveImageJpeg"));
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("ProjectStore::saveImageJpeg"));
 }
 
 bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(QStringLiteral("thumb"), imageId);
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
     const QByteArray jpeg = encodeJPG(thumb);
     return !path.isEmpty() && !jpeg.isEmpty() &&
-           writeFile(path, jpeg, QStringLiteral("Movra::saveThumbBitmapAsJpeg"));
+           writeFile(path, jpeg, QStringLiteral("ProjectStore::saveThumbBitmapAsJpeg"));
 }
 
 // Set-up of a selected project.
@@ -503,8 +504,8 @@ void ProjectStore::setUpSelectedProject() {
         const int imageId = intOf(timeline.at(i));
         LoadRequest request;
         request.id = int(i);
-        request.url =
-            m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("thumb", imageId));
+        request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                         m_movra.getFilePathByType(Movra::FileType::Thumb, imageId));
         request.callback = [this, generation, imageId](LoadRequest& done) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
             if (generation != m_generation) return;
@@ -514,10 +515,11 @@ void ProjectStore::setUpSelectedProject() {
     }
     try {
         m_movra.baSoundRecording =
-            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("rec"));
+            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Rec));
     } catch (const StorageError& e) {
         m_movra.baSoundRecording.reset();
-        m_movra.reportError(QStringLiteral("Movra::setUpSelectedProject"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"),
+                            QString::fromUtf8(e.what()));
     }
     m_movra.setBackgroundTrack(intOf(currentRecord().value("bgtrackID")));
     QJsonObject record = currentRecord();
@@ -542,7 +544,8 @@ void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const int imageId = intOf(timeline.at(position));
     LoadRequest request;
     request.id = position;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType("img", imageId));
+    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                     m_movra.getFilePathByType(Movra::FileType::Img, imageId));
     const int generation = m_generation;
     request.callback = [this, generation, callback = std::move(callback)](LoadRequest& done) {
         if (!done.ldr || generation != m_generation || !callback) return;
@@ -555,8 +558,9 @@ void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCa
     const int projectId = projectIdAt(projectPosition);
     LoadRequest request;
     request.id = projectPosition;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                     m_movra.getFilePathByType("thumb", imageId, projectPosition));
+    request.url =
+        m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                           m_movra.getFilePathByType(Movra::FileType::Thumb, imageId, projectPosition));
     request.callback = [this, projectId, callback = std::move(callback)](LoadRequest& done) {
         // The list may have changed while the picture loaded: the result goes to the project it
         // was asked for, or nowhere.

@@ -75,7 +75,7 @@ bool SoundTracks::setSoundRecording(const QByteArray& wav) {
         m_movra.baSoundRecording = Wave::encode(doubledToStereo(decoded.data), CHANNELS, BITS, RATE);
         return true;
     } catch (const WaveError& e) {
-        m_movra.reportError(QStringLiteral("Movra::setSoundRecording"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("SoundTracks::setSoundRecording"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -85,13 +85,13 @@ bool SoundTracks::saveRecordedSound() {
     m_movra.debugLine(
         {"rec snd disk space:",
          QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
-    const QString path = m_movra.getFilePathByType(QStringLiteral("rec"));
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Rec);
     if (!m_movra.baSoundRecording || path.isEmpty()) return false;
     try {
         files.writeBinFile(FilesReadWrite::APP_STORAGE, path, *m_movra.baSoundRecording);
         return true;
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("Movra::saveRecordedSound"), QString::fromUtf8(e.what()));
+        m_movra.reportError(QStringLiteral("SoundTracks::saveRecordedSound"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -122,7 +122,8 @@ std::optional<QByteArray> SoundTracks::recordingSampleData() {
         // The film plays and renders without its voice; the file stays as it is.
         if (m_reportedRecording != stored.constData()) {
             m_reportedRecording = stored.constData();
-            m_movra.reportError(QStringLiteral("Movra recording ") + m_movra.getFilePathByType("rec"),
+            m_movra.reportError(QStringLiteral("SoundTracks::recordingSampleData ") +
+                                    m_movra.getFilePathByType(Movra::FileType::Rec),
                                 QString::fromUtf8(e.what()));
         }
         return std::nullopt;
@@ -180,13 +181,13 @@ QByteArray SoundTracks::mixSoundTracks() {
         if (voice) voice = convertWaveDataToShort(std::move(*voice));
         mixed = SoundTracksMix::mixParts(wavUtil, std::move(back), std::move(voice), sec);
     }
-    const QString path = m_movra.getFilePathByType(QStringLiteral("mixed"));
+    const QString path = m_movra.getFilePathByType(Movra::FileType::Mixed);
     if (!path.isEmpty()) {
         try {
             m_movra.files().writeBinFile(FilesReadWrite::APP_STORAGE, path, mixed);
         } catch (const StorageError& e) {
             // The mix is still handed back, so rendering can go on with it.
-            m_movra.reportError(QStringLiteral("Movra::mixSoundTracks"), QString::fromUtf8(e.what()));
+            m_movra.reportError(QStringLiteral("SoundTracks::mixSoundTracks"), QString::fromUtf8(e.what()));
         }
     }
     return mixed;

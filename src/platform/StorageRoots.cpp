@@ -16,3 +16,15 @@ StorageRoots StorageRoots::resolve(const QString& storageOverride, const QString
     }
     return roots;
 }
+
+QString StorageRoots::directory(StorageRoot root) const {
+    switch (root) {
+    case StorageRoot::AppStorage:
+        return appStorage;
+    case StorageRoot::AppDirectory:
+        return appDirectory;
+    case StorageRoot::AppDocuments:
+        return appDocuments;
+    }
+    return {};
+}

@@ -28,6 +28,9 @@ void put(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// A root value outside the three (as a cast from a stored number could give).
+constexpr StorageRoot NO_ROOT = static_cast<StorageRoot>(3);
+
 QStringList entriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -100,12 +103,12 @@ TEST_F(FilesReadWriteTest, EmptyAndMissingFilesHaveTheirFixedAnswers) {
     EXPECT_TRUE(files.getFileExists(FRW::APP_STORAGE, "project2"));
 }
 
-// Every combination that names no file: missing files, unknown root keys, and paths that
-// would leave their root. Reads give the fixed answers; deletes change nothing, and so do
-// writes where the root key names no directory or the path leaves it.
+// Every combination that names no file: missing files, a root that names no directory, and
+// paths that would leave their root. Reads give the fixed answers; deletes change nothing, and
+// so do writes where the root names no directory or the path leaves it.
 TEST_F(FilesReadWriteTest, NothingOutsideARootIsReachable) {
     struct Case {
-        QString root;
+        StorageRoot root;
         QString path;
         bool writable; // a valid place for a new file
     };
@@ -114,9 +117,7 @@ TEST_F(FilesReadWriteTest, NothingOutsideARootIsReachable) {
         {FRW::APP_STORAGE, "missing.json", true},
         {FRW::APP_STORAGE, "project9/img1.jpg", true},
         {FRW::APP_DOCUMENTS, "projects.json", true},
-        {"app_nowhere", "projects.json", false},
-        {"", "projects.json", false},
-        {"APP_STORAGE", "projects.json", false},
+        {NO_ROOT, "projects.json", false},
         {FRW::APP_STORAGE, "../outside.txt", false},
         {FRW::APP_STORAGE, "project1/../../outside.txt", false},
         {FRW::APP_STORAGE, "project1/../projects.json", false},
@@ -127,7 +128,7 @@ TEST_F(FilesReadWriteTest, NothingOutsideARootIsReachable) {
         {FRW::APP_STORAGE, "..", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.root + " | " + c.path));
+        SCOPED_TRACE(qPrintable(QString::number(int(c.root)) + " | " + c.path));
         EXPECT_EQ(files.readTextFile(c.root, c.path), "");
         EXPECT_FALSE(files.readBinFile(c.root, c.path).has_value());
         EXPECT_FALSE(files.getFileExists(c.root, c.path));
@@ -200,7 +201,7 @@ TEST_F(FilesReadWriteTest, DocumentsRootIsTheDocumentsFolder) {
 
 TEST_F(FilesReadWriteTest, FreeDiskSpaceOfEachRootIsSixtyFourBit) {
     struct Case {
-        QString root;
+        StorageRoot root;
         qint64 reported;
         QString asked;
         qint64 expected;
@@ -212,10 +213,10 @@ TEST_F(FilesReadWriteTest, FreeDiskSpaceOfEachRootIsSixtyFourBit) {
         {FRW::APP_STORAGE, 12'000'000'000'000, roots.appStorage, 12'000'000'000'000},
         {FRW::APP_DOCUMENTS, 7'000'000'000, roots.appDocuments, 7'000'000'000},
         {FRW::APP_DIRECTORY, 5'000'000'000, roots.appDirectory, 5'000'000'000},
-        {"app_nowhere", 5'000'000'000, "", 0},
+        {NO_ROOT, 5'000'000'000, "", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.root));
+        SCOPED_TRACE(int(c.root));
         FakeSystemInfo info;
         info.setFreeDiskSpace(c.reported);
         const FilesReadWrite accessor(roots, info);

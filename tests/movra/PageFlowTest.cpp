@@ -65,6 +65,8 @@ TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {
         {P::Inspiration, P::App, {"Inspiration", "Intro", "App"}},
         {P::App, P::Intro, {"App", "Inspiration", "Intro"}},
         {P::Intro, P::Intro, {"App", "Inspiration", "Intro"}},
+        {P::App, P::App, {"Intro", "Inspiration", "App"}},
+        {P::Inspiration, P::Inspiration, {"App", "Intro", "Inspiration"}},
     };
     Movra* m = movra();
     for (const Case& c : cases) {

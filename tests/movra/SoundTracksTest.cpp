@@ -54,7 +54,7 @@ protected:
         if (fps != 12) movra()->updateCurrentProjectFPS(fps);
         return id;
     }
-    QString folder() { return movra()->getFilePathByType(QStringLiteral("folder")); }
+    QString folder() { return movra()->getFilePathByType(Movra::FileType::Folder); }
     int storedTrackId(int projectId) {
         const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
         for (const QJsonValue& v : list)
