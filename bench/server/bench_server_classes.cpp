@@ -72,7 +72,7 @@ const std::string& fullClass() {
             names += "Elev\n";
         std::string sheet = t.post(classPath + "/elever", {{"names", names}})->body;
         std::regex card("card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([^<]*)</p>");
-        const std::string jpeg = TestMedia::jpegs(1, 160, 90)[0];
+        const std::string jpeg = TestMedia::jpegs(1)[0];
         for (std::sregex_iterator it(sheet.begin(), sheet.end(), card), end; it != end; ++it) {
             std::map<std::string, std::string> auth{{"name", (*it)[1]}, {"password", (*it)[2]}};
             auto as = [&](std::map<std::string, std::string> variables) {

@@ -63,7 +63,7 @@ Film exportFilm(ServerProcess& server, const Login& login, const std::string& ti
                                 {"catID", "4"},
                                 {"title", "app animation rec"}},
                                TestMedia::wav(1.0))["snd"]["ID"];
-    for (const std::string& jpeg : TestMedia::jpegs(frames, 160, 90))
+    for (const std::string& jpeg : TestMedia::jpegs(frames))
         film.images.push_back(server.upload({{"action", "imagesave"},
                                              {"name", login.name},
                                              {"password", login.password},
