@@ -1,10 +1,9 @@
 // The editing panel of the film page: title, frames (delete, move by drag and drop or the arrow
 // buttons, hold longer or shorter), frame rate, background track, the MP4 and deleting the film.
 const $ = (id) => document.getElementById(id);
-// The strip's geometry as vidora.css lays it out: a frame's width, the gap and the end padding.
+// The strip's geometry as vidora.css lays it out: a frame's width and the gap between frames.
 const STRIP_ITEM_WIDTH = 168;
 const STRIP_GAP = 10;
-const STRIP_PADDING = 4;
 const STRIP_MARGIN = 8; // frames made beside the view on each side
 const TRACK_GROUPS = [
   ['action', [151, 157, 169]], ['love', [162, 167, 174]], ['scary', [159, 160, 171]],
@@ -96,7 +95,7 @@ export class Editor {
   }
 
   // The strip holds only the frames in view and a few beside them (a film has up to 1 080):
-  // the frames before and after are blank space of the same width, filled in as it scrolls.
+  // the frames before and after are blank space of their width, filled in as it scrolls.
   showStrip(state) {
     const strip = $('strip');
     this.stripRuns = state.runs;
@@ -130,8 +129,15 @@ export class Editor {
       const [id, entries] = runs[index];
       items.push(this.frameItem(id, Math.max(1, Math.round(entries / per)), index, runs));
     }
-    strip.style.paddingLeft = `${STRIP_PADDING + first * step}px`;
-    strip.style.paddingRight = `${STRIP_PADDING + (runs.length - last) * step}px`;
+    const space = (frames) => {
+      const element = document.createElement('li');
+      element.className = 'strip-space';
+      element.setAttribute('aria-hidden', 'true');
+      element.style.flex = `0 0 ${frames * step - STRIP_GAP}px`;
+      return element;
+    };
+    if (first > 0) items.unshift(space(first));
+    if (last < runs.length) items.push(space(runs.length - last));
     strip.replaceChildren(...items);
   }
 
