@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListingSummaries.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
 #include "WebRender.h"
@@ -71,4 +72,5 @@ private:
     WebPages pages_;
     WebFilmActions filmActions_;
     WebRender render_;
+    ListingSummaries summaries_;
 };
