@@ -3,8 +3,9 @@
 // drawn, the frames shown late over a whole replay at 12 a second and the tab's memory meanwhile;
 // the list page with 100 films: requests per second (wrk) and bytes sent for its first view.
 // Usage: node webVersion.bench.mjs SERVER_BINARY. Bounded: 5 page openings, one replay of
-// 90 seconds, one wrk run of 5 seconds with 2 threads.
-import { execFileSync } from 'node:child_process';
+// 90 seconds, one wrk run of 5 seconds with 2 threads. VIDORA_BENCH_PART=film or =list runs one half.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch } from '../../server/tests/browser/chromium.mjs';
@@ -15,6 +16,7 @@ const [binary] = process.argv.slice(2);
 const LONG_FILM_FRAMES = 1080;
 const LISTED_FILMS = 100;
 const OPENINGS = Number(process.env.VIDORA_BENCH_OPENINGS || 5);
+const PART = process.env.VIDORA_BENCH_PART || 'all';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const report = (name, value, unit, goal) => console.log(`${name.padEnd(44)} ${String(value).padStart(10)} ${unit.padEnd(6)} (goal ${goal})`);
@@ -39,6 +41,14 @@ function tabMemoryMb() {
 const server = await startServer(binary);
 const { browser, close } = await launch();
 try {
+  if (PART !== 'list') await filmBench();
+  if (PART !== 'film') await listBench();
+} finally {
+  await close();
+  server.stop();
+}
+
+async function filmBench() {
   const child = { name: 'Bench', password: 'bench kode 1080' };
   child.id = (await createAccount(server.base, child.name, child.password)).ID;
   const media = makeMedia(server.work, LONG_FILM_FRAMES);
@@ -79,7 +89,10 @@ try {
   report('tab JS heap during the replay (peak)', heapMb.toFixed(1), 'MB', '-');
   report('tab renderer RSS during the replay (peak)', tab.rss.toFixed(0), 'MB', '<= 150');
   report('  of it its own (PSS)', tab.pss.toFixed(0), 'MB', '-');
+  await page.close();
+}
 
+async function listBench() {
   const teacher = { name: 'Liste', password: 'liste kode 100' };
   teacher.id = (await createAccount(server.base, teacher.name, teacher.password)).ID;
   const small = makeMedia(join(server.work, 'small'), 1);
@@ -99,12 +112,11 @@ try {
   // The cookie goes to wrk in a script file, not on its command line.
   const script = join(server.work, 'session.lua');
   writeFileSync(script, `wrk.headers["Cookie"] = "vidora_session=${session}"\n`);
-  const out = execFileSync('wrk', ['-t2', '-c32', '-d5s', '-s', script, `${server.base}/vidora/mine`]).toString();
+  // Not execFileSync: this process must go on reading the server's log meanwhile, or the server
+  // waits on its full log pipe and wrk measures that.
+  const { stdout: out } = await promisify(execFile)('wrk', ['-t2', '-c32', '-d5s', '-s', script, `${server.base}/vidora/mine`]);
   const rate = Number(out.match(/Requests\/sec:\s+([\d.]+)/)[1]);
   const errors = out.match(/Non-2xx or 3xx responses: (\d+)/)?.[1] ?? '0';
   report('list page of 100 films, requests per second', rate.toFixed(0), 'req/s', '>= 10000');
   report('  answers other than 2xx/3xx', errors, '', '0');
-} finally {
-  await close();
-  server.stop();
 }

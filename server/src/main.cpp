@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     // mapping a block of its own after the first one is freed, and keeps later ones in heaps it
     // seldom gives back: a fixed threshold maps each large buffer and unmaps it when freed.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Fixing that threshold also fixes the trim threshold at 128 KiB, so that a page's worth of
+    // freed strings at the top of a worker's heap was handed back to the system (madvise and a
+    // TLB flush on every core) after nearly every request, and faulted in again by the next.
+    // A heap keeps up to 1 MiB now; the large bodies are still given back after their request.
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 
     OperatorLog log(std::cerr);
     try {

@@ -229,21 +229,21 @@ void WebVersion::logout(const Request& request, Response& response) {
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {
     std::string items;
+    const std::string pictureAlt = WebPages::escape(pages_.text("list_picture_alt"));
+    const std::string noPicture =
+        "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
     for (const ProjectListing& listing : services_.storage.projectsOf(session.user.id)) {
-        auto timeline = FilmTimeline::parse(listing.project.timeline);
-        if (!timeline) timeline = FilmTimeline::parse("");
+        ListingSummaries::Summary summary = summaries_.of(listing.project.id, listing.project.timeline);
         std::string title = WebPages::escape(listing.project.title);
-        std::string picture =
-            timeline->firstImage() > 0
-                ? "<img src=\"/vidora/image/" + std::to_string(timeline->firstImage()) + "\" alt=\"" +
-                      WebPages::escape(pages_.text("list_picture_alt")) + " " + title +
-                      "\" width=\"256\" height=\"144\" loading=\"lazy\">"
-                : "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
+        std::string picture = summary.firstImage > 0
+                                  ? "<img src=\"/vidora/image/" + std::to_string(summary.firstImage) + "\" alt=\"" +
+                                        pictureAlt + " " + title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
+                                  : noPicture;
         items += pages_.render("film-item", {{"id", std::to_string(listing.project.id)},
                                              {"title", title},
                                              {"picture", picture},
-                                             {"frames", std::to_string(timeline->runs().size())},
-                                             {"seconds", secondsText(timeline->seconds())},
+                                             {"frames", std::to_string(summary.frames)},
+                                             {"seconds", secondsText(summary.seconds)},
                                              {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
     }
     std::string body = items.empty() ? pages_.render("mine-empty", {})

@@ -2,6 +2,7 @@
 
 #include "ClassAccounts.h"
 #include "ClassPages.h"
+#include "ListingSummaries.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
 #include "WebRender.h"
@@ -79,4 +80,5 @@ private:
     WebRender render_;
     ClassAccounts classAccounts_;
     ClassPages classPages_;
+    ListingSummaries summaries_;
 };

@@ -77,3 +77,44 @@ test('a film is found, played, edited, kept, downloaded and left', { timeout: 24
     server.stop();
   }
 });
+
+test('a long film\'s strip holds the frames in view and shows every frame as it scrolls', { timeout: 240000 }, async () => {
+  const FRAMES_LONG = 240;
+  const server = await startServer(binary);
+  const { browser, close } = await launch();
+  try {
+    const user = { name: 'Lang', password: 'en lang films kode' };
+    user.id = (await createAccount(server.base, user.name, user.password)).ID;
+    const film = await exportFilm(server.base, user, { title: 'Den lange', fps: 12, track: 0, media: makeMedia(server.work, FRAMES_LONG) });
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    await logIn(page, server.base, user);
+    await page.goto(`${server.base}/vidora/mine/${film.project}`);
+    await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
+    const strip = () => page.$eval('#strip', (s) => ({
+      items: Array.from(s.querySelectorAll('.frame'), (item) => Number(item.dataset.image)),
+      width: s.scrollWidth,
+    }));
+    const start = await strip();
+    assert.ok(start.items.length < 60, `only the frames in view are made (${start.items.length})`);
+    assert.deepEqual(start.items, film.images.slice(0, start.items.length));
+    assert.ok(start.width >= (FRAMES_LONG - 1) * 178, `the strip is as long as the film (${start.width})`);
+
+    await page.$eval('#strip', (s) => { s.scrollLeft = s.scrollWidth; });
+    await until(page, (last) => document.querySelector('#strip .frame:last-child')?.dataset.image === String(last),
+      'the last frame in the strip', film.images.at(-1));
+    const end = await strip();
+    assert.ok(end.items.length < 60, `only the frames in view are made (${end.items.length})`);
+    assert.deepEqual(end.items, film.images.slice(-end.items.length), 'the frames at the end, in order');
+
+    await page.click('#strip .frame:last-child .delete-frame');
+    await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
+    await until(page, (last) => document.querySelector('#strip .frame:last-child')?.dataset.image === String(last),
+      'the frame before the deleted one last', film.images.at(-2));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+    server.stop();
+  }
+});

@@ -1,6 +1,10 @@
 // The editing panel of the film page: title, frames (delete, move by drag and drop or the arrow
 // buttons, hold longer or shorter), frame rate, background track, the MP4 and deleting the film.
 const $ = (id) => document.getElementById(id);
+// The strip's geometry as vidora.css lays it out: a frame's width and the gap between frames.
+const STRIP_ITEM_WIDTH = 168;
+const STRIP_GAP = 10;
+const STRIP_MARGIN = 8; // frames made beside the view on each side
 const TRACK_GROUPS = [
   ['action', [151, 157, 169]], ['love', [162, 167, 174]], ['scary', [159, 160, 171]],
   ['drama', [154, 166, 170]], ['comedy', [155, 156, 163]], ['atmosphere', [188, 189, 190, 193, 196]],
@@ -90,10 +94,50 @@ export class Editor {
     this.showStrip(state);
   }
 
+  // The strip holds only the frames in view and a few beside them (a film has up to 1 080):
+  // the frames before and after are blank space of their width, filled in as it scrolls.
   showStrip(state) {
     const strip = $('strip');
-    const per = 12 / state.fps;
-    const items = state.runs.map(([id, entries], index) => this.frameItem(id, Math.max(1, Math.round(entries / per)), index, state.runs));
+    this.stripRuns = state.runs;
+    this.stripWindow = null;
+    if (!this.stripWatched) {
+      this.stripWatched = true;
+      strip.addEventListener('scroll', () => {
+        if (this.stripQueued) return;
+        this.stripQueued = true;
+        requestAnimationFrame(() => { this.stripQueued = false; this.fillStrip(); });
+      }, { passive: true });
+      window.addEventListener('resize', () => this.fillStrip());
+    }
+    this.fillStrip();
+  }
+
+  fillStrip() {
+    const strip = $('strip');
+    const runs = this.stripRuns;
+    if (!runs || !this.state) return;
+    const step = STRIP_ITEM_WIDTH + STRIP_GAP;
+    const shown = Math.ceil((strip.clientWidth || window.innerWidth) / step);
+    const first = Math.max(0, Math.floor(strip.scrollLeft / step) - STRIP_MARGIN);
+    const last = Math.min(runs.length, first + shown + 2 * STRIP_MARGIN);
+    const window_ = `${first}:${last}:${runs.length}`;
+    if (this.stripWindow === window_) return;
+    this.stripWindow = window_;
+    const per = 12 / this.state.fps;
+    const items = [];
+    for (let index = first; index < last; index++) {
+      const [id, entries] = runs[index];
+      items.push(this.frameItem(id, Math.max(1, Math.round(entries / per)), index, runs));
+    }
+    const space = (frames) => {
+      const element = document.createElement('li');
+      element.className = 'strip-space';
+      element.setAttribute('aria-hidden', 'true');
+      element.style.flex = `0 0 ${frames * step - STRIP_GAP}px`;
+      return element;
+    };
+    if (first > 0) items.unshift(space(first));
+    if (last < runs.length) items.push(space(runs.length - last));
     strip.replaceChildren(...items);
   }
 

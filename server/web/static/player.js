@@ -1,10 +1,10 @@
 // Plays a film's timeline at 12 entries a second on a canvas, in step with its sound: the
-// picture shown is always the one the audio clock is at. Frames are fetched a few seconds
-// ahead, never all at once, and pictures far behind are let go.
+// picture shown is always the one the audio clock is at. Frames are fetched and decoded a couple
+// of seconds ahead, never all at once; a decoded picture is let go (its pixels freed at once) as
+// soon as the playhead has passed it, so a long film costs the memory of a few seconds only.
 const ENTRIES_PER_SECOND = 12;
-const AHEAD_ENTRIES = 48;
-const KEPT_PICTURES = 90;
-const PARALLEL_LOADS = 6;
+const AHEAD_ENTRIES = 30;
+const PARALLEL_LOADS = 4;
 
 export class Player {
   // `base` is where the film's pictures are served: the account's own, or a class's or gallery's.
@@ -14,13 +14,13 @@ export class Player {
     this.context2d = canvas.getContext('2d');
     this.audio = audio;
     this.entries = [];
-    this.pictures = new Map(); // image id -> { image, ready, used }
+    this.pictures = new Map(); // image id -> { bitmap, ready, promise }
     this.loading = 0;
     this.queue = [];
     this.position = 0; // entry shown
     this.playing = false;
     this.shownIndex = -1;
-    this.stats = { firstFrameMs: null, shown: 0, late: 0, lateEntries: [] };
+    this.stats = { firstFrameMs: null, shown: 0, late: 0, lateEntries: [], heldPeak: 0 };
     this.onPosition = () => {};
     this.onEnded = () => {};
   }
@@ -38,20 +38,27 @@ export class Player {
   picture(id) {
     let picture = this.pictures.get(id);
     if (!picture) {
-      const image = new Image();
-      image.decoding = 'async';
-      picture = { image, ready: false, used: performance.now(), promise: null };
+      picture = { bitmap: null, ready: false, released: false, promise: null };
       picture.promise = new Promise((resolve) => {
-        this.queue.push(() => {
-          image.onload = () => image.decode().catch(() => {}).then(() => { picture.ready = true; resolve(); this.loadDone(); });
-          image.onerror = () => { resolve(); this.loadDone(); };
-          image.src = `${this.base}/image/${id}`;
+        this.queue.push(async () => {
+          try {
+            if (!picture.released) {
+              const response = await fetch(`${this.base}/image/${id}`, { credentials: 'same-origin' });
+              if (response.ok && !picture.released) {
+                const bitmap = await createImageBitmap(await response.blob());
+                if (picture.released) bitmap.close();
+                else { picture.bitmap = bitmap; picture.ready = true; }
+              }
+            }
+          } catch { /* shown as missing; the next pass asks again */ }
+          resolve();
+          this.loadDone();
         });
       });
       this.pictures.set(id, picture);
+      this.stats.heldPeak = Math.max(this.stats.heldPeak, this.pictures.size);
       this.pump();
     }
-    picture.used = performance.now();
     return picture;
   }
 
@@ -67,19 +74,24 @@ export class Player {
     }
   }
 
+  // Keeps the pictures of the entries from `from` on for a while ahead, in playing order, and
+  // lets every other one go.
   prefetch(from) {
     const wanted = new Set();
-    for (let i = from; i < Math.min(this.entries.length, from + AHEAD_ENTRIES); i++) wanted.add(this.entries[i]);
-    for (const id of wanted) this.picture(id);
-    if (this.pictures.size > KEPT_PICTURES) {
-      const old = [...this.pictures.entries()].filter(([id, p]) => !wanted.has(id) && p.ready)
-        .sort((a, b) => a[1].used - b[1].used);
-      for (const [id] of old.slice(0, this.pictures.size - KEPT_PICTURES)) this.pictures.delete(id);
+    for (let i = Math.max(0, from); i < Math.min(this.entries.length, from + AHEAD_ENTRIES); i++) wanted.add(this.entries[i]);
+    for (const [id, picture] of this.pictures) {
+      if (wanted.has(id)) continue;
+      picture.released = true;
+      if (picture.bitmap) picture.bitmap.close();
+      picture.bitmap = null;
+      picture.ready = false;
+      this.pictures.delete(id);
     }
+    for (const id of wanted) this.picture(id);
   }
 
   draw(picture) {
-    this.context2d.drawImage(picture.image, 0, 0, this.canvas.width, this.canvas.height);
+    this.context2d.drawImage(picture.bitmap, 0, 0, this.canvas.width, this.canvas.height);
     if (this.stats.firstFrameMs === null) this.stats.firstFrameMs = performance.now();
   }
 
@@ -107,6 +119,7 @@ export class Player {
   async play() {
     if (this.entries.length === 0) return;
     if (this.position >= this.entries.length - 1) this.position = 0;
+    this.prefetch(this.position);
     await this.audio.resume();
     this.playing = true;
     this.startClock();
