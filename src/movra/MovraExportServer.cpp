@@ -25,7 +25,7 @@ void MovraExportServer::setParameters(Movra* controller) {
 void MovraExportServer::openExport() {
     oExportProject = ExportProject();
     if (mcTitle) {
-        mcTitle->setText(movra->getCurrentProjectTitle());
+        mcTitle->setText(movra->projectStore().getCurrentProjectTitle());
         mcTitle->setVisible(true);
     }
     openPanel(QStringLiteral("server_export_info1"));
@@ -52,12 +52,12 @@ void MovraExportServer::beginExport() {
     const QString typed = mcTitle ? mcTitle->text() : QString();
     oExportProject = ExportProject();
     oExportProject.title = typed; // kept until the run reads it
-    movra->validateUserLogin();
+    movra->settings().validateUserLogin();
     setVisible(false);
     movra->mcClickScreener->setVisible(false);
     MovraLogin* login = movra->mcLogin;
     login->setCallBack([this](const QJsonObject* reply, bool success) { loginDone(reply, success); });
-    login->setUserName(movra->getUserName());
+    login->setUserName(movra->settings().getUserName());
     login->setUserPassword(QString());
     login->setUpMenu(QStringLiteral("login"));
 }
@@ -72,7 +72,7 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
         movra->mcTimeline->showTimeline();
         return;
     }
-    movra->saveUserData(*reply);
+    movra->settings().saveUserData(*reply);
     movra->mcWait->wait(true);
     setVisible(true);
     movra->mcClickScreener->setVisible(true);
@@ -83,9 +83,9 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    if (!typed.isEmpty() && typed != movra->getCurrentProjectTitle()) movra->setCurrentProjectTitle(typed);
+    if (!typed.isEmpty() && typed != movra->projectStore().getCurrentProjectTitle()) movra->projectStore().setCurrentProjectTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
-    oExportProject.title = movra->getCurrentProjectTitle();
+    oExportProject.title = movra->projectStore().getCurrentProjectTitle();
     sendAction(run, QStringLiteral("projectnew"),
                {{QStringLiteral("title"), oExportProject.title}, {QStringLiteral("format"), FORMAT}},
                &MovraExportServer::projectDone);
@@ -107,7 +107,7 @@ void MovraExportServer::sceneDone(int run, const QString& text) {
     oExportProject.sceneID = replyID(text, QStringLiteral("scene"));
     if (!oExportProject.sceneID) return fail();
     setProgress(QStringLiteral("server_export_status_scene"));
-    const std::optional<QByteArray> recording = movra->getSoundRecording();
+    const std::optional<QByteArray> recording = movra->soundTracks().getSoundRecording();
     if (!recording || recording->size() <= 44) return sendNextImage(run);
     upload(run, QStringLiteral("soundsave"), *recording,
            {{QStringLiteral("catID"), QStringLiteral("4")},
@@ -125,14 +125,14 @@ void MovraExportServer::recordingDone(int run, const QString& text) {
 
 void MovraExportServer::sendNextImage(int run) {
     if (!current(run)) return;
-    const QJsonArray timeline = movra->getCurrentProjectTimeline();
+    const QJsonArray timeline = movra->projectStore().getCurrentProjectTimeline();
     if (oExportProject.imgIndex >= timeline.size()) {
-        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->FPS(), oExportProject.recordingID,
-                                                        movra->getCurrentTrackID(), Movra::BASE_FPS,
+        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->timing().FPS(), oExportProject.recordingID,
+                                                        movra->soundTracks().getCurrentTrackID(), Movra::BASE_FPS,
                                                         Movra::ONLINE_MAX_FRAMES);
         sendAction(run, QStringLiteral("projectsave"),
                    {{QStringLiteral("ID"), QString::number(oExportProject.projectID)},
-                    {QStringLiteral("userID"), QString::number(movra->getUserID())},
+                    {QStringLiteral("userID"), QString::number(movra->settings().getUserID())},
                     {QStringLiteral("title"), oExportProject.title},
                     {QStringLiteral("mixer"), QStringLiteral("[]")},
                     {QStringLiteral("timeline"), QString::fromUtf8(online)},
@@ -144,7 +144,7 @@ void MovraExportServer::sendNextImage(int run) {
     }
     const int imageId = timeline.at(oExportProject.imgIndex).toInt();
     // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
+    const std::optional<QByteArray> jpeg = movra->projectStore().getImageByteArrayByID(imageId);
     if (!jpeg || jpeg->isEmpty()) {
         if (movra->mcDebug) movra->mcDebug->error("[MovraExportServer] frame file missing", imageId);
         return fail();
@@ -161,7 +161,7 @@ void MovraExportServer::imageDone(int run, const QString& text) {
     if (!current(run)) return;
     const int imageId = replyID(text, QStringLiteral("img"));
     if (!imageId) return fail();
-    const int length = int(movra->getCurrentProjectTimeline().size());
+    const int length = int(movra->projectStore().getCurrentProjectTimeline().size());
     setProgress(QStringLiteral("server_export_status_image"), QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
     oExportProject.timeline.append(imageId);
     sendNextImage(run);
@@ -187,8 +187,8 @@ void MovraExportServer::fail() {
 // Requests: every one carries the remembered name and password and its action.
 
 HttpFields MovraExportServer::withUser(const QString& action, const HttpFields& variables) const {
-    HttpFields all = {{QStringLiteral("name"), movra->getUserName()},
-                      {QStringLiteral("password"), movra->getUserPswd()},
+    HttpFields all = {{QStringLiteral("name"), movra->settings().getUserName()},
+                      {QStringLiteral("password"), movra->settings().getUserPswd()},
                       {QStringLiteral("action"), action}};
     all += variables;
     return all;

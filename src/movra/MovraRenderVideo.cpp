@@ -45,7 +45,7 @@ void MovraRenderVideo::clickCancel() {
 void MovraRenderVideo::startRun() {
     movra->mcWait->wait(true);
     oRenderProject.status = QStringLiteral("rendering");
-    oRenderProject.fps = movra->getCurrentProjectFPS().toInt();
+    oRenderProject.fps = movra->projectStore().getCurrentProjectFPS();
     oRenderProject.folder.clear();
     oRenderProject.imgIndex = 0;
     arrTimeline = QJsonArray();
@@ -59,7 +59,7 @@ void MovraRenderVideo::projectDone(int run, const QString& text) {
     if (!succeeded(text, &reply)) return complete(false);
     setProgress(QStringLiteral("server_render_status_project"));
     oRenderProject.folder = reply.value(QStringLiteral("folder")).toString();
-    const QByteArray wav = movra->mixSoundTracks();
+    const QByteArray wav = movra->soundTracks().mixSoundTracks();
     upload(run, wav, {{QStringLiteral("action"), QStringLiteral("apptmp_sound")}}, &MovraRenderVideo::soundDone);
 }
 
@@ -67,7 +67,7 @@ void MovraRenderVideo::soundDone(int run, const QString& text) {
     if (!current(run)) return;
     if (!succeeded(text)) return complete(false);
     setProgress(QStringLiteral("server_render_status_sound"));
-    arrTimeline = movra->getCurrentProjectTimeline();
+    arrTimeline = movra->projectStore().getCurrentProjectTimeline();
     if (movra->mcDebug) movra->mcDebug->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
     sendNextImage(run);
 }
@@ -82,7 +82,7 @@ void MovraRenderVideo::sendNextImage(int run) {
     }
     const int imageId = arrTimeline.at(oRenderProject.imgIndex).toInt();
     // Read just before it is sent: one frame's JPEG in memory at a time.
-    const std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
+    const std::optional<QByteArray> jpeg = movra->projectStore().getImageByteArrayByID(imageId);
     if (!jpeg || jpeg->isEmpty()) {
         if (movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] frame file missing", imageId);
         return complete(false);
@@ -126,9 +126,9 @@ void MovraRenderVideo::openDownloadPage() {
     Browser* browser = movra->platform().browser;
     if (!browser) return;
     const bool opened = browser->openPost(QUrl(movra->SERVER_DOWNLOAD_PATH),
-                                          {{QStringLiteral("lang"), movra->getLanguage()},
+                                          {{QStringLiteral("lang"), movra->settings().getLanguage()},
                                            {QStringLiteral("folder"), oRenderProject.folder},
-                                           {QStringLiteral("title"), movra->getCurrentProjectTitle()},
+                                           {QStringLiteral("title"), movra->projectStore().getCurrentProjectTitle()},
                                            {QStringLiteral("fromApp"), QStringLiteral("1")}});
     if (!opened && movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] the download page could not be written");
 }
