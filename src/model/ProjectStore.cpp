@@ -446,7 +446,10 @@ int ProjectStore::duplicateFrame(int sourceId, int position, const QImage& thumb
     setCurrentTimeline(timeline);
     m_writer->copyFrame(imageId, sourcePath, getFilePathByType(QStringLiteral("img"), imageId),
                         getFilePathByType(QStringLiteral("thumb"), imageId), thumb, thumbJpeg);
-    return imageId;
+    // The copy is acknowledged once it is durable: a copy that failed has left the timeline
+    // again (frameLost) and is not handed back.
+    m_writer->settle();
+    return getCurrentProjectTimeline().contains(imageId) ? imageId : 0;
 }
 
 void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) {

@@ -89,8 +89,8 @@ public:
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
     // Copies the frame sourceId of the current timeline into a new frame after position, off
     // the UI thread: the thumbnail's stored JPEG bytes are reused when given (else thumb is
-    // encoded). The copy is in the timeline at once and named by the stored list once its files
-    // are durable (frameLost when they fail). Its image id, 0 when the source has no frame file.
+    // encoded), and it returns once the copy is durable and listed. Its image id; 0 when the
+    // source has no frame file or the copy could not be stored (frameLost announced that).
     int duplicateFrame(int sourceId, int position, const QImage& thumb, const QByteArray& thumbJpeg);
     // The path under app storage of a project file: "settings", "projects", and of the project
     // at projectPosition (the current one for -2) "folder", "img", "thumb", "rec", "mixed"; ""

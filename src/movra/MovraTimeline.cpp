@@ -366,10 +366,11 @@ void MovraTimeline::duplicateImg() {
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;
-    // The store copies the files off the UI thread (a failure comes back as a lost frame); a
-    // frame whose file is gone (it shows the error thumbnail) has nothing to copy.
+    // The store writes the copy's files on its storage worker (a failure is announced as a lost
+    // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
     const QImage thumb = thumbImage(gFrameIndex).copy();
     const QByteArray thumbJpeg = source.jpeg;
+    waitOff.off(); // a failed copy's alert comes up over the studio, not under the wait
     const int newId = movra->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
     if (newId == 0) {
         movra->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
