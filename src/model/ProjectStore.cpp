@@ -448,8 +448,10 @@ int ProjectStore::duplicateFrame(int sourceId, int position, const QImage& thumb
                         getFilePathByType(QStringLiteral("thumb"), imageId), thumb, thumbJpeg);
     // The copy is acknowledged once it is durable: a copy that failed has left the timeline
     // again (frameLost) and is not handed back.
+    m_quietLoss = imageId; // the caller hears of a failed copy from the answer
     m_writer->settle();
-    return getCurrentProjectTimeline().contains(imageId) ? imageId : 0;
+    m_quietLoss = 0;
+    return getCurrentProjectTimeline().contains(imageId) ? imageId : -1;
 }
 
 void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) {
@@ -460,7 +462,7 @@ void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) 
     if (m_closing) return;
     m_host.reportError(QStringLiteral("Movra::saveJpegs"), error);
     for (int id : imageIds)
-        emit frameLost(id);
+        if (id != m_quietLoss) emit frameLost(id);
 }
 
 QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {

@@ -90,7 +90,7 @@ public:
     // Copies the frame sourceId of the current timeline into a new frame after position, off
     // the UI thread: the thumbnail's stored JPEG bytes are reused when given (else thumb is
     // encoded), and it returns once the copy is durable and listed. Its image id; 0 when the
-    // source has no frame file or the copy could not be stored (frameLost announced that).
+    // source has no frame file, -1 (reported, nothing of it left) when it could not be stored.
     int duplicateFrame(int sourceId, int position, const QImage& thumb, const QByteArray& thumbJpeg);
     // The path under app storage of a project file: "settings", "projects", and of the project
     // at projectPosition (the current one for -2) "folder", "img", "thumb", "rec", "mixed"; ""
@@ -185,4 +185,5 @@ private:
     int m_recovered = 0;
     std::unique_ptr<ProjectStoreWriter> m_writer;
     bool m_closing = false;
+    int m_quietLoss = 0; // a copy whose loss duplicateFrame answers itself
 };

@@ -370,10 +370,15 @@ void MovraTimeline::duplicateImg() {
     // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
     const QImage thumb = thumbImage(gFrameIndex).copy();
     const QByteArray thumbJpeg = source.jpeg;
-    waitOff.off(); // a failed copy's alert comes up over the studio, not under the wait
     const int newId = movra->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
     if (newId == 0) {
         movra->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
+        return;
+    }
+    if (newId < 0) {
+        waitOff.off();
+        movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
+                              QStringLiteral("no_cancel"));
         return;
     }
     // The copy shows the very pixels of its source.
