@@ -7,13 +7,13 @@
 #include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "movra/ProjectStore.h"
+#include "model/ProjectStore.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -40,7 +40,7 @@ struct Studio {
         newFilm();
     }
     void newFilm() {
-        movra()->selectProject(movra()->createNewProject());
+        movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
         for (int i = 0; i < 200 && (movra()->framePause.pending() || movra()->mcLoader->gLoading); ++i)
             frame();
     }
@@ -63,7 +63,7 @@ void BM_Capture(benchmark::State& state) {
         s.movra()->projectStore().settle(); // each capture finds an idle disk
         s.frame(); // the camera moves on, the strip settles
         // Films stay within the frame limit, and so does the list that every capture saves.
-        if (s.movra()->getCurrentProjectLength() >= 1000) s.newFilm();
+        if (s.movra()->projectStore().getCurrentProjectLength() >= 1000) s.newFilm();
         state.ResumeTiming();
     }
 }
@@ -77,7 +77,7 @@ void BM_CaptureTapToDurable(benchmark::State& state) {
         s.movra()->projectStore().settle();
         state.PauseTiming();
         s.frame();
-        if (s.movra()->getCurrentProjectLength() >= 1000) s.newFilm();
+        if (s.movra()->projectStore().getCurrentProjectLength() >= 1000) s.newFilm();
         state.ResumeTiming();
     }
 }
@@ -95,7 +95,7 @@ void BM_TenQuickCapturesToDurable(benchmark::State& state) {
         s.movra()->projectStore().settle();
         state.PauseTiming();
         s.frame();
-        if (s.movra()->getCurrentProjectLength() >= 990) s.newFilm();
+        if (s.movra()->projectStore().getCurrentProjectLength() >= 990) s.newFilm();
         state.ResumeTiming();
     }
 }
@@ -160,8 +160,8 @@ BENCHMARK(BM_OnionAndStrip)->Unit(benchmark::kMillisecond);
 void BM_TwoDurableWrites(benchmark::State& state) {
     Movra* movra = studio().movra();
     const QImage frame = movra->mcRecImg->drawFrame();
-    const QByteArray jpeg = movra->encodeJPG(frame);
-    const QByteArray thumb = movra->encodeJPG(MovraRecImage::makeThumbnail(frame));
+    const QByteArray jpeg = movra->projectStore().encodeJPG(frame);
+    const QByteArray thumb = movra->projectStore().encodeJPG(MovraRecImage::makeThumbnail(frame));
     for (auto _ : state) {
         movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, "bench/img.jpg", jpeg);
         movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, "bench/thmb.jpg", thumb);

@@ -7,11 +7,11 @@
 
 #include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
-#include "global/FilesReadWrite.h"
-#include "global/Wave.h"
+#include "model/FilesReadWrite.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
-#include "movra/SoundTracks.h"
-#include "movra/SoundTracksMix.h"
+#include "model/SoundTracks.h"
+#include "model/SoundTracksMix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,11 +91,11 @@ public:
         for (int i = 0; i < 2000 && !host->movra()->startupComplete(); ++i)
             frames(1);
         frames(40);
-        host->movra()->selectProject(1);
+        host->movra()->projectStore().selectProject(1);
         frames(4);
         Movra* m = host->movra();
-        return m->getCurrentProjectLength() == FILM_FRAMES && m->FPS() == 12 && m->recordingExists() &&
-               m->baBackgroundTrack && m->baBackgroundTrack->size() == 15876044;
+        return m->projectStore().getCurrentProjectLength() == FILM_FRAMES && m->timing().FPS() == 12 && m->soundTracks().recordingExists() &&
+               m->soundTracks().backgroundTrack() && m->soundTracks().backgroundTrack()->size() == 15876044;
     }
     void frames(int n) { devices.frames(n, true); }
     Movra* movra() const { return host->movra(); }
@@ -117,7 +117,7 @@ double seconds(std::chrono::steady_clock::duration d) {
 void BM_MixSoundTracks(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const QByteArray mixed = studio->movra()->mixSoundTracks();
+        const QByteArray mixed = studio->movra()->soundTracks().mixSoundTracks();
         const double took = seconds(std::chrono::steady_clock::now() - start);
         benchmark::DoNotOptimize(mixed.constData());
         if (mixed.size() != 15876044) state.SkipWithError("the mix is not 90 s long");
@@ -131,7 +131,7 @@ void BM_MixSoundTracks(benchmark::State& state) {
 void BM_SoxMix(benchmark::State& state) {
     const QString background = studio->root.filePath("background.wav");
     const QString out = studio->root.filePath("sox-mixed.wav");
-    writeFile(background, *studio->movra()->baBackgroundTrack);
+    writeFile(background, *studio->movra()->soundTracks().backgroundTrack());
     const QStringList args{"-q",   "-D", "-m",
                            "-v",   "1",  "|sox " + background + " -p trim 0 90 fade t 0 90 0.01",
                            "-v",   "1",  "|sox " + studio->recordingFile + " -p trim 0 90 fade t 0 90 0.01",
@@ -161,23 +161,25 @@ void BM_SoxMix(benchmark::State& state) {
 // (temporary file, fsync, rename, folder sync), which sox does not do.
 void BM_MixInMemory(benchmark::State& state) {
     Movra* m = studio->movra();
+    const QByteArray background = *m->soundTracks().backgroundTrack();
+    const QByteArray recording = *m->soundTracks().getSoundRecording();
     for (auto _ : state) {
-        const std::optional<QByteArray> mixed = SoundTracksMix::mixEncoded(
-            m->soundTracks().wave(), &*m->baBackgroundTrack, &*m->baSoundRecording, 90.0);
+        const std::optional<QByteArray> mixed =
+            SoundTracksMix::mixEncoded(m->soundTracks().wave(), &background, &recording, 90.0);
         benchmark::DoNotOptimize(mixed->constData());
     }
 }
 
 void BM_WriteMixedFile(benchmark::State& state) {
-    const QByteArray mixed = studio->movra()->mixSoundTracks();
+    const QByteArray mixed = studio->movra()->soundTracks().mixSoundTracks();
     for (auto _ : state)
         studio->movra()->files().writeBinFile(FilesReadWrite::APP_STORAGE, "project1/audiomixed.wav", mixed);
 }
 
 void BM_SetBackgroundTrack40s(benchmark::State& state) {
     for (auto _ : state) {
-        studio->movra()->setBackgroundTrack(TRACK_ID);
-        if (!studio->movra()->baBackgroundTrack) state.SkipWithError("no track");
+        studio->movra()->soundTracks().setBackgroundTrack(TRACK_ID);
+        if (!studio->movra()->soundTracks().backgroundTrack()) state.SkipWithError("no track");
     }
 }
 

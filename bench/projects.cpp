@@ -9,8 +9,9 @@
 #include "movra/Movra.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
-#include "movra/ProjectStore.h"
-#include "movra/ProjectStoreJson.h"
+#include "model/ProjectStore.h"
+#include "model/FilesReadWrite.h"
+#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -73,7 +74,7 @@ struct Studio {
     void tick() { devices.frames(1, true); }
     // Display frames until the project is open and its queue has run dry.
     int openProject(int id) {
-        movra()->selectProject(id);
+        movra()->projectStore().selectProject(id);
         int frames = 0;
         QCoreApplication::processEvents();
         while (frames < 100000 && (movra()->framePause.pending() || movra()->mcLoader->gLoading)) {
@@ -112,15 +113,19 @@ void BM_SaveHundredLongProjects(benchmark::State& state) {
     QJsonArray list;
     for (int id = 1; id <= 100; ++id)
         list.append(record(id, FRAMES));
-    const QJsonArray kept = movra->getProjects();
-    movra->getProjects() = list;
+    const QJsonArray kept = movra->projectStore().getProjects();
+    const auto useList = [movra](const QJsonArray& projects) {
+        movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, QStringLiteral("projects.json"),
+                                    ProjectStoreJson::serialize(projects));
+        movra->projectStore().openProjects();
+    };
+    useList(list);
     qint64 bytes = 0;
     for (auto _ : state) {
         if (!movra->projectStore().saveProjects()) state.SkipWithError("save failed");
     }
     bytes = ProjectStoreJson::serialize(list).size();
-    movra->getProjects() = kept;
-    movra->projectStore().saveProjects();
+    useList(kept);
     state.counters["file_KB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_SaveHundredLongProjects)->Unit(benchmark::kMillisecond);

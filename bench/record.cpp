@@ -8,7 +8,7 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/MicrophoneRecord.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecSound.h"
 #include "platform/MicrophoneQt.h"
@@ -46,7 +46,7 @@ struct RecordStudio {
         host = std::make_unique<StudioHost>(platform);
         for (int i = 0; i < 1000 && !host->movra()->startupComplete(); ++i)
             devices.frames(1);
-        host->movra()->selectProject(host->movra()->createNewProject());
+        host->movra()->projectStore().selectProject(host->movra()->projectStore().createNewProject());
         devices.frames(60, true);
     }
     QTemporaryDir storage;
@@ -112,7 +112,7 @@ BENCHMARK(BM_Encode90s)->Unit(benchmark::kMillisecond);
 static void BM_StereoConversion90s(benchmark::State& state) {
     const QByteArray wav = MicrophoneRecord::encodeFromRaw(song(SECONDS));
     for (auto _ : state)
-        benchmark::DoNotOptimize(studio->host->movra()->setSoundRecording(wav));
+        benchmark::DoNotOptimize(studio->host->movra()->soundTracks().setSoundRecording(wav));
 }
 BENCHMARK(BM_StereoConversion90s)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@
 #include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraIntro.h"
@@ -48,7 +48,7 @@ struct Studio {
     TimerFrameClock frameClock;
     QTemporaryDir storage;
     std::unique_ptr<StudioHost> host;
-    std::vector<Movra::TimelineURL> timeline;
+    std::vector<ProjectStore::TimelineURL> timeline;
     double meanJpegKb = 0;
 
     Studio() {
@@ -92,7 +92,7 @@ Studio& studio() {
 void BM_Replay1080FramesAt12(benchmark::State& state) {
     Studio& s = studio();
     MovraImagePlayer* player = s.movra()->mcImagePlayer;
-    s.movra()->setTiming(12);
+    s.movra()->timing().setTiming(12);
     qint64 peakKb = 0, maxRssKb = 0, baselineKb = 0;
     int ticks = 0, missed = 0;
     qint64 maxGap = 0, bufferMs = 0, replayMs = 0;
@@ -117,7 +117,7 @@ void BM_Replay1080FramesAt12(benchmark::State& state) {
                 if (player->imageBitmap->image().isNull()) ++missed;
                 maxRssKb = std::max(maxRssKb, statusKb("VmRSS:"));
             });
-            player->playImages(s.movra()->MSF(), [&] {
+            player->playImages(s.movra()->timing().MSF(), [&] {
                 replayMs = s.clock.now() - playedAt;
                 done = true;
             });

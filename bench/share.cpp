@@ -10,7 +10,7 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "global/ButtonTouch.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraLogin.h"
@@ -106,7 +106,7 @@ struct Studio {
         frameClock.start();
         host->window()->show();
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         runEventsUntil([this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; }, 60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }

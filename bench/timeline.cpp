@@ -137,7 +137,7 @@ void BM_StripMemory(benchmark::State& state) {
     Movra* movra = host.movra();
     for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
         devices.frames(1, true);
-    movra->selectProject(movra->createNewProject());
+    movra->projectStore().selectProject(movra->projectStore().createNewProject());
     for (int i = 0; i < 200 && (movra->framePause.pending() || movra->mcLoader->gLoading); ++i)
         devices.frames(1, true);
     MovraTimeline* strip = movra->mcTimeline;

@@ -1,7 +1,7 @@
 // The WAV toolkit's heavy operations on 90-second stereo buffers (15 876 000 bytes of sample
 // data), and the CPU time that replay takes per second of sound.
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "platform/LibrarySound.h"
 
 #include <benchmark/benchmark.h>

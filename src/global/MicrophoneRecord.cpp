@@ -1,7 +1,7 @@
 #include "MicrophoneRecord.h"
 
-#include "Wave.h"
-#include "WaveSamples.h"
+#include "model/Wave.h"
+#include "model/WaveSamples.h"
 #include "platform/FileOffer.h"
 #include "platform/Microphone.h"
 #include "platform/Stage.h"

@@ -1,7 +1,7 @@
 #include "LoginInputValidator.h"
 
 #include "QuickTitleValidator.h"
-#include "TitleFilter.h"
+#include "model/TitleFilter.h"
 
 #include <algorithm>
 

@@ -19,11 +19,11 @@
 #include "MovraUtilAlert.h"
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
-#include "ProjectStore.h"
-#include "SoundTracks.h"
 #include "WebVersionAddress.h"
+#include "model/ProjectStore.h"
+#include "model/SoundTracks.h"
 #include "global/DebugExtended.h"
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
 #include "platform/JpegCodec.h"
@@ -59,10 +59,10 @@ void Movra::setPlatform(const Platform& platform) {
         platform.moreInfoLink.isEmpty() ? WebVersionAddress::filmPage(platform.serverBase) : platform.moreInfoLink;
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
-    m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg);
+    m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg, *platform.clock, m_timing);
     connectProjectStore();
     m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
-    m_sound = std::make_unique<SoundTracks>(*this, platform.sound);
+    m_sound = std::make_unique<SoundTracks>(*m_store, *filesUtil, *m_soundLibrary, m_timing, *this, platform.sound);
     m_settings = std::make_unique<Settings>(
         *filesUtil, *platform.credentials, *platform.clock,
         [this](const QString& what, const QString& message) { reportError(what, message); });
@@ -70,49 +70,41 @@ void Movra::setPlatform(const Platform& platform) {
 
 // The store keeps the data; the pages, the wait overlay and the studio views follow it here.
 void Movra::connectProjectStore() {
-    ProjectStoreEvents events;
-    events.projectClosed = [this] {
+    ProjectStore* store = m_store.get();
+    connect(store, &ProjectStore::projectClosed, this, [this] {
         if (mcRecImg) mcRecImg->clearOnionImage();
         if (mcTimeline) mcTimeline->clearTimeline();
-    };
-    events.projectSelected = [this] {
+    });
+    connect(store, &ProjectStore::projectSelected, this, [this] {
         mcWait->wait(true);
         framePause.pause([this] { m_store->setUpSelectedProject(); });
-    };
-    events.projectReselected = [this] {
+    });
+    connect(store, &ProjectStore::projectReselected, this, [this] {
         if (gCurrentPage != Page::App) showPage(Page::App);
-    };
-    events.thumbnailLoaded = [this](int imageId, const QImage& thumb) {
+    });
+    connect(store, &ProjectStore::thumbnailLoaded, this, [this](int imageId, const QImage& thumb) {
         if (mcTimeline) mcTimeline->addThumbnail(imageId, thumb);
-    };
-    events.projectSetUp = [this](int fps) {
+    });
+    connect(store, &ProjectStore::projectSetUp, this, [this](int fps) {
         loadCurrentProjectOnionImage();
         if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
         if (gCurrentPage != Page::App) showPage(Page::App);
         mcWait->wait(false);
-    };
-    events.setUpLoadsDone = [this] {
+    });
+    connect(store, &ProjectStore::setUpLoadsDone, this, [this] {
         if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
         gMoveMenuOutWhenAllLoaded = false;
-    };
-    events.frameLost = [this](int imageId) {
+    });
+    connect(store, &ProjectStore::frameLost, this, [this](int imageId) {
         if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
         loadCurrentProjectOnionImage();
         mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
-    };
-    events.filmsRecovered = [this] { m_tellFilmsRecovered = true; };
-    m_store->setEvents(std::move(events));
+    });
+    connect(store, &ProjectStore::filmsRecovered, this, [this] { m_tellFilmsRecovered = true; });
 }
 
 bool Movra::debugEnabled() const {
     return mcDebug && mcDebug->enable();
-}
-
-void Movra::setTiming(int fps) {
-    if (fps <= 0) return;
-    m_fps = fps;
-    m_msf = (1000 + fps / 2) / fps;
-    m_maxNumFrames = MAX_DURATION * fps;
 }
 
 QString Movra::logPath() const {
@@ -168,6 +160,7 @@ void Movra::setUpComponents() {
     mcAlert->setParameters(this);
     mcWait->setParameters(this);
     mcLoader->setParameters(this);
+    m_store->setLoadQueue(mcLoader);
     mcExportRenderMenu->setParameters(this);
     mcRender->setParameters(this);
     mcExport->setParameters(this);
@@ -326,7 +319,7 @@ void Movra::setPageOpenClose(Page step) {
 void Movra::openStudioPage() {
     if (gPreviousPage == Page::Intro) {
         mcMenu->moveIn();
-        if (gCurrentProjectIndex >= 0 && getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
+        if (m_store->currentProjectIndex() >= 0 && m_store->getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
     }
     mcRecImg->trySetUpRecorder();
     mcMenu->showMenu();
@@ -362,7 +355,7 @@ bool Movra::hasDiskSpace() {
 // Texts and files.
 
 QJsonObject Movra::loadTextForLanguage() {
-    const QString path = getFilePathByType(FileType::LocalText);
+    const QString path = "json/text_" + m_settings->getLanguage() + ".json";
     const QString text = filesUtil->readTextFile(FilesReadWrite::APP_DIRECTORY, path);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -375,106 +368,10 @@ QJsonObject Movra::loadTextForLanguage() {
     return doc.object();
 }
 
-QString Movra::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) {
-    switch (type) {
-    case FileType::Settings:
-        return QStringLiteral("settings.json");
-    case FileType::Projects:
-        return QStringLiteral("projects.json");
-    case FileType::LocalText:
-        return "json/text_" + getLanguage() + ".json";
-    default:
-        break;
-    }
-    const int projectId = m_store->projectIdAt(projectPosition.value_or(gCurrentProjectIndex));
-    if (projectId <= 0) return {};
-    const QString folder = "project" + QString::number(projectId) + "/";
-    const QString n = QString::number(imageId);
-    switch (type) {
-    case FileType::Folder:
-        return folder;
-    case FileType::Img:
-        return folder + "img" + n + ".jpg";
-    case FileType::Thumb:
-        return folder + "thmb" + n + ".jpg";
-    case FileType::Rec:
-        return folder + "audiorecording.wav";
-    case FileType::Mixed:
-        return folder + "audiomixed.wav";
-    default:
-        return {};
-    }
-}
-
 void Movra::openProjects() {
     m_store->openProjects();
 }
 
-// Project store.
-
-int Movra::createNewProject(const QString& title, int fps) {
-    return m_store->createNewProject(title, fps);
-}
-void Movra::selectProject(int projectId) {
-    m_store->selectProject(projectId);
-}
-void Movra::checkSetupDefault() {
-    m_store->checkSetupDefault();
-}
-void Movra::deleteProject(int projectId) {
-    m_store->deleteProject(projectId);
-}
-QJsonArray& Movra::getProjects() {
-    return m_store->getProjects();
-}
-QString Movra::getCurrentProjectTitle() const {
-    return m_store->getCurrentProjectTitle();
-}
-void Movra::setCurrentProjectTitle(const QString& title) {
-    m_store->setCurrentProjectTitle(title);
-}
-void Movra::updateProjectTitle(int projectId, const QString& title) {
-    m_store->updateProjectTitle(projectId, title);
-}
-QString Movra::getCurrentProjectFPS() const {
-    return m_store->getCurrentProjectFPS();
-}
-void Movra::updateCurrentProjectFPS(int fps) {
-    m_store->updateCurrentProjectFPS(fps);
-}
-QJsonArray Movra::getCurrentProjectTimeline() const {
-    return m_store->getCurrentProjectTimeline();
-}
-int Movra::getCurrentProjectLength() const {
-    return m_store->getCurrentProjectLength();
-}
-std::vector<Movra::TimelineURL> Movra::getTimelineURLs() const {
-    return m_store->getTimelineURLs();
-}
-std::optional<QByteArray> Movra::getImageByteArrayByID(int imageId) const {
-    return m_store->getImageByteArrayByID(imageId);
-}
-int Movra::getNewImgID() const {
-    return m_store->getNewImgID();
-}
-bool Movra::addNewImageID(int imageId, int position) {
-    return m_store->addNewImageID(imageId, position);
-}
-bool Movra::deleteFrameByID(int imageId) {
-    return m_store->deleteFrameByID(imageId);
-}
-QByteArray Movra::encodeJPG(const QImage& bitmap) {
-    return m_store->encodeJPG(bitmap);
-}
-bool Movra::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
-    return m_store->saveJpegs(imageId, thumb, frame);
-}
-bool Movra::saveImageJpeg(int imageId, const QByteArray& jpeg) {
-    return m_store->saveImageJpeg(imageId, jpeg);
-}
-bool Movra::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
-    return m_store->saveThumbBitmapAsJpeg(imageId, thumb);
-}
 void Movra::loadCurrentProjectOnionImage() {
     if (!mcRecImg) return;
     mcRecImg->clearOnionImage();
@@ -484,45 +381,9 @@ void Movra::loadCurrentProjectOnionImage() {
         if (mcRecImg->onionVersion() == onionVersion) mcRecImg->setOnionSkinImage(frame);
     });
 }
-void Movra::loadThumbnail(int imageId, int projectPosition, LoadCallback callback) {
-    m_store->loadThumbnail(imageId, projectPosition, std::move(callback));
-}
 QString Movra::getIntroVideoURL(const QString& fileName) {
     return filesUtil->getFileURL(FilesReadWrite::APP_DIRECTORY, "video/" + fileName);
 }
-QImage Movra::errorThumb() const {
-    return m_store->errorThumb();
-}
-
-// Sound tracks.
-
-void Movra::setBackgroundTrack(int trackId) {
-    m_sound->setBackgroundTrack(trackId);
-}
-int Movra::getCurrentTrackID() const {
-    return m_sound->getCurrentTrackID();
-}
-bool Movra::setSoundRecording(const QByteArray& wav) {
-    return m_sound->setSoundRecording(wav);
-}
-bool Movra::saveRecordedSound() {
-    return m_sound->saveRecordedSound();
-}
-std::optional<QByteArray> Movra::getSoundRecording() const {
-    return m_sound->getSoundRecording();
-}
-bool Movra::recordingExists() const {
-    return m_sound->recordingExists();
-}
-void Movra::playSoundTracks(std::function<void()> cbPlayStarted) {
-    m_sound->playSoundTracks(std::move(cbPlayStarted));
-}
-void Movra::stopPlaySoundTracks() {
-    m_sound->stopPlaySoundTracks();
-}
-QByteArray Movra::mixSoundTracks() {
-    return m_sound->mixSoundTracks();
-}
-QByteArray Movra::convertWaveDataToShort(QByteArray data) {
-    return SoundTracks::convertWaveDataToShort(std::move(data));
+QString Movra::text(const QString& key) const {
+    return localText.getTekst(key);
 }

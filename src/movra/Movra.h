@@ -1,6 +1,10 @@
 #pragma once
 
-#include "Settings.h"
+#include "model/FilmTiming.h"
+#include "model/ModelHost.h"
+#include "model/ProjectStore.h"
+#include "model/Settings.h"
+#include "model/SoundTracks.h"
 #include "UtilFramePause.h"
 #include "UtilLocalText.h"
 #include "UtilSound.h"
@@ -23,10 +27,7 @@ class Clip;
 class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
-class ProjectStore;
 class SoundLibrary;
-class SoundTracks;
-struct LoadRequest;
 class MovraExpRenderMenu;
 class MovraExportServer;
 class MovraImagePlayer;
@@ -71,7 +72,7 @@ Q_MOC_INCLUDE("platform/Clip.h")
 // fixed order, switches between the three pages, covers the screen with the logo animation when
 // the application is put aside and when it comes back, and offers the shared constants and
 // services.
-class Movra : public Stage {
+class Movra : public Stage, public ModelHost {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MovraUtilAlert* mcAlert MEMBER mcAlert)
@@ -112,20 +113,14 @@ public:
     void setPlatform(const Platform& platform);
     const Platform& platform() const { return m_platform; }
 
-    // Constants and settings.
-    // The current project's timing: read-only here, set by the project store.
-    int FPS() const { return m_fps; }
-    int MSF() const { return m_msf; }
-    int MAX_NUM_FRAMES() const { return m_maxNumFrames; }
-    // FPS, MSF (1000 / fps, halves up) and MAX_NUM_FRAMES for a rate; rates below 1 change nothing.
-    void setTiming(int fps);
-    static constexpr int BASE_FPS = 12;
-    static constexpr int MAX_DURATION = 90;
+    // Constants.
+    static constexpr int BASE_FPS = FilmTiming::BASE_FPS;
+    static constexpr int MAX_DURATION = FilmTiming::MAX_DURATION;
     static constexpr int ONLINE_MAX_FRAMES = 2160;
     static constexpr int CAMERA_WIDTH = 1024;
     static constexpr int CAMERA_HEIGHT = 576;
-    static constexpr int THMB_WIDTH = 160;
-    static constexpr int THMB_HEIGHT = 90;
+    static constexpr int THMB_WIDTH = ProjectStore::THMB_WIDTH;
+    static constexpr int THMB_HEIGHT = ProjectStore::THMB_HEIGHT;
     static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
     QString SERVER_SCRIPT_PATH;
     QString SERVER_DOWNLOAD_PATH;
@@ -148,99 +143,32 @@ public:
     void setActive();
     void clickStageActivate();
 
-    // Settings and login.
-    QString getLanguage() const { return m_settings->getLanguage(); }
-    void saveUserData(const QJsonObject& loginReply) { m_settings->saveUserData(loginReply); }
-    void validateUserLogin() { m_settings->validateUserLogin(); }
-    void clearLogin() { m_settings->clearLogin(); }
-    int getUserID() const { return m_settings->getUserID(); }
-    QString getUserName() const { return m_settings->getUserName(); }
-    QString getUserPswd() const { return m_settings->getUserPswd(); }
+    // The model: the project store (the list in projects.json and the project folders, read
+    // when start-up completes), the current film's timing, its sound tracks and the settings.
+    ProjectStore& projectStore() { return *m_store; }
+    FilmTiming& timing() { return m_timing; }
+    SoundTracks& soundTracks() { return *m_sound; }
     Settings& settings() { return *m_settings; }
+    SoundLibrary& soundLibrary() { return *m_soundLibrary; }
+    JpegCodec& jpegCodec() { return *m_jpeg; }
 
     // Texts and files.
     QJsonObject loadTextForLanguage();
-    // The stored files by their kind; the project files are those of the project at
-    // projectPosition in the list, of the current project when none is given.
-    enum class FileType { Settings, Projects, LocalText, Folder, Img, Thumb, Rec, Mixed };
-    QString getFilePathByType(FileType type, int imageId = 0,
-                              std::optional<int> projectPosition = std::nullopt);
     FilesReadWrite& files() { return *filesUtil; }
 
-    // Project store: the list in projects.json and the project folders. Read when start-up
-    // completes; every change is saved before the operation returns.
-    struct TimelineURL {
-        int id = 0;
-        QString url; // "" when the frame file is missing
-    };
-    using LoadCallback = std::function<void(LoadRequest&)>;
-
-    int createNewProject(const QString& title = {}, int fps = 12);
-    void selectProject(int projectId);
-    void checkSetupDefault();
-    void deleteProject(int projectId);
-    // The live list; deleteProject replaces it, so fetch it again after a change.
-    QJsonArray& getProjects();
-    QString getCurrentProjectTitle() const;
-    void setCurrentProjectTitle(const QString& title);
-    void updateProjectTitle(int projectId, const QString& title);
-    QString getCurrentProjectFPS() const;
-    void updateCurrentProjectFPS(int fps);
-    // The current timeline (image ids in playing order); read it at once, do not keep it.
-    QJsonArray getCurrentProjectTimeline() const;
-    int getCurrentProjectLength() const;
-    std::vector<TimelineURL> getTimelineURLs() const;
-    // The bytes of the frame file of the id in the current project; nullopt when it is missing.
-    std::optional<QByteArray> getImageByteArrayByID(int imageId) const;
-    int getNewImgID() const;
-    // Appends the id (position -1) or inserts it after the entry at position, and saves. False
-    // when the list could not be saved; the timeline is then as it was.
-    bool addNewImageID(int imageId, int position = -1);
-    // Removes every entry of the id, deletes its two files and saves. False when a file or the
-    // list could not be changed.
-    bool deleteFrameByID(int imageId);
-    QByteArray encodeJPG(const QImage& bitmap);
-    // Frame file first, then the thumbnail file. False, with nothing of the id left behind,
-    // when either write fails.
-    bool saveJpegs(int imageId, const QImage& thumb, const QImage& frame);
-    bool saveImageJpeg(int imageId, const QByteArray& jpeg);
-    bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
+    // Loads the current project's last frame as the onion skin.
     void loadCurrentProjectOnionImage();
-    // Queues the thumbnail of imageId in the project at projectPosition; the request's id is
-    // that position. A result that arrives after that project has left the list is dropped.
-    void loadThumbnail(int imageId, int projectPosition, LoadCallback callback);
     QString getIntroVideoURL(const QString& fileName);
-    // The stand-in for a thumbnail that does not load.
-    QImage errorThumb() const;
-    ProjectStore& projectStore() { return *m_store; }
-    JpegCodec& jpegCodec() { return *m_jpeg; }
-    // Sound tracks of the current project: the store reads the recording at set-up and has the
-    // background track rebuilt; both are sound buffers (stereo, 16-bit, 44 100 Hz).
-    void setBackgroundTrack(int trackId);
-    int getCurrentTrackID() const;
-    bool setSoundRecording(const QByteArray& wav);
-    bool saveRecordedSound();
-    std::optional<QByteArray> getSoundRecording() const;
-    bool recordingExists() const;
-    // cbPlayStarted is called when the output first asks for samples, or at once when there is
-    // nothing to play.
-    void playSoundTracks(std::function<void()> cbPlayStarted);
-    void stopPlaySoundTracks();
-    // Writes "audiomixed.wav" of exactly the film's length and returns it.
-    QByteArray mixSoundTracks();
-    static QByteArray convertWaveDataToShort(QByteArray data);
-    SoundTracks& soundTracks() { return *m_sound; }
-    SoundLibrary& soundLibrary() { return *m_soundLibrary; }
-    std::optional<QByteArray> baSoundRecording;
-    std::optional<QByteArray> baBackgroundTrack;
 
     // A failure that reached the event loop.
     void onUncaughtError(const QString& text);
+    // What the model asks of the studio (see ModelHost).
     // Diagnostics and error reports to the console (and, for errors, the log endpoint).
-    void debugLine(const QStringList& parts);
+    void debugLine(const QStringList& parts) override;
     // Whether the console shows lines now (lines written while it is off are dropped).
-    bool debugEnabled() const;
-    void reportError(const QString& what, const QString& message);
+    bool debugEnabled() const override;
+    void reportError(const QString& what, const QString& message) override;
+    QString text(const QString& key) const override;
 
     MovraUtilAlert* mcAlert = nullptr;
     MovraUtilWait* mcWait = nullptr;
@@ -275,7 +203,6 @@ public:
     QList<Page> aPageOpenClose;
     bool gMoveMenuOutWhenAllLoaded = false;
     QString gCurrentSystem;
-    int gCurrentProjectIndex = -1;
 
 signals:
     void pageChanged();
@@ -302,9 +229,7 @@ private:
     void connectProjectStore();
 
     Platform m_platform;
-    int m_fps = BASE_FPS;
-    int m_msf = 83;
-    int m_maxNumFrames = MAX_DURATION * BASE_FPS;
+    FilmTiming m_timing;
     std::unique_ptr<FilesReadWrite> filesUtil;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<JpegCodec> m_jpeg;

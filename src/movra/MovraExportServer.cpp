@@ -21,7 +21,7 @@ void MovraExportServer::setParameters(Movra* controller) {
 void MovraExportServer::openExport() {
     oExportProject = ExportProject();
     if (mcTitle) {
-        mcTitle->setText(movra->getCurrentProjectTitle());
+        mcTitle->setText(movra->projectStore().getCurrentProjectTitle());
         mcTitle->setVisible(true);
     }
     openPanel(QStringLiteral("server_export_info1"));
@@ -48,12 +48,12 @@ void MovraExportServer::beginExport() {
     const QString typed = mcTitle ? mcTitle->text() : QString();
     oExportProject = ExportProject();
     oExportProject.title = typed; // kept until the run reads it
-    movra->validateUserLogin();
+    movra->settings().validateUserLogin();
     setVisible(false);
     movra->mcClickScreener->setVisible(false);
     MovraLogin* login = movra->mcLogin;
     login->setCallBack([this](const QJsonObject* reply, bool success) { loginDone(reply, success); });
-    login->setUserName(movra->getUserName());
+    login->setUserName(movra->settings().getUserName());
     login->setUserPassword(QString());
     login->setUpMenu(QStringLiteral("login"));
 }
@@ -68,7 +68,7 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
         movra->mcTimeline->showTimeline();
         return;
     }
-    movra->saveUserData(*reply);
+    movra->settings().saveUserData(*reply);
     movra->mcWait->wait(true);
     setVisible(true);
     movra->mcClickScreener->setVisible(true);
@@ -79,9 +79,9 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    if (!typed.isEmpty() && typed != movra->getCurrentProjectTitle()) movra->setCurrentProjectTitle(typed);
+    if (!typed.isEmpty() && typed != movra->projectStore().getCurrentProjectTitle()) movra->projectStore().setCurrentProjectTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
-    oExportProject.title = movra->getCurrentProjectTitle();
+    oExportProject.title = movra->projectStore().getCurrentProjectTitle();
     server->projectNew(account(), oExportProject.title, FORMAT, then(run, &MovraExportServer::projectDone));
 }
 
@@ -100,7 +100,7 @@ void MovraExportServer::sceneDone(int run, const Reply& reply) {
     oExportProject.sceneID = StudioServerClient::objectID(reply, QStringLiteral("scene"));
     if (!oExportProject.sceneID) return fail();
     setProgress(QStringLiteral("server_export_status_scene"));
-    const std::optional<QByteArray> recording = movra->getSoundRecording();
+    const std::optional<QByteArray> recording = movra->soundTracks().getSoundRecording();
     if (!recording || recording->size() <= 44) return sendNextImage(run);
     server->soundSave(account(), 4, movra->localText.getTekst(QStringLiteral("server_export_soundtitle")),
                       *recording, then(run, &MovraExportServer::recordingDone));
@@ -116,13 +116,13 @@ void MovraExportServer::recordingDone(int run, const Reply& reply) {
 
 void MovraExportServer::sendNextImage(int run) {
     if (!current(run)) return;
-    const QJsonArray timeline = movra->getCurrentProjectTimeline();
+    const QJsonArray timeline = movra->projectStore().getCurrentProjectTimeline();
     if (oExportProject.imgIndex >= timeline.size()) {
-        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->FPS(), oExportProject.recordingID,
-                                                        movra->getCurrentTrackID(), Movra::BASE_FPS,
+        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->timing().FPS(), oExportProject.recordingID,
+                                                        movra->soundTracks().getCurrentTrackID(), Movra::BASE_FPS,
                                                         Movra::ONLINE_MAX_FRAMES);
         server->projectSave(
-            account(), {oExportProject.projectID, movra->getUserID(), oExportProject.title, online, FORMAT},
+            account(), {oExportProject.projectID, movra->settings().getUserID(), oExportProject.title, online, FORMAT},
             then(run, &MovraExportServer::projectSaved));
         return;
     }
@@ -138,7 +138,7 @@ void MovraExportServer::imageDone(int run, const Reply& reply) {
     if (!current(run)) return;
     const int imageId = StudioServerClient::objectID(reply, QStringLiteral("img"));
     if (!imageId) return fail();
-    const int length = int(movra->getCurrentProjectTimeline().size());
+    const int length = int(movra->projectStore().getCurrentProjectTimeline().size());
     setProgress(QStringLiteral("server_export_status_image"), QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
     oExportProject.timeline.append(imageId);
     sendNextImage(run);
@@ -162,7 +162,7 @@ void MovraExportServer::fail() {
 }
 
 StudioServerClient::Account MovraExportServer::account() const {
-    return {movra->getUserName(), movra->getUserPswd()};
+    return {movra->settings().getUserName(), movra->settings().getUserPswd()};
 }
 
 StudioServerClient::Done MovraExportServer::then(int run,

@@ -1,6 +1,6 @@
 #include "MovraImagePlayer.h"
 
-#include "ErrorPicture.h"
+#include "model/ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "global/Load.h"
 #include "global/TidTight.h"
@@ -32,7 +32,7 @@ void MovraImagePlayer::setParameters(Movra* controller) {
     setVisible(false);
 }
 
-void MovraImagePlayer::openPlayer(const std::vector<Movra::TimelineURL>& timeline, std::function<void()> callback) {
+void MovraImagePlayer::openPlayer(const std::vector<ProjectStore::TimelineURL>& timeline, std::function<void()> callback) {
     closePlayer();
     const int generation = m_generation;
     replayIndex = 0;

@@ -43,7 +43,7 @@ public:
     void setParameters(Movra* controller) override;
 
     // callback: the buffer is ready (called once).
-    void openPlayer(const std::vector<Movra::TimelineURL>& timeline, std::function<void()> callback);
+    void openPlayer(const std::vector<ProjectStore::TimelineURL>& timeline, std::function<void()> callback);
     // callback: the last frame has had its tick (called once).
     void playImages(int millisecondsPrFrame, std::function<void()> callback = nullptr);
     void closePlayer();

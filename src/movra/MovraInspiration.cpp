@@ -135,7 +135,7 @@ void MovraInspiration::onThumbnail(int generation, LoadRequest& done) {
     if (generation != m_buttons.generation()) return;
     const int position = m_buttons.positionOf(done.id);
     if (position < 0) return;
-    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : movra->errorThumb());
+    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : movra->projectStore().errorThumb());
 }
 
 void MovraInspiration::selectCategory(int index) {

@@ -130,7 +130,7 @@ void MovraIntro::clickPlay() {
 // The tile row.
 
 void MovraIntro::openProjects() {
-    oProjects = movra->getProjects();
+    oProjects = movra->projectStore().getProjects();
     const int count = int(oProjects.size());
     if (tProjectsHeader) tProjectsHeader->setVisible(count == 0);
     aButtons.reset(count);
@@ -162,9 +162,9 @@ void MovraIntro::clickProject(int projectId) {
     if (scrl.isScrolled()) return;
     m_film->stop();
     bool listed = false;
-    for (const QJsonValue& project : movra->getProjects())
+    for (const QJsonValue& project : movra->projectStore().getProjects())
         listed = listed || project.toObject().value("id").toInt() == projectId;
-    if (listed) movra->selectProject(projectId);
+    if (listed) movra->projectStore().selectProject(projectId);
 }
 
 void MovraIntro::clickAddProject() {
@@ -174,7 +174,7 @@ void MovraIntro::clickAddProject() {
     movra->mcQuickTitle->openQuickTitle(movra->localText.getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            movra->selectProject(movra->createNewProject(text, Movra::BASE_FPS));
+                                            movra->projectStore().selectProject(movra->projectStore().createNewProject(text, Movra::BASE_FPS));
                                         });
 }
 

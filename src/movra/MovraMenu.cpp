@@ -167,7 +167,7 @@ void MovraMenu::clickOnion() {
 }
 
 bool MovraMenu::timelineEmpty(const QString& alertKey) {
-    if (movra->getCurrentProjectLength() > 0) return false;
+    if (movra->projectStore().getCurrentProjectLength() > 0) return false;
     movra->mcAlert->alert(alertKey, nullptr, QStringLiteral("no_cancel"));
     return true;
 }
@@ -203,7 +203,7 @@ void MovraMenu::replayStep(bool stops) {
     if (stops || player->isVisible()) {
         stopReplay();
     } else {
-        const std::vector<Movra::TimelineURL> timeline = movra->getTimelineURLs();
+        const std::vector<ProjectStore::TimelineURL> timeline = movra->projectStore().getTimelineURLs();
         if (timeline.empty()) {
             setUpMenu(READY);
         } else {
@@ -217,12 +217,12 @@ void MovraMenu::replayStep(bool stops) {
 
 void MovraMenu::onBufferReady(int run) {
     if (run != m_replayRun || !isRePlaying) return;
-    movra->playSoundTracks([this, run] { onSoundStarted(run); });
+    movra->soundTracks().playSoundTracks([this, run] { onSoundStarted(run); });
 }
 
 void MovraMenu::onSoundStarted(int run) {
     if (run != m_replayRun || !isRePlaying) return;
-    movra->mcImagePlayer->playImages(movra->MSF(), [this, run] {
+    movra->mcImagePlayer->playImages(movra->timing().MSF(), [this, run] {
         if (run == m_replayRun) playProjectDone();
     });
 }
@@ -231,7 +231,7 @@ void MovraMenu::stopReplay() {
     ++m_replayRun; // answers of the stopped playback are dropped
     setUpMenu(READY);
     movra->mcImagePlayer->closePlayer();
-    movra->stopPlaySoundTracks();
+    movra->soundTracks().stopPlaySoundTracks();
 }
 
 void MovraMenu::playProjectDone() {
@@ -245,7 +245,7 @@ void MovraMenu::clickSndRecord() {
         if (btnSndRecord) btnSndRecord->setState(ButtonTouch::INACTIVE);
         return;
     }
-    const bool again = movra->recordingExists();
+    const bool again = movra->soundTracks().recordingExists();
     movra->mcAlert->alert(again ? QStringLiteral("alert_sound_record") : QStringLiteral("alert_sound_record_firsttime"),
                           [this](bool ok) { answerSoundRecord(ok); });
     movra->sndPlayer.playSound(again ? QStringLiteral("warn_new_sndrecord")

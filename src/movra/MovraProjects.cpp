@@ -52,7 +52,7 @@ void MovraProjects::openProjects() {
 }
 
 void MovraProjects::buildRows() {
-    oProjects = movra->getProjects();
+    oProjects = movra->projectStore().getProjects();
     aButtons.reset(int(oProjects.size()));
     const int count = int(oProjects.size());
     // Newest first: the last project of the list is the top row.
@@ -109,7 +109,7 @@ void MovraProjects::clickOpenProject() {
     btnOpenProject->setState(ButtonTouch::INACTIVE);
     const int id = selectedId();
     closeProjects();
-    if (id > 0) movra->selectProject(id);
+    if (id > 0) movra->projectStore().selectProject(id);
 }
 
 void MovraProjects::clickTitle() {
@@ -119,7 +119,7 @@ void MovraProjects::clickTitle() {
     const QString title = oProjects.at(selectedI).toObject().value("title").toString();
     movra->mcQuickTitle->openQuickTitle(title, [this, id](const QString& text, bool accepted) {
         if (!accepted) return;
-        movra->updateProjectTitle(id, text);
+        movra->projectStore().updateProjectTitle(id, text);
         openProjects();
     });
 }
@@ -130,7 +130,7 @@ void MovraProjects::clickDelete() {
     if (id <= 0) return;
     movra->mcAlert->alert(QStringLiteral("alert_delete_project"), [this, id](bool ok) {
         if (!ok) return;
-        movra->deleteProject(id);
+        movra->projectStore().deleteProject(id);
         openProjects();
     });
 }
@@ -141,9 +141,9 @@ void MovraProjects::clickAdd() {
     movra->mcQuickTitle->openQuickTitle(movra->localText.getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            const int id = movra->createNewProject(text, Movra::BASE_FPS);
+                                            const int id = movra->projectStore().createNewProject(text, Movra::BASE_FPS);
                                             closeProjects();
-                                            movra->selectProject(id);
+                                            movra->projectStore().selectProject(id);
                                         });
 }
 
@@ -154,7 +154,7 @@ void MovraProjects::clickCancel() {
 
 void MovraProjects::closeProjects() {
     // After the current film was deleted, the store opens the first one.
-    movra->checkSetupDefault();
+    movra->projectStore().checkSetupDefault();
     movra->mcClickScreener2->setVisible(false);
     setVisible(false);
 }

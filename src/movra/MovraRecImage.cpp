@@ -4,7 +4,7 @@
 #include "MovraTimeline.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
-#include "ProjectStore.h"
+#include "model/ProjectStore.h"
 #include "global/DebugExtended.h"
 #include "global/Webcam.h"
 #include "platform/Picture.h"
@@ -143,7 +143,7 @@ QImage MovraRecImage::makeThumbnail(const QImage& frame) {
 }
 
 void MovraRecImage::captureImage() {
-    if (movra->getCurrentProjectLength() >= movra->MAX_NUM_FRAMES()) {
+    if (movra->projectStore().getCurrentProjectLength() >= movra->timing().MAX_NUM_FRAMES()) {
         movra->mcAlert->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
         movra->mcWait->wait(false);
         return;

@@ -7,7 +7,7 @@
 #include "MovraUtilWait.h"
 #include "global/MicrophoneRecord.h"
 #include "global/TidTight.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 
 #include <cmath>
 #include <exception>
@@ -92,7 +92,7 @@ void MovraRecSound::startRecord() {
         return;
     }
     showMeter(true);
-    const std::vector<Movra::TimelineURL> timeline = movra->getTimelineURLs();
+    const std::vector<ProjectStore::TimelineURL> timeline = movra->projectStore().getTimelineURLs();
     if (timeline.empty()) {
         movra->mcMenu->recordSoundDone();
         showMeter(false);
@@ -101,7 +101,7 @@ void MovraRecSound::startRecord() {
     }
     m_active = true;
     m_filmFrames = int(timeline.size());
-    m_filmFps = movra->FPS();
+    m_filmFps = movra->timing().FPS();
     movra->mcImagePlayer->openPlayer(timeline, [this] { bufferReady(); });
 }
 
@@ -118,7 +118,7 @@ void MovraRecSound::runCountdown() {
     gRecording = true;
     showCountDown(false);
     playerTime->stop();
-    movra->mcImagePlayer->playImages(movra->MSF(), [this] { stopRecord(); });
+    movra->mcImagePlayer->playImages(movra->timing().MSF(), [this] { stopRecord(); });
     if (!mic->start()) endWithAlert(NO_MICROPHONE);
 }
 
@@ -142,8 +142,8 @@ void MovraRecSound::stopRecord() {
 }
 
 void MovraRecSound::takeOver() {
-    m_previous = movra->baSoundRecording;
-    if (!movra->setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
+    m_previous = movra->soundTracks().getSoundRecording();
+    if (!movra->soundTracks().setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
         mic->clean();
         movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;
@@ -153,10 +153,10 @@ void MovraRecSound::takeOver() {
 }
 
 void MovraRecSound::saveRecordedSound() {
-    m_storeFailed = !movra->saveRecordedSound();
+    m_storeFailed = !movra->soundTracks().saveRecordedSound();
     // What is on disk is what the project plays: a recording that could not be stored gives
     // way to the earlier one again.
-    if (m_storeFailed) movra->baSoundRecording = m_previous;
+    if (m_storeFailed) movra->soundTracks().getSoundRecording() = m_previous;
     m_previous.reset();
     movra->framePause.pause([this] { saveRecordedSoundDone(); }, STORE_PAUSE_FRAMES);
 }

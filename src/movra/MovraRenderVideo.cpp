@@ -42,7 +42,7 @@ void MovraRenderVideo::clickCancel() {
 void MovraRenderVideo::startRun() {
     movra->mcWait->wait(true);
     oRenderProject.status = QStringLiteral("rendering");
-    oRenderProject.fps = movra->getCurrentProjectFPS().toInt();
+    oRenderProject.fps = movra->projectStore().getCurrentProjectFPS();
     oRenderProject.folder.clear();
     oRenderProject.imgIndex = 0;
     arrTimeline = QJsonArray();
@@ -56,7 +56,7 @@ void MovraRenderVideo::projectDone(int run, const Reply& reply) {
     if (!decoded.success) return complete(false);
     setProgress(QStringLiteral("server_render_status_project"));
     oRenderProject.folder = decoded.reply.value(QStringLiteral("folder")).toString();
-    const QByteArray wav = movra->mixSoundTracks();
+    const QByteArray wav = movra->soundTracks().mixSoundTracks();
     server->tmpSound(TMP_USERNAME, oRenderProject.folder, wav, then(run, &MovraRenderVideo::soundDone));
 }
 
@@ -64,7 +64,7 @@ void MovraRenderVideo::soundDone(int run, const Reply& reply) {
     if (!current(run)) return;
     if (!reply.decode().success) return complete(false);
     setProgress(QStringLiteral("server_render_status_sound"));
-    arrTimeline = movra->getCurrentProjectTimeline();
+    arrTimeline = movra->projectStore().getCurrentProjectTimeline();
     if (movra->mcDebug) movra->mcDebug->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
     sendNextImage(run);
 }
@@ -117,9 +117,9 @@ void MovraRenderVideo::openDownloadPage() {
     Browser* browser = movra->platform().browser;
     if (!browser) return;
     const bool opened = browser->openPost(QUrl(movra->SERVER_DOWNLOAD_PATH),
-                                          {{QStringLiteral("lang"), movra->getLanguage()},
+                                          {{QStringLiteral("lang"), movra->settings().getLanguage()},
                                            {QStringLiteral("folder"), oRenderProject.folder},
-                                           {QStringLiteral("title"), movra->getCurrentProjectTitle()},
+                                           {QStringLiteral("title"), movra->projectStore().getCurrentProjectTitle()},
                                            {QStringLiteral("fromApp"), QStringLiteral("1")}});
     if (!opened && movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] the download page could not be written");
 }

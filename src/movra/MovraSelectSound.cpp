@@ -1,7 +1,7 @@
 #include "MovraSelectSound.h"
 
 #include "Movra.h"
-#include "SoundCatalogue.h"
+#include "model/SoundCatalogue.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
@@ -74,7 +74,7 @@ void MovraSelectSound::setParameters(Movra* controller) {
 }
 
 void MovraSelectSound::openSelect() {
-    clickSelectID(movra->getCurrentTrackID());
+    clickSelectID(movra->soundTracks().getCurrentTrackID());
     movra->mcClickScreener->setVisible(true);
     setVisible(true);
 }
@@ -144,7 +144,7 @@ void MovraSelectSound::clickOK() {
     movra->mcWait->wait(true);
     const int id = gSelectedID;
     movra->framePause.pause([this, id] {
-        movra->setBackgroundTrack(id);
+        movra->soundTracks().setBackgroundTrack(id);
         movra->mcWait->wait(false);
     });
 }

@@ -76,7 +76,7 @@ void MovraServerPanel::showButtons(bool ok, bool cancel) {
 }
 
 std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {
-    std::optional<QByteArray> jpeg = movra->getImageByteArrayByID(imageId);
+    std::optional<QByteArray> jpeg = movra->projectStore().getImageByteArrayByID(imageId);
     if (jpeg && !jpeg->isEmpty()) return jpeg;
     if (movra->mcDebug) movra->mcDebug->error(QString::fromLatin1(tag) + " frame file missing", imageId);
     return std::nullopt;

@@ -5,7 +5,7 @@
 #include "MovraTimelineEdit.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
-#include "ProjectStore.h"
+#include "model/ProjectStore.h"
 #include "global/ButtonTouch.h"
 #include "global/ScrollSwipePhysics.h"
 #include "platform/Picture.h"
@@ -203,7 +203,7 @@ void MovraTimeline::updateDecoded() {
 void MovraTimeline::holdPixels(Thumb& thumb) {
     if (!thumb.img->image().isNull() || thumb.jpeg.isEmpty()) return;
     QImage pixels = m_codec.decode(thumb.jpeg);
-    thumb.img->setImage(pixels.isNull() ? movra->errorThumb() : pixels);
+    thumb.img->setImage(pixels.isNull() ? movra->projectStore().errorThumb() : pixels);
 }
 
 void MovraTimeline::releasePixels(Thumb& thumb) {
@@ -333,7 +333,7 @@ bool MovraTimeline::validFrameIndex() const {
 }
 
 bool MovraTimeline::timelineHolds(int id) const {
-    const QJsonArray timeline = movra->getCurrentProjectTimeline();
+    const QJsonArray timeline = movra->projectStore().getCurrentProjectTimeline();
     return std::any_of(timeline.begin(), timeline.end(),
                        [id](const QJsonValue& v) { return v.toInt() == id; });
 }
@@ -343,7 +343,7 @@ void MovraTimeline::deleteByID() {
     movra->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
     const int id = aThumb[size_t(gFrameIndex)].id;
-    const bool deleted = movra->deleteFrameByID(id);
+    const bool deleted = movra->projectStore().deleteFrameByID(id);
     // The strip follows the timeline even when a file could not be removed.
     if (deleted || !timelineHolds(id)) {
         deleteThumbnailByID(id);
@@ -366,21 +366,16 @@ void MovraTimeline::duplicateImg() {
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;
-    // A frame whose file is gone (it shows the error thumbnail) has nothing to copy: nothing is
-    // stored, so the strip and the timeline stay as they are.
-    const std::optional<QByteArray> frame = movra->getImageByteArrayByID(sourceId);
-    if (!frame || frame->isEmpty()) {
+    // The store writes the copy's files on its storage worker (a failure is announced as a lost
+    // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
+    const QImage thumb = thumbImage(gFrameIndex).copy();
+    const QByteArray thumbJpeg = source.jpeg;
+    const int newId = movra->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
+    if (newId == 0) {
         movra->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
         return;
     }
-    const int newId = movra->getNewImgID();
-    const QImage thumb = thumbImage(gFrameIndex).copy();
-    const QByteArray thumbJpeg = source.jpeg;
-    // Files first, then the timeline: the list never names a frame whose files are not stored.
-    const bool stored = movra->saveThumbBitmapAsJpeg(newId, thumb) && movra->saveImageJpeg(newId, *frame) &&
-                        movra->addNewImageID(newId, gFrameIndex);
-    if (!stored) {
-        movra->deleteFrameByID(newId); // whatever of the copy was written
+    if (newId < 0) {
         waitOff.off();
         movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));

@@ -130,3 +130,22 @@ void MovraUtilLoad::hideLoader() {
     if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(false);
     setVisible(false);
 }
+
+void MovraUtilLoad::queuePicture(const QString& url, Loaded loaded) {
+    LoadRequest request;
+    request.url = url;
+    request.callback = [loaded = std::move(loaded)](LoadRequest& done) {
+        if (!loaded) return;
+        if (done.ldr)
+            loaded(done.ldr->content());
+        else
+            loaded(std::nullopt);
+    };
+    addToLoadQueue(std::move(request));
+}
+
+int MovraUtilLoad::addDrainedListener(std::function<void()> listener) {
+    return addDoneListener([listener = std::move(listener)](const MovraUtilLoadEvent&) {
+        if (listener) listener();
+    });
+}

@@ -2,6 +2,7 @@
 
 #include "MovraComponent.h"
 #include "MovraUtilLoadEvent.h"
+#include "model/ImageLoadQueue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +36,7 @@ struct LoadRequest {
 // The load queue: serves one request at a time in the order they came, with a progress bar and
 // the number still waiting, keeps the screen untouchable with screener 1 while it works, and
 // sends DONE to its listeners each time it runs dry.
-class MovraUtilLoad : public MovraComponent {
+class MovraUtilLoad : public MovraComponent, public ImageLoadQueue {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* mcLoadBar MEMBER mcLoadBar)
@@ -54,6 +55,10 @@ public:
     // DONE listeners; removing an unknown handle is harmless.
     int addDoneListener(Listener listener);
     void removeDoneListener(int handle);
+    // The model's picture loads, as requests of this queue.
+    void queuePicture(const QString& url, Loaded loaded) override;
+    int addDrainedListener(std::function<void()> listener) override;
+    void removeDrainedListener(int handle) override { removeDoneListener(handle); }
 
     // The queue's own steps.
     void startLoadFile();

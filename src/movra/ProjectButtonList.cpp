@@ -108,9 +108,10 @@ Picture* ProjectButtonList::thumbnail(int position) const {
 
 void ProjectButtonList::loadThumbnail(Movra& movra, int position, int imageId) {
     const int generation = gGeneration;
-    movra.loadThumbnail(imageId, position, [this, &movra, generation](LoadRequest& done) {
-        // A result asked for by an earlier build carries a position in that build's list.
-        if (generation != gGeneration) return;
-        setThumbnail(done.id, done.ldr ? done.ldr->content() : movra.errorThumb());
-    });
+    movra.projectStore().loadThumbnail(
+        imageId, position, [this, &movra, generation](int now, const std::optional<QImage>& thumb) {
+            // A result asked for by an earlier build carries a position in that build's list.
+            if (generation != gGeneration) return;
+            setThumbnail(now, thumb ? *thumb : movra.projectStore().errorThumb());
+        });
 }

@@ -1,6 +1,6 @@
 #include "QuickTitleValidator.h"
 
-#include "TitleFilter.h"
+#include "model/TitleFilter.h"
 
 #include <algorithm>
 

@@ -145,17 +145,17 @@ void studioTour(TourSteps& tour, Movra* movra) {
         movra->mcRecImg->captureImage();
         tour.frames(45); // the shapes move on, so the onion skin shows the last pose apart
     };
-    const int film = movra->createNewProject(QStringLiteral("Rumraketten"));
-    const int other = movra->createNewProject();
-    movra->selectProject(film);
+    const int film = movra->projectStore().createNewProject(QStringLiteral("Rumraketten"));
+    const int other = movra->projectStore().createNewProject();
+    movra->projectStore().selectProject(film);
     tour.frames(3 + 3 * 12 + 4);
     for (int i = 0; i < 6; ++i)
         capture();
     tour.shot("studio");
 
-    movra->selectProject(other);
+    movra->projectStore().selectProject(other);
     tour.frames(3 + 4);
-    movra->selectProject(film);
+    movra->projectStore().selectProject(film);
     tour.frames(3 + 5);
     tour.shot("studio-loading");
     for (int i = 0; i < 600 && movra->mcLoader->gLoading; ++i)
@@ -183,12 +183,12 @@ void studioTour(TourSteps& tour, Movra* movra) {
 void replayTour(TourSteps& tour, Movra* movra) {
     MovraImagePlayer* player = movra->mcImagePlayer;
     bool ready = false;
-    player->openPlayer(movra->getTimelineURLs(), [&] { ready = true; });
+    player->openPlayer(movra->projectStore().getTimelineURLs(), [&] { ready = true; });
     tour.frames(3);
     tour.shot("replay-buffering");
     for (int i = 0; i < 600 && !ready; ++i)
         tour.frames(1);
-    player->playImages(movra->MSF());
+    player->playImages(movra->timing().MSF());
     tour.frames(12); // the third frame
     tour.shot("replay");
     player->closePlayer();
@@ -267,7 +267,7 @@ void filmsTour(TourSteps& tour, Movra* movra) {
         tour.frames(20);
     };
     movra->mcSoundSelect->clickCancel();
-    movra->createNewProject(QStringLiteral("Katten Mis"));
+    movra->projectStore().createNewProject(QStringLiteral("Katten Mis"));
     movra->showPage(Movra::Page::Intro);
     settle();
     tour.shot("start-three-tiles");
@@ -277,8 +277,8 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     tour.shot("title-dialog");
     movra->mcQuickTitle->clickCancel();
 
-    QJsonArray& films = movra->getProjects();
-    movra->selectProject(films.at(0).toObject().value("id").toInt());
+    const QJsonArray& films = movra->projectStore().getProjects();
+    movra->projectStore().selectProject(films.at(0).toObject().value("id").toInt());
     settle();
     MovraProjects* projects = movra->mcProjects;
     projects->openProjects();
@@ -339,15 +339,15 @@ void tipsTour(TourSteps& tour, Movra* movra) {
 // notice of a new user, and the online export.
 void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     http.scripted = true;
-    const int film = movra->createNewProject(QStringLiteral("Rumraketten"));
-    movra->selectProject(film);
+    const int film = movra->projectStore().createNewProject(QStringLiteral("Rumraketten"));
+    movra->projectStore().selectProject(film);
     tour.frames(3 + 3 * 12 + 4);
     for (int i = 0; i < 40; ++i) {
-        const int id = movra->getNewImgID();
+        const int id = movra->projectStore().getNewImgID();
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(QColor::fromHsv(i * 9, 160, 230));
-        movra->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame);
-        movra->addNewImageID(id);
+        movra->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame);
+        movra->projectStore().addNewImageID(id);
     }
     tour.tap(movra->mcMenu->btnExpRenderMenu);
     tour.frames(2);
@@ -403,7 +403,7 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     tour.frames(2);
     tour.shot("export-done");
     exporter->clickOK();
-    movra->clearLogin();
+    movra->settings().clearLogin();
     tour.frames(2);
     http.scripted = false;
 }

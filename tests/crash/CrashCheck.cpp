@@ -2,11 +2,11 @@
 
 #include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
-#include "global/Wave.h"
-#include "global/WaveError.h"
+#include "model/Wave.h"
+#include "model/WaveError.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
-#include "movra/ProjectStoreJson.h"
+#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <QDir>
@@ -153,7 +153,7 @@ struct Checker {
         const int tiles = movra->mcIntro->tiles().size();
         // A folder that a deletion cut short left behind is listed again: the films grow, never shrink.
         std::set<int> shown;
-        for (const QJsonValue& value : movra->getProjects())
+        for (const QJsonValue& value : movra->projectStore().getProjects())
             shown.insert(value.toObject().value("id").toInt());
         for (const QJsonValue& value : list)
             if (!shown.count(value.toObject().value("id").toInt()))

@@ -2,15 +2,15 @@
 
 #include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "movra/ProjectStore.h"
-#include "movra/SoundCatalogue.h"
+#include "model/ProjectStore.h"
+#include "model/SoundCatalogue.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -75,10 +75,10 @@ private:
         }
     }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-    int currentId() { return store().projectIdAt(movra()->gCurrentProjectIndex); }
+    int currentId() { return store().projectIdAt(movra()->projectStore().currentProjectIndex()); }
     std::vector<int> timeline() {
         std::vector<int> ids;
-        for (const QJsonValue& v : movra()->getCurrentProjectTimeline())
+        for (const QJsonValue& v : movra()->projectStore().getCurrentProjectTimeline())
             ids.push_back(v.toInt());
         return ids;
     }
@@ -102,10 +102,10 @@ private:
     }
 
     void ensureProject() {
-        if (movra()->gCurrentProjectIndex >= 0 && movra()->currentPage() == Movra::Page::App) return;
-        if (movra()->getProjects().isEmpty()) movra()->createNewProject();
-        const int position = pick(int(movra()->getProjects().size()));
-        movra()->selectProject(store().projectIdAt(position));
+        if (movra()->projectStore().currentProjectIndex() >= 0 && movra()->currentPage() == Movra::Page::App) return;
+        if (movra()->projectStore().getProjects().isEmpty()) movra()->projectStore().createNewProject();
+        const int position = pick(int(movra()->projectStore().getProjects().size()));
+        movra()->projectStore().selectProject(store().projectIdAt(position));
         settle();
     }
 
@@ -174,17 +174,17 @@ private:
     void rename() {
         const int project = currentId();
         const QString title = QStringLiteral("Film %1").arg(pick(1000));
-        changeSetting(project, "title", title, [&] { movra()->updateProjectTitle(project, title); });
+        changeSetting(project, "title", title, [&] { movra()->projectStore().updateProjectTitle(project, title); });
     }
     void frameRate() {
         static const int rates[] = {1, 2, 3, 4, 6, 12};
         const int fps = rates[pick(6)];
-        changeSetting(currentId(), "fps", QString::number(fps), [&] { movra()->updateCurrentProjectFPS(fps); });
+        changeSetting(currentId(), "fps", QString::number(fps), [&] { movra()->projectStore().updateCurrentProjectFPS(fps); });
     }
     void backgroundTrack() {
         const auto& tracks = SoundCatalogue::backgroundTracks();
         const int id = pick(3) == 0 ? 0 : tracks[size_t(pick(int(tracks.size())))].id;
-        changeSetting(currentId(), "bgtrackID", QString::number(id), [&] { movra()->setBackgroundTrack(id); });
+        changeSetting(currentId(), "bgtrackID", QString::number(id), [&] { movra()->soundTracks().setBackgroundTrack(id); });
     }
     template <typename Change>
     void changeSetting(int project, const char* field, const QString& value, Change change) {
@@ -199,22 +199,22 @@ private:
         QByteArray samples(qsizetype(seconds10) * 4410 * 4, '\0');
         for (qsizetype i = 0; i < samples.size(); i += 97)
             samples[i] = char(i);
-        movra()->baSoundRecording = Wave::encode(samples);
-        movra()->saveRecordedSound();
+        movra()->soundTracks().setSoundBuffers(Wave::encode(samples), movra()->soundTracks().backgroundTrack());
+        movra()->soundTracks().saveRecordedSound();
         report("D recording " + std::to_string(currentId()) + " 0");
     }
     void newProject() {
-        if (movra()->getProjects().size() >= 6) return deleteProject();
+        if (movra()->projectStore().getProjects().size() >= 6) return deleteProject();
         report("B newproject 0");
-        const int id = movra()->createNewProject();
+        const int id = movra()->projectStore().createNewProject();
         report("D newproject " + std::to_string(id) + " 0");
-        movra()->selectProject(id);
+        movra()->projectStore().selectProject(id);
     }
     void deleteProject() {
-        const int position = pick(int(movra()->getProjects().size()));
+        const int position = pick(int(movra()->projectStore().getProjects().size()));
         const int id = store().projectIdAt(position);
         report("B delproject " + std::to_string(id));
-        movra()->deleteProject(id);
+        movra()->projectStore().deleteProject(id);
         report("D delproject " + std::to_string(id) + " 0");
     }
 

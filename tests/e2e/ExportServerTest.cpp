@@ -45,9 +45,9 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Min film");
-    EXPECT_EQ(movra()->getUserName(), "Ida Ø");
-    EXPECT_NE(movra()->getUserID(), 0);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film");
+    EXPECT_EQ(movra()->settings().getUserName(), "Ida Ø");
+    EXPECT_NE(movra()->settings().getUserID(), 0);
 
     // The project as the server keeps it.
     const QJsonObject loaded = ask({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"action", "projectload"},
@@ -79,7 +79,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     EXPECT_TRUE(shown(movra()->mcTimeline));
 
     // Next time the name is remembered and the password is typed again; no recording, no "snd0".
-    ASSERT_TRUE(movra()->setSoundRecording(Wave::encode(QByteArray(), 1)));
+    ASSERT_TRUE(movra()->soundTracks().setSoundRecording(Wave::encode(QByteArray(), 1)));
     openExportScreen();
     fill(exporter()->mcTitle, ""); // an empty title exports under the film's own
     tap(exporter()->btnOK);
@@ -91,7 +91,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     ASSERT_TRUE(exportFinished());
     ASSERT_EQ(exporter()->oExportProject.status, "done");
     EXPECT_EQ(exporter()->oExportProject.recordingID, 0);
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Min film") << "an empty title changes nothing";
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film") << "an empty title changes nothing";
     EXPECT_EQ(exporter()->oExportProject.title, "Min film");
 }
 
@@ -114,7 +114,7 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     tap(login()->mcNewUserInfo->btnOK);
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
     ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Hest2");
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Hest2");
     EXPECT_EQ(exporter()->oExportProject.title, "Hest2");
     const QJsonObject loaded = ask({{"name", "Ole"}, {"password", "pw 1"}, {"action", "projectload"},
                                     {"ID", QString::number(exporter()->oExportProject.projectID)}});
@@ -241,7 +241,7 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
         {"imagesave", {{"format", "ipad"}, {"projectID", project}, {"sceneID", scene}}, true},
         {"projectsave",
          {{"ID", project},
-          {"userID", QString::number(movra()->getUserID())},
+          {"userID", QString::number(movra()->settings().getUserID())},
           {"title", "Hesten"},
           {"mixer", "[]"},
           {"timeline", timeline},
@@ -252,7 +252,7 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     };
     // After the login every request carries what its reply gave the device to keep: an app key,
     // never the typed password.
-    const QString kept = movra()->getUserPswd();
+    const QString kept = movra()->settings().getUserPswd();
     EXPECT_EQ(kept.size(), 64) << kept.toStdString();
     EXPECT_NE(kept, "hemmelig 7");
     for (const Row& row : rows) {
@@ -269,11 +269,11 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     // The upload bodies: the recording as held, then each frame's file in timeline order.
     const auto sound = proxy->requests("soundsave").at(0);
     EXPECT_TRUE(sound.target().contains("title=app%20animation%20rec")) << sound.target().toStdString();
-    EXPECT_EQ(sound.body, movra()->getSoundRecording().value_or(QByteArray()));
+    EXPECT_EQ(sound.body, movra()->soundTracks().getSoundRecording().value_or(QByteArray()));
     const auto images = proxy->requests("imagesave");
-    const QJsonArray ids = movra()->getCurrentProjectTimeline();
+    const QJsonArray ids = movra()->projectStore().getCurrentProjectTimeline();
     for (int i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(images.at(i).body, movra()->getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray()))
+        EXPECT_EQ(images.at(i).body, movra()->projectStore().getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray()))
             << i;
 }
 

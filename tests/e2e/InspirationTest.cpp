@@ -369,7 +369,7 @@ TEST_F(InspirationTest, ThumbnailsThatFailShowTheErrorPictureAndTheFilmsStaySele
     ASSERT_TRUE(runUntil([&] { return listed() && thumbnailsDone(); }));
     Picture* thumb = page()->filmButtons().thumbnail(0);
     ASSERT_NE(thumb, nullptr);
-    EXPECT_EQ(thumb->image(), movra()->errorThumb());
+    EXPECT_EQ(thumb->image(), movra()->projectStore().errorThumb());
     tap(filmButton(7));
     EXPECT_EQ(page()->selectedIndex(), 0);
     ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));

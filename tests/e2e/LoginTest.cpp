@@ -196,8 +196,8 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
 
     // Forgot: the success carries no user, so no login is saved; a mail is on its way and the
     // form is back in mode "login".
-    const int savedUser = movra()->getUserID();
-    movra()->clearLogin();
+    const int savedUser = movra()->settings().getUserID();
+    movra()->settings().clearLogin();
     tap(login()->btnForgot);
     fill(login()->mcEmail, "nobody@example.org");
     tap(login()->btnOK);
@@ -212,7 +212,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     EXPECT_TRUE(login()->isVisible());
     EXPECT_EQ(mode(), "login");
     EXPECT_EQ(text(login()->tHead), tekst("login_login_title"));
-    EXPECT_EQ(movra()->getUserID(), 0) << "was " << savedUser;
+    EXPECT_EQ(movra()->settings().getUserID(), 0) << "was " << savedUser;
     EXPECT_FALSE(exporter()->isVisible());
 
     // And a login then goes on with the export.
@@ -223,7 +223,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     EXPECT_FALSE(alertShown());
     ASSERT_TRUE(exportFinished());
     EXPECT_EQ(exporter()->oExportProject.status, "done");
-    EXPECT_EQ(movra()->getUserName(), "Karl Å");
+    EXPECT_EQ(movra()->settings().getUserName(), "Karl Å");
     for (const QString& line : consoleLines()) {
         EXPECT_FALSE(line.contains("pw 9"));
     }

@@ -251,7 +251,7 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     tap(render()->btnCancel);
     EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";
 
-    const int fourth = movra()->getCurrentProjectTimeline().at(3).toInt();
+    const int fourth = movra()->projectStore().getCurrentProjectTimeline().at(3).toInt();
     ASSERT_TRUE(QFile::remove(storageDir + "/project" + QString::number(projectId) + "/img" + QString::number(fourth) + ".jpg"));
     storedProjects = readStorageFile("projects.json");
     enableConsole();

@@ -4,7 +4,7 @@
 #include "core/StudioServer.h"
 #include "ui/StudioFixture.h"
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraTimeline.h"
@@ -66,25 +66,25 @@ protected:
     // A film of n frames at fps, each frame a distinct colour, opened in the studio; with a voice
     // recording of the film's length and background track 188 when asked.
     void makeFilm(int n, int fps, bool recording, bool backgroundTrack) {
-        projectId = movra()->createNewProject(QStringLiteral("Hesten"), fps);
-        movra()->selectProject(projectId);
+        projectId = movra()->projectStore().createNewProject(QStringLiteral("Hesten"), fps);
+        movra()->projectStore().selectProject(projectId);
         ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 400));
         for (int i = 0; i < n; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 37 % 360, 200, 230));
-            const int id = movra()->getNewImgID();
-            ASSERT_TRUE(movra()->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
-            ASSERT_TRUE(movra()->addNewImageID(id));
+            const int id = movra()->projectStore().getNewImgID();
+            ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+            ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
         }
         if (recording) {
             const int samples = 44100 * n / fps;
             QByteArray data(samples * 2, '\0');
             auto* pcm = reinterpret_cast<qint16*>(data.data());
             for (int i = 0; i < samples; ++i) pcm[i] = qint16(8000 * std::sin(i * 0.05));
-            ASSERT_TRUE(movra()->setSoundRecording(Wave::encode(data, 1)));
-            ASSERT_TRUE(movra()->saveRecordedSound());
+            ASSERT_TRUE(movra()->soundTracks().setSoundRecording(Wave::encode(data, 1)));
+            ASSERT_TRUE(movra()->soundTracks().saveRecordedSound());
         }
-        if (backgroundTrack) movra()->setBackgroundTrack(188);
+        if (backgroundTrack) movra()->soundTracks().setBackgroundTrack(188);
         storedProjects = readStorageFile(QStringLiteral("projects.json"));
     }
 

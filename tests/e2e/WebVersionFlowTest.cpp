@@ -30,7 +30,7 @@ TEST_F(WebVersionFlowTest, AFilmExportedByTheStudioIsHandledInTheBrowser) {
     environment.insert("VIDORA_WEB_NAME", name);
     environment.insert("VIDORA_WEB_PASSWORD", password);
     environment.insert("VIDORA_WEB_PROJECT", QString::number(exporter()->oExportProject.projectID));
-    environment.insert("VIDORA_WEB_TITLE", movra()->getCurrentProjectTitle());
+    environment.insert("VIDORA_WEB_TITLE", movra()->projectStore().getCurrentProjectTitle());
     environment.insert("VIDORA_WEB_FRAMES", QString::number(kFrames));
     environment.insert("VIDORA_WEB_FPS", QString::number(kFps));
     environment.insert("VIDORA_WEB_WORK", work.path());

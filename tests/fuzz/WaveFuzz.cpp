@@ -1,7 +1,7 @@
 // libFuzzer harness for the WAV parser: any bytes either fail with WaveError or decode to a
 // record whose samples survive an encode and a second parse unchanged.
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 
 #include <cstdint>
 #include <cstdlib>

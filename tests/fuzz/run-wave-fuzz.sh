@@ -16,7 +16,7 @@ mkdir -p "$work/corpus"
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$src/src" $(pkg-config --cflags Qt6Core) \
-  "$src/tests/fuzz/WaveFuzz.cpp" "$src/src/global/Wave.cpp" \
+  "$src/tests/fuzz/WaveFuzz.cpp" "$src/src/model/Wave.cpp" \
   $(pkg-config --libs Qt6Core) -o "$work/wave_fuzz"
 
 # Seeds: a plain file, bare chunks, a LIST chunk and an odd-sized chunk before the data.

@@ -1,7 +1,7 @@
 #include "core/TestApp.h"
 #include "doubles/FakeSystemInfo.h"
 
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "platform/StorageError.h"
 #include "platform/SystemInfo.h"
 

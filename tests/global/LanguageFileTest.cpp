@@ -1,7 +1,7 @@
 #include "core/TestApp.h"
 #include "doubles/FakeSystemInfo.h"
 
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "core/TestApp.h"
 
 #include "global/MicrophoneRecord.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "platform/FileOffer.h"
 #include "platform/MicrophoneSynthetic.h"
 #include "platform/PointerDispatcher.h"

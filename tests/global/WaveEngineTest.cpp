@@ -1,7 +1,7 @@
 #include "WaveTestData.h"
 
 #include "core/ManualSoundEngine.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 
 #include <gtest/gtest.h>
 

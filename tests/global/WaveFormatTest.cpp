@@ -1,6 +1,6 @@
 #include "WaveTestData.h"
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "platform/LibrarySound.h"
 #include "platform/SoundLibrary.h"
 

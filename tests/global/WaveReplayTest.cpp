@@ -1,6 +1,6 @@
 #include "WaveTestData.h"
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "platform/SoundOutput.h"
 
 #include <gtest/gtest.h>

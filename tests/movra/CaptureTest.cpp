@@ -27,7 +27,7 @@ protected:
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson());
         startToIntro();
         enableConsole();
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
                 return !movra()->mcLoader->gLoading && !movra()->framePause.pending() &&
@@ -46,7 +46,7 @@ protected:
     MovraRecImage* recImage() { return movra()->mcRecImg; }
     std::vector<int> timeline() {
         std::vector<int> ids;
-        for (const QJsonValue& v : movra()->getCurrentProjectTimeline())
+        for (const QJsonValue& v : movra()->projectStore().getCurrentProjectTimeline())
             ids.push_back(v.toInt());
         return ids;
     }
@@ -133,7 +133,7 @@ TEST_F(CaptureTest, TheFrameLimitFollowsTheFrameRate) {
     EXPECT_TRUE(movra()->mcAlert->isVisible());
     EXPECT_EQ(alertText(), "Maximum længde på din film er nået!");
     EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 1080);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1080);
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_FALSE(QFile::exists(storageDir + "/project1/img1081.jpg"));
 }
@@ -142,10 +142,10 @@ TEST_F(CaptureTest, AtSixFramesASecondTheLimitIs540) {
     openStudio(ids(1, 539), 6);
     capture();
     EXPECT_FALSE(movra()->mcAlert->isVisible());
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 540);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 540);
     capture();
     EXPECT_TRUE(movra()->mcAlert->isVisible());
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 540);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 540);
 }
 
 TEST_F(CaptureTest, AFrameWhoseFilesCannotBeWrittenIsNotTaken) {

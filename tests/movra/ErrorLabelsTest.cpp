@@ -22,13 +22,13 @@ protected:
 TEST_F(ErrorLabelsTest, StoredFilesThatCannotBeReadAreReportedByTheirOwner) {
     writeStorageFile("projects.json", R"([{"id":1,"title":"Vores film","timeline":[1,2)");
     startToIntro();
-    const int id = movra()->createNewProject();
+    const int id = movra()->projectStore().createNewProject();
     writeStorageFile("project" + QString::number(id) + "/audiorecording.wav",
                      QByteArray("RIFF\x10\0\0\0WAVEjunk", 16));
-    movra()->selectProject(id);
+    movra()->projectStore().selectProject(id);
     frames(3 + 3 * 12 + 4);
-    ASSERT_TRUE(movra()->addNewImageID(1));
-    movra()->mixSoundTracks();
+    ASSERT_TRUE(movra()->projectStore().addNewImageID(1));
+    movra()->soundTracks().mixSoundTracks();
 
     const QStringList labels = postedLabels();
     const QStringList expected = {

@@ -42,7 +42,7 @@ protected:
         const QJsonObject record{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", timeline}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
         startToIntro();
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         ASSERT_TRUE(idle());
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
@@ -62,7 +62,7 @@ protected:
     // Opens the player on the project's frames and waits for its ready callback.
     bool openAndBuffer() {
         readyCalls = 0;
-        player()->openPlayer(movra()->getTimelineURLs(), [this] {
+        player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] {
             ++readyCalls;
             loadedAtReady = 0;
             for (const auto& e : player()->aImageList)
@@ -117,7 +117,7 @@ TEST_F(ImagePlayerTest, OneFrameShowsAtOnceAndIsDoneOnePeriodLater) {
     EXPECT_TRUE(player()->isVisible());
     EXPECT_EQ(player()->position(), QPointF(0, 0));
     EXPECT_TRUE(samePixels(shown(), entry(0).img)) << "the first frame is up while the film waits";
-    play(movra()->MSF());
+    play(movra()->timing().MSF());
     EXPECT_TRUE(player()->gPlaying);
     EXPECT_EQ(player()->replayIndex, 1);
     ASSERT_TRUE(samePixels(shown(), entry(0).img)) << "the display shares the entry's pixels";
@@ -142,8 +142,8 @@ TEST_F(ImagePlayerTest, OneFrameShowsAtOnceAndIsDoneOnePeriodLater) {
 TEST_F(ImagePlayerTest, EveryRateShowsFrameKAtTickKAndEndsAfterNPeriods) {
     film(3);
     for (int fps : {1, 2, 3, 4, 6, 12}) {
-        movra()->setTiming(fps);
-        const auto msf = uint32_t(movra()->MSF());
+        movra()->timing().setTiming(fps);
+        const auto msf = uint32_t(movra()->timing().MSF());
         const int earliest = int(msf - TidTight::checkMargin(msf));
         const int latest = earliest + int(TidTight::pollInterval(msf));
         ASSERT_TRUE(openAndBuffer()) << fps;
@@ -169,7 +169,7 @@ TEST_F(ImagePlayerTest, EveryRateShowsFrameKAtTickKAndEndsAfterNPeriods) {
 
 TEST_F(ImagePlayerTest, TheBufferComesThroughTheQueueAndEachTickLoadsOneMore) {
     film(120);
-    player()->openPlayer(movra()->getTimelineURLs(), [this] { ++readyCalls; });
+    player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] { ++readyCalls; });
     EXPECT_EQ(movra()->mcLoader->waiting(), MovraImagePlayer::BUFFER_SIZE - 1) << "one served, the rest waiting";
     readyCalls = 0;
     player()->closePlayer();
@@ -315,7 +315,7 @@ TEST_F(ImagePlayerTest, ClosingDuringPlaybackStopsTheTicksAndTheDoneCallback) {
 
 TEST_F(ImagePlayerTest, APlayerClosedWhileBufferingIgnoresItsResultsAndNeverGetsReady) {
     film(6);
-    player()->openPlayer(movra()->getTimelineURLs(), [this] { ++readyCalls; });
+    player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] { ++readyCalls; });
     ASSERT_TRUE(framesUntil([this] { return entry(1).loaded; }, 500));
     player()->closePlayer();
     ASSERT_TRUE(idle()); // the rest of its requests and the queue's DONE
@@ -327,9 +327,9 @@ TEST_F(ImagePlayerTest, APlayerClosedWhileBufferingIgnoresItsResultsAndNeverGets
     // Reopened before the queue ran dry, with the film backwards: only the new requests land, and
     // only the new ready callback comes.
     int firstReady = 0;
-    player()->openPlayer(movra()->getTimelineURLs(), [&] { ++firstReady; });
+    player()->openPlayer(movra()->projectStore().getTimelineURLs(), [&] { ++firstReady; });
     ASSERT_TRUE(framesUntil([this] { return entry(1).loaded; }, 500));
-    auto backwards = movra()->getTimelineURLs();
+    auto backwards = movra()->projectStore().getTimelineURLs();
     std::reverse(backwards.begin(), backwards.end());
     int secondReady = 0;
     player()->openPlayer(backwards, [&] { ++secondReady; });

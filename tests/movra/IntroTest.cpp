@@ -41,8 +41,8 @@ protected:
     bool settled() { return !loading() && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); }
     ButtonTouch* tile(int projectId) { return intro()->tiles().button(intro()->tiles().positionOf(projectId)); }
     int currentId() {
-        const int i = movra()->gCurrentProjectIndex;
-        return i < 0 ? 0 : movra()->getProjects().at(i).toObject().value("id").toInt();
+        const int i = movra()->projectStore().currentProjectIndex();
+        return i < 0 ? 0 : movra()->projectStore().getProjects().at(i).toObject().value("id").toInt();
     }
     QPointF middleOf(QQuickItem* item) {
         return item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
@@ -100,7 +100,7 @@ TEST_F(IntroTest, ThreeFilmsStandNewestFirstWithTheirFirstFrames) {
     EXPECT_EQ(gris->parentItem(), tile(3)->mcIMG);
     EXPECT_EQ(intro()->tiles().thumbnail(1), nullptr);
     ASSERT_NE(intro()->tiles().thumbnail(0), nullptr);
-    EXPECT_EQ(intro()->tiles().thumbnail(0)->image(), movra()->errorThumb());
+    EXPECT_EQ(intro()->tiles().thumbnail(0)->image(), movra()->projectStore().errorThumb());
 }
 
 TEST_F(IntroTest, TappingATileOpensThatFilmInTheStudio) {
@@ -134,7 +134,7 @@ TEST_F(IntroTest, ANewFilmIsMadeWithTheTypedTitleAndOpened) {
     EXPECT_EQ(dialog()->text(), "animation");
     tap(dialog()->btnCancel);
     frames(40);
-    EXPECT_EQ(movra()->getProjects().size(), 3);
+    EXPECT_EQ(movra()->projectStore().getProjects().size(), 3);
     EXPECT_EQ(movra()->currentPage(), Movra::Page::Intro);
 
     tap(intro()->btnAddProject);
@@ -154,7 +154,7 @@ TEST_F(IntroTest, TooLittleDiskSpaceRefusesANewFilm) {
     tap(intro()->btnAddProject);
     EXPECT_TRUE(movra()->mcAlert->isShown());
     EXPECT_FALSE(dialog()->isVisible());
-    EXPECT_TRUE(movra()->getProjects().isEmpty());
+    EXPECT_TRUE(movra()->projectStore().getProjects().isEmpty());
 }
 
 TEST_F(IntroTest, TheTipsButtonClosesTheStartPageFirstAndSwitchesTwelveFramesLater) {
@@ -174,7 +174,7 @@ TEST_F(IntroTest, EveryOpeningBuildsAFreshRow) {
     intro()->closeIntro();
     intro()->closeIntro(); // closed: changes nothing
     EXPECT_EQ(intro()->tiles().size(), 0);
-    movra()->createNewProject("Ny");
+    movra()->projectStore().createNewProject("Ny");
     intro()->openIntro();
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 200));
     ASSERT_EQ(intro()->tiles().size(), 4);

@@ -87,11 +87,11 @@ TEST_F(LayoutTest, LoadsAndShowsItsPanelsWithoutQmlWarnings) {
     movra()->mcAlert->alert(QStringLiteral("alert_delete_frame"));
     movra()->mcWait->wait(true);
     frames(3);
-    movra()->selectProject(movra()->createNewProject());
+    movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     frames(60);
     QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
     thumb.fill(Qt::red);
-    movra()->mcTimeline->addThumbnail(movra()->getNewImgID(), thumb);
+    movra()->mcTimeline->addThumbnail(movra()->projectStore().getNewImgID(), thumb);
     frames(3);
     EXPECT_TRUE(capture.warnings().isEmpty()) << capture.warnings().join('\n').toStdString();
 }

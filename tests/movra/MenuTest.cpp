@@ -2,7 +2,7 @@
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
@@ -39,8 +39,8 @@ protected:
         StudioFixture::SetUp();
         platform.sound = &output;
         startToIntro();
-        projectId = movra()->createNewProject();
-        movra()->selectProject(projectId);
+        projectId = movra()->projectStore().createNewProject();
+        movra()->projectStore().selectProject(projectId);
         ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         ASSERT_TRUE(menu()->isOnStage);
         ASSERT_EQ(menu()->y(), 0);
@@ -76,11 +76,11 @@ protected:
     // Stores a frame as the capture does and hands its thumbnail to the strip.
     int addFrame() {
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
-        frame.fill(QColor::fromHsv(movra()->getNewImgID() * 47 % 360, 200, 230));
+        frame.fill(QColor::fromHsv(movra()->projectStore().getNewImgID() * 47 % 360, 200, 230));
         const QImage thumb = frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
-        const int id = movra()->getNewImgID();
-        EXPECT_TRUE(movra()->saveJpegs(id, thumb, frame));
-        EXPECT_TRUE(movra()->addNewImageID(id));
+        const int id = movra()->projectStore().getNewImgID();
+        EXPECT_TRUE(movra()->projectStore().saveJpegs(id, thumb, frame));
+        EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
         strip()->addThumbnail(id, thumb);
         return id;
     }
@@ -153,7 +153,7 @@ TEST_F(MenuTest, AReleaseWithoutSpeedGlidesToTheNearerEndInTenFrames) {
         EXPECT_EQ(menu()->isOnStage, !c.docked);
         EXPECT_FALSE(movra()->mcWait->isVisible()); // a swipe takes no picture
     }
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 0);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
 }
 
 TEST_F(MenuTest, AFlickGlidesWithItsSpeed) {
@@ -182,7 +182,7 @@ TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
         frames(3);
         waitForStorage();
         EXPECT_FALSE(movra()->mcWait->isVisible());
-        EXPECT_EQ(movra()->getCurrentProjectLength(), docked ? 1 : 0);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), docked ? 1 : 0);
         EXPECT_EQ(storedLength(), docked ? 1 : 0);
         EXPECT_EQ(QFile::exists(storageDir + "/" + folder() + "img1.jpg"), docked);
         EXPECT_EQ(strip()->thumbIds().size(), docked ? 1u : 0u);
@@ -198,7 +198,7 @@ TEST_F(MenuTest, ADragTooSlowForASwipeIsATap) {
     };
     for (const Case c : {Case{1, true}, Case{2, false}, Case{5, false}}) {
         SCOPED_TRACE(c.pixelsPerFrame);
-        const int before = movra()->getCurrentProjectLength();
+        const int before = movra()->projectStore().getCurrentProjectLength();
         dock();
         press(DOCKED_VIEW);
         for (int i = 1; i <= 20; ++i) {
@@ -211,7 +211,7 @@ TEST_F(MenuTest, ADragTooSlowForASwipeIsATap) {
         EXPECT_EQ(menu()->y(), 576); // settled at once: too slow to glide
         EXPECT_TRUE(menu()->isDocked);
         frames(3);
-        EXPECT_EQ(movra()->getCurrentProjectLength(), before + (c.captures ? 1 : 0));
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), before + (c.captures ? 1 : 0));
         menu()->moveIn();
         ASSERT_TRUE(framesUntil([this] { return idle(); }, 100));
     }
@@ -317,7 +317,7 @@ TEST_F(MenuTest, PlayWithoutFramesHidesThePanelForThreeFrames) {
 TEST_F(MenuTest, AReplayPlaysEveryFrameWithItsSoundAndEndsReady) {
     for (int i = 0; i < 3; ++i)
         addFrame();
-    movra()->baSoundRecording = Wave::encode(QByteArray(44100 * 4, '\x10'));
+    movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
     tap(menu()->btnPlay);
     frames(3);
     EXPECT_TRUE(player()->isVisible());
@@ -343,7 +343,7 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
         SetUp();
         for (int i = 0; i < 3; ++i)
             addFrame();
-        movra()->baSoundRecording = Wave::encode(QByteArray(44100 * 4, '\x10'));
+        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
         const int playsBefore = output.generatedPlays;
         tap(menu()->btnPlay);
         frames(3); // no loads handled yet: the buffer is still filling
@@ -366,7 +366,7 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
         if (c.buffered) {
             EXPECT_FALSE(output.generatedChannel->isPlaying());
         }
-        EXPECT_EQ(movra()->getCurrentProjectLength(), 3); // the stopping touch took no picture
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 3); // the stopping touch took no picture
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         SetUp();
         for (int i = 0; i < 3; ++i)
             addFrame();
-        movra()->baSoundRecording = Wave::encode(QByteArray(44100 * 4, '\x10'));
+        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
         const int playsBefore = output.generatedPlays;
         tap(menu()->btnPlay);
         ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
@@ -398,7 +398,7 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         EXPECT_FALSE(player()->isVisible());
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_EQ(output.generatedPlays, playsBefore + 1);
-        EXPECT_EQ(movra()->getCurrentProjectLength(), 3); // the stopping touch took no picture
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 3); // the stopping touch took no picture
     }
 }
 
@@ -481,7 +481,7 @@ TEST_F(MenuTest, TheVoiceRecordingQuestionSpeaksAndItsAnswerStopsThePrompt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prompt.toStdString() + (c.ok ? " OK" : " Cancel"));
         if (c.recorded) {
-            ASSERT_TRUE(movra()->setSoundRecording(Wave::encode(QByteArray(4410 * 2, '\x10'), 1)));
+            ASSERT_TRUE(movra()->soundTracks().setSoundRecording(Wave::encode(QByteArray(4410 * 2, '\x10'), 1)));
         }
         const size_t before = output.played.size();
         tap(menu()->btnSndRecord);
@@ -511,7 +511,7 @@ TEST_F(MenuTest, ACaptureIntoAMissingProjectFolderShowsTheErrorAndLosesNothing) 
     EXPECT_FALSE(movra()->mcWait->isVisible());
     ASSERT_TRUE(movra()->mcAlert->isVisible());
     EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 1);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1);
     EXPECT_EQ(storedLength(), 1);
     EXPECT_EQ(strip()->thumbIds(), std::vector<int>{1});
     tap(movra()->mcAlert->btnOK);
@@ -519,7 +519,7 @@ TEST_F(MenuTest, ACaptureIntoAMissingProjectFolderShowsTheErrorAndLosesNothing) 
     tapAt(DOCKED_VIEW);
     frames(3);
     waitForStorage();
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 2);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 2);
     EXPECT_FALSE(movra()->mcAlert->isVisible());
 }
 
@@ -552,12 +552,12 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
         EXPECT_EQ(menu()->y(), 576);
         EXPECT_TRUE(menu()->isDocked);
         EXPECT_FALSE(movra()->framePause.pending());
-        EXPECT_EQ(movra()->getCurrentProjectLength(), 0);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
         c.close(movra());
     }
     tapAt(corner); // with every overlay gone the tap captures again
     frames(3);
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 1);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1);
 }
 
 TEST_F(MenuTest, ThePageButtonsLeadOnAndResetThemselves) {
@@ -619,7 +619,7 @@ TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_FALSE(menu()->isRecording);
         EXPECT_EQ(menu()->btnSndRecord->state(), "inactive");
-        EXPECT_EQ(movra()->getCurrentProjectLength(), 1);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1);
         EXPECT_EQ(strip()->thumbIds().size(), 1u);
         EXPECT_EQ(readStorageFile("projects.json"), stored);
         EXPECT_FALSE(QFile::exists(storageDir + "/" + folder() + "img2.jpg"));

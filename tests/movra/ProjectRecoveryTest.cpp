@@ -3,8 +3,8 @@
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraUtilAlert.h"
-#include "movra/ProjectRecovery.h"
-#include "movra/ProjectStore.h"
+#include "model/ProjectRecovery.h"
+#include "model/ProjectStore.h"
 #include "platform/JpegCodec.h"
 
 #include <QDir>
@@ -206,7 +206,7 @@ protected:
         return content;
     }
     QJsonObject listed(int projectId) {
-        for (const QJsonValue& v : movra()->getProjects())
+        for (const QJsonValue& v : movra()->projectStore().getProjects())
             if (v.toObject().value("id").toInt() == projectId) return v.toObject();
         return {};
     }
@@ -232,21 +232,21 @@ TEST_P(DamagedListTest, NoFilmIsLostAndANewFilmGetsAFolderOfItsOwn) {
     EXPECT_EQ(film1.value("title").toString(), c.title1);
     EXPECT_EQ(ints(listed(2).value("timeline").toArray()), c.timeline2);
     std::set<int> seen;
-    for (int id : ids(movra()->getProjects()))
+    for (int id : ids(movra()->projectStore().getProjects()))
         EXPECT_TRUE(id > 0 && seen.insert(id).second) << id;
-    EXPECT_EQ(movra()->mcIntro->tiles().size(), int(movra()->getProjects().size()));
+    EXPECT_EQ(movra()->mcIntro->tiles().size(), int(movra()->projectStore().getProjects().size()));
 
-    const int fresh = movra()->createNewProject();
+    const int fresh = movra()->projectStore().createNewProject();
     EXPECT_GT(fresh, 2);
-    EXPECT_LE(fresh, int(movra()->getProjects().size())); // ids stay small: no absurd folder names
+    EXPECT_LE(fresh, int(movra()->projectStore().getProjects().size())); // ids stay small: no absurd folder names
     EXPECT_EQ(folders(), before);
 
     // The mended list is stored: the next start tells nothing again and lists the same films.
-    const QJsonArray films = movra()->getProjects();
+    const QJsonArray films = movra()->projectStore().getProjects();
     host.reset();
     startToIntro();
     EXPECT_FALSE(movra()->mcAlert->isShown());
-    EXPECT_EQ(movra()->getProjects(), films);
+    EXPECT_EQ(movra()->projectStore().getProjects(), films);
     EXPECT_EQ(folders(), before);
 }
 

@@ -5,8 +5,8 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "movra/ProjectStore.h"
-#include "movra/ProjectStoreJson.h"
+#include "model/ProjectStore.h"
+#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <QDateTime>
@@ -162,15 +162,15 @@ protected:
 
 TEST_F(ProjectStoreTest, FirstStartHasNoFilmsAndTheFirstIsAnimation1) {
     startToIntro();
-    EXPECT_TRUE(movra()->getProjects().isEmpty());
-    EXPECT_EQ(movra()->createNewProject(), 1);
-    EXPECT_EQ(movra()->getProjects().at(0).toObject().value("title").toString(), "animation 1");
+    EXPECT_TRUE(movra()->projectStore().getProjects().isEmpty());
+    EXPECT_EQ(movra()->projectStore().createNewProject(), 1);
+    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(), "animation 1");
     EXPECT_EQ(storedList().size(), 1);
-    EXPECT_EQ(movra()->createNewProject("Min film", 6), 2);
+    EXPECT_EQ(movra()->projectStore().createNewProject("Min film", 6), 2);
     const QJsonObject second = storedList().at(1).toObject();
     EXPECT_EQ(second.value("title").toString(), "Min film");
     EXPECT_EQ(second.value("fps").toInt(), 6);
-    EXPECT_EQ(movra()->gCurrentProjectIndex, -1); // creating does not select
+    EXPECT_EQ(movra()->projectStore().currentProjectIndex(), -1); // creating does not select
 }
 
 TEST_F(ProjectStoreTest, OlderObjectFormOpensInItsOrderAndIsWrittenAsAnArray) {
@@ -178,15 +178,15 @@ TEST_F(ProjectStoreTest, OlderObjectFormOpensInItsOrderAndIsWrittenAsAnArray) {
                                       R"("p1":{"id":1,"title":"Et","bgtrackID":0,"timeline":[2,1]}})");
     writeFrames(1, {1, 2});
     startToIntro();
-    ASSERT_EQ(movra()->getProjects().size(), 2);
-    EXPECT_EQ(movra()->getProjects().at(0).toObject().value("id").toInt(), 9);
+    ASSERT_EQ(movra()->projectStore().getProjects().size(), 2);
+    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("id").toInt(), 9);
     EXPECT_EQ(readStorageFile("projects.json").at(0), '{'); // untouched until the first change
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     ASSERT_TRUE(loaded());
     EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(strip(), (std::vector<int>{2, 1}));
-    EXPECT_EQ(movra()->FPS(), 12); // no "fps": played at 12
-    movra()->setCurrentProjectTitle("Et igen");
+    EXPECT_EQ(movra()->timing().FPS(), 12); // no "fps": played at 12
+    movra()->projectStore().setCurrentProjectTitle("Et igen");
     const QJsonArray stored = storedList();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(readStorageFile("projects.json").at(0), '[');
@@ -199,12 +199,12 @@ TEST_F(ProjectStoreTest, AnUndecodableListIsKeptAsideBeforeAnythingReplacesIt) {
     const QByteArray broken = R"([{"id":1,"title":"Vores film","timeline":[1,2,3]},{"id":2,)";
     writeStorageFile("projects.json", broken);
     startToIntro();
-    EXPECT_TRUE(movra()->getProjects().isEmpty());
+    EXPECT_TRUE(movra()->projectStore().getProjects().isEmpty());
     EXPECT_TRUE(logged().contains("projects.json")) << logged().toStdString();
     const QString aside = movra()->projectStore().setAsideFile();
     ASSERT_TRUE(aside.startsWith("projects-unreadable-")) << aside.toStdString();
     EXPECT_EQ(readStorageFile(aside), broken);
-    movra()->createNewProject();
+    movra()->projectStore().createNewProject();
     EXPECT_EQ(storedList().size(), 1);
     EXPECT_EQ(readStorageFile(aside), broken);
 }
@@ -224,9 +224,9 @@ TEST_F(ProjectStoreTest, AListThatCannotBeSetAsideIsNotOverwritten) {
     }
     startToIntro();
     EXPECT_TRUE(movra()->projectStore().setAsideFile().isEmpty());
-    movra()->createNewProject();
+    movra()->projectStore().createNewProject();
     EXPECT_EQ(readStorageFile("projects.json"), broken);
-    EXPECT_EQ(movra()->getProjects().size(), 1); // the session goes on in memory
+    EXPECT_EQ(movra()->projectStore().getProjects().size(), 1); // the session goes on in memory
 }
 
 TEST_F(ProjectStoreTest, DeletingProjects) {
@@ -237,26 +237,26 @@ TEST_F(ProjectStoreTest, DeletingProjects) {
     writeFrames(5, {1});
     writeFrames(6, {1});
     startToIntro();
-    movra()->selectProject(5);
+    movra()->projectStore().selectProject(5);
     ASSERT_TRUE(loaded());
     // A project before the current one: the same project stays current.
-    movra()->deleteProject(2);
-    EXPECT_EQ(movra()->gCurrentProjectIndex, 0);
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "Fem");
+    movra()->projectStore().deleteProject(2);
+    EXPECT_EQ(movra()->projectStore().currentProjectIndex(), 0);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Fem");
     // The highest: its folder goes, and the next new project gets its id without its files.
-    movra()->deleteProject(6);
+    movra()->projectStore().deleteProject(6);
     EXPECT_FALSE(QDir(storageDir + "/project6").exists());
-    EXPECT_EQ(movra()->createNewProject(), 6);
+    EXPECT_EQ(movra()->projectStore().createNewProject(), 6);
     EXPECT_FALSE(QDir(storageDir + "/project6").exists());
-    movra()->deleteProject(6);
+    movra()->projectStore().deleteProject(6);
     // The current one: strip and onion cleared, none current.
-    movra()->deleteProject(5);
+    movra()->projectStore().deleteProject(5);
     EXPECT_FALSE(QDir(storageDir + "/project5").exists());
     // It was the only one: a new "animation 1" is made and selected.
-    ASSERT_EQ(movra()->getProjects().size(), 1);
-    EXPECT_EQ(movra()->getProjects().at(0).toObject().value("title").toString(), "animation 1");
+    ASSERT_EQ(movra()->projectStore().getProjects().size(), 1);
+    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(), "animation 1");
     ASSERT_TRUE(loaded());
-    EXPECT_EQ(movra()->gCurrentProjectIndex, 0);
+    EXPECT_EQ(movra()->projectStore().currentProjectIndex(), 0);
     EXPECT_TRUE(strip().empty());
     EXPECT_TRUE(movra()->mcRecImg->onionImage().isNull());
     EXPECT_EQ(storedList().size(), 1);
@@ -264,18 +264,18 @@ TEST_F(ProjectStoreTest, DeletingProjects) {
 
 TEST_F(ProjectStoreTest, FrameRateSetsTheTimingConstants) {
     startToIntro();
-    movra()->updateCurrentProjectFPS(6); // no current project: nothing happens
-    EXPECT_EQ(movra()->FPS(), 12);
-    movra()->selectProject(movra()->createNewProject());
+    movra()->projectStore().updateCurrentProjectFPS(6); // no current project: nothing happens
+    EXPECT_EQ(movra()->timing().FPS(), 12);
+    movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     ASSERT_TRUE(loaded());
     struct Case {
         int fps, msf, maxFrames;
     };
     for (const Case c : {Case{6, 167, 540}, Case{1, 1000, 90}, Case{4, 250, 360}, Case{12, 83, 1080}}) {
-        movra()->updateCurrentProjectFPS(c.fps);
-        EXPECT_EQ(movra()->MSF(), c.msf);
-        EXPECT_EQ(movra()->MAX_NUM_FRAMES(), c.maxFrames);
-        EXPECT_EQ(movra()->getCurrentProjectFPS(), QString::number(c.fps));
+        movra()->projectStore().updateCurrentProjectFPS(c.fps);
+        EXPECT_EQ(movra()->timing().MSF(), c.msf);
+        EXPECT_EQ(movra()->timing().MAX_NUM_FRAMES(), c.maxFrames);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectFPS(), c.fps);
         EXPECT_EQ(storedList().at(0).toObject().value("fps").toInt(), c.fps);
     }
 }
@@ -284,7 +284,7 @@ TEST_F(ProjectStoreTest, OpeningAProjectLoadsItsThumbnailsInOrderAndTheLastFrame
     writeStorageFile("projects.json", QJsonDocument(QJsonArray{record(1, "Film", ints({3, 1, 2}))}).toJson());
     writeFrames(1, {1, 2, 3});
     startToIntro();
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     EXPECT_TRUE(movra()->mcWait->isVisible());
     ASSERT_TRUE(loaded());
     EXPECT_EQ(strip(), (std::vector<int>{3, 1, 2}));
@@ -298,7 +298,7 @@ TEST_F(ProjectStoreTest, OpeningAProjectLoadsItsThumbnailsInOrderAndTheLastFrame
     frames(40);
     // The start page's tile asks for the film's first frame; that load ends first.
     ASSERT_TRUE(framesUntil([&] { return !movra()->mcLoader->gLoading; }, 200));
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     EXPECT_FALSE(movra()->mcLoader->gLoading);
     frames(40);
     EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
@@ -309,11 +309,11 @@ TEST_F(ProjectStoreTest, FramesMissingFromStorageShowErrorThumbsAndNoOnion) {
     writeStorageFile("projects.json", QJsonDocument(QJsonArray{record(1, "Film", ints({1, 2}))}).toJson());
     writeStorageFile("project1/thmb2.jpg", "not a picture");
     startToIntro();
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     ASSERT_TRUE(loaded());
     EXPECT_EQ(strip(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(movra()->mcRecImg->onionImage().isNull());
-    EXPECT_TRUE(movra()->getTimelineURLs()[0].url.isEmpty());
+    EXPECT_TRUE(movra()->projectStore().getTimelineURLs()[0].url.isEmpty());
 }
 
 TEST_F(ProjectStoreTest, LateThumbnailsOfAnotherProjectDoNotLand) {
@@ -323,13 +323,13 @@ TEST_F(ProjectStoreTest, LateThumbnailsOfAnotherProjectDoNotLand) {
     writeFrames(1, {1, 2, 3, 4});
     writeFrames(2, {1});
     startToIntro();
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     // Two thumbnails in, the other project is chosen.
     ASSERT_TRUE(framesUntil([this] { return strip().size() >= 2; }, 2000));
-    movra()->selectProject(2);
+    movra()->projectStore().selectProject(2);
     ASSERT_TRUE(loaded());
     EXPECT_EQ(strip(), (std::vector<int>{1}));
-    EXPECT_EQ(movra()->getCurrentProjectTitle(), "To");
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "To");
 }
 
 TEST_F(ProjectStoreTest, ProjectListThumbnailsFollowTheirProject) {
@@ -342,12 +342,14 @@ TEST_F(ProjectStoreTest, ProjectListThumbnailsFollowTheirProject) {
     writeFrames(3, {1});
     startToIntro();
     std::vector<std::pair<int, bool>> results;
-    auto collect = [&](LoadRequest& request) { results.emplace_back(request.id, request.ldr != nullptr); };
-    movra()->loadThumbnail(1, 0, collect);
-    movra()->loadThumbnail(1, 1, collect);
-    movra()->loadThumbnail(1, 2, collect);
-    movra()->deleteProject(1); // project 2 moves to position 0, project 3 to 1
-    movra()->deleteProject(2);
+    auto collect = [&](int position, const std::optional<QImage>& thumb) {
+        results.emplace_back(position, thumb.has_value());
+    };
+    movra()->projectStore().loadThumbnail(1, 0, collect);
+    movra()->projectStore().loadThumbnail(1, 1, collect);
+    movra()->projectStore().loadThumbnail(1, 2, collect);
+    movra()->projectStore().deleteProject(1); // project 2 moves to position 0, project 3 to 1
+    movra()->projectStore().deleteProject(2);
     ASSERT_TRUE(loaded());
     EXPECT_EQ(results, (std::vector<std::pair<int, bool>>{{0, true}}));
 }
@@ -356,27 +358,27 @@ TEST_F(ProjectStoreTest, TimelineOperationsSaveAndKeepTheFiles) {
     writeStorageFile("projects.json", QJsonDocument(QJsonArray{record(1, "Film", ints({1, 2, 3}))}).toJson());
     writeFrames(1, {1, 2, 3});
     startToIntro();
-    movra()->selectProject(1);
+    movra()->projectStore().selectProject(1);
     ASSERT_TRUE(loaded());
-    ASSERT_TRUE(movra()->deleteFrameByID(3));
+    ASSERT_TRUE(movra()->projectStore().deleteFrameByID(3));
     EXPECT_TRUE(readStorageFile("project1/img3.jpg").isEmpty());
     EXPECT_TRUE(readStorageFile("project1/thmb3.jpg").isEmpty());
-    EXPECT_EQ(movra()->getNewImgID(), 3);
-    ASSERT_TRUE(movra()->addNewImageID(9, 0));
+    EXPECT_EQ(movra()->projectStore().getNewImgID(), 3);
+    ASSERT_TRUE(movra()->projectStore().addNewImageID(9, 0));
     EXPECT_EQ(toVector(storedList().at(0).toObject().value("timeline").toArray()),
               (std::vector<int>{1, 9, 2}));
-    EXPECT_FALSE(movra()->getImageByteArrayByID(9).has_value());
-    const std::optional<QByteArray> two = movra()->getImageByteArrayByID(2);
+    EXPECT_FALSE(movra()->projectStore().getImageByteArrayByID(9).has_value());
+    const std::optional<QByteArray> two = movra()->projectStore().getImageByteArrayByID(2);
     ASSERT_TRUE(two.has_value());
-    ASSERT_TRUE(movra()->saveImageJpeg(9, *two));
+    ASSERT_TRUE(movra()->projectStore().saveImageJpeg(9, *two));
     EXPECT_EQ(readStorageFile("project1/img9.jpg"), *two);
-    const auto urls = movra()->getTimelineURLs();
+    const auto urls = movra()->projectStore().getTimelineURLs();
     ASSERT_EQ(urls.size(), 3u);
     EXPECT_EQ(urls[1].id, 9);
     EXPECT_TRUE(urls[1].url.startsWith("file:"));
     // A list that cannot be saved leaves the timeline as it was.
     QFile::remove(storageDir + "/projects.json");
     QDir(storageDir).mkdir("projects.json");
-    EXPECT_FALSE(movra()->addNewImageID(10));
-    EXPECT_EQ(toVector(movra()->getCurrentProjectTimeline()), (std::vector<int>{1, 9, 2}));
+    EXPECT_FALSE(movra()->projectStore().addNewImageID(10));
+    EXPECT_EQ(toVector(movra()->projectStore().getCurrentProjectTimeline()), (std::vector<int>{1, 9, 2}));
 }

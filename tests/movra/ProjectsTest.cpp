@@ -30,7 +30,7 @@ protected:
         writeThumb(1, 1, colourOf(1));
         writeThumb(3, 1, colourOf(3));
         startToIntro();
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil([&] { return movra()->currentPage() == Movra::Page::App && !loading(); }, 400));
     }
 
@@ -62,13 +62,13 @@ protected:
     bool shows(Picture* img, const QColor& colour) {
         return img && near(img->image().pixelColor(80, 45), colour);
     }
-    bool showsErrorThumb(Picture* img) { return img && img->image() == movra()->errorThumb(); }
+    bool showsErrorThumb(Picture* img) { return img && img->image() == movra()->projectStore().errorThumb(); }
     QJsonArray stored() {
         return QJsonDocument::fromJson(readStorageFile("projects.json")).array();
     }
     int currentId() {
-        const int i = movra()->gCurrentProjectIndex;
-        return i < 0 ? 0 : movra()->getProjects().at(i).toObject().value("id").toInt();
+        const int i = movra()->projectStore().currentProjectIndex();
+        return i < 0 ? 0 : movra()->projectStore().getProjects().at(i).toObject().value("id").toInt();
     }
     bool selectionButtonsShown() {
         return screen()->btnTitle->isVisible() && screen()->btnDelete->isVisible() &&
@@ -180,7 +180,7 @@ TEST_F(ProjectsTest, CancellingTheNewFilmsTitleMakesNothing) {
     type("Hund");
     tap(dialog()->btnCancel);
     frames(10);
-    EXPECT_EQ(movra()->getProjects().size(), 3);
+    EXPECT_EQ(movra()->projectStore().getProjects().size(), 3);
     EXPECT_TRUE(screen()->isVisible());
     EXPECT_EQ(currentId(), 1);
 }
@@ -192,7 +192,7 @@ TEST_F(ProjectsTest, DeletingTheOpenFilmAndClosingOpensTheFirstFilm) {
     ASSERT_TRUE(movra()->mcAlert->isShown());
     EXPECT_EQ(movra()->mcAlert->tText->property("text").toString(), "Er du sikker på du vil slette filmen?");
     tap(movra()->mcAlert->btnCancel);
-    EXPECT_EQ(movra()->getProjects().size(), 3);
+    EXPECT_EQ(movra()->projectStore().getProjects().size(), 3);
     EXPECT_TRUE(selectionButtonsShown());
 
     tap(screen()->btnDelete);
@@ -204,7 +204,7 @@ TEST_F(ProjectsTest, DeletingTheOpenFilmAndClosingOpensTheFirstFilm) {
     EXPECT_EQ(row(2)->y(), 110);
     EXPECT_EQ(screen()->selectedI, -1);
     EXPECT_FALSE(selectionButtonsShown());
-    EXPECT_EQ(movra()->gCurrentProjectIndex, -1);
+    EXPECT_EQ(movra()->projectStore().currentProjectIndex(), -1);
 
     tap(screen()->btnCancel);
     EXPECT_FALSE(screen()->isVisible());
@@ -220,7 +220,7 @@ TEST_F(ProjectsTest, OpeningTheSelectedFilmLoadsItInTheStudio) {
     tap(screen()->btnOpenProject);
     EXPECT_FALSE(screen()->isVisible());
     ASSERT_TRUE(framesUntil([&] { return currentId() == 3 && settled(); }, 200));
-    EXPECT_EQ(movra()->FPS(), 6);
+    EXPECT_EQ(movra()->timing().FPS(), 6);
 }
 
 TEST_F(ProjectsTest, ARenameStoresTheTypedTitleAndRebuildsTheList) {
@@ -276,7 +276,7 @@ TEST_F(ProjectsTest, AResultForAPositionThatMovedNeverLandsOnAnotherRow) {
     screen()->openProjects();
     // "En" goes while its thumbnail and that of "Tre" are still loading: "To" now stands where
     // "En" stood, "Tre" where nothing stands any more.
-    movra()->deleteProject(1);
+    movra()->projectStore().deleteProject(1);
     screen()->openProjects();
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     ASSERT_EQ(screen()->rows().size(), 2);

@@ -19,7 +19,7 @@ protected:
         const QJsonObject project{{"id", 1}, {"fps", fps}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
         startToIntro();
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
                 return movra()->currentPage() == Movra::Page::App && !movra()->mcMenu->gliding() &&
@@ -57,13 +57,13 @@ TEST_F(QuickFPSTest, TheMarkerStandsOverTheStoredRate) {
 TEST_F(QuickFPSTest, ARateOffTheScaleStaysUntilAButtonStoresOne) {
     openProject(5);
     EXPECT_EQ(markerX(), 276);
-    EXPECT_EQ(movra()->FPS(), 5);
+    EXPECT_EQ(movra()->timing().FPS(), 5);
     EXPECT_EQ(storedFPS(), 5);
     tap(picker()->btnSlower);
     EXPECT_EQ(storedFPS(), 6);
-    EXPECT_EQ(movra()->getCurrentProjectFPS(), "6");
-    EXPECT_EQ(movra()->FPS(), 6);
-    EXPECT_EQ(movra()->MSF(), 167);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectFPS(), 6);
+    EXPECT_EQ(movra()->timing().FPS(), 6);
+    EXPECT_EQ(movra()->timing().MSF(), 167);
     EXPECT_EQ(markerX(), 241);
     EXPECT_EQ(picker()->btnSlower->state(), "inactive");
 }
@@ -84,7 +84,7 @@ TEST_F(QuickFPSTest, EachPressStepsOneRateAndClampsAtTheEnds) {
     for (int fps : faster) {
         tap(picker()->btnFaster);
         EXPECT_EQ(storedFPS(), fps);
-        EXPECT_EQ(movra()->FPS(), fps);
+        EXPECT_EQ(movra()->timing().FPS(), fps);
         EXPECT_EQ(markerX(), MovraQuickFPS::markerX(MovraQuickFPS::indexOf(fps)));
     }
     const int slower[] = {6, 4, 3, 2, 1, 1};
@@ -98,9 +98,9 @@ TEST_F(QuickFPSTest, EachPressStepsOneRateAndClampsAtTheEnds) {
 TEST_F(QuickFPSTest, OpeningAnotherProjectShowsItsRate) {
     openProject(3);
     EXPECT_EQ(markerX(), 171);
-    const int other = movra()->createNewProject({}, 6);
-    movra()->selectProject(other);
+    const int other = movra()->projectStore().createNewProject({}, 6);
+    movra()->projectStore().selectProject(other);
     ASSERT_TRUE(framesUntil([this] { return !movra()->framePause.pending(); }, 30));
     EXPECT_EQ(markerX(), 241);
-    EXPECT_EQ(movra()->FPS(), 6);
+    EXPECT_EQ(movra()->timing().FPS(), 6);
 }

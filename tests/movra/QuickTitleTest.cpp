@@ -4,7 +4,7 @@
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraQuickTitle.h"
-#include "movra/TitleFilter.h"
+#include "model/TitleFilter.h"
 #include "platform/Clip.h"
 
 #include <QString>

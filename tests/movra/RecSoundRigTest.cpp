@@ -5,7 +5,7 @@
 #include "global/ButtonTouch.h"
 #include "global/MicrophoneRecord.h"
 #include "global/TidTight.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraMenu.h"
@@ -39,16 +39,16 @@ protected:
         startToIntro();
         ASSERT_TRUE(movra()->mcRecSnd->isSetUp());
         ASSERT_EQ(movra()->mcRecSnd->microphone()->active(), feed.microphoneName());
-        projectId = movra()->createNewProject(QString(), 12);
-        movra()->selectProject(projectId);
+        projectId = movra()->projectStore().createNewProject(QString(), 12);
+        movra()->projectStore().selectProject(projectId);
         ASSERT_TRUE(
             framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         for (int i = 0; i < 24; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 15, 200, 230));
-            const int id = movra()->getNewImgID();
-            ASSERT_TRUE(movra()->saveJpegs(id, frame.scaled(160, 90), frame));
-            ASSERT_TRUE(movra()->addNewImageID(id));
+            const int id = movra()->projectStore().getNewImgID();
+            ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(160, 90), frame));
+            ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
         }
     }
     bool idle() {

@@ -3,7 +3,7 @@
 
 #include "global/ButtonTouch.h"
 #include "global/MicrophoneRecord.h"
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraMenu.h"
@@ -39,8 +39,8 @@ protected:
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             frames(1);
         frames(36);
-        projectId = movra()->createNewProject(QString(), fps);
-        movra()->selectProject(projectId);
+        projectId = movra()->projectStore().createNewProject(QString(), fps);
+        movra()->projectStore().selectProject(projectId);
         ASSERT_TRUE(
             framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         for (int i = 0; i < frameCount; ++i)
@@ -48,10 +48,10 @@ protected:
     }
     void addFrame() {
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
-        frame.fill(QColor::fromHsv(movra()->getNewImgID() * 47 % 360, 200, 230));
-        const int id = movra()->getNewImgID();
-        ASSERT_TRUE(movra()->saveJpegs(id, frame.scaled(160, 90), frame));
-        ASSERT_TRUE(movra()->addNewImageID(id));
+        frame.fill(QColor::fromHsv(movra()->projectStore().getNewImgID() * 47 % 360, 200, 230));
+        const int id = movra()->projectStore().getNewImgID();
+        ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(160, 90), frame));
+        ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
     }
     bool idle() {
         return !movra()->framePause.pending() && !movra()->mcWait->isVisible() &&
@@ -216,7 +216,7 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
     EXPECT_EQ(wav.rate, 44100);
     EXPECT_EQ(wav.bit, 16);
     EXPECT_EQ(wav.data.size(), 88200 * 4) << "2.0 s to the sample";
-    EXPECT_EQ(*movra()->baSoundRecording, readStorageFile(recPath()));
+    EXPECT_EQ(*movra()->soundTracks().getSoundRecording(), readStorageFile(recPath()));
     ASSERT_FALSE(widths.empty());
     EXPECT_GT(*std::max_element(widths.begin(), widths.end()), 100) << "the meter moves with the voice";
     EXPECT_EQ(*std::min_element(widths.begin(), widths.end()), 2) << "and rests at 2";
@@ -236,7 +236,7 @@ TEST_F(RecSoundTest, ASecondRecordingReplacesTheFirst) {
     EXPECT_EQ(alerts.last(), "Vil du optage en ny lyd, og slette den du har lavet?");
     const QByteArray second = readStorageFile(recPath());
     EXPECT_NE(second, first);
-    EXPECT_EQ(*movra()->baSoundRecording, second);
+    EXPECT_EQ(*movra()->soundTracks().getSoundRecording(), second);
     const DecodedWave wav = Wave::extractFromWave(second);
     EXPECT_EQ(wav.data.size(), 44100 * 4);
     EXPECT_EQ(qFromLittleEndian<qint16>(wav.data.constData() + 4 * 2000), 8191);
@@ -271,8 +271,8 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         openStudio(12, 12);
         askToRecord();
         ASSERT_TRUE(untilReady());
-        const QByteArray earlier = *movra()->baSoundRecording;
-        const QJsonArray timeline = movra()->getCurrentProjectTimeline();
+        const QByteArray earlier = *movra()->soundTracks().getSoundRecording();
+        const QJsonArray timeline = movra()->projectStore().getCurrentProjectTimeline();
         if (c.fromTheStart) c.fault();
         askToRecord();
         ASSERT_TRUE(untilRecording());
@@ -281,11 +281,11 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         ASSERT_TRUE(untilReady());
         EXPECT_EQ(alerts.last(), c.alert);
         EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
-        EXPECT_EQ(*movra()->baSoundRecording, earlier);
+        EXPECT_EQ(*movra()->soundTracks().getSoundRecording(), earlier);
         if (QFileInfo(storageDir + "/" + recPath()).isFile()) {
             EXPECT_EQ(readStorageFile(recPath()), earlier);
         }
-        EXPECT_EQ(movra()->getCurrentProjectTimeline(), timeline);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectTimeline(), timeline);
         EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
         EXPECT_FALSE(rec()->mcVU->isVisible());
         EXPECT_TRUE(menu()->isVisible());
@@ -315,7 +315,7 @@ TEST_F(RecSoundTest, AFilmWithoutFramesRecordsNothing) {
     EXPECT_EQ(menu()->mode(), "ready");
     EXPECT_FALSE(rec()->mcVU->isVisible());
     EXPECT_FALSE(microphone.isOpen());
-    EXPECT_FALSE(movra()->baSoundRecording);
+    EXPECT_FALSE(movra()->soundTracks().getSoundRecording());
 }
 
 TEST(RecSoundLength, TheRecordingIsTheFilmsLengthPaddedOrCut) {

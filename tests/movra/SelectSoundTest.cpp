@@ -4,7 +4,7 @@
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraSelectSound.h"
-#include "movra/SoundCatalogue.h"
+#include "model/SoundCatalogue.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 
@@ -19,8 +19,8 @@ protected:
         StudioFixture::SetUp();
         platform.sound = &output;
         startToIntro();
-        project = movra()->createNewProject();
-        movra()->selectProject(project);
+        project = movra()->projectStore().createNewProject();
+        movra()->projectStore().selectProject(project);
         frames(3 + 3 * 12 + 4);
     }
     MovraSelectSound* picker() { return movra()->mcSoundSelect; }
@@ -91,7 +91,7 @@ TEST_F(SelectSoundTest, OpeningOnNoSoundHighlightsItAndHidesThePlayButton) {
 
 TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpening) {
     choose(picker()->trackButton(167));
-    ASSERT_EQ(movra()->getCurrentTrackID(), 167);
+    ASSERT_EQ(movra()->soundTracks().getCurrentTrackID(), 167);
     picker()->openSelect();
     EXPECT_EQ(highlighted(), std::vector<int>{167});
     tap(picker()->trackButton(159));
@@ -101,7 +101,7 @@ TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpe
     EXPECT_TRUE(highlighted().empty());
     EXPECT_EQ(picker()->btnCancel->state(), ButtonTouch::INACTIVE);
     frames(3);
-    EXPECT_EQ(movra()->getCurrentTrackID(), 167);
+    EXPECT_EQ(movra()->soundTracks().getCurrentTrackID(), 167);
     EXPECT_EQ(storedTrackId(), 167);
     picker()->openSelect();
     EXPECT_EQ(highlighted(), std::vector<int>{167});
@@ -115,16 +115,16 @@ TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesI
     EXPECT_TRUE(movra()->mcWait->isVisible());
     EXPECT_EQ(picker()->btnOK->state(), ButtonTouch::INACTIVE);
     frames(2);
-    EXPECT_FALSE(movra()->baBackgroundTrack);
+    EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
     frames(1);
     EXPECT_FALSE(movra()->mcWait->isVisible());
-    ASSERT_TRUE(movra()->baBackgroundTrack);
-    EXPECT_EQ(movra()->baBackgroundTrack->size(), 15876044);
+    ASSERT_TRUE(movra()->soundTracks().backgroundTrack());
+    EXPECT_EQ(movra()->soundTracks().backgroundTrack()->size(), 15876044);
     EXPECT_EQ(storedTrackId(), 155);
 
     choose(picker()->btnNone);
-    EXPECT_FALSE(movra()->baBackgroundTrack);
-    EXPECT_EQ(movra()->getCurrentTrackID(), 0);
+    EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
+    EXPECT_EQ(movra()->soundTracks().getCurrentTrackID(), 0);
     EXPECT_EQ(storedTrackId(), 0);
 }
 
@@ -186,7 +186,7 @@ TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
 // A project record may hold an id that is not in the table: nothing is highlighted, the preview
 // reports the id, and OK keeps it without a background track.
 TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
-    movra()->setBackgroundTrack(152);
+    movra()->soundTracks().setBackgroundTrack(152);
     enableConsole();
     picker()->openSelect();
     EXPECT_TRUE(highlighted().empty());
@@ -200,21 +200,21 @@ TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
     tap(picker()->btnOK);
     frames(3);
     EXPECT_EQ(storedTrackId(), 152);
-    EXPECT_FALSE(movra()->baBackgroundTrack);
+    EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
 }
 
 // The background track is never stored: after a restart the project's id brings it back.
 TEST_F(SelectSoundTest, TheChosenTrackIsRebuiltWhenTheProjectIsOpenedAfterARestart) {
     choose(picker()->trackButton(190));
-    const QByteArray prepared = *movra()->baBackgroundTrack;
+    const QByteArray prepared = *movra()->soundTracks().backgroundTrack();
     host.reset();
     startToIntro();
-    EXPECT_FALSE(movra()->baBackgroundTrack);
-    movra()->selectProject(project);
+    EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
+    movra()->projectStore().selectProject(project);
     frames(3 + 3 * 12 + 4);
-    EXPECT_EQ(movra()->getCurrentTrackID(), 190);
-    ASSERT_TRUE(movra()->baBackgroundTrack);
-    EXPECT_TRUE(*movra()->baBackgroundTrack == prepared);
+    EXPECT_EQ(movra()->soundTracks().getCurrentTrackID(), 190);
+    ASSERT_TRUE(movra()->soundTracks().backgroundTrack());
+    EXPECT_TRUE(*movra()->soundTracks().backgroundTrack() == prepared);
     picker()->openSelect();
     EXPECT_EQ(highlighted(), std::vector<int>{190});
 }

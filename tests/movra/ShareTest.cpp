@@ -54,15 +54,15 @@ protected:
     void SetUp() override {
         StudioFixture::SetUp();
         startToIntro();
-        movra()->selectProject(movra()->createNewProject(QStringLiteral("Ko"), 4));
+        movra()->projectStore().selectProject(movra()->projectStore().createNewProject(QStringLiteral("Ko"), 4));
         ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App; }, 400));
         frames(30);
         for (int i = 0; i < 3; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 90, 200, 200));
-            const int id = movra()->getNewImgID();
-            ASSERT_TRUE(movra()->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
-            ASSERT_TRUE(movra()->addNewImageID(id));
+            const int id = movra()->projectStore().getNewImgID();
+            ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+            ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
         }
     }
     MovraRenderVideo* render() { return movra()->mcRender; }

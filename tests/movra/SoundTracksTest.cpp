@@ -1,10 +1,10 @@
 #include "SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 #include "movra/Movra.h"
-#include "movra/SoundTracks.h"
-#include "movra/SoundTracksMix.h"
+#include "model/SoundTracks.h"
+#include "model/SoundTracksMix.h"
 #include "platform/SoundLibrary.h"
 
 #include <QJsonDocument>
@@ -46,15 +46,15 @@ protected:
     // The studio on a new current project of frameCount frames at fps.
     int film(int frameCount, int fps = 12) {
         if (!host) startToIntro();
-        const int id = movra()->createNewProject();
-        movra()->selectProject(id);
+        const int id = movra()->projectStore().createNewProject();
+        movra()->projectStore().selectProject(id);
         frames(3 + 3 * 12 + 4);
         for (int i = 1; i <= frameCount; ++i)
-            EXPECT_TRUE(movra()->addNewImageID(i));
-        if (fps != 12) movra()->updateCurrentProjectFPS(fps);
+            EXPECT_TRUE(movra()->projectStore().addNewImageID(i));
+        if (fps != 12) movra()->projectStore().updateCurrentProjectFPS(fps);
         return id;
     }
-    QString folder() { return movra()->getFilePathByType(Movra::FileType::Folder); }
+    QString folder() { return movra()->projectStore().getFilePathByType(ProjectStore::FileType::Folder); }
     int storedTrackId(int projectId) {
         const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
         for (const QJsonValue& v : list)
@@ -87,11 +87,10 @@ TEST_F(SoundTracksTest, MixIsExactlyTheFilmsLengthAndIsWrittenAsAudiomixed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps);
         film(c.frames, c.fps);
-        movra()->baSoundRecording.reset();
-        movra()->baBackgroundTrack.reset();
-        if (c.recording) movra()->baSoundRecording = Wave::encode(constant(SECOND / 2, 700));
-        if (c.background) movra()->baBackgroundTrack = Wave::encode(constant(90 * SECOND, -900));
-        const QByteArray mixed = movra()->mixSoundTracks();
+        movra()->soundTracks().setSoundBuffers(std::nullopt, std::nullopt);
+        if (c.recording) movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 2, 700)), movra()->soundTracks().backgroundTrack());
+        if (c.background) movra()->soundTracks().setSoundBuffers(movra()->soundTracks().getSoundRecording(), Wave::encode(constant(90 * SECOND, -900)));
+        const QByteArray mixed = movra()->soundTracks().mixSoundTracks();
         EXPECT_EQ(mixed.size(), c.bytes + 44);
         EXPECT_EQ(readStorageFile(folder() + "audiomixed.wav"), mixed);
         const DecodedWave decoded = Wave::extractFromWave(mixed);
@@ -111,9 +110,9 @@ TEST_F(SoundTracksTest, MixIsExactlyTheFilmsLengthAndIsWrittenAsAudiomixed) {
 // background sounds alone, and the whole mix fades out over its last second.
 TEST_F(SoundTracksTest, AShortRecordingFadesAtItsOwnEndAndTheMixFadesOverItsLastSecond) {
     film(24);
-    movra()->baSoundRecording = Wave::encode(constant(SECOND, 1000));
-    movra()->baBackgroundTrack = Wave::encode(constant(90 * SECOND, 2000));
-    const QByteArray mix = dataOf(movra()->mixSoundTracks());
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND, 1000)), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().setSoundBuffers(movra()->soundTracks().getSoundRecording(), Wave::encode(constant(90 * SECOND, 2000)));
+    const QByteArray mix = dataOf(movra()->soundTracks().mixSoundTracks());
     ASSERT_EQ(mix.size(), 2 * SECOND);
     const qint64 recordingFade = SECOND - 1764;
     EXPECT_EQ(sampleAt(mix, 0), 3000);
@@ -131,8 +130,8 @@ TEST_F(SoundTracksTest, AShortRecordingFadesAtItsOwnEndAndTheMixFadesOverItsLast
 TEST_F(SoundTracksTest, AFilmOverNinetySecondsRepeatsTheBackgroundFromItsStart) {
     film(100, 1);
     // Each sample holds the second it belongs to, times 100.
-    movra()->baBackgroundTrack = Wave::encode(samples(90 * SECOND, [](qint64 i) { return i / 88200 * 100; }));
-    const QByteArray mix = dataOf(movra()->mixSoundTracks());
+    movra()->soundTracks().setSoundBuffers(movra()->soundTracks().getSoundRecording(), Wave::encode(samples(90 * SECOND, [](qint64 i) { return i / 88200 * 100; })));
+    const QByteArray mix = dataOf(movra()->soundTracks().mixSoundTracks());
     ASSERT_EQ(mix.size(), 100 * SECOND);
     EXPECT_EQ(sampleAt(mix, 89 * SECOND + 8), 8900);
     EXPECT_EQ(sampleAt(mix, 90 * SECOND + 8), 0);
@@ -141,12 +140,12 @@ TEST_F(SoundTracksTest, AFilmOverNinetySecondsRepeatsTheBackgroundFromItsStart) 
 
 TEST_F(SoundTracksTest, AMonoRecordingBecomesStereoAndIsStoredAsItIsHeld) {
     film(12);
-    EXPECT_FALSE(movra()->recordingExists());
+    EXPECT_FALSE(movra()->soundTracks().recordingExists());
     const int n = 1000;
     const QByteArray mono = Wave::encode(samples(2 * n, [](qint64 i) { return int(i) - 500; }), 1, 16, 44100);
-    ASSERT_TRUE(movra()->setSoundRecording(mono));
-    ASSERT_TRUE(movra()->recordingExists());
-    const QByteArray stereo = *movra()->getSoundRecording();
+    ASSERT_TRUE(movra()->soundTracks().setSoundRecording(mono));
+    ASSERT_TRUE(movra()->soundTracks().recordingExists());
+    const QByteArray stereo = *movra()->soundTracks().getSoundRecording();
     ASSERT_EQ(stereo.size(), 4 * n + 44);
     const DecodedWave decoded = Wave::extractFromWave(stereo);
     EXPECT_EQ(decoded.chn, 2);
@@ -156,13 +155,13 @@ TEST_F(SoundTracksTest, AMonoRecordingBecomesStereoAndIsStoredAsItIsHeld) {
     }
     EXPECT_TRUE(readStorageFile(folder() + "audiorecording.wav").isEmpty()) << "nothing stored yet";
     enableConsole();
-    ASSERT_TRUE(movra()->saveRecordedSound());
+    ASSERT_TRUE(movra()->soundTracks().saveRecordedSound());
     EXPECT_EQ(readStorageFile(folder() + "audiorecording.wav"), stereo);
     EXPECT_EQ(errorLinesWith("rec snd disk space:"), 1);
 
     // Not a WAV: the recording stays as it was.
-    EXPECT_FALSE(movra()->setSoundRecording("not a wav"));
-    EXPECT_EQ(*movra()->getSoundRecording(), stereo);
+    EXPECT_FALSE(movra()->soundTracks().setSoundRecording("not a wav"));
+    EXPECT_EQ(*movra()->soundTracks().getSoundRecording(), stereo);
 }
 
 TEST_F(SoundTracksTest, BackgroundTrackIsPreparedToNinetySecondsOrDroppedAndTheIdIsSaved) {
@@ -173,16 +172,16 @@ TEST_F(SoundTracksTest, BackgroundTrackIsPreparedToNinetySecondsOrDroppedAndTheI
     };
     for (const Case c : {Case{151, true}, Case{0, false}, Case{999, false}, Case{196, true}}) {
         SCOPED_TRACE(c.id);
-        movra()->setBackgroundTrack(c.id);
-        EXPECT_EQ(movra()->getCurrentTrackID(), c.id);
+        movra()->soundTracks().setBackgroundTrack(c.id);
+        EXPECT_EQ(movra()->soundTracks().getCurrentTrackID(), c.id);
         EXPECT_EQ(storedTrackId(project), c.id);
-        ASSERT_EQ(movra()->baBackgroundTrack.has_value(), c.track);
+        ASSERT_EQ(movra()->soundTracks().backgroundTrack().has_value(), c.track);
         if (c.track) {
-            EXPECT_EQ(movra()->baBackgroundTrack->size(), 15876044);
+            EXPECT_EQ(movra()->soundTracks().backgroundTrack()->size(), 15876044);
         }
     }
     // The shipped tracks are shorter than 90 s: the prepared track repeats from its start.
-    const QByteArray data = dataOf(*movra()->baBackgroundTrack);
+    const QByteArray data = dataOf(*movra()->soundTracks().backgroundTrack());
     const std::optional<LibrarySound> sound = movra()->soundLibrary().sound("snd196");
     ASSERT_TRUE(sound);
     QByteArray once;
@@ -194,18 +193,18 @@ TEST_F(SoundTracksTest, BackgroundTrackIsPreparedToNinetySecondsOrDroppedAndTheI
 
 TEST_F(SoundTracksTest, ProjectSetUpReadsTheRecordingAndRebuildsTheBackgroundTrack) {
     const int first = film(0);
-    movra()->setBackgroundTrack(155);
+    movra()->soundTracks().setBackgroundTrack(155);
     const QByteArray recording = Wave::encode(constant(SECOND, 123));
     writeStorageFile(folder() + "audiorecording.wav", recording);
     const int second = film(0);
-    EXPECT_FALSE(movra()->recordingExists());
-    EXPECT_FALSE(movra()->baBackgroundTrack);
+    EXPECT_FALSE(movra()->soundTracks().recordingExists());
+    EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
 
-    movra()->selectProject(first);
+    movra()->projectStore().selectProject(first);
     frames(4);
-    EXPECT_EQ(movra()->getSoundRecording(), std::optional<QByteArray>(recording));
-    ASSERT_TRUE(movra()->baBackgroundTrack);
-    EXPECT_EQ(movra()->baBackgroundTrack->size(), 15876044);
+    EXPECT_EQ(movra()->soundTracks().getSoundRecording(), std::optional<QByteArray>(recording));
+    ASSERT_TRUE(movra()->soundTracks().backgroundTrack());
+    EXPECT_EQ(movra()->soundTracks().backgroundTrack()->size(), 15876044);
     EXPECT_EQ(storedTrackId(first), 155);
     EXPECT_EQ(storedTrackId(second), 0);
 }
@@ -214,10 +213,10 @@ TEST_F(SoundTracksTest, ProjectSetUpReadsTheRecordingAndRebuildsTheBackgroundTra
 // alone; the pictures start at the first request.
 TEST_F(SoundTracksTest, PlaybackSumsBothTracksFromTheFirstRequestOn) {
     film(12);
-    movra()->baSoundRecording = Wave::encode(constant(SECOND / 10, 1000));
-    movra()->baBackgroundTrack = Wave::encode(constant(90 * SECOND, 2000));
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 10, 1000)), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().setSoundBuffers(movra()->soundTracks().getSoundRecording(), Wave::encode(constant(90 * SECOND, 2000)));
     int started = 0;
-    movra()->playSoundTracks([&] { ++started; });
+    movra()->soundTracks().playSoundTracks([&] { ++started; });
     EXPECT_EQ(started, 0);
     ASSERT_TRUE(output.generatedChannel);
     const std::vector<float> block = output.pull();
@@ -230,24 +229,24 @@ TEST_F(SoundTracksTest, PlaybackSumsBothTracksFromTheFirstRequestOn) {
     output.pull();
     EXPECT_EQ(started, 1);
 
-    movra()->stopPlaySoundTracks();
+    movra()->soundTracks().stopPlaySoundTracks();
     EXPECT_FALSE(output.generatedChannel->isPlaying());
     // The held buffers are the project's, untouched by playback.
-    EXPECT_EQ(movra()->baSoundRecording->size(), SECOND / 10 + 44);
+    EXPECT_EQ(movra()->soundTracks().getSoundRecording()->size(), SECOND / 10 + 44);
 }
 
 TEST_F(SoundTracksTest, PlaybackWithNeitherTrackStartsThePicturesAtOnceAndEndsAnEarlierOne) {
     film(12);
     int started = 0;
-    movra()->playSoundTracks([&] { ++started; });
+    movra()->soundTracks().playSoundTracks([&] { ++started; });
     EXPECT_EQ(started, 1);
     EXPECT_EQ(output.generatedPlays, 0);
 
-    movra()->baSoundRecording = Wave::encode(constant(SECOND, 1000));
-    movra()->playSoundTracks({});
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND, 1000)), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().playSoundTracks({});
     ASSERT_EQ(output.generatedPlays, 1);
-    movra()->baSoundRecording.reset();
-    movra()->playSoundTracks([&] { ++started; });
+    movra()->soundTracks().setSoundBuffers(std::nullopt, movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().playSoundTracks([&] { ++started; });
     EXPECT_EQ(started, 2);
     EXPECT_FALSE(output.generatedChannel->isPlaying());
     EXPECT_TRUE(output.pull().empty());
@@ -257,46 +256,40 @@ TEST_F(SoundTracksTest, PlaybackWithNeitherTrackStartsThePicturesAtOnceAndEndsAn
 // the failure is reported once, and the file is kept.
 TEST_F(SoundTracksTest, AnUnreadableRecordingIsLeftOutReportedAndKept) {
     const int broken = film(24);
-    movra()->setBackgroundTrack(0);
+    movra()->soundTracks().setBackgroundTrack(0);
     const QByteArray garbage("RIFF\x10\0\0\0WAVEjunk", 16);
     writeStorageFile(folder() + "audiorecording.wav", garbage);
     film(0);
-    movra()->selectProject(broken);
+    movra()->projectStore().selectProject(broken);
     frames(4);
-    ASSERT_EQ(movra()->getSoundRecording(), std::optional<QByteArray>(garbage));
-    movra()->baBackgroundTrack = Wave::encode(constant(90 * SECOND, 2000));
+    ASSERT_EQ(movra()->soundTracks().getSoundRecording(), std::optional<QByteArray>(garbage));
+    movra()->soundTracks().setSoundBuffers(movra()->soundTracks().getSoundRecording(), Wave::encode(constant(90 * SECOND, 2000)));
     enableConsole();
 
     int started = 0;
-    movra()->playSoundTracks([&] { ++started; });
+    movra()->soundTracks().playSoundTracks([&] { ++started; });
     const std::vector<float> block = output.pull();
     EXPECT_EQ(started, 1);
     ASSERT_FALSE(block.empty());
     EXPECT_FLOAT_EQ(block[0], 2000.0f / 32768);
 
-    const QByteArray mix = dataOf(movra()->mixSoundTracks());
+    const QByteArray mix = dataOf(movra()->soundTracks().mixSoundTracks());
     ASSERT_EQ(mix.size(), 2 * SECOND);
     EXPECT_EQ(sampleAt(mix, 0), 2000);
     EXPECT_EQ(errorLinesWith("audiorecording.wav"), 1);
     EXPECT_EQ(readStorageFile(folder() + "audiorecording.wav"), garbage);
-    EXPECT_TRUE(movra()->recordingExists());
+    EXPECT_TRUE(movra()->soundTracks().recordingExists());
 }
 
 TEST_F(SoundTracksTest, AnOlderMonoRecordingFilePlaysAsStereo) {
     film(12);
-    movra()->baSoundRecording = Wave::encode(constant(SECOND / 20, 1500), 1, 16, 44100);
-    movra()->playSoundTracks({});
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 20, 1500), 1, 16, 44100), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().playSoundTracks({});
     const std::vector<float> block = output.pull();
     ASSERT_EQ(block.size(), size_t(2 * Wave::multiBlockFrames));
     EXPECT_FLOAT_EQ(block[0], 1500.0f / 32768);
     EXPECT_FLOAT_EQ(block[2 * 4409 + 1], 1500.0f / 32768) << "0.1 s of stereo frames";
     EXPECT_FLOAT_EQ(block[2 * 4410], 0.0f);
-}
-
-TEST(SoundTracksConvert, ConvertWaveDataToShortKeepsEverySample) {
-    const QByteArray data = samples(2000, [](qint64 i) { return int(i * 37 % 65536) - 32768; });
-    EXPECT_EQ(Movra::convertWaveDataToShort(data), data);
-    EXPECT_TRUE(Movra::convertWaveDataToShort(QByteArray()).isEmpty());
 }
 
 // The studio's own output on the null sink: the pictures start when the output first asks for
@@ -305,13 +298,13 @@ class SoundTracksOutputTest : public StudioFixture {};
 
 TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreStarted) {
     startToIntro();
-    movra()->selectProject(movra()->createNewProject());
+    movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     frames(3 + 3 * 12 + 4);
-    movra()->baSoundRecording = Wave::encode(constant(SECOND / 20, 1000));
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 20, 1000)), movra()->soundTracks().backgroundTrack());
     soundSink->setCapture(true);
     soundSink->clearCaptured();
     bool started = false;
-    movra()->playSoundTracks([&] { started = true; });
+    movra()->soundTracks().playSoundTracks([&] { started = true; });
     EXPECT_FALSE(started);
     ASSERT_TRUE(framesUntil([&] { return started; }, 300));
     ASSERT_TRUE(framesUntil([&] { return soundSink->captured().size() >= 2 * 2205; }, 300));
@@ -319,7 +312,7 @@ TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreSta
     const auto first = std::find_if(heard.begin(), heard.end(), [](float v) { return v != 0; });
     ASSERT_NE(first, heard.end());
     EXPECT_FLOAT_EQ(*first, 1000.0f / 32768);
-    movra()->stopPlaySoundTracks();
+    movra()->soundTracks().stopPlaySoundTracks();
     EXPECT_FALSE(movra()->soundTracks().channel()->isPlaying());
 }
 

@@ -34,7 +34,7 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     const QJsonObject settings = QJsonDocument::fromJson(readStorageFile("settings.json")).object();
     EXPECT_EQ(settings.value("language").toString(), "da");
     EXPECT_EQ(m->localText.getTekst("wait_text"), "Vent venligst...");
-    EXPECT_TRUE(m->getProjects().isEmpty()); // read only when start-up completes
+    EXPECT_TRUE(m->projectStore().getProjects().isEmpty()); // read only when start-up completes
 
     const int total = m->mcLogoAnim->totalFrames();
     frames(total - 2);
@@ -42,7 +42,7 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     frames(1);
     EXPECT_TRUE(m->startupComplete());
     EXPECT_FALSE(m->mcLogoAnim->isVisible());
-    EXPECT_EQ(m->getProjects().size(), 1);
+    EXPECT_EQ(m->projectStore().getProjects().size(), 1);
     EXPECT_EQ(m->currentPage(), Movra::Page::Intro);
     EXPECT_TRUE(m->mcWait->isVisible());
     frames(36);
@@ -150,10 +150,10 @@ TEST_F(StartupTest, AnUnwritableSettingsFileNeitherStopsStartUpNorGoesUnreported
     writeStorageFile("settings.json/keep", "x");
     startToIntro();
     Movra* m = movra();
-    EXPECT_EQ(m->getLanguage(), "da");
+    EXPECT_EQ(m->settings().getLanguage(), "da");
     EXPECT_EQ(m->localText.getTekst("wait_text"), "Vent venligst...");
     enableConsole();
-    EventGuard::run([m] { m->clearLogin(); });
+    EventGuard::run([m] { m->settings().clearLogin(); });
     const QStringList lines = consoleLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
         return l.startsWith("[Tarn] onUncaughtError ") && l.contains("settings.json");

@@ -6,7 +6,7 @@
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "movra/ProjectStore.h"
+#include "model/ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,7 @@ protected:
         const QJsonObject project{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
         startToIntro();
-        movra()->selectProject(1);
+        movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); },
             3000));
@@ -60,7 +60,7 @@ protected:
     // After a failed capture: the list and the strip as before, the disk alert up, the overlay off.
     void expectCaptureRefused(const QByteArray& listBefore, int frames) {
         EXPECT_EQ(readStorageFile("projects.json"), listBefore);
-        EXPECT_EQ(movra()->getCurrentProjectLength(), frames);
+        EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), frames);
         EXPECT_EQ(int(movra()->mcTimeline->thumbs().size()), frames);
         EXPECT_FALSE(movra()->mcWait->isVisible());
         ASSERT_TRUE(movra()->mcAlert->isVisible());
@@ -104,7 +104,7 @@ TEST_F(StorageFaultTest, AStorageThatCannotBeWrittenRefusesChangesAndKeepsTheFil
     ASSERT_TRUE(remount(MS_RDONLY, "size=4m,mode=0700"));
     capture();
     expectCaptureRefused(before, 1);
-    movra()->updateProjectTitle(1, "Ny titel");
+    movra()->projectStore().updateProjectTitle(1, "Ny titel");
     EXPECT_EQ(readStorageFile("projects.json"), before);
     ASSERT_TRUE(remount(0, "size=4m,mode=0700"));
     capture();
@@ -148,7 +148,7 @@ TEST_F(StorageFaultTest, AListFileDamagedWhileTheStudioRunsIsWrittenWholeAgain) 
         // Started again, it shows the film with its three frames.
         host.reset();
         startToIntro();
-        ASSERT_EQ(movra()->getProjects().size(), 1);
-        EXPECT_EQ(movra()->getProjects().at(0).toObject().value("timeline").toArray().size(), 3);
+        ASSERT_EQ(movra()->projectStore().getProjects().size(), 1);
+        EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("timeline").toArray().size(), 3);
     }
 }

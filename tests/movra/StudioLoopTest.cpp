@@ -68,8 +68,8 @@ protected:
         return {};
     }
     int currentId() {
-        const int i = movra()->gCurrentProjectIndex;
-        return i < 0 ? 0 : movra()->getProjects().at(i).toObject().value("id").toInt();
+        const int i = movra()->projectStore().currentProjectIndex();
+        return i < 0 ? 0 : movra()->projectStore().getProjects().at(i).toObject().value("id").toInt();
     }
 
     SoundTestOutput output;
@@ -152,8 +152,8 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     // Slower: 6 frames per second, stored.
     tap(menu()->mcQuickFPS->btnSlower);
     EXPECT_EQ(storedProject(id).value("fps").toInt(), 6);
-    EXPECT_EQ(movra()->FPS(), 6);
-    EXPECT_EQ(movra()->MSF(), 167);
+    EXPECT_EQ(movra()->timing().FPS(), 6);
+    EXPECT_EQ(movra()->timing().MSF(), 167);
 
     // The projects screen: rename the film, then delete it.
     tap(menu()->btnProjects);
@@ -190,5 +190,5 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     // The fresh film is open in the studio.
     EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(currentId(), list.at(0).toObject().value("id").toInt());
-    EXPECT_EQ(movra()->getCurrentProjectLength(), 0);
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
 }

@@ -30,7 +30,7 @@ TEST_F(TextsTest, ALanguageWithoutAFileShowsEveryKeyAndReportsOnce) {
 TEST_F(TextsTest, ABrokenSettingsFileIsReportedAndReplacedByTheDefaults) {
     writeStorageFile("settings.json", "{not json");
     start();
-    EXPECT_EQ(movra()->getLanguage(), "da");
+    EXPECT_EQ(movra()->settings().getLanguage(), "da");
     EXPECT_EQ(movra()->localText.getTekst("wait_text"), "Vent venligst...");
     ASSERT_EQ(http.requests().size(), 1u);
     EXPECT_TRUE(http.requests()[0].fields.value(0).second.startsWith("Settings::loadSettings settings.json,"));

@@ -33,8 +33,8 @@ protected:
         StudioFixture::SetUp();
         platform.sound = &output;
         startToIntro();
-        projectId = movra()->createNewProject();
-        movra()->selectProject(projectId);
+        projectId = movra()->projectStore().createNewProject();
+        movra()->projectStore().selectProject(projectId);
         frames(60);
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
         // The strip rolls in with the studio menu.
@@ -55,9 +55,9 @@ protected:
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(colourOf(n));
         const QImage thumb = frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
-        const int id = movra()->getNewImgID();
-        EXPECT_TRUE(movra()->addNewImageID(id));
-        EXPECT_TRUE(movra()->saveJpegs(id, thumb, frame));
+        const int id = movra()->projectStore().getNewImgID();
+        EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
+        EXPECT_TRUE(movra()->projectStore().saveJpegs(id, thumb, frame));
         timeline()->addThumbnail(id, thumb);
         return id;
     }
@@ -68,7 +68,7 @@ protected:
 
     std::vector<int> storedTimeline() {
         std::vector<int> ids;
-        for (const auto& v : movra()->getCurrentProjectTimeline())
+        for (const auto& v : movra()->projectStore().getCurrentProjectTimeline())
             ids.push_back(v.toInt());
         return ids;
     }
@@ -324,11 +324,11 @@ TEST_F(TimelineTest, ReopeningAProjectRefillsTheStripInTimelineOrder) {
     tap(edit()->btnDuplicate);
     frames(3);
     ASSERT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3, 4}));
-    const int other = movra()->createNewProject();
-    movra()->selectProject(other);
+    const int other = movra()->projectStore().createNewProject();
+    movra()->projectStore().selectProject(other);
     EXPECT_TRUE(timeline()->thumbs().empty());
     frames(10);
-    movra()->selectProject(projectId);
+    movra()->projectStore().selectProject(projectId);
     ASSERT_TRUE(vidora::test::waitFor([&] {
         frames(1);
         return timeline()->thumbs().size() == 4;
@@ -483,10 +483,10 @@ TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt)
         EXPECT_EQ(timeline()->gFrameIndex, middle);
         // A strip that fits its window lies as it does when the film is opened with its frames.
         if (count * MovraTimeline::PITCH <= 1024) {
-            const int other = movra()->createNewProject();
-            movra()->selectProject(other);
+            const int other = movra()->projectStore().createNewProject();
+            movra()->projectStore().selectProject(other);
             frames(10);
-            movra()->selectProject(projectId);
+            movra()->projectStore().selectProject(projectId);
             ASSERT_TRUE(vidora::test::waitFor([&] {
                 frames(1);
                 return int(timeline()->thumbs().size()) == count;

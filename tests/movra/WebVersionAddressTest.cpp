@@ -62,15 +62,15 @@ protected:
         startToIntro();
     }
     QString exportInfo() {
-        movra()->selectProject(movra()->createNewProject());
+        movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
         EXPECT_TRUE(framesUntil(
             [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcWait->isVisible(); },
             300));
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
-        const int id = movra()->getNewImgID();
-        EXPECT_TRUE(movra()->saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
-        EXPECT_TRUE(movra()->addNewImageID(id));
+        const int id = movra()->projectStore().getNewImgID();
+        EXPECT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+        EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
         movra()->mcMenu->clickServerExport();
         EXPECT_TRUE(movra()->mcExport->isVisible());
         return movra()->mcExport->tText ? movra()->mcExport->tText->property("text").toString() : QString();

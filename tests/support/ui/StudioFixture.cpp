@@ -2,7 +2,7 @@
 
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
-#include "movra/ProjectStore.h"
+#include "model/ProjectStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

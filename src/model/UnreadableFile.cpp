@@ -1,6 +1,6 @@
 #include "UnreadableFile.h"
 
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 
 #include "UnreadableFile.h"
 
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 
@@ -17,7 +17,7 @@ Settings::Settings(FilesReadWrite& files, CredentialStore& credentials, Clock& c
     : m_files(files), m_credentials(credentials), m_clock(clock), m_report(std::move(report)) {}
 
 void Settings::setDefaultSettings() {
-    oSettings = QJsonObject{{"language", "da"}, {"id", 0}, {"name", ""}, {"email", ""}, {"login_exipres_date", 0}};
+    oSettings = QJsonObject{{"language", "da"}, {"id", 0}, {"name", ""}, {"email", ""}, {LOGIN_EXPIRES_KEY, 0}};
 }
 
 void Settings::saveSettings() {
@@ -76,7 +76,7 @@ void Settings::saveUserData(const QJsonObject& loginReply) {
     oSettings["name"] = loginReply.value("name").toString();
     oSettings["email"] = loginReply.value("email").toString();
     m_credentials.write(PASSWORD_KEY, loginReply.value("password").toString());
-    oSettings["login_exipres_date"] = double(nowSeconds() + LOGIN_SECONDS);
+    oSettings[LOGIN_EXPIRES_KEY] = double(nowSeconds() + LOGIN_SECONDS);
     saveSettings();
 }
 
@@ -96,4 +96,4 @@ int Settings::getUserID() const { return oSettings.value("id").toVariant().toInt
 QString Settings::getUserName() const { return oSettings.value("name").toString(); }
 QString Settings::getUserEmail() const { return oSettings.value("email").toString(); }
 QString Settings::getUserPswd() const { return m_credentials.read(PASSWORD_KEY); }
-qint64 Settings::loginExpires() const { return oSettings.value("login_exipres_date").toVariant().toLongLong(); }
+qint64 Settings::loginExpires() const { return oSettings.value(LOGIN_EXPIRES_KEY).toVariant().toLongLong(); }

@@ -1,10 +1,11 @@
 #include "SoundTracks.h"
 
-#include "Movra.h"
-#include "SoundCatalogue.h"
+#include "FilmTiming.h"
+#include "ModelHost.h"
 #include "ProjectStore.h"
+#include "SoundCatalogue.h"
 #include "SoundTracksMix.h"
-#include "global/FilesReadWrite.h"
+#include "model/FilesReadWrite.h"
 #include "platform/LibrarySound.h"
 #include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
@@ -35,36 +36,37 @@ QByteArray doubledToStereo(const QByteArray& mono) {
 
 } // namespace
 
-SoundTracks::SoundTracks(Movra& movra, SoundOutput* output)
-    : m_movra(movra), wavUtil(CHANNELS, BITS, RATE, output), m_output(output) {}
+SoundTracks::SoundTracks(ProjectStore& store, FilesReadWrite& files, SoundLibrary& library, FilmTiming& timing,
+                         ModelHost& host, SoundOutput* output)
+    : m_store(store), m_files(files), m_library(library), m_timing(timing), m_host(host),
+      wavUtil(CHANNELS, BITS, RATE, output), m_output(output) {
+    connect(&store, &ProjectStore::currentSoundsChanged, this, &SoundTracks::takeProjectSounds);
+}
+
+void SoundTracks::takeProjectSounds(const std::optional<QByteArray>& recording, int trackId) {
+    m_recording = recording;
+    loadBackgroundTrack(trackId);
+}
 
 // Choosing the background track.
 
 void SoundTracks::setBackgroundTrack(int id) {
-    QJsonArray& projects = m_movra.getProjects();
-    const int position = m_movra.gCurrentProjectIndex;
-    if (position >= 0 && position < projects.size()) {
-        QJsonObject record = projects.at(position).toObject();
-        record["bgtrackID"] = id;
-        projects.replace(position, record);
-    }
-    m_movra.baBackgroundTrack.reset();
-    if (const BackgroundTrack* track = SoundCatalogue::backgroundTrack(id)) {
-        if (const std::optional<LibrarySound> sound = m_movra.soundLibrary().sound(track->file)) {
-            QByteArray data;
-            wavUtil.extractFromSound(data, *sound);
-            data = wavUtil.loopToTime(data, Movra::MAX_DURATION);
-            m_movra.baBackgroundTrack = Wave::encode(data, CHANNELS, BITS, RATE);
-        }
-    }
-    m_movra.projectStore().saveProjects();
+    m_store.setCurrentBackgroundTrack(id);
+    loadBackgroundTrack(id);
+    if (m_store.currentProjectIndex() < 0) m_trackId = 0; // no project keeps the choice
 }
 
-int SoundTracks::getCurrentTrackID() const {
-    const QJsonArray& projects = m_movra.getProjects();
-    const int position = m_movra.gCurrentProjectIndex;
-    if (position < 0 || position >= projects.size()) return 0;
-    return projects.at(position).toObject().value("bgtrackID").toInt();
+void SoundTracks::loadBackgroundTrack(int id) {
+    m_trackId = id;
+    m_background.reset();
+    if (const BackgroundTrack* track = SoundCatalogue::backgroundTrack(id)) {
+        if (const std::optional<LibrarySound> sound = m_library.sound(track->file)) {
+            QByteArray data;
+            wavUtil.extractFromSound(data, *sound);
+            data = wavUtil.loopToTime(data, FilmTiming::MAX_DURATION);
+            m_background = Wave::encode(data, CHANNELS, BITS, RATE);
+        }
+    }
 }
 
 // The voice recording.
@@ -72,44 +74,36 @@ int SoundTracks::getCurrentTrackID() const {
 bool SoundTracks::setSoundRecording(const QByteArray& wav) {
     try {
         const DecodedWave decoded = Wave::extractFromWave(wav);
-        m_movra.baSoundRecording = Wave::encode(doubledToStereo(decoded.data), CHANNELS, BITS, RATE);
+        m_recording = Wave::encode(doubledToStereo(decoded.data), CHANNELS, BITS, RATE);
         return true;
     } catch (const WaveError& e) {
-        m_movra.reportError(QStringLiteral("SoundTracks::setSoundRecording"), QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("SoundTracks::setSoundRecording"), QString::fromUtf8(e.what()));
         return false;
     }
 }
 
 bool SoundTracks::saveRecordedSound() {
-    FilesReadWrite& files = m_movra.files();
-    m_movra.debugLine(
+    FilesReadWrite& files = m_files;
+    m_host.debugLine(
         {"rec snd disk space:",
          QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Rec);
-    if (!m_movra.baSoundRecording || path.isEmpty()) return false;
+    const QString path = m_store.getFilePathByType(ProjectStore::FileType::Rec);
+    if (!m_recording || path.isEmpty()) return false;
     try {
-        files.writeBinFile(FilesReadWrite::APP_STORAGE, path, *m_movra.baSoundRecording);
+        files.writeBinFile(FilesReadWrite::APP_STORAGE, path, *m_recording);
         return true;
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("SoundTracks::saveRecordedSound"), QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("SoundTracks::saveRecordedSound"), QString::fromUtf8(e.what()));
         return false;
     }
-}
-
-std::optional<QByteArray> SoundTracks::getSoundRecording() const {
-    return m_movra.baSoundRecording;
-}
-
-bool SoundTracks::recordingExists() const {
-    return m_movra.baSoundRecording.has_value();
 }
 
 // A "rec" file is written in the stereo form; an older mono one of the same rate is doubled, and
 // any other form is refused like an unreadable file, because its samples would play at the
 // wrong speed.
 std::optional<QByteArray> SoundTracks::recordingSampleData() {
-    if (!m_movra.baSoundRecording) return std::nullopt;
-    const QByteArray& stored = *m_movra.baSoundRecording;
+    if (!m_recording) return std::nullopt;
+    const QByteArray& stored = *m_recording;
     try {
         DecodedWave decoded = Wave::extractFromWave(stored);
         if (decoded.bit == BITS && decoded.rate == RATE && decoded.chn == CHANNELS)
@@ -122,8 +116,7 @@ std::optional<QByteArray> SoundTracks::recordingSampleData() {
         // The film plays and renders without its voice; the file stays as it is.
         if (m_reportedRecording != stored.constData()) {
             m_reportedRecording = stored.constData();
-            m_movra.reportError(QStringLiteral("SoundTracks::recordingSampleData ") +
-                                    m_movra.getFilePathByType(Movra::FileType::Rec),
+            m_host.reportError(QStringLiteral("SoundTracks::recordingSampleData ") + m_store.getFilePathByType(ProjectStore::FileType::Rec),
                                 QString::fromUtf8(e.what()));
         }
         return std::nullopt;
@@ -131,8 +124,8 @@ std::optional<QByteArray> SoundTracks::recordingSampleData() {
 }
 
 std::optional<QByteArray> SoundTracks::backgroundSampleData() const {
-    if (!m_movra.baBackgroundTrack) return std::nullopt;
-    return Wave::extractFromWave(*m_movra.baBackgroundTrack).data;
+    if (!m_background) return std::nullopt;
+    return Wave::extractFromWave(*m_background).data;
 }
 
 // Playing both tracks with the film.
@@ -160,14 +153,10 @@ void SoundTracks::stopPlaySoundTracks() {
 
 // Mixing for server rendering.
 
-QByteArray SoundTracks::convertWaveDataToShort(QByteArray data) {
-    return data;
-}
-
 QByteArray SoundTracks::mixSoundTracks() {
-    const double sec = double(m_movra.getCurrentProjectLength()) / double(m_movra.FPS());
-    const std::optional<QByteArray>& background = m_movra.baBackgroundTrack;
-    const std::optional<QByteArray>& recording = m_movra.baSoundRecording;
+    const double sec = double(m_store.getCurrentProjectLength()) / double(m_timing.FPS());
+    const std::optional<QByteArray>& background = m_background;
+    const std::optional<QByteArray>& recording = m_recording;
     // Buffers as this studio writes them are mixed in one pass; any other form is decoded first.
     std::optional<QByteArray> encoded = SoundTracksMix::mixEncoded(
         wavUtil, background ? &*background : nullptr, recording ? &*recording : nullptr, sec);
@@ -177,17 +166,15 @@ QByteArray SoundTracks::mixSoundTracks() {
     } else {
         std::optional<QByteArray> back = backgroundSampleData();
         std::optional<QByteArray> voice = recordingSampleData();
-        if (back) back = convertWaveDataToShort(std::move(*back));
-        if (voice) voice = convertWaveDataToShort(std::move(*voice));
         mixed = SoundTracksMix::mixParts(wavUtil, std::move(back), std::move(voice), sec);
     }
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Mixed);
+    const QString path = m_store.getFilePathByType(ProjectStore::FileType::Mixed);
     if (!path.isEmpty()) {
         try {
-            m_movra.files().writeBinFile(FilesReadWrite::APP_STORAGE, path, mixed);
+            m_files.writeBinFile(FilesReadWrite::APP_STORAGE, path, mixed);
         } catch (const StorageError& e) {
             // The mix is still handed back, so rendering can go on with it.
-            m_movra.reportError(QStringLiteral("SoundTracks::mixSoundTracks"), QString::fromUtf8(e.what()));
+            m_host.reportError(QStringLiteral("SoundTracks::mixSoundTracks"), QString::fromUtf8(e.what()));
         }
     }
     return mixed;

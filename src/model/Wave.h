@@ -1,7 +1,7 @@
 #pragma once
 
-#include "global/DecodedWave.h"
-#include "global/WaveError.h"
+#include "model/DecodedWave.h"
+#include "model/WaveError.h"
 #include "platform/SoundOutput.h"
 
 #include <QByteArray>

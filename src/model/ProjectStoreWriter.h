@@ -36,6 +36,10 @@ public:
 
     void writeFrame(int imageId, const QString& framePath, const QString& thumbPath, const QImage& frame,
                     const QImage& thumb);
+    // As writeFrame for a copy of the stored frame at sourcePath; the thumbnail's JPEG bytes
+    // are written as they are when given, else thumb is encoded.
+    void copyFrame(int imageId, const QString& sourcePath, const QString& framePath, const QString& thumbPath,
+                   const QImage& thumb, const QByteArray& thumbJpeg);
     // A frame shown but not yet named by the stored list.
     bool isPending(int imageId) const { return m_writing.count(imageId) || m_unlisted.count(imageId); }
     bool anyPending() const { return !m_writing.empty() || !m_unlisted.empty(); }

@@ -17,6 +17,8 @@ class FilesReadWrite;
 class Settings {
 public:
     static inline const QString PASSWORD_KEY = QStringLiteral("login-password");
+    // The key of the login's expiry in settings.json, spelled as the files already stored have it.
+    static inline const QString LOGIN_EXPIRES_KEY = QStringLiteral("login_exipres_date");
     static constexpr qint64 LOGIN_SECONDS = 10800;
 
     using ErrorReport = std::function<void(const QString& what, const QString& message)>;

@@ -1,6 +1,6 @@
 #include "Wave.h"
 
-#include "global/WaveSamples.h"
+#include "model/WaveSamples.h"
 
 #include <algorithm>
 #include <utility>

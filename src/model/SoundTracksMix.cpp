@@ -1,6 +1,6 @@
 #include "SoundTracksMix.h"
 
-#include "global/Wave.h"
+#include "model/Wave.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Movra.h"
 #include "ProjectRecovery.h"
 #include "UnreadableFile.h"
 
@@ -8,6 +7,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -16,53 +16,51 @@
 #include <set>
 #include <vector>
 
+class Clock;
 class FilesReadWrite;
+class FilmTiming;
+class ImageLoadQueue;
 class JpegCodec;
+class ModelHost;
 class ProjectStoreWriter;
 
-// What the store announces about the current project. The controller connects these to the
-// pages, overlays and views; the store itself never touches a view.
-struct ProjectStoreEvents {
-    // The current project is no longer current (another was selected, or it was deleted).
-    std::function<void()> projectClosed;
-    // Another project became current; setUpSelectedProject() is to run when the caller is ready.
-    std::function<void()> projectSelected;
-    // The current project was selected once more.
-    std::function<void()> projectReselected;
-    // A thumbnail of the current project's timeline arrived (or its stand-in when it failed).
-    std::function<void(int imageId, const QImage& thumb)> thumbnailLoaded;
-    // The current project is set up: its sound is read, its timing set; fps is its stored rate.
-    std::function<void(int fps)> projectSetUp;
-    // Every load the set-up queued has run.
-    std::function<void()> setUpLoadsDone;
-    // A captured frame, already shown, could not be stored and has left the timeline.
-    std::function<void(int imageId)> frameLost;
-    // Reading the list found films in folders it did not name (or could not read) and listed
-    // them again.
-    std::function<void()> filmsRecovered;
-};
-
-// The project list and the project folders behind the controller's project operations: reading
-// and saving projects.json, creating, selecting, renaming and deleting projects, the current
-// timeline, the frame files and the set-up of a selected project through the load queue.
-class ProjectStore {
+// The project list and the project folders: reading and saving projects.json, creating,
+// selecting, renaming and deleting projects, the current project and its timeline, the frame
+// files, the paths of a project's files and the set-up of a selected project through the load
+// queue. It announces what happened through its signals and never touches a view.
+class ProjectStore : public QObject {
+    Q_OBJECT
 public:
     // Undecodable lists kept within one second before the store gives up keeping more.
     static constexpr int MAX_ASIDE_NAMES = UnreadableFile::MAX_NAMES;
 
-    ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg);
-    ~ProjectStore();
-    void setEvents(ProjectStoreEvents events) { m_events = std::move(events); }
+    static constexpr int THMB_WIDTH = 160;
+    static constexpr int THMB_HEIGHT = 90;
+
+    struct TimelineURL {
+        int id = 0;
+        QString url; // "" when the frame file is missing
+    };
+    // A thumbnail asked for by loadThumbnail: the project's position now, and the picture or none.
+    using ThumbnailLoaded = std::function<void(int projectPosition, const std::optional<QImage>& thumb)>;
+
+    ProjectStore(ModelHost& host, FilesReadWrite& files, JpegCodec& jpeg, Clock& clock, FilmTiming& timing);
+    ~ProjectStore() override;
+    // The queue that set-ups and thumbnails load through; none loads nothing.
+    void setLoadQueue(ImageLoadQueue* queue) { m_queue = queue; }
 
     void openProjects();
     // Writes the whole list. False, with the failure reported, when the file could not be written.
     bool saveProjects();
 
-    int createNewProject(const QString& title, int fps);
+    int createNewProject(const QString& title = {}, int fps = 12);
     void selectProject(int projectId);
     void checkSetupDefault();
     void deleteProject(int projectId);
-    QJsonArray& getProjects() { return aProjects; }
+    // The list as stored; fetch it again after a change.
+    const QJsonArray& getProjects() const { return aProjects; }
+    // The position of the current project in the list, -1 when there is none.
+    int currentProjectIndex() const { return m_current; }
     int getProjectIndexByID(int projectId) const;
     // The id of the project at position, 0 when there is none.
     int projectIdAt(int position) const;
@@ -70,15 +68,15 @@ public:
     QString getCurrentProjectTitle() const;
     void setCurrentProjectTitle(const QString& title);
     void updateProjectTitle(int projectId, const QString& title);
-    QString getCurrentProjectFPS() const;
+    int getCurrentProjectFPS() const;
     void updateCurrentProjectFPS(int fps);
 
     QJsonArray getCurrentProjectTimeline() const;
     int getCurrentProjectLength() const;
-    std::vector<Movra::TimelineURL> getTimelineURLs() const;
+    std::vector<TimelineURL> getTimelineURLs() const;
     std::optional<QByteArray> getImageByteArrayByID(int imageId) const;
     int getNewImgID() const;
-    bool addNewImageID(int imageId, int position);
+    bool addNewImageID(int imageId, int position = -1);
     bool deleteFrameByID(int imageId);
 
     QByteArray encodeJPG(const QImage& bitmap);
@@ -89,6 +87,21 @@ public:
     int captureFrame(const QImage& thumb, const QImage& frame);
     bool saveImageJpeg(int imageId, const QByteArray& jpeg);
     bool saveThumbBitmapAsJpeg(int imageId, const QImage& thumb);
+    // Copies the frame sourceId of the current timeline into a new frame after position, off
+    // the UI thread: the thumbnail's stored JPEG bytes are reused when given (else thumb is
+    // encoded), and it returns once the copy is durable and listed. Its image id; 0 when the
+    // source has no frame file, -1 (reported, nothing of it left) when it could not be stored.
+    int duplicateFrame(int sourceId, int position, const QImage& thumb, const QByteArray& thumbJpeg);
+    // The stored files by their kind. The path under app storage of the file; the project files
+    // are those of the project at projectPosition in the list, of the current project when none
+    // is given; "" when there is no such project.
+    enum class FileType { Settings, Projects, Folder, Img, Thumb, Rec, Mixed };
+    QString getFilePathByType(FileType type, int imageId = 0,
+                              std::optional<int> projectPosition = std::nullopt) const;
+    // The background track stored for the current project; 0 when there is none.
+    int currentBackgroundTrack() const;
+    // Stores the choice of background track for the current project.
+    void setCurrentBackgroundTrack(int trackId);
 
     // Loads the current project's last frame queued; callback only for a picture that arrived
     // while the project is still the current one.
@@ -96,7 +109,7 @@ public:
     // Queues the thumbnails of the current timeline, reads the recording, rebuilds the
     // background track and sets the timing; announces projectSetUp.
     void setUpSelectedProject();
-    void loadThumbnail(int imageId, int projectPosition, Movra::LoadCallback callback);
+    void loadThumbnail(int imageId, int projectPosition, ThumbnailLoaded callback);
     QImage errorThumb() const;
 
     // The file that an undecodable projects.json was set aside as, "" when none was.
@@ -110,7 +123,27 @@ public:
     bool isFramePending(int imageId) const;
     bool anyFramePending() const;
 
-    QJsonArray aProjects;
+signals:
+    // The current project is no longer current (another was selected, or it was deleted).
+    void projectClosed();
+    // Another project became current; setUpSelectedProject() is to run when the caller is ready.
+    void projectSelected();
+    // The current project was selected once more.
+    void projectReselected();
+    // A thumbnail of the current project's timeline arrived (or its stand-in when it failed).
+    void thumbnailLoaded(int imageId, const QImage& thumb);
+    // The current project's sounds: its recording as stored (none when there is none or it
+    // could not be read) and its background track; at set-up, and (none, 0) when it is deleted.
+    void currentSoundsChanged(const std::optional<QByteArray>& recording, int backgroundTrack);
+    // The current project is set up: its sound is read, its timing set; fps is its stored rate.
+    void projectSetUp(int fps);
+    // Every load the set-up queued has run.
+    void setUpLoadsDone();
+    // A captured frame, already shown, could not be stored and has left the timeline.
+    void frameLost(int imageId);
+    // Reading the list found films in folders it did not name (or could not read) and listed
+    // them again.
+    void filmsRecovered();
 
 private:
     QString cleanTitle(const QString& title) const;
@@ -121,10 +154,6 @@ private:
     void updateFPS();
     void projectLoadAllImgDone();
     void closeCurrentProject();
-    template <typename Event, typename... Args>
-    static void announce(const Event& event, Args&&... args) {
-        if (event) event(std::forward<Args>(args)...);
-    }
     void debugDiskSpace();
     // Writes bytes into application storage; false, with the failure reported, when it fails.
     bool writeFile(const QString& path, const QByteArray& bytes, const QString& what);
@@ -139,10 +168,14 @@ private:
     // Deletes a folder that the list no longer names; a failure is reported.
     void removeFolder(const QString& folder);
 
-    Movra& m_movra;
-    ProjectStoreEvents m_events;
+    ModelHost& m_host;
     FilesReadWrite& m_files;
     JpegCodec& m_jpeg;
+    Clock& m_clock;
+    FilmTiming& m_timing;
+    ImageLoadQueue* m_queue = nullptr;
+    QJsonArray aProjects;
+    int m_current = -1;
     // Counts the changes of the current project, so that loads queued for an earlier one are
     // dropped when they arrive.
     int m_generation = 0;
@@ -154,4 +187,5 @@ private:
     int m_recovered = 0;
     std::unique_ptr<ProjectStoreWriter> m_writer;
     bool m_closing = false;
+    int m_quietLoss = 0; // a copy whose loss duplicateFrame answers itself
 };

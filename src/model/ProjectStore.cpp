@@ -1,14 +1,15 @@
 #include "ProjectStore.h"
 
 #include "ErrorPicture.h"
-#include "MovraUtilLoad.h"
+#include "FilmTiming.h"
+#include "ImageLoadQueue.h"
+#include "ModelHost.h"
 #include "ProjectRecovery.h"
 #include "ProjectStoreJson.h"
 #include "ProjectStoreWriter.h"
 #include "TitleFilter.h"
 #include "UnreadableFile.h"
-#include "global/FilesReadWrite.h"
-#include "global/Load.h"
+#include "model/FilesReadWrite.h"
 #include "platform/JpegCodec.h"
 #include "platform/StorageError.h"
 
@@ -22,8 +23,9 @@ int intOf(const QJsonValue& value) {
 }
 } // namespace
 
-ProjectStore::ProjectStore(Movra& movra, FilesReadWrite& files, JpegCodec& jpeg)
-    : m_movra(movra), m_files(files), m_jpeg(jpeg) {
+ProjectStore::ProjectStore(ModelHost& host, FilesReadWrite& files, JpegCodec& jpeg, Clock& clock,
+                           FilmTiming& timing)
+    : m_host(host), m_files(files), m_jpeg(jpeg), m_clock(clock), m_timing(timing) {
     ProjectStoreWriter::Hooks hooks;
     hooks.listBytes = [this] { return ProjectStoreJson::serialize(listForStorage()); };
     hooks.framesLost = [this](const QList<int>& ids, const QString& error) { loseFrames(ids, error); };
@@ -39,14 +41,14 @@ ProjectStore::~ProjectStore() {
 // The list file.
 
 void ProjectStore::openProjects() {
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Projects);
+    const QString path = getFilePathByType(FileType::Projects);
     std::optional<QByteArray> text;
     bool read = true;
     try {
         text = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
         read = false;
-        m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::openProjects ") + path, QString::fromUtf8(e.what()));
     }
     aProjects = {};
     m_recovered = 0;
@@ -59,7 +61,7 @@ void ProjectStore::openProjects() {
         if (parsed.ok) {
             list = parsed.list;
         } else {
-            m_movra.reportError(QStringLiteral("ProjectStore::openProjects ") + path, parsed.error);
+            m_host.reportError(QStringLiteral("ProjectStore::openProjects ") + path, parsed.error);
             // The films are still in that file: keep it under a name that says so before any save
             // may replace it, and take what can still be read of it.
             m_unreadable = *text;
@@ -75,8 +77,8 @@ void ProjectStore::openProjects() {
     if (mended.changed && read) saveProjects();
     if (mended.recovered == 0) return;
     m_recovered = mended.recovered;
-    m_movra.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
-    announce(m_events.filmsRecovered);
+    m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
+    emit filmsRecovered();
 }
 
 std::vector<ProjectRecovery::Folder> ProjectStore::projectFolders(bool withContent) {
@@ -106,29 +108,29 @@ void ProjectStore::removeTemporaryFiles(const QString& folder) {
     try {
         const int removed = m_files.removeTemporaryFiles(FilesReadWrite::APP_STORAGE, folder);
         if (removed > 0)
-            m_movra.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
+            m_host.debugLine({"removed", QString::number(removed), "unfinished files in", folder});
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("ProjectStore::openProjects"), QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::openProjects"), QString::fromUtf8(e.what()));
     }
 }
 
 bool ProjectStore::setAside(const QByteArray& text) {
     QString name;
     try {
-        name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_movra.platform().clock->epochMs(),
+        name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_clock.epochMs(),
                                     text);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("ProjectStore::setAside"), QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::setAside"), QString::fromUtf8(e.what()));
         return false;
     }
     if (name.isEmpty()) {
-        m_movra.reportError(QStringLiteral("ProjectStore::setAside"),
+        m_host.reportError(QStringLiteral("ProjectStore::openProjects"),
                             QStringLiteral("no free name to keep projects.json"));
         return false;
     }
     m_unreadable.reset();
     m_setAsideFile = name;
-    m_movra.debugLine({"projects.json kept as", name});
+    m_host.debugLine({"projects.json kept as", name});
     return true;
 }
 
@@ -136,7 +138,7 @@ QJsonArray ProjectStore::listForStorage() const {
     const std::set<int>& writing = m_writer->writing();
     if (writing.empty()) return aProjects;
     QJsonArray list = aProjects;
-    const int position = m_movra.gCurrentProjectIndex;
+    const int position = m_current;
     if (position < 0 || position >= list.size()) return list;
     QJsonObject record = list.at(position).toObject();
     QJsonArray timeline;
@@ -150,7 +152,7 @@ QJsonArray ProjectStore::listForStorage() const {
 bool ProjectStore::saveProjects() {
     settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
-    return writeFile(m_movra.getFilePathByType(Movra::FileType::Projects),
+    return writeFile(getFilePathByType(FileType::Projects),
                      ProjectStoreJson::serialize(aProjects), QStringLiteral("ProjectStore::saveProjects"));
 }
 
@@ -159,7 +161,7 @@ bool ProjectStore::writeFile(const QString& path, const QByteArray& bytes, const
         m_files.writeBinFile(FilesReadWrite::APP_STORAGE, path, bytes);
         return true;
     } catch (const StorageError& e) {
-        m_movra.reportError(what + " " + path, QString::fromUtf8(e.what()));
+        m_host.reportError(what + " " + path, QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -180,7 +182,7 @@ int ProjectStore::projectIdAt(int position) const {
 QJsonObject ProjectStore::getTemplateProject(int id) const {
     return QJsonObject{{"id", id},
                        {"fps", 12},
-                       {"title", m_movra.localText.getTekst(QStringLiteral("project_default_title")) + " " +
+                       {"title", m_host.text(QStringLiteral("project_default_title")) + " " +
                                      QString::number(id)},
                        {"bgtrackID", 0},
                        {"timeline", QJsonArray()}};
@@ -203,33 +205,33 @@ int ProjectStore::createNewProject(const QString& title, int fps) {
 
 void ProjectStore::selectProject(int projectId) {
     settle(); // the frames of the film being left are stored first
-    const int before = m_movra.gCurrentProjectIndex;
+    const int before = m_current;
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    m_movra.gCurrentProjectIndex = position;
+    m_current = position;
     if (position != before) {
         if (before >= 0) closeCurrentProject();
         ++m_generation;
-        announce(m_events.projectSelected);
+        emit projectSelected();
     } else {
-        announce(m_events.projectReselected);
+        emit projectReselected();
     }
 }
 
 void ProjectStore::checkSetupDefault() {
-    if (m_movra.gCurrentProjectIndex < 0 && !aProjects.isEmpty()) selectProject(projectIdAt(0));
+    if (m_current < 0 && !aProjects.isEmpty()) selectProject(projectIdAt(0));
 }
 
 void ProjectStore::closeCurrentProject() {
     ++m_generation;
-    announce(m_events.projectClosed);
+    emit projectClosed();
 }
 
 void ProjectStore::deleteProject(int projectId) {
     settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    const QString folder = m_movra.getFilePathByType(Movra::FileType::Folder, 0, position);
+    const QString folder = getFilePathByType(FileType::Folder, 0, position);
     const QJsonArray before = aProjects;
     QJsonArray list;
     for (qsizetype i = 0; i < aProjects.size(); ++i)
@@ -242,15 +244,14 @@ void ProjectStore::deleteProject(int projectId) {
         return;
     }
     removeFolder(folder);
-    if (position == m_movra.gCurrentProjectIndex) {
+    if (position == m_current) {
         closeCurrentProject();
-        m_movra.baSoundRecording.reset();
-        m_movra.baBackgroundTrack.reset();
-        m_movra.gCurrentProjectIndex = -1;
-    } else if (position < m_movra.gCurrentProjectIndex) {
-        --m_movra.gCurrentProjectIndex;
+        m_current = -1;
+        emit currentSoundsChanged(std::nullopt, 0);
+    } else if (position < m_current) {
+        --m_current;
     }
-    if (aProjects.isEmpty()) selectProject(createNewProject({}, Movra::BASE_FPS));
+    if (aProjects.isEmpty()) selectProject(createNewProject({}, FilmTiming::BASE_FPS));
 }
 
 void ProjectStore::removeFolder(const QString& folder) {
@@ -260,20 +261,20 @@ void ProjectStore::removeFolder(const QString& folder) {
     } catch (const StorageError& e) {
         // No longer listed; its id is not handed out while the folder is there, and the next
         // start lists what is left of it again.
-        m_movra.reportError(QStringLiteral("ProjectStore::deleteProject"), QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::deleteProject"), QString::fromUtf8(e.what()));
     }
 }
 
 // The current record.
 
 QJsonObject ProjectStore::currentRecord() const {
-    const int position = m_movra.gCurrentProjectIndex;
+    const int position = m_current;
     if (position < 0 || position >= aProjects.size()) return {};
     return aProjects.at(position).toObject();
 }
 
 void ProjectStore::setCurrentRecord(const QJsonObject& record) {
-    const int position = m_movra.gCurrentProjectIndex;
+    const int position = m_current;
     if (position >= 0 && position < aProjects.size()) aProjects.replace(position, record);
 }
 
@@ -287,7 +288,7 @@ void ProjectStore::setCurrentTimeline(const QJsonArray& timeline) {
 QString ProjectStore::cleanTitle(const QString& title) const {
     if (TitleFilter::isClean(title)) return title;
     const QString kept = TitleFilter::clean(title);
-    m_movra.debugLine({"title: left out characters that cannot be typed:", title, "->", kept});
+    m_host.debugLine({"title: left out characters that cannot be typed:", title, "->", kept});
     return kept;
 }
 
@@ -296,7 +297,7 @@ QString ProjectStore::getCurrentProjectTitle() const {
 }
 
 void ProjectStore::setCurrentProjectTitle(const QString& title) {
-    if (m_movra.gCurrentProjectIndex < 0) return;
+    if (m_current < 0) return;
     QJsonObject record = currentRecord();
     record["title"] = cleanTitle(title);
     setCurrentRecord(record);
@@ -312,12 +313,12 @@ void ProjectStore::updateProjectTitle(int projectId, const QString& title) {
     saveProjects();
 }
 
-QString ProjectStore::getCurrentProjectFPS() const {
-    return QString::number(intOf(currentRecord().value("fps")));
+int ProjectStore::getCurrentProjectFPS() const {
+    return intOf(currentRecord().value("fps"));
 }
 
 void ProjectStore::updateCurrentProjectFPS(int fps) {
-    if (m_movra.gCurrentProjectIndex < 0) return;
+    if (m_current < 0) return;
     QJsonObject record = currentRecord();
     record["fps"] = fps;
     setCurrentRecord(record);
@@ -327,7 +328,7 @@ void ProjectStore::updateCurrentProjectFPS(int fps) {
 
 void ProjectStore::updateFPS() {
     const int fps = intOf(currentRecord().value("fps"));
-    m_movra.setTiming(fps);
+    m_timing.setTiming(fps);
 }
 
 // The timeline.
@@ -340,27 +341,27 @@ int ProjectStore::getCurrentProjectLength() const {
     return int(getCurrentProjectTimeline().size());
 }
 
-std::vector<Movra::TimelineURL> ProjectStore::getTimelineURLs() const {
+std::vector<ProjectStore::TimelineURL> ProjectStore::getTimelineURLs() const {
     m_writer->settle(); // every frame's file is there before its address is handed out
-    std::vector<Movra::TimelineURL> urls;
+    std::vector<TimelineURL> urls;
     const QJsonArray timeline = getCurrentProjectTimeline();
     urls.reserve(std::size_t(timeline.size()));
     for (const QJsonValue& entry : timeline) {
         const int id = intOf(entry);
-        urls.push_back({id, m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                               m_movra.getFilePathByType(Movra::FileType::Img, id))});
+        urls.push_back(
+            {id, m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Img, id))});
     }
     return urls;
 }
 
 std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const {
     m_writer->settle();
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString path = getFilePathByType(FileType::Img, imageId);
     if (path.isEmpty()) return std::nullopt;
     try {
         return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
-        m_movra.reportError(QStringLiteral("ProjectStore::getImageByteArrayByID ") + path,
+        m_host.reportError(QStringLiteral("ProjectStore::getImageByteArrayByID ") + path,
                             QString::fromUtf8(e.what()));
         return std::nullopt;
     }
@@ -371,7 +372,7 @@ int ProjectStore::getNewImgID() const {
 }
 
 bool ProjectStore::addNewImageID(int imageId, int position) {
-    if (m_movra.gCurrentProjectIndex < 0) return false;
+    if (m_current < 0) return false;
     const QJsonObject before = currentRecord();
     QJsonArray timeline = before.value("timeline").toArray();
     if (position == -1)
@@ -387,17 +388,17 @@ bool ProjectStore::addNewImageID(int imageId, int position) {
 
 bool ProjectStore::deleteFrameByID(int imageId) {
     settle();
-    if (m_movra.gCurrentProjectIndex < 0) return false;
+    if (m_current < 0) return false;
     setCurrentTimeline(ProjectStoreJson::without(getCurrentProjectTimeline(), imageId));
     // The list first: a crash in between leaves two unlisted files, never a listed frame
     // without them.
     const bool saved = saveProjects();
     bool ok = true;
-    for (const Movra::FileType type : {Movra::FileType::Img, Movra::FileType::Thumb}) {
+    for (const FileType type : {FileType::Img, FileType::Thumb}) {
         try {
-            m_files.delFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(type, imageId));
+            m_files.delFile(FilesReadWrite::APP_STORAGE, getFilePathByType(type, imageId));
         } catch (const StorageError& e) {
-            m_movra.reportError(QStringLiteral("ProjectStore::deleteFrameByID"), QString::fromUtf8(e.what()));
+            m_host.reportError(QStringLiteral("ProjectStore::deleteFrameByID"), QString::fromUtf8(e.what()));
             ok = false;
         }
     }
@@ -419,12 +420,12 @@ void ProjectStore::settle() {
 }
 
 int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
-    if (m_movra.gCurrentProjectIndex < 0) return 0;
+    if (m_current < 0) return 0;
     if (m_unreadable && !setAside(*m_unreadable)) return 0;
     debugDiskSpace();
     const int imageId = getNewImgID();
-    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
-    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
+    const QString framePath = getFilePathByType(FileType::Img, imageId);
+    const QString thumbPath = getFilePathByType(FileType::Thumb, imageId);
     if (framePath.isEmpty()) return 0;
     QJsonArray timeline = getCurrentProjectTimeline();
     timeline.append(imageId);
@@ -433,15 +434,35 @@ int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
     return imageId;
 }
 
+int ProjectStore::duplicateFrame(int sourceId, int position, const QImage& thumb, const QByteArray& thumbJpeg) {
+    if (m_current < 0) return 0;
+    if (m_unreadable && !setAside(*m_unreadable)) return 0;
+    const QString sourcePath = getFilePathByType(FileType::Img, sourceId);
+    // A frame whose file is gone has nothing to copy: nothing is stored, the timeline stays.
+    if (sourcePath.isEmpty() || !m_files.getFileExists(FilesReadWrite::APP_STORAGE, sourcePath)) return 0;
+    debugDiskSpace();
+    const int imageId = getNewImgID();
+    QJsonArray timeline = ProjectStoreJson::insertAfter(getCurrentProjectTimeline(), position, imageId);
+    setCurrentTimeline(timeline);
+    m_writer->copyFrame(imageId, sourcePath, getFilePathByType(FileType::Img, imageId),
+                        getFilePathByType(FileType::Thumb, imageId), thumb, thumbJpeg);
+    // The copy is acknowledged once it is durable: a copy that failed has left the timeline
+    // again (frameLost) and is not handed back.
+    m_quietLoss = imageId; // the caller hears of a failed copy from the answer
+    m_writer->settle();
+    m_quietLoss = 0;
+    return getCurrentProjectTimeline().contains(imageId) ? imageId : -1;
+}
+
 void ProjectStore::loseFrames(const QList<int>& imageIds, const QString& error) {
     QJsonArray timeline = getCurrentProjectTimeline();
     for (int id : imageIds)
         timeline = ProjectStoreJson::without(timeline, id);
     setCurrentTimeline(timeline);
     if (m_closing) return;
-    m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"), error);
+    m_host.reportError(QStringLiteral("ProjectStore::saveJpegs"), error);
     for (int id : imageIds)
-        announce(m_events.frameLost, id);
+        if (id != m_quietLoss) emit frameLost(id);
 }
 
 QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
@@ -450,22 +471,21 @@ QByteArray ProjectStore::encodeJPG(const QImage& bitmap) {
 
 void ProjectStore::debugDiskSpace() {
     // The console drops the line while it is off; asking the volume takes longer than the write.
-    if (!m_movra.debugEnabled()) return;
-    m_movra.debugLine(
+    if (!m_host.debugEnabled()) return;
+    m_host.debugLine(
         {"jpg disk space:",
          QString::number(m_files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
 }
 
 bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& frame) {
     debugDiskSpace();
-    const QString framePath = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
-    const QString thumbPath = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
+    const QString framePath = getFilePathByType(FileType::Img, imageId);
+    const QString thumbPath = getFilePathByType(FileType::Thumb, imageId);
     if (framePath.isEmpty()) return false;
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
     if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
-        m_movra.reportError(QStringLiteral("ProjectStore::saveJpegs"),
-                            QStringLiteral("the frame did not encode"));
+        m_host.reportError(QStringLiteral("ProjectStore::saveJpegs"), QStringLiteral("the frame did not encode"));
         return false;
     }
     if (!writeFile(framePath, frameJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return false;
@@ -480,13 +500,13 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
 
 bool ProjectStore::saveImageJpeg(int imageId, const QByteArray& jpeg) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Img, imageId);
+    const QString path = getFilePathByType(FileType::Img, imageId);
     return !path.isEmpty() && writeFile(path, jpeg, QStringLiteral("ProjectStore::saveImageJpeg"));
 }
 
 bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
     debugDiskSpace();
-    const QString path = m_movra.getFilePathByType(Movra::FileType::Thumb, imageId);
+    const QString path = getFilePathByType(FileType::Thumb, imageId);
     const QByteArray jpeg = encodeJPG(thumb);
     return !path.isEmpty() && !jpeg.isEmpty() &&
            writeFile(path, jpeg, QStringLiteral("ProjectStore::saveThumbBitmapAsJpeg"));
@@ -495,83 +515,115 @@ bool ProjectStore::saveThumbBitmapAsJpeg(int imageId, const QImage& thumb) {
 // Set-up of a selected project.
 
 void ProjectStore::setUpSelectedProject() {
-    MovraUtilLoad* loader = m_movra.mcLoader;
-    if (m_doneListener) loader->removeDoneListener(m_doneListener);
-    m_doneListener = loader->addDoneListener([this](const MovraUtilLoadEvent&) { projectLoadAllImgDone(); });
+    if (m_queue) {
+        if (m_doneListener) m_queue->removeDrainedListener(m_doneListener);
+        m_doneListener = m_queue->addDrainedListener([this] { projectLoadAllImgDone(); });
+    }
     const int generation = m_generation;
     const QJsonArray timeline = getCurrentProjectTimeline();
-    for (qsizetype i = 0; i < timeline.size(); ++i) {
+    for (qsizetype i = 0; i < timeline.size() && m_queue; ++i) {
         const int imageId = intOf(timeline.at(i));
-        LoadRequest request;
-        request.id = int(i);
-        request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                         m_movra.getFilePathByType(Movra::FileType::Thumb, imageId));
-        request.callback = [this, generation, imageId](LoadRequest& done) {
+        const QString url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Thumb, imageId));
+        m_queue->queuePicture(url, [this, generation, imageId](const std::optional<QImage>& thumb) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
             if (generation != m_generation) return;
-            announce(m_events.thumbnailLoaded, imageId, done.ldr ? done.ldr->content() : errorThumb());
-        };
-        loader->addToLoadQueue(std::move(request));
+            emit thumbnailLoaded(imageId, thumb ? *thumb : errorThumb());
+        });
     }
+    std::optional<QByteArray> recording;
     try {
-        m_movra.baSoundRecording =
-            m_files.readBinFile(FilesReadWrite::APP_STORAGE, m_movra.getFilePathByType(Movra::FileType::Rec));
+        recording = m_files.readBinFile(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Rec));
     } catch (const StorageError& e) {
-        m_movra.baSoundRecording.reset();
-        m_movra.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"),
-                            QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::setUpSelectedProject"), QString::fromUtf8(e.what()));
     }
-    m_movra.setBackgroundTrack(intOf(currentRecord().value("bgtrackID")));
+    emit currentSoundsChanged(recording, currentBackgroundTrack());
     QJsonObject record = currentRecord();
     if (!record.contains("fps")) {
-        record["fps"] = Movra::BASE_FPS;
+        record["fps"] = FilmTiming::BASE_FPS;
         setCurrentRecord(record);
     }
     updateFPS();
-    announce(m_events.projectSetUp, intOf(currentRecord().value("fps")));
+    emit projectSetUp(intOf(currentRecord().value("fps")));
 }
 
 void ProjectStore::projectLoadAllImgDone() {
-    m_movra.mcLoader->removeDoneListener(m_doneListener);
+    if (m_queue) m_queue->removeDrainedListener(m_doneListener);
     m_doneListener = 0;
-    announce(m_events.setUpLoadsDone);
+    emit setUpLoadsDone();
 }
 
 void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const QJsonArray timeline = getCurrentProjectTimeline();
-    if (timeline.isEmpty()) return;
-    const int position = int(timeline.size()) - 1;
-    const int imageId = intOf(timeline.at(position));
-    LoadRequest request;
-    request.id = position;
-    request.url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                                     m_movra.getFilePathByType(Movra::FileType::Img, imageId));
+    if (timeline.isEmpty() || !m_queue) return;
+    const int imageId = intOf(timeline.at(timeline.size() - 1));
+    // A frame still on its way to storage (a copy just made) is stored before it is read.
+    if (m_writer->writing().count(imageId)) m_writer->settle();
+    const QString url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Img, imageId));
     const int generation = m_generation;
-    request.callback = [this, generation, callback = std::move(callback)](LoadRequest& done) {
-        if (!done.ldr || generation != m_generation || !callback) return;
-        callback(done.ldr->content());
-    };
-    m_movra.mcLoader->addToLoadQueue(std::move(request));
+    m_queue->queuePicture(url, [this, generation, callback = std::move(callback)](const std::optional<QImage>& frame) {
+        if (!frame || generation != m_generation || !callback) return;
+        callback(*frame);
+    });
 }
 
-void ProjectStore::loadThumbnail(int imageId, int projectPosition, Movra::LoadCallback callback) {
+void ProjectStore::loadThumbnail(int imageId, int projectPosition, ThumbnailLoaded callback) {
+    if (!m_queue) return;
     const int projectId = projectIdAt(projectPosition);
-    LoadRequest request;
-    request.id = projectPosition;
-    request.url =
-        m_files.getFileURL(FilesReadWrite::APP_STORAGE,
-                           m_movra.getFilePathByType(Movra::FileType::Thumb, imageId, projectPosition));
-    request.callback = [this, projectId, callback = std::move(callback)](LoadRequest& done) {
+    const QString url =
+        m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Thumb, imageId, projectPosition));
+    m_queue->queuePicture(url, [this, projectId, callback = std::move(callback)](const std::optional<QImage>& thumb) {
         // The list may have changed while the picture loaded: the result goes to the project it
         // was asked for, or nowhere.
         const int position = getProjectIndexByID(projectId);
         if (position < 0 || !callback) return;
-        done.id = position;
-        callback(done);
-    };
-    m_movra.mcLoader->addToLoadQueue(std::move(request));
+        callback(position, thumb);
+    });
+}
+
+// Paths and the background track of the current project.
+
+QString ProjectStore::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) const {
+    switch (type) {
+    case FileType::Settings:
+        return QStringLiteral("settings.json");
+    case FileType::Projects:
+        return QStringLiteral("projects.json");
+    default:
+        break;
+    }
+    const int projectId = projectIdAt(projectPosition.value_or(m_current));
+    if (projectId <= 0) return {};
+    const QString folder = "project" + QString::number(projectId) + "/";
+    const QString n = QString::number(imageId);
+    switch (type) {
+    case FileType::Folder:
+        return folder;
+    case FileType::Img:
+        return folder + "img" + n + ".jpg";
+    case FileType::Thumb:
+        return folder + "thmb" + n + ".jpg";
+    case FileType::Rec:
+        return folder + "audiorecording.wav";
+    case FileType::Mixed:
+        return folder + "audiomixed.wav";
+    default:
+        return {};
+    }
+}
+
+int ProjectStore::currentBackgroundTrack() const {
+    return intOf(currentRecord().value("bgtrackID"));
+}
+
+void ProjectStore::setCurrentBackgroundTrack(int trackId) {
+    if (m_current >= 0 && m_current < aProjects.size()) {
+        QJsonObject record = currentRecord();
+        record["bgtrackID"] = trackId;
+        setCurrentRecord(record);
+    }
+    saveProjects();
 }
 
 QImage ProjectStore::errorThumb() const {
-    return errorPicture(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
+    return errorPicture(THMB_WIDTH, THMB_HEIGHT);
 }
