@@ -4,6 +4,8 @@ import Vidora
 // The tutorial films page: category tabs, the film list on the left, the film with its controls.
 MovraInspiration {
     id: page
+    // The native video surface's rectangle, which the page ground leaves open.
+    property rect videoHole: Qt.rect(0, 0, 0, 0)
     anchors.fill: parent
     btnClose: closeButton
     tHeader: header
@@ -37,7 +39,7 @@ MovraInspiration {
     Backdrop {
         id: background
         anchors.fill: parent
-        hole: page.parent && page.parent.videoHole !== undefined ? page.parent.videoHole : Qt.rect(0, 0, 0, 0)
+        hole: page.videoHole
         content: Component {
             Item {
                 Rectangle { anchors.fill: parent; color: Theme.lavender }
