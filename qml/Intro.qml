@@ -124,6 +124,7 @@ MovraIntro {
         }
         Text {
             id: projectsHeader
+            text: intro.projectsHeaderText
             anchors.centerIn: parent
             font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
             color: Theme.ink

@@ -6,7 +6,6 @@ import Vidora
 // with the preview button, Cancel and OK.
 MovraSelectSound {
     id: picker
-    tHeader: header
     btnNone: noneButton
     btnPlay: playButton
     btnOK: okButton
@@ -45,6 +44,7 @@ MovraSelectSound {
         }
         Text {
             id: header
+            text: picker.headerText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
             height: 58

@@ -17,13 +17,15 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraQuickTitle : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* mcTitle MEMBER mcTitle)
     // The editable text field (a TextInput); the dialog gives it its typing rule.
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
     // The typed text and whether it was accepted (OK) or not (Cancel).
     using Callback = std::function<void(const QString& text, bool accepted)>;
 
@@ -36,8 +38,6 @@ public:
 
     QString text() const;
     bool isOpen() const { return isVisible(); }
-
-    QQuickItem* tHead = nullptr;
     QQuickItem* mcTitle = nullptr;
     QQuickItem* tText = nullptr;
     ButtonTouch* btnOK = nullptr;
@@ -51,4 +51,10 @@ private:
 
     QuickTitleValidator m_validator;
     Callback callBack;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_headText;
 };

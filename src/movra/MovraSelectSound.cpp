@@ -65,7 +65,8 @@ void MovraSelectSound::initButton(const SoundRecord& record) {
 
 void MovraSelectSound::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tHeader) tHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("snd_select_header")));
+    m_headerText = movra->localText.getTekst(QStringLiteral("snd_select_header"));
+    emit textsChanged();
     for (const SoundRecord& record : aSounds)
         initButton(record);
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });

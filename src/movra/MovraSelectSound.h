@@ -22,13 +22,15 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraSelectSound : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHeader MEMBER tHeader)
     Q_PROPERTY(ButtonTouch* btnNone MEMBER btnNone)
     Q_PROPERTY(QVariantList trackGroups READ trackGroups CONSTANT)
     Q_PROPERTY(ButtonTouch* btnPlay MEMBER btnPlay)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(QString headerText READ headerText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headerText() const { return m_headerText; }
     // One choice of the picker.
     struct SoundRecord {
         int id = 0;
@@ -60,7 +62,6 @@ public:
     void stopSound();
 
     QList<SoundRecord> aSounds;
-    QQuickItem* tHeader = nullptr;
     ButtonTouch* btnNone = nullptr;
     ButtonTouch* btnPlay = nullptr;
     ButtonTouch* btnOK = nullptr;
@@ -80,4 +81,10 @@ private:
     void startPreview();
     void closeSelect();
     void setAllInactive();
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_headerText;
 };

@@ -57,7 +57,8 @@ protected:
 
 TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
     ASSERT_EQ(picker()->aSounds.size(), 21);
-    EXPECT_EQ(picker()->tHeader->property("text").toString(), QString::fromUtf8("VÆLG LYD"));
+    picker()->openSelect();
+    EXPECT_TRUE(shownTexts(picker()).contains(QString::fromUtf8("VÆLG LYD")));
     EXPECT_EQ(picker()->btnNone->title(), "ingen lyd");
     EXPECT_EQ(picker()->trackButton(193)->title(), "4");
     std::set<ButtonTouch*> buttons;

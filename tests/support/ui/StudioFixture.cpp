@@ -97,6 +97,20 @@ QStringList StudioFixture::consoleLines() {
     return movra()->mcDebug->text().split('\n');
 }
 
+QStringList StudioFixture::shownTexts(const QQuickItem* item) {
+    QStringList texts;
+    if (!item || !item->isVisible()) return texts;
+    const char* type = item->metaObject()->className();
+    if (qstrcmp(type, "QQuickText") == 0 || qstrcmp(type, "QQuickTextInput") == 0 ||
+        qstrcmp(type, "QQuickTextEdit") == 0) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty()) texts.append(text);
+    }
+    for (const QQuickItem* child : item->childItems())
+        texts.append(shownTexts(child));
+    return texts;
+}
+
 void StudioFixture::writeStorageFile(const QString& path, const QByteArray& bytes) {
     const QString full = storageDir + "/" + path;
     QDir().mkpath(QFileInfo(full).path());

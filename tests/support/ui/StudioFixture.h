@@ -44,6 +44,8 @@ protected:
     // The console's lines (the console is switched on when asked).
     QStringList consoleLines();
     void enableConsole();
+    // The texts a person reads inside item: those of its visible text items, in tree order.
+    static QStringList shownTexts(const QQuickItem* item);
     // Writes a file into application storage before start().
     void writeStorageFile(const QString& path, const QByteArray& bytes);
     QByteArray readStorageFile(const QString& path);
