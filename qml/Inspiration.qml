@@ -8,14 +8,12 @@ MovraInspiration {
     property rect videoHole: Qt.rect(0, 0, 0, 0)
     anchors.fill: parent
     btnClose: closeButton
-    tHeader: header
     btnCategory1: category1
     btnCategory2: category2
     btnCategory3: category3
     mcFaner: faner
     mcGuide: guide
     tHead: guideHead
-    tText: guideText
     mcMenu: menu
     mcContent: content
     mcMask: mask
@@ -55,6 +53,7 @@ MovraInspiration {
     }
     Text {
         id: header
+        text: page.headerText
         x: 24; y: 22
         width: 232
         font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
@@ -108,12 +107,14 @@ MovraInspiration {
         x: 282; y: 100; width: 710; height: 310
         Text {
             id: guideHead
+            text: page.guideHeadText
             width: parent.width
             font.family: Theme.font; font.pixelSize: Theme.textHuge; font.bold: true
             color: Theme.purple
         }
         Text {
             id: guideText
+            text: page.guideBodyText
             y: 64; width: parent.width; height: parent.height - 64
             wrapMode: Text.WordWrap
             font.family: Theme.font; font.pixelSize: Theme.textNormal
@@ -124,6 +125,7 @@ MovraInspiration {
 
     Text {
         id: videoHead
+        text: page.filmTitle
         x: 812; y: 102; width: 190
         wrapMode: Text.WordWrap
         font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true
@@ -131,6 +133,7 @@ MovraInspiration {
     }
     Text {
         id: videoText
+        text: page.filmText
         x: 812; y: 102 + videoHead.height + 10; width: 190
         height: 300 - videoHead.height
         wrapMode: Text.WordWrap

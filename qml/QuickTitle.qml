@@ -55,6 +55,7 @@ MovraQuickTitle {
             border.width: Theme.border + 1
             TextInput {
                 id: field
+                validator: quickTitle.rule
                 anchors.fill: parent
                 anchors.leftMargin: 24
                 anchors.rightMargin: 24

@@ -17,7 +17,6 @@ void MovraQuickTitle::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
     m_headText = movra->localText.getTekst(QStringLiteral("quicktitle_header"));
     emit textsChanged();
-    if (tText) tText->setProperty("validator", QVariant::fromValue<QValidator*>(&m_validator));
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
 }

@@ -23,9 +23,12 @@ class MovraQuickTitle : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    // The title's typing rule.
+    Q_PROPERTY(QValidator* rule READ rule CONSTANT)
 public:
     // Texts the layout binds to.
     QString headText() const { return m_headText; }
+    QValidator* rule() { return &m_validator; }
     // The typed text and whether it was accepted (OK) or not (Cancel).
     using Callback = std::function<void(const QString& text, bool accepted)>;
 

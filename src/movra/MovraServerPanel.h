@@ -20,9 +20,11 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(QQuickItem* tProgress MEMBER tProgress)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY textsChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:
@@ -30,7 +32,6 @@ public:
     ~MovraServerPanel() override;
 
     bool isClosed = true;
-    QQuickItem* tHead = nullptr;
     QQuickItem* tText = nullptr;
     QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
@@ -38,7 +39,13 @@ public:
     std::unique_ptr<URLLoad> ldr;
     std::unique_ptr<SendByteArrayToPHP> toPHP;
 
-    QString progressText() const;
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
+    QString infoText() const { return m_infoText; }
+    QString progressText() const { return m_progressText; }
+
+signals:
+    void textsChanged();
 
 protected:
     void componentComplete() override;
@@ -59,4 +66,11 @@ protected:
     bool current(int run) const { return !isClosed && run == gRun; }
 
     int gRun = 0;
+
+private:
+    void setTexts(const QString& head, const QString& info, const QString& progress);
+
+    QString m_headText;
+    QString m_infoText;
+    QString m_progressText;
 };
