@@ -26,8 +26,6 @@ MovraInspiration {
     mcBar: bar
     mcDrag: knob
     mcLoaded: loadedStrip
-    tTime: timeText
-    tDuration: durationText
     btnVideoLink: videoLinkButton
     btnMoreInfo: moreInfoButton
     mcBG: background
@@ -176,18 +174,18 @@ MovraInspiration {
         // The time codes under the two ends of the track.
         Text {
             id: timeText
+            text: page.timeText
             x: 35; y: 24; width: 70
             font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
-            text: "00:00"
         }
         Text {
             id: durationText
+            text: page.durationText
             x: 437; y: 24; width: 70
             horizontalAlignment: Text.AlignRight
             font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
-            text: "00:00"
         }
         Rectangle {
             id: knob

@@ -52,8 +52,13 @@ void MovraInspiration::setParameters(Movra* controller) {
         btnMoreInfo->init([this](const QVariant&) { clickMoreInfo(); });
     }
     videoBar = std::make_unique<StreamVideoBar>(*movra, *movra->platform().clock);
-    videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X, tTime,
-                   tDuration);
+    videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X,
+                   [this](const QString& time, const QString& duration) {
+                       if (time == m_timeText && duration == m_durationText) return;
+                       m_timeText = time;
+                       m_durationText = duration;
+                       emit timeCodesChanged();
+                   });
     scrl.init(mcMenu, mcContent, mcMask);
     // A swipe that ends beside the list leaves the film button it began on pressed.
     if (!m_releaseHandle)

@@ -46,8 +46,8 @@ class MovraInspiration : public MovraComponent {
     Q_PROPERTY(QQuickItem* mcBar MEMBER mcBar)
     Q_PROPERTY(QQuickItem* mcDrag MEMBER mcDrag)
     Q_PROPERTY(QQuickItem* mcLoaded MEMBER mcLoaded)
-    Q_PROPERTY(QQuickItem* tTime MEMBER tTime)
-    Q_PROPERTY(QQuickItem* tDuration MEMBER tDuration)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeCodesChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY timeCodesChanged)
     Q_PROPERTY(ButtonTouch* btnVideoLink MEMBER btnVideoLink)
     Q_PROPERTY(ButtonTouch* btnMoreInfo MEMBER btnMoreInfo)
     Q_PROPERTY(QQuickItem* mcBG MEMBER mcBG)
@@ -65,6 +65,8 @@ public:
     QString guideBodyText() const { return m_guideBodyText; }
     QString filmTitle() const { return m_filmTitle; }
     QString filmText() const { return m_filmText; }
+    QString timeText() const { return m_timeText; }
+    QString durationText() const { return m_durationText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
     static constexpr int FILM_PITCH = 130;
@@ -132,8 +134,6 @@ public:
     QQuickItem* mcBar = nullptr;
     QQuickItem* mcDrag = nullptr;
     QQuickItem* mcLoaded = nullptr;
-    QQuickItem* tTime = nullptr;
-    QQuickItem* tDuration = nullptr;
     ButtonTouch* btnVideoLink = nullptr;
     ButtonTouch* btnMoreInfo = nullptr;
     QQuickItem* mcBG = nullptr;
@@ -187,6 +187,7 @@ private:
 
 signals:
     void textsChanged();
+    void timeCodesChanged();
 
 private:
     QString m_headerText;
@@ -194,4 +195,7 @@ private:
     QString m_guideBodyText;
     QString m_filmTitle;
     QString m_filmText;
+    // Until a film reports its times.
+    QString m_timeText = QStringLiteral("00:00");
+    QString m_durationText = QStringLiteral("00:00");
 };

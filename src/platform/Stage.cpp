@@ -90,3 +90,9 @@ void Stage::itemChange(ItemChange change, const ItemChangeData& value) {
         EventGuard::run([this] { enteredWindow(); });
     }
 }
+
+void Stage::setVideoHole(const QRectF& hole) {
+    if (hole == m_videoHole) return;
+    m_videoHole = hole;
+    emit videoHoleChanged();
+}
