@@ -1,5 +1,6 @@
 #include "StudioFixture.h"
 
+#include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
 #include "movra/ProjectStore.h"
@@ -109,6 +110,23 @@ QStringList StudioFixture::shownTexts(const QQuickItem* item) {
     for (const QQuickItem* child : item->childItems())
         texts.append(shownTexts(child));
     return texts;
+}
+
+std::vector<ButtonTouch*> StudioFixture::identifiedButtons(const QQuickItem* item) {
+    std::vector<ButtonTouch*> buttons;
+    for (QQuickItem* child : item->childItems()) {
+        auto* button = qobject_cast<ButtonTouch*>(child);
+        if (button && button->identifier().isValid()) buttons.push_back(button);
+        for (ButtonTouch* inner : identifiedButtons(child))
+            buttons.push_back(inner);
+    }
+    return buttons;
+}
+
+ButtonTouch* StudioFixture::buttonWith(const QQuickItem* item, const QVariant& id) {
+    for (ButtonTouch* button : identifiedButtons(item))
+        if (button->identifier() == id) return button;
+    return nullptr;
 }
 
 void StudioFixture::writeStorageFile(const QString& path, const QByteArray& bytes) {
