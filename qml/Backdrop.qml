@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A page ground that leaves the native video surface's rectangle open (the surface is drawn

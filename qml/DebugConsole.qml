@@ -7,7 +7,6 @@ DebugExtended {
     x: 24; y: 24
     width: 560; height: 300
     tDebug: debugText
-    tStat: statText
     btnDrag: dragHandle
     btnClear: clearButton
     btnCopy: copyButton
@@ -37,13 +36,13 @@ DebugExtended {
     }
     Text {
         id: statText
+        text: console.statisticsText
         x: 10; y: 34; width: parent.width - 20; height: 52
         color: Theme.yellow; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole
     }
     Flickable {
         id: debugText
-        property alias text: body.text
-        property real scrollPosition: 0
+        property real scrollPosition: console.scrollPosition
         readonly property real maxScrollPosition: Math.max(0, contentHeight - height)
         onScrollPositionChanged: contentY = scrollPosition
         x: 10; y: 90; width: parent.width - 44; height: parent.height - 100
@@ -52,6 +51,7 @@ DebugExtended {
         contentHeight: body.paintedHeight
         Text {
             id: body
+            text: console.consoleText
             width: debugText.width
             wrapMode: Text.WrapAnywhere
             color: Theme.cream; font.family: Theme.fontMono; font.pixelSize: Theme.textConsole

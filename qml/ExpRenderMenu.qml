@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vidora
 
@@ -6,12 +7,6 @@ import Vidora
 MovraExpRenderMenu {
     id: exportMenu
     anchors.fill: parent
-    tHead: head
-    tSave: save
-    tDownloadHead: downloadHead
-    tDownload: download
-    tExportHead: exportHead
-    tExport: exportText
     btnRender: renderButton
     btnServerExport: serverExportButton
     btnClose: closeButton
@@ -32,6 +27,7 @@ MovraExpRenderMenu {
     }
     Text {
         id: head
+        text: exportMenu.headText
         x: card.x + 40; y: card.y + 22; width: card.width - 160; height: 50
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
@@ -45,7 +41,7 @@ MovraExpRenderMenu {
         fontSize: 30
         label.text: "✕"
     }
-    Info { id: save; x: card.x + 40; y: card.y + 86; width: card.width - 80 }
+    Info { id: save; text: exportMenu.saveText; x: card.x + 40; y: card.y + 86; width: card.width - 80 }
     Repeater {
         model: 2
         Rectangle {
@@ -58,11 +54,12 @@ MovraExpRenderMenu {
     }
     Text {
         id: downloadHead
+        text: exportMenu.downloadHeadText
         x: card.x + 60; y: card.y + 190; width: 310
         font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
         color: Theme.orange
     }
-    Info { id: download; x: card.x + 60; y: card.y + 226; width: 310 }
+    Info { id: download; text: exportMenu.downloadText; x: card.x + 60; y: card.y + 226; width: 310 }
     KidButton {
         id: renderButton
         x: card.x + 100; y: card.y + 380; width: 230; height: 68
@@ -72,11 +69,12 @@ MovraExpRenderMenu {
     }
     Text {
         id: exportHead
+        text: exportMenu.exportHeadText
         x: card.x + 430; y: card.y + 190; width: 310
         font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
         color: Theme.blue
     }
-    Info { id: exportText; x: card.x + 430; y: card.y + 226; width: 310 }
+    Info { id: exportText; text: exportMenu.exportText; x: card.x + 430; y: card.y + 226; width: 310 }
     KidButton {
         id: serverExportButton
         x: card.x + 470; y: card.y + 380; width: 230; height: 68

@@ -4,15 +4,21 @@ import Vidora
 // The online export screen: title, instructions, the film's title to type (before the run) or
 // the progress of the run, OK and Cancel.
 MovraExportServer {
+    id: exporter
     anchors.fill: parent
-    tHead: looks.head
     tText: looks.info
     tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
     mcTitle: titleField
 
-    ServerPanelLooks { id: looks; accent: Theme.blue }
+    ServerPanelLooks {
+        id: looks
+        accent: Theme.blue
+        headText: exporter.headText
+        infoText: exporter.infoText
+        progressText: exporter.progressText
+    }
     LoginField {
         id: titleField
         x: 152 + 40; y: 36 + 338; width: 640; height: 64

@@ -4,16 +4,16 @@ import Vidora
 // The tutorial films page: category tabs, the film list on the left, the film with its controls.
 MovraInspiration {
     id: page
+    // The native video surface's rectangle, which the page ground leaves open.
+    property rect videoHole: Qt.rect(0, 0, 0, 0)
     anchors.fill: parent
     btnClose: closeButton
-    tHeader: header
     btnCategory1: category1
     btnCategory2: category2
     btnCategory3: category3
     mcFaner: faner
     mcGuide: guide
     tHead: guideHead
-    tText: guideText
     mcMenu: menu
     mcContent: content
     mcMask: mask
@@ -26,8 +26,6 @@ MovraInspiration {
     mcBar: bar
     mcDrag: knob
     mcLoaded: loadedStrip
-    tTime: timeText
-    tDuration: durationText
     btnVideoLink: videoLinkButton
     btnMoreInfo: moreInfoButton
     mcBG: background
@@ -37,7 +35,7 @@ MovraInspiration {
     Backdrop {
         id: background
         anchors.fill: parent
-        hole: page.parent && page.parent.videoHole !== undefined ? page.parent.videoHole : Qt.rect(0, 0, 0, 0)
+        hole: page.videoHole
         content: Component {
             Item {
                 Rectangle { anchors.fill: parent; color: Theme.lavender }
@@ -53,6 +51,7 @@ MovraInspiration {
     }
     Text {
         id: header
+        text: page.headerText
         x: 24; y: 22
         width: 232
         font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
@@ -106,12 +105,14 @@ MovraInspiration {
         x: 282; y: 100; width: 710; height: 310
         Text {
             id: guideHead
+            text: page.guideHeadText
             width: parent.width
             font.family: Theme.font; font.pixelSize: Theme.textHuge; font.bold: true
             color: Theme.purple
         }
         Text {
             id: guideText
+            text: page.guideBodyText
             y: 64; width: parent.width; height: parent.height - 64
             wrapMode: Text.WordWrap
             font.family: Theme.font; font.pixelSize: Theme.textNormal
@@ -122,6 +123,7 @@ MovraInspiration {
 
     Text {
         id: videoHead
+        text: page.filmTitle
         x: 812; y: 102; width: 190
         wrapMode: Text.WordWrap
         font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true
@@ -129,6 +131,7 @@ MovraInspiration {
     }
     Text {
         id: videoText
+        text: page.filmText
         x: 812; y: 102 + videoHead.height + 10; width: 190
         height: 300 - videoHead.height
         wrapMode: Text.WordWrap
@@ -171,18 +174,18 @@ MovraInspiration {
         // The time codes under the two ends of the track.
         Text {
             id: timeText
+            text: page.timeText
             x: 35; y: 24; width: 70
             font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
-            text: "00:00"
         }
         Text {
             id: durationText
+            text: page.durationText
             x: 437; y: 24; width: 70
             horizontalAlignment: Text.AlignRight
             font.family: Theme.font; font.pixelSize: 13; font.bold: true
             color: page.fullScreenLook ? Theme.white : Theme.ink
-            text: "00:00"
         }
         Rectangle {
             id: knob

@@ -4,6 +4,8 @@ import Vidora
 // The start page.
 MovraIntro {
     id: intro
+    // The native video surface's rectangle, which the page ground leaves open.
+    property rect videoHole: Qt.rect(0, 0, 0, 0)
     anchors.fill: parent
     mcVideoContainer: videoContainer
     btnPlay: playButton
@@ -22,7 +24,7 @@ MovraIntro {
     }
     Backdrop {
         anchors.fill: parent
-        hole: intro.parent && intro.parent.videoHole !== undefined ? intro.parent.videoHole : Qt.rect(0, 0, 0, 0)
+        hole: intro.videoHole
         content: Component {
             Rectangle {
                 gradient: Gradient {
@@ -122,6 +124,7 @@ MovraIntro {
         }
         Text {
             id: projectsHeader
+            text: intro.projectsHeaderText
             anchors.centerIn: parent
             font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
             color: Theme.ink

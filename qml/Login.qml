@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vidora
 
@@ -10,7 +11,6 @@ MovraLogin {
     mcName: nameField
     mcPswd: passwordField
     mcEmail: emailField
-    tAccountExpire: expire
     btnLogin: loginMode
     btnCreate: createMode
     btnForgot: forgotMode
@@ -41,6 +41,7 @@ MovraLogin {
     }
     Text {
         id: head
+        text: form.headText
         x: card.x + 40; y: card.y + 14; width: card.width - 80; height: 44
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -63,6 +64,7 @@ MovraLogin {
     }
     Text {
         id: expire
+        text: form.accountExpireText
         x: card.x + 60; y: card.y + 394; width: card.width - 120; height: 50
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -121,10 +123,10 @@ MovraLogin {
         Column {
             x: noticeCard.x + 40; y: noticeCard.y + 28
             spacing: 12
-            NoticeText { id: text1 }
-            NoticeText { id: text2; font.bold: true; font.pixelSize: Theme.textNormal; color: Theme.orange }
-            NoticeText { id: text3 }
-            NoticeText { id: text4; color: Theme.inkLight; font.pixelSize: Theme.textSmall - 4 }
+            NoticeText { id: text1; text: notice.texts[0] ?? "" }
+            NoticeText { id: text2; text: notice.texts[1] ?? ""; font.bold: true; font.pixelSize: Theme.textNormal; color: Theme.orange }
+            NoticeText { id: text3; text: notice.texts[2] ?? "" }
+            NoticeText { id: text4; text: notice.texts[3] ?? ""; color: Theme.inkLight; font.pixelSize: Theme.textSmall - 4 }
         }
         Row {
             x: noticeCard.x + (noticeCard.width - width) / 2; y: noticeCard.y + 454

@@ -7,11 +7,11 @@ MovraLoginField {
     property alias input: input
     property bool secret: false
     width: 640; height: 64
-    tTitle: label
     tText: input
 
     Text {
         id: label
+        text: field.labelText
         width: 150; height: parent.height
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true
@@ -26,6 +26,7 @@ MovraLoginField {
         border.width: Theme.border
         TextInput {
             id: input
+            validator: field.rule
             anchors.fill: parent
             anchors.leftMargin: 20; anchors.rightMargin: 20
             verticalAlignment: TextInput.AlignVCenter

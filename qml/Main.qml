@@ -56,8 +56,8 @@ Movra {
     RecSound { id: recSound }
 
     // The start page and the tutorial films page.
-    Intro { id: intro }
-    Inspiration { id: inspiration }
+    Intro { id: intro; videoHole: root.videoHole }
+    Inspiration { id: inspiration; videoHole: root.videoHole }
 
     ClickScreener { id: screener2 }
     Login { id: login }

@@ -6,7 +6,6 @@ import Vidora
 MovraProjects {
     id: projects
     anchors.fill: parent
-    tHead: head
     mcContent: content
     mcMask: mask
     btnAdd: addButton
@@ -32,6 +31,7 @@ MovraProjects {
 
         Text {
             id: head
+            text: projects.headText
             x: 34; y: 14
             height: 58
             verticalAlignment: Text.AlignVCenter

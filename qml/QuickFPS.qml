@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vidora
 
@@ -10,7 +11,6 @@ MovraQuickFPS {
     mcMarker: marker
     btnSlower: slower
     btnFaster: faster
-    tHead: head
 
     Rectangle {
         anchors.fill: parent
@@ -21,6 +21,7 @@ MovraQuickFPS {
     }
     Text {
         id: head
+        text: picker.headText
         x: 96; y: 6
         width: 220
         height: 26

@@ -6,7 +6,6 @@ import Vidora
 MovraQuickTitle {
     id: quickTitle
     anchors.fill: parent
-    tHead: head
     mcTitle: titleBox
     tText: field
     btnOK: okButton
@@ -39,6 +38,7 @@ MovraQuickTitle {
         }
         Text {
             id: head
+            text: quickTitle.headText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 44
             font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
@@ -55,6 +55,7 @@ MovraQuickTitle {
             border.width: Theme.border + 1
             TextInput {
                 id: field
+                validator: quickTitle.rule
                 anchors.fill: parent
                 anchors.leftMargin: 24
                 anchors.rightMargin: 24

@@ -61,6 +61,7 @@ MovraRecSound {
     // The countdown: one big number in a circle in the middle of the first frame.
     Text {
         id: countDown
+        text: recorder.countDownText
         anchors.centerIn: parent
         visible: false
         font.family: Theme.font; font.pixelSize: 160; font.bold: true

@@ -3,6 +3,7 @@ import Vidora
 
 // The capture reminder: a bubble over the live picture that fades away.
 MovraRemindCapture {
+    id: reminder
     anchors.fill: parent
     tText: reminderText
 
@@ -14,6 +15,7 @@ MovraRemindCapture {
         border.color: Theme.amber; border.width: Theme.borderCard
         Text {
             id: reminderText
+            text: reminder.reminderText
             anchors.centerIn: parent
             font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
             color: Theme.ink

@@ -3,12 +3,18 @@ import Vidora
 
 // The server rendering screen: title, instructions, the progress of the run, OK and Cancel.
 MovraRenderVideo {
+    id: render
     anchors.fill: parent
-    tHead: looks.head
     tText: looks.info
     tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
 
-    ServerPanelLooks { id: looks; accent: Theme.orange }
+    ServerPanelLooks {
+        id: looks
+        accent: Theme.orange
+        headText: render.headText
+        infoText: render.infoText
+        progressText: render.progressText
+    }
 }

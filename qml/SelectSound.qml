@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vidora
 
@@ -5,7 +6,6 @@ import Vidora
 // with the preview button, Cancel and OK.
 MovraSelectSound {
     id: picker
-    tHeader: header
     btnNone: noneButton
     btnPlay: playButton
     btnOK: okButton
@@ -44,6 +44,7 @@ MovraSelectSound {
         }
         Text {
             id: header
+            text: picker.headerText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
             height: 58
@@ -65,7 +66,7 @@ MovraSelectSound {
             columnSpacing: 16
             rowSpacing: 12
 
-            // One card per mood of the catalogue, one button per track.
+            // One card per mood of the catalogue, one button per track of the mood's choices.
             Repeater {
                 model: picker.trackGroups
                 SelectSoundGroup {
@@ -74,11 +75,21 @@ MovraSelectSound {
                     colour: picker.moodLooks[modelData.group].colour
                     sign: picker.moodLooks[modelData.group].sign
                     Repeater {
-                        model: group.modelData.tracks
+                        model: picker.choices(group.modelData.group)
                         SelectSoundTrackButton {
-                            required property int modelData
+                            id: trackButton
+                            required property int trackId
+                            required property string choiceTitle
                             colour: group.colour
-                            Component.onCompleted: picker.addTrackButton(modelData, this)
+                            identifier: trackId
+                            title: choiceTitle
+                            onClicked: picker.clickSelectID(trackId)
+                            Connections {
+                                target: picker
+                                function onChoiceShown() {
+                                    trackButton.setState(picker.shownChoice === trackButton.trackId ? "active" : "inactive")
+                                }
+                            }
                         }
                     }
                 }

@@ -6,7 +6,9 @@ import Vidora
 Item {
     id: looks
     property color accent: Theme.orange
-    property alias head: head
+    property string headText
+    property string infoText
+    property string progressText
     property alias info: info
     property alias progress: progress
     property alias okButton: okButton
@@ -25,6 +27,7 @@ Item {
     }
     Text {
         id: head
+        text: looks.headText
         x: card.x + 40; y: card.y + 20; width: card.width - 80; height: 50
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -33,6 +36,7 @@ Item {
     }
     Text {
         id: info
+        text: looks.infoText
         x: card.x + 40; y: card.y + 80; width: card.width - 80; height: looks.infoHeight
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font; font.pixelSize: Theme.textSmall - 2
@@ -48,6 +52,7 @@ Item {
         visible: progress.text !== ""
         Text {
             id: progress
+            text: looks.progressText
             anchors.fill: parent
             anchors.margins: 8
             horizontalAlignment: Text.AlignHCenter

@@ -22,7 +22,7 @@ MovraTimeline {
                 required property int index
                 x: index * 32 + 10
                 width: 14
-                height: timeline.height
+                height: parent.height
                 Rectangle { y: 2; width: 14; height: 5; radius: 2; color: Theme.cream; opacity: 0.8 }
                 Rectangle { y: parent.height - 7; width: 14; height: 5; radius: 2; color: Theme.cream; opacity: 0.8 }
             }

@@ -6,7 +6,6 @@ MovraTimelineConfirm {
     id: confirm
     width: 340
     height: 180
-    tText: question
     btnOK: okButton
     btnCancel: cancelButton
 
@@ -20,6 +19,7 @@ MovraTimelineConfirm {
     }
     Text {
         id: question
+        text: confirm.question
         x: 20; y: 22
         width: parent.width - 40
         height: 60

@@ -39,6 +39,7 @@ MovraUtilAlert {
             height: 91
             Text {
                 id: message
+                text: alert.message
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

@@ -4,9 +4,9 @@ import Vidora
 // The load queue's indicator: "Loader:" with the number of pictures still waiting and a
 // progress bar of the current one.
 MovraUtilLoad {
+    id: loadQueue
     anchors.fill: parent
     mcLoadBar: loadBar
-    tLoading: loadingText
     mcAnim: blink
 
     Rectangle {
@@ -16,6 +16,7 @@ MovraUtilLoad {
         border.color: Theme.blue; border.width: Theme.border
         Text {
             id: loadingText
+            text: loadQueue.loadingText
             x: 20; y: 8
             font.family: Theme.font; font.pixelSize: Theme.textSmall + 2; font.bold: true
             color: Theme.ink

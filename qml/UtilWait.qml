@@ -3,8 +3,8 @@ import Vidora
 
 // The wait overlay: a spinner and "Vent venligst...".
 MovraUtilWait {
+    id: waitOverlay
     anchors.fill: parent
-    tText: waitText
     mcTimer: spinner
 
     Rectangle {
@@ -19,6 +19,7 @@ MovraUtilWait {
         }
         Text {
             id: waitText
+            text: waitOverlay.waitText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 108
             font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qtkeychain-qt6-dev qt6-qpa-plugins
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtmultimedia
-  qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes
   libsndfile1-dev libturbojpeg0-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libsodium-dev libssl-dev zlib1g-dev libpq-dev postgresql

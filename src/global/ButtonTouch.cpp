@@ -2,6 +2,8 @@
 
 #include "platform/Stage.h"
 
+#include <QMetaMethod>
+
 ButtonTouch::ButtonTouch(QQuickItem* parent) : QQuickItem(parent) {}
 
 ButtonTouch::~ButtonTouch() { destroy(); }
@@ -9,13 +11,14 @@ ButtonTouch::~ButtonTouch() { destroy(); }
 void ButtonTouch::componentComplete() {
     QQuickItem::componentComplete();
     QQuickItem::setState(gStatus);
-    if (m_handles.empty()) init(); // the pressed look works before the owner's init
+    if (!m_title.isNull()) showTitle();
+    if (m_handles.empty()) init(nullptr, m_identifier); // the pressed look works before the owner's init
 }
 
 void ButtonTouch::init(Callback callback, const QVariant& identifier) {
     destroy();
     m_callback = std::move(callback);
-    m_identifier = identifier;
+    setIdentifier(identifier);
     m_wantHandlers = true;
     if (Stage* stage = Stage::of(this)) attachHandlers(*stage);
 }
@@ -36,7 +39,9 @@ void ButtonTouch::listen(Stage& stage, int kind, std::function<void()> handler) 
 void ButtonTouch::attachHandlers(Stage& stage) {
     // A button without a callback still shows its pressed look.
     listen(stage, int(PointerKind::Press), [this] { onPress(); });
-    if (m_callback) listen(stage, int(PointerKind::Release), [this] { onRelease(); });
+    // A button the layout made from a model answers through clicked, connected in its QML.
+    if (m_callback || isSignalConnected(QMetaMethod::fromSignal(&ButtonTouch::clicked)))
+        listen(stage, int(PointerKind::Release), [this] { onRelease(); });
 }
 
 void ButtonTouch::destroy() {
@@ -56,6 +61,12 @@ void ButtonTouch::showState(const QString& state) {
 
 void ButtonTouch::setState(const QString& state) { showState(state); }
 
+void ButtonTouch::setIdentifier(const QVariant& identifier) {
+    if (identifier == m_identifier) return;
+    m_identifier = identifier;
+    emit identifierChanged();
+}
+
 void ButtonTouch::onPress() {
     if (gStatus != ACTIVE) showState(DOWN);
 }
@@ -63,13 +74,20 @@ void ButtonTouch::onPress() {
 void ButtonTouch::onRelease() {
     if (gStatus != ACTIVE) showState(ACTIVE);
     auto callback = m_callback;
-    if (callback) callback(m_identifier);
+    const QVariant identifier = m_identifier;
+    emit clicked(identifier);
+    if (callback) callback(identifier);
 }
 
 QString ButtonTouch::title() const { return tText ? tText->property("text").toString() : QString(); }
 
 void ButtonTouch::setTitle(const QString& title) {
+    m_title = title;
+    showTitle();
+}
+
+void ButtonTouch::showTitle() {
     if (!tText) return;
-    tText->setProperty("text", title);
+    tText->setProperty("text", m_title);
     emit titleChanged();
 }

@@ -12,7 +12,8 @@ class Stage;
 
 // A button on a touch screen. Its looks are the QML states "inactive", "down" and "active"
 // (and "over" for Button); it shows "down" on press and "active" on release, then calls its
-// owner with its identifier. It never goes back to "inactive" by itself: the owner sets it.
+// owner with its identifier (and emits clicked, for a button the layout makes from a list model).
+// It never goes back to "inactive" by itself: the owner sets it.
 class ButtonTouch : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -21,6 +22,7 @@ class ButtonTouch : public QQuickItem {
     Q_PROPERTY(QQuickItem* tInfo MEMBER tInfo NOTIFY partsChanged)
     Q_PROPERTY(QQuickItem* mcIMG MEMBER mcIMG NOTIFY partsChanged)
     Q_PROPERTY(QString status READ state NOTIFY statusChanged)
+    Q_PROPERTY(QVariant identifier READ identifier WRITE setIdentifier NOTIFY identifierChanged)
 public:
     static inline const QString INACTIVE = QStringLiteral("inactive");
     static inline const QString DOWN = QStringLiteral("down");
@@ -33,10 +35,11 @@ public:
 
     void init(Callback callback = nullptr, const QVariant& identifier = {});
     QString state() const { return gStatus; }
-    void setState(const QString& state);
+    Q_INVOKABLE void setState(const QString& state);
     QString title() const;
     void setTitle(const QString& title);
     QVariant identifier() const { return m_identifier; }
+    void setIdentifier(const QVariant& identifier);
     virtual void destroy();
 
     QQuickItem* tText = nullptr;
@@ -47,6 +50,9 @@ signals:
     void titleChanged();
     void partsChanged();
     void statusChanged();
+    void identifierChanged();
+    // On release, after the "active" look, with the identifier.
+    void clicked(const QVariant& identifier);
 
 protected:
     void componentComplete() override;
@@ -57,11 +63,13 @@ protected:
 
 private:
     void onPress();
+    void showTitle();
     void onRelease();
 
     QString gStatus = INACTIVE;
     Callback m_callback;
     QVariant m_identifier;
+    QString m_title; // kept for the text part, which may be assigned after the title
     bool m_wantHandlers = false;
     QPointer<Stage> m_stage;
     std::vector<int> m_handles;

@@ -54,10 +54,10 @@ void DebugExtended::keyReleased(int key, const QString& text) {
     }
 }
 
-QString DebugExtended::text() const { return tDebug ? tDebug->property("text").toString() : QString(); }
-
 void DebugExtended::setText(const QString& text) {
-    if (tDebug) tDebug->setProperty("text", text);
+    if (text == m_text) return;
+    m_text = text;
+    emit consoleTextChanged();
 }
 
 void DebugExtended::setLine(const QVariantList& args) {
@@ -164,7 +164,7 @@ void DebugExtended::bindHandlers() {
     if (btnClear) listen(btnClear, int(PointerKind::Release), [this](const QPointF&) { setText(QString()); });
     if (btnCopy)
         listen(btnCopy, int(PointerKind::Release), [this](const QPointF&) {
-            const QString stat = tStat ? tStat->property("text").toString() : QString();
+            const QString stat = m_statisticsText;
             if (m_services.clipboard) m_services.clipboard->setText(stat + "\r\r" + text());
         });
     if (mcDrag)
@@ -219,16 +219,20 @@ void DebugExtended::scrollText() {
     if (!tDebug || !mcDrag) return;
     const double f = (mcDrag->y() - minY) / double(maxY - minY);
     const double largest = tDebug->property("maxScrollPosition").toDouble();
-    tDebug->setProperty("scrollPosition", std::floor(f * largest));
+    const double position = std::floor(f * largest);
+    if (position == m_scrollPosition) return;
+    m_scrollPosition = position;
+    emit scrollPositionChanged();
 }
 
 void DebugExtended::refreshStatistics() {
-    if (!tStat || !m_services.clock) return;
+    if (!m_services.clock) return;
     const qint64 now = m_services.clock->now();
     const int fps = m_stage && m_stage->frameClock() ? m_stage->frameClock()->framesPerSecond() : 60;
     const qint64 mem = m_services.system ? m_services.system->memoryInUse() : 0;
-    tStat->setProperty("text", "Mem: " + megabytes(mem, 1) + " MB\n" + QString::number(frameCounter) + "/" +
-                                   QString::number(fps) + " FPS\n1 sec = " + QString::number(now - t) + "ms");
+    m_statisticsText = "Mem: " + megabytes(mem, 1) + " MB\n" + QString::number(frameCounter) + "/" +
+                       QString::number(fps) + " FPS\n1 sec = " + QString::number(now - t) + "ms";
+    emit statisticsTextChanged();
     t = now;
     frameCounter = 0;
 }

@@ -24,7 +24,10 @@ class DebugExtended : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(bool enable READ enable WRITE setEnable NOTIFY enableChanged)
     Q_PROPERTY(QQuickItem* tDebug MEMBER tDebug)
-    Q_PROPERTY(QQuickItem* tStat MEMBER tStat)
+    Q_PROPERTY(QString consoleText READ text NOTIFY consoleTextChanged)
+    Q_PROPERTY(QString statisticsText READ statisticsText NOTIFY statisticsTextChanged)
+    // How far the console's text is scrolled, in pixels from its top.
+    Q_PROPERTY(double scrollPosition READ scrollPosition NOTIFY scrollPositionChanged)
     Q_PROPERTY(QQuickItem* btnDrag MEMBER btnDrag)
     Q_PROPERTY(QQuickItem* btnClear MEMBER btnClear)
     Q_PROPERTY(QQuickItem* btnCopy MEMBER btnCopy)
@@ -59,7 +62,9 @@ public:
     void setEnable(bool on);
     void stopAllScroll();
     // The text of the console (what tDebug shows).
-    QString text() const;
+    QString text() const { return m_text; }
+    QString statisticsText() const { return m_statisticsText; }
+    double scrollPosition() const { return m_scrollPosition; }
     // One key release of the keyboard (the stage's key listener calls it).
     void keyReleased(int key, const QString& text);
     // Builds the log entry that appendToLogFile posts.
@@ -77,7 +82,6 @@ public:
     qint64 t = 0;
 
     QQuickItem* tDebug = nullptr;
-    QQuickItem* tStat = nullptr;
     QQuickItem* btnDrag = nullptr;
     QQuickItem* btnClear = nullptr;
     QQuickItem* btnCopy = nullptr;
@@ -88,6 +92,9 @@ public:
 
 signals:
     void enableChanged();
+    void consoleTextChanged();
+    void statisticsTextChanged();
+    void scrollPositionChanged();
 
 private:
     enum class Scroll { None, Knob, Up, Down };
@@ -114,4 +121,7 @@ private:
     qreal m_knobOffset = 0;
     bool m_dragging = false;
     QPointF m_dragOffset;
+    QString m_text;
+    QString m_statisticsText;
+    double m_scrollPosition = 0;
 };

@@ -10,7 +10,7 @@ StreamVideoBar::StreamVideoBar(Stage& stage, Clock& clock) : m_stage(stage), t(c
 StreamVideoBar::~StreamVideoBar() { destroy(); }
 
 void StreamVideoBar::init(std::function<void(double)> cb, QQuickItem* bar, QQuickItem* knob, QQuickItem* loaded,
-                          int minimumX, int maximumX, QQuickItem* timeField, QQuickItem* durationField) {
+                          int minimumX, int maximumX, TimeCodes timeCodes) {
     destroy();
     callBack = std::move(cb);
     mcBar = bar;
@@ -18,8 +18,7 @@ void StreamVideoBar::init(std::function<void(double)> cb, QQuickItem* bar, QQuic
     mcLoad = loaded;
     minX = minimumX;
     maxX = maximumX;
-    tTime = timeField;
-    tDuration = durationField;
+    m_timeCodes = std::move(timeCodes);
     if (mcDrag)
         m_pressHandle = m_stage.pointer().listen(mcDrag, PointerKind::Press,
                                                  [this](const PointerEvent& event) { startDrag(event); });
@@ -72,8 +71,7 @@ void StreamVideoBar::updateLoaded(double p) {
 }
 
 void StreamVideoBar::showTimeCodes(double time, double duration) {
-    if (tTime) tTime->setProperty("text", formatTimeCode(time));
-    if (tDuration) tDuration->setProperty("text", formatTimeCode(duration));
+    if (m_timeCodes) m_timeCodes(formatTimeCode(time), formatTimeCode(duration));
 }
 
 QString StreamVideoBar::formatTimeCode(double seconds) {

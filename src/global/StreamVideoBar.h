@@ -20,8 +20,11 @@ public:
     StreamVideoBar(const StreamVideoBar&) = delete;
     StreamVideoBar& operator=(const StreamVideoBar&) = delete;
 
+    // The elapsed time and the duration as time codes, for the owner to show.
+    using TimeCodes = std::function<void(const QString& time, const QString& duration)>;
+
     void init(std::function<void(double)> callBack, QQuickItem* bar, QQuickItem* knob, QQuickItem* loaded, int minX,
-              int maxX, QQuickItem* timeField, QQuickItem* durationField);
+              int maxX, TimeCodes timeCodes);
     void updatePosition(double p = 0);
     void updateLoaded(double p);
     void showTimeCodes(double time, double duration);
@@ -52,8 +55,7 @@ private:
     QPointer<QQuickItem> mcBar;
     QPointer<QQuickItem> mcDrag;
     QPointer<QQuickItem> mcLoad;
-    QPointer<QQuickItem> tTime;
-    QPointer<QQuickItem> tDuration;
+    TimeCodes m_timeCodes;
     int m_pressHandle = 0;
     int m_releaseHandle = 0;
 };

@@ -12,15 +12,14 @@ void MovraExpRenderMenu::componentComplete() {
 
 void MovraExpRenderMenu::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    const auto text = [this](QQuickItem* part, const char* key) {
-        if (part) part->setProperty("text", movra->localText.getTekst(QString::fromLatin1(key)));
-    };
-    text(tHead, "export_render_header");
-    text(tSave, "export_render_autosave");
-    text(tDownloadHead, "export_render_download_head");
-    text(tDownload, "export_render_download");
-    text(tExportHead, "export_render_export_head");
-    text(tExport, "export_render_export");
+    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+    m_headText = text("export_render_header");
+    m_saveText = text("export_render_autosave");
+    m_downloadHeadText = text("export_render_download_head");
+    m_downloadText = text("export_render_download");
+    m_exportHeadText = text("export_render_export_head");
+    m_exportText = text("export_render_export");
+    emit textsChanged();
     if (btnRender) btnRender->init([this](const QVariant&) { clickRender(); });
     if (btnServerExport) btnServerExport->init([this](const QVariant&) { clickServerExport(); });
     if (btnClose) btnClose->init([this](const QVariant&) {

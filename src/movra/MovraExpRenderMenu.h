@@ -12,12 +12,12 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraExpRenderMenu : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
-    Q_PROPERTY(QQuickItem* tSave MEMBER tSave)
-    Q_PROPERTY(QQuickItem* tDownloadHead MEMBER tDownloadHead)
-    Q_PROPERTY(QQuickItem* tDownload MEMBER tDownload)
-    Q_PROPERTY(QQuickItem* tExportHead MEMBER tExportHead)
-    Q_PROPERTY(QQuickItem* tExport MEMBER tExport)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    Q_PROPERTY(QString saveText READ saveText NOTIFY textsChanged)
+    Q_PROPERTY(QString downloadHeadText READ downloadHeadText NOTIFY textsChanged)
+    Q_PROPERTY(QString downloadText READ downloadText NOTIFY textsChanged)
+    Q_PROPERTY(QString exportHeadText READ exportHeadText NOTIFY textsChanged)
+    Q_PROPERTY(QString exportText READ exportText NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnRender MEMBER btnRender)
     Q_PROPERTY(ButtonTouch* btnServerExport MEMBER btnServerExport)
     Q_PROPERTY(ButtonTouch* btnClose MEMBER btnClose)
@@ -28,17 +28,28 @@ public:
     void closeMenu();
     void clickRender();
     void clickServerExport();
-
-    QQuickItem* tHead = nullptr;
-    QQuickItem* tSave = nullptr;
-    QQuickItem* tDownloadHead = nullptr;
-    QQuickItem* tDownload = nullptr;
-    QQuickItem* tExportHead = nullptr;
-    QQuickItem* tExport = nullptr;
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
+    QString saveText() const { return m_saveText; }
+    QString downloadHeadText() const { return m_downloadHeadText; }
+    QString downloadText() const { return m_downloadText; }
+    QString exportHeadText() const { return m_exportHeadText; }
+    QString exportText() const { return m_exportText; }
     ButtonTouch* btnRender = nullptr;
     ButtonTouch* btnServerExport = nullptr;
     ButtonTouch* btnClose = nullptr;
 
+signals:
+    void textsChanged();
+
 protected:
     void componentComplete() override;
+
+private:
+    QString m_headText;
+    QString m_saveText;
+    QString m_downloadHeadText;
+    QString m_downloadText;
+    QString m_exportHeadText;
+    QString m_exportText;
 };

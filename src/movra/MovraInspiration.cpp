@@ -32,7 +32,8 @@ void MovraInspiration::componentComplete() {
 void MovraInspiration::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
     const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
-    if (tHeader) tHeader->setProperty("text", text("btn_inspir"));
+    m_headerText = text("btn_inspir");
+    emit textsChanged();
     if (btnClose) btnClose->init([this](const QVariant&) { clickClose(); });
     for (int i = 0; i < 3; ++i) {
         if (ButtonTouch* button = categoryButton(i)) {
@@ -49,8 +50,13 @@ void MovraInspiration::setParameters(Movra* controller) {
         btnMoreInfo->init([this](const QVariant&) { clickMoreInfo(); });
     }
     videoBar = std::make_unique<StreamVideoBar>(*movra, *movra->platform().clock);
-    videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X, tTime,
-                   tDuration);
+    videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X,
+                   [this](const QString& time, const QString& duration) {
+                       if (time == m_timeText && duration == m_durationText) return;
+                       m_timeText = time;
+                       m_durationText = duration;
+                       emit timeCodesChanged();
+                   });
     scrl.init(mcMenu, mcContent, mcMask);
     // A swipe that ends beside the list leaves the film button it began on pressed.
     if (!m_releaseHandle)
@@ -146,8 +152,9 @@ void MovraInspiration::selectCategory(int index) {
     categoryButton(index)->setState(ButtonTouch::ACTIVE);
     if (mcFaner) mcFaner->gotoAndPlay(QStringLiteral("fane%1").arg(index));
     const QString prefix = QStringLiteral("inspiration_cat%1_").arg(index + 1);
-    if (tHead) tHead->setProperty("text", movra->localText.getTekst(prefix + "head"));
-    if (tText) tText->setProperty("text", movra->localText.getTekst(prefix + "body"));
+    m_guideHeadText = movra->localText.getTekst(prefix + "head");
+    m_guideBodyText = movra->localText.getTekst(prefix + "body");
+    emit textsChanged();
     if (mcGuide) mcGuide->setVisible(true);
 
     if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
@@ -156,8 +163,9 @@ void MovraInspiration::selectCategory(int index) {
     gIndex = -1;
     m_buttons.setAllInactive();
     if (btnVideoLink) btnVideoLink->setVisible(false);
-    if (tVideoHead) tVideoHead->setProperty("text", QString());
-    if (tVideoText) tVideoText->setProperty("text", QString());
+    m_filmTitle.clear();
+    m_filmText.clear();
+    emit textsChanged();
     if (mcBar) mcBar->setVisible(false);
 
     int shown = 0;
@@ -184,8 +192,9 @@ void MovraInspiration::clickVideo(int filmId) {
             if (aMenu[i].id != filmId) continue;
             gIndex = i;
             const QJsonObject& data = aMenu[i].data;
-            if (tVideoHead) tVideoHead->setProperty("text", data.value(QStringLiteral("title")).toString());
-            if (tVideoText) tVideoText->setProperty("text", data.value(QStringLiteral("text")).toString());
+            m_filmTitle = data.value(QStringLiteral("title")).toString();
+            m_filmText = data.value(QStringLiteral("text")).toString();
+            emit textsChanged();
             if (mcBar) mcBar->setVisible(true);
             if (btnVideoLink) btnVideoLink->setVisible(!data.value(QStringLiteral("infoURL")).toString().isEmpty());
             if (mcGuide) mcGuide->setVisible(false);

@@ -28,14 +28,12 @@ class MovraInspiration : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ButtonTouch* btnClose MEMBER btnClose)
-    Q_PROPERTY(QQuickItem* tHeader MEMBER tHeader)
     Q_PROPERTY(ButtonTouch* btnCategory1 MEMBER btnCategory1)
     Q_PROPERTY(ButtonTouch* btnCategory2 MEMBER btnCategory2)
     Q_PROPERTY(ButtonTouch* btnCategory3 MEMBER btnCategory3)
     Q_PROPERTY(Clip* mcFaner MEMBER mcFaner)
     Q_PROPERTY(QQuickItem* mcGuide MEMBER mcGuide)
     Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(QQuickItem* mcMenu MEMBER mcMenu)
     Q_PROPERTY(QQuickItem* mcContent MEMBER mcContent)
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
@@ -48,14 +46,27 @@ class MovraInspiration : public MovraComponent {
     Q_PROPERTY(QQuickItem* mcBar MEMBER mcBar)
     Q_PROPERTY(QQuickItem* mcDrag MEMBER mcDrag)
     Q_PROPERTY(QQuickItem* mcLoaded MEMBER mcLoaded)
-    Q_PROPERTY(QQuickItem* tTime MEMBER tTime)
-    Q_PROPERTY(QQuickItem* tDuration MEMBER tDuration)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY timeCodesChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY timeCodesChanged)
     Q_PROPERTY(ButtonTouch* btnVideoLink MEMBER btnVideoLink)
     Q_PROPERTY(ButtonTouch* btnMoreInfo MEMBER btnMoreInfo)
     Q_PROPERTY(QQuickItem* mcBG MEMBER mcBG)
     // Makes one film button; its root must be a ButtonTouch with tText and mcIMG (InspirVideoBtn).
     Q_PROPERTY(QQmlComponent* filmButtonComponent MEMBER filmButtonComponent)
+    Q_PROPERTY(QString headerText READ headerText NOTIFY textsChanged)
+    Q_PROPERTY(QString guideHeadText READ guideHeadText NOTIFY textsChanged)
+    Q_PROPERTY(QString guideBodyText READ guideBodyText NOTIFY textsChanged)
+    Q_PROPERTY(QString filmTitle READ filmTitle NOTIFY textsChanged)
+    Q_PROPERTY(QString filmText READ filmText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headerText() const { return m_headerText; }
+    QString guideHeadText() const { return m_guideHeadText; }
+    QString guideBodyText() const { return m_guideBodyText; }
+    QString filmTitle() const { return m_filmTitle; }
+    QString filmText() const { return m_filmText; }
+    QString timeText() const { return m_timeText; }
+    QString durationText() const { return m_durationText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
     static constexpr int FILM_PITCH = 130;
@@ -105,14 +116,12 @@ public:
     static constexpr QRect myRectFullScrn{0, 0, 1024, 576};
 
     ButtonTouch* btnClose = nullptr;
-    QQuickItem* tHeader = nullptr;
     ButtonTouch* btnCategory1 = nullptr;
     ButtonTouch* btnCategory2 = nullptr;
     ButtonTouch* btnCategory3 = nullptr;
     Clip* mcFaner = nullptr;
     QQuickItem* mcGuide = nullptr;
     QQuickItem* tHead = nullptr;
-    QQuickItem* tText = nullptr;
     QQuickItem* mcMenu = nullptr;
     QQuickItem* mcContent = nullptr;
     QQuickItem* mcMask = nullptr;
@@ -125,8 +134,6 @@ public:
     QQuickItem* mcBar = nullptr;
     QQuickItem* mcDrag = nullptr;
     QQuickItem* mcLoaded = nullptr;
-    QQuickItem* tTime = nullptr;
-    QQuickItem* tDuration = nullptr;
     ButtonTouch* btnVideoLink = nullptr;
     ButtonTouch* btnMoreInfo = nullptr;
     QQuickItem* mcBG = nullptr;
@@ -177,4 +184,18 @@ private:
     QMetaObject::Connection m_statusConnection;
     int m_followHandle = 0;
     int m_releaseHandle = 0;
+
+signals:
+    void textsChanged();
+    void timeCodesChanged();
+
+private:
+    QString m_headerText;
+    QString m_guideHeadText;
+    QString m_guideBodyText;
+    QString m_filmTitle;
+    QString m_filmText;
+    // Until a film reports its times.
+    QString m_timeText = QStringLiteral("00:00");
+    QString m_durationText = QStringLiteral("00:00");
 };

@@ -30,8 +30,8 @@ void MovraIntro::setParameters(Movra* controller) {
         btnAddProject->setTitle(movra->localText.getTekst(QStringLiteral("btn_intro_add")));
         btnAddProject->init([this](const QVariant&) { clickAddProject(); });
     }
-    if (tProjectsHeader)
-        tProjectsHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("projects_header")));
+    m_projectsHeaderText = movra->localText.getTekst(QStringLiteral("projects_header"));
+    emit textsChanged();
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
     if (!m_film) m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraIntro]"));
     // The row takes its touches on the whole page.

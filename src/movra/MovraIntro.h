@@ -29,7 +29,10 @@ class MovraIntro : public MovraComponent {
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
     // Makes one tile; its root must be a ButtonTouch with tText and mcIMG (IntroProjectsBtn).
     Q_PROPERTY(QQmlComponent* tileComponent MEMBER tileComponent)
+    Q_PROPERTY(QString projectsHeaderText READ projectsHeaderText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString projectsHeaderText() const { return m_projectsHeaderText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
     static constexpr int TILE_PITCH = 181;
@@ -79,4 +82,10 @@ private:
     ScrollSwipeV scrl;
     int m_releaseHandle = 0;
     std::unique_ptr<UtilFilmPlayer> m_film;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_projectsHeaderText;
 };

@@ -17,10 +17,6 @@ void MovraLogin::componentComplete() {
     setVisible(false);
 }
 
-void MovraLogin::setText(QQuickItem* item, const char* key) {
-    if (item) item->setProperty("text", movra->localText.getTekst(QString::fromLatin1(key)));
-}
-
 void MovraLogin::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
     const Platform& platform = movra->platform();
@@ -40,13 +36,12 @@ void MovraLogin::setParameters(Movra* controller) {
     if (btnLogin) btnLogin->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_login")));
     if (btnCreate) btnCreate->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_create")));
     if (btnForgot) btnForgot->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_forgot")));
-    setText(tAccountExpire, "login_account_expire");
-    if (mcNewUserInfo) {
-        setText(mcNewUserInfo->tText1, "login_newuser_txt1");
-        setText(mcNewUserInfo->tText2, "login_newuser_txt2");
-        setText(mcNewUserInfo->tText3, "login_newuser_txt3");
-        setText(mcNewUserInfo->tText4, "login_account_expire");
-    }
+    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+    m_accountExpireText = text("login_account_expire");
+    emit textsChanged();
+    if (mcNewUserInfo)
+        mcNewUserInfo->setTexts({text("login_newuser_txt1"), text("login_newuser_txt2"), text("login_newuser_txt3"),
+                                 text("login_account_expire")});
     bindButtons();
 }
 
@@ -79,7 +74,10 @@ void MovraLogin::setUpMenu(const QString& typ) {
     gCurrentAction = typ;
     const bool forgot = typ == QLatin1String("forgot");
     const bool create = typ == QLatin1String("create");
-    setText(tHead, forgot ? "login_forgot_title" : create ? "login_create_title" : "login_login_title");
+    m_headText = movra->localText.getTekst(QString::fromLatin1(forgot   ? "login_forgot_title"
+                                                               : create ? "login_create_title"
+                                                                        : "login_login_title"));
+    emit textsChanged();
     if (mcName) mcName->setVisible(!forgot);
     if (mcPswd) mcPswd->setVisible(!forgot);
     if (mcEmail) mcEmail->setVisible(forgot || create);

@@ -27,7 +27,8 @@ class MovraLogin : public MovraComponent {
     Q_PROPERTY(MovraLoginField* mcName MEMBER mcName)
     Q_PROPERTY(MovraLoginField* mcPswd MEMBER mcPswd)
     Q_PROPERTY(MovraLoginField* mcEmail MEMBER mcEmail)
-    Q_PROPERTY(QQuickItem* tAccountExpire MEMBER tAccountExpire)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    Q_PROPERTY(QString accountExpireText READ accountExpireText NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnLogin MEMBER btnLogin)
     Q_PROPERTY(ButtonTouch* btnCreate MEMBER btnCreate)
     Q_PROPERTY(ButtonTouch* btnForgot MEMBER btnForgot)
@@ -51,6 +52,9 @@ public:
     void closeLogin();
     void submitDone(const StudioServerClient::Reply& reply);
     void failedLoginAccepted(bool);
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
+    QString accountExpireText() const { return m_accountExpireText; }
 
     QString gCurrentAction = QStringLiteral("login");
     bool gButtonsEnabled = false;
@@ -63,7 +67,6 @@ public:
     MovraLoginField* mcName = nullptr;
     MovraLoginField* mcPswd = nullptr;
     MovraLoginField* mcEmail = nullptr;
-    QQuickItem* tAccountExpire = nullptr;
     ButtonTouch* btnLogin = nullptr;
     ButtonTouch* btnCreate = nullptr;
     ButtonTouch* btnForgot = nullptr;
@@ -71,10 +74,15 @@ public:
     ButtonTouch* btnCancel = nullptr;
     MovraLoginNewUserInfo* mcNewUserInfo = nullptr;
 
+signals:
+    void textsChanged();
+
 protected:
     void componentComplete() override;
 
 private:
+    QString m_headText;
+    QString m_accountExpireText;
     void bindButtons();
     void clickMode(ButtonTouch* button, const QString& mode);
     void clickOK();
@@ -84,5 +92,4 @@ private:
     void trySend();
     bool inputsComplete() const;
     void showAlert(const QString& key);
-    void setText(QQuickItem* item, const char* key);
 };

@@ -6,15 +6,17 @@ MovraLoginField::MovraLoginField(QQuickItem* parent) : QQuickItem(parent) {}
 MovraLoginField::~MovraLoginField() = default;
 
 void MovraLoginField::setLabel(const QString& label) {
-    if (tTitle) tTitle->setProperty("text", label);
+    if (label == m_label) return;
+    m_label = label;
+    emit labelTextChanged();
 }
 
 void MovraLoginField::setRule(LoginInputValidator::Kind kind) {
-    if (!tText) return;
     auto rule = std::make_unique<LoginInputValidator>(kind);
     rule->setAccepted(text());
-    tText->setProperty("validator", QVariant::fromValue<QValidator*>(rule.get()));
-    m_rule = std::move(rule);
+    // The input lets go of the old rule (its binding moves on) before the rule is deleted.
+    std::swap(m_rule, rule);
+    emit ruleChanged();
 }
 
 QString MovraLoginField::text() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class ButtonTouch;
@@ -15,10 +16,19 @@ class MovraLoginNewUserInfo : public QQuickItem {
     Q_PROPERTY(QQuickItem* tText2 MEMBER tText2)
     Q_PROPERTY(QQuickItem* tText3 MEMBER tText3)
     Q_PROPERTY(QQuickItem* tText4 MEMBER tText4)
+    // Its four texts, for the layout to bind to.
+    Q_PROPERTY(QStringList texts READ texts NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:
     explicit MovraLoginNewUserInfo(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
+
+    QStringList texts() const { return m_texts; }
+    void setTexts(const QStringList& texts) {
+        if (texts == m_texts) return;
+        m_texts = texts;
+        emit textsChanged();
+    }
 
     QQuickItem* tText1 = nullptr;
     QQuickItem* tText2 = nullptr;
@@ -27,9 +37,15 @@ public:
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 
+signals:
+    void textsChanged();
+
 protected:
     void componentComplete() override {
         QQuickItem::componentComplete();
         setVisible(false);
     }
+
+private:
+    QStringList m_texts;
 };

@@ -26,7 +26,8 @@ void MovraProjects::setParameters(Movra* controller) {
         button->init([this, click](const QVariant&) { (this->*click)(); });
         if (key) button->setTitle(movra->localText.getTekst(QString::fromLatin1(key)));
     };
-    if (tHead) tHead->setProperty("text", movra->localText.getTekst(QStringLiteral("projects_header")));
+    m_headText = movra->localText.getTekst(QStringLiteral("projects_header"));
+    emit textsChanged();
     wire(btnAdd, "btn_intro_add", &MovraProjects::clickAdd);
     wire(btnOpenProject, "btn_projects_open", &MovraProjects::clickOpenProject);
     wire(btnTitle, "btn_projects_title", &MovraProjects::clickTitle);

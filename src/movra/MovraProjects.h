@@ -18,7 +18,6 @@ Q_MOC_INCLUDE(<QQmlComponent>)
 class MovraProjects : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* mcContent MEMBER mcContent)
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
     Q_PROPERTY(ButtonTouch* btnAdd MEMBER btnAdd)
@@ -28,7 +27,10 @@ class MovraProjects : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     // Makes one row; its root must be a ButtonTouch with tText, tInfo and mcIMG (ProjectsBtn).
     Q_PROPERTY(QQmlComponent* rowComponent MEMBER rowComponent)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
     static constexpr int ROW_PITCH = 110;
 
     explicit MovraProjects(QQuickItem* parent = nullptr);
@@ -47,8 +49,6 @@ public:
 
     const ProjectButtonList& rows() const { return aButtons; }
     ScrollSwipe& scroller() { return scrl; }
-
-    QQuickItem* tHead = nullptr;
     QQuickItem* mcContent = nullptr;
     QQuickItem* mcMask = nullptr;
     ButtonTouch* btnAdd = nullptr;
@@ -73,4 +73,10 @@ private:
     ProjectButtonList aButtons;
     ScrollSwipe scrl;
     int m_releaseHandle = 0;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_headText;
 };

@@ -16,7 +16,8 @@ void MovraQuickFPS::setParameters(Movra* controller) {
     const auto step = [this](const QVariant& direction) { clickFpsChange(direction.toInt()); };
     if (btnSlower) btnSlower->init(step, -1);
     if (btnFaster) btnFaster->init(step, 1);
-    if (tHead) tHead->setProperty("text", movra->localText.getTekst(QStringLiteral("quickfps_header")));
+    m_headText = movra->localText.getTekst(QStringLiteral("quickfps_header"));
+    emit textsChanged();
     moveMarker();
 }
 

@@ -16,10 +16,12 @@ class MovraQuickFPS : public MovraComponent {
     Q_PROPERTY(QQuickItem* mcMarker MEMBER mcMarker)
     Q_PROPERTY(ButtonTouch* btnSlower MEMBER btnSlower)
     Q_PROPERTY(ButtonTouch* btnFaster MEMBER btnFaster)
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     // The rate the marker shows, for the looks.
     Q_PROPERTY(int shownFPS READ shownFPS NOTIFY shownFPSChanged)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
     static constexpr std::array<int, 6> aFPS{1, 2, 3, 4, 6, 12};
     static constexpr int startX = 101;
     static constexpr int pxIncrement = 35;
@@ -40,11 +42,16 @@ public:
     QQuickItem* mcMarker = nullptr;
     ButtonTouch* btnSlower = nullptr;
     ButtonTouch* btnFaster = nullptr;
-    QQuickItem* tHead = nullptr;
 
 signals:
     void shownFPSChanged();
 
 private:
     void moveMarker();
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_headText;
 };

@@ -15,8 +15,8 @@ void MovraQuickTitle::componentComplete() {
 
 void MovraQuickTitle::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tHead) tHead->setProperty("text", movra->localText.getTekst(QStringLiteral("quicktitle_header")));
-    if (tText) tText->setProperty("validator", QVariant::fromValue<QValidator*>(&m_validator));
+    m_headText = movra->localText.getTekst(QStringLiteral("quicktitle_header"));
+    emit textsChanged();
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
 }

@@ -17,13 +17,18 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraQuickTitle : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* mcTitle MEMBER mcTitle)
     // The editable text field (a TextInput); the dialog gives it its typing rule.
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    // The title's typing rule.
+    Q_PROPERTY(QValidator* rule READ rule CONSTANT)
 public:
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
+    QValidator* rule() { return &m_validator; }
     // The typed text and whether it was accepted (OK) or not (Cancel).
     using Callback = std::function<void(const QString& text, bool accepted)>;
 
@@ -36,8 +41,6 @@ public:
 
     QString text() const;
     bool isOpen() const { return isVisible(); }
-
-    QQuickItem* tHead = nullptr;
     QQuickItem* mcTitle = nullptr;
     QQuickItem* tText = nullptr;
     ButtonTouch* btnOK = nullptr;
@@ -51,4 +54,10 @@ private:
 
     QuickTitleValidator m_validator;
     Callback callBack;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_headText;
 };

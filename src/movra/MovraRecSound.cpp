@@ -197,7 +197,10 @@ void MovraRecSound::closeRecorder() {
 
 void MovraRecSound::showCountDown(bool on, int value) {
     if (!tCountDown) return;
-    if (on) tCountDown->setProperty("text", QString::number(value));
+    if (on && m_countDownText != QString::number(value)) {
+        m_countDownText = QString::number(value);
+        emit countDownTextChanged();
+    }
     tCountDown->setVisible(on);
 }
 

@@ -22,6 +22,7 @@ class MovraRecSound : public MovraComponent {
     Q_PROPERTY(QQuickItem* mcVU MEMBER mcVU)
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
     Q_PROPERTY(QQuickItem* tCountDown MEMBER tCountDown)
+    Q_PROPERTY(QString countDownText READ countDownText NOTIFY countDownTextChanged)
 public:
     static constexpr int METER_WIDTH = 200;
     static constexpr int METER_HEIGHT = 5;
@@ -48,6 +49,7 @@ public:
     QQuickItem* mcVU = nullptr;
     QQuickItem* mcMask = nullptr;
     QQuickItem* tCountDown = nullptr;
+    QString countDownText() const { return m_countDownText; }
     std::unique_ptr<MicrophoneRecord> mic;
     bool gRecording = false;
     int gCountDown = 3;
@@ -56,6 +58,9 @@ public:
 
 protected:
     void componentComplete() override;
+
+signals:
+    void countDownTextChanged();
 
 private:
     void setUpRecorder(bool ready);
@@ -78,4 +83,5 @@ private:
     // The recording before the one being stored, kept until the new one is on disk.
     std::optional<QByteArray> m_previous;
     bool m_storeFailed = false;
+    QString m_countDownText;
 };

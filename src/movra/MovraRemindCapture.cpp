@@ -14,7 +14,8 @@ void MovraRemindCapture::componentComplete() {
 
 void MovraRemindCapture::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tText) tText->setProperty("text", movra->localText.getTekst(QStringLiteral("capture_reminder")));
+    m_reminderText = movra->localText.getTekst(QStringLiteral("capture_reminder"));
+    emit textsChanged();
     setVisible(false);
     if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] { checkReminder(); });
 }

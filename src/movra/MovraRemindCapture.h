@@ -9,7 +9,10 @@ class MovraRemindCapture : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    Q_PROPERTY(QString reminderText READ reminderText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString reminderText() const { return m_reminderText; }
     explicit MovraRemindCapture(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
     ~MovraRemindCapture() override;
     void setParameters(Movra* controller) override;
@@ -28,4 +31,10 @@ private:
     void checkReminder();
 
     int m_frameHandle = 0;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_reminderText;
 };

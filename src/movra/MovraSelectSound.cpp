@@ -2,6 +2,7 @@
 
 #include "Movra.h"
 #include "model/SoundCatalogue.h"
+#include "SoundChoiceModel.h"
 #include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
@@ -10,7 +11,7 @@
 #include "platform/SoundOutput.h"
 
 MovraSelectSound::MovraSelectSound(QQuickItem* parent) : MovraComponent(parent) {
-    // Made first, since the layout may hand over track buttons before it completes.
+    // Made first: the layout asks for the choices while it is built.
     buildTable();
 }
 
@@ -20,14 +21,15 @@ MovraSelectSound::~MovraSelectSound() {
 
 void MovraSelectSound::componentComplete() {
     MovraComponent::componentComplete();
-    aSounds.first().btn = btnNone;
     setVisible(false);
 }
 
 void MovraSelectSound::buildTable() {
-    aSounds = {{0, "snd_title_none", "no_sound", nullptr}};
+    aSounds = {{0, "snd_title_none", "no_sound"}};
     for (const BackgroundTrack& track : SoundCatalogue::backgroundTracks())
-        aSounds.append({track.id, track.title, track.group, nullptr});
+        aSounds.append({track.id, track.title, track.group});
+    for (const QString& group : SoundCatalogue::groups())
+        m_choices.push_back(new SoundChoiceModel(group, this));
 }
 
 QVariantList MovraSelectSound::trackGroups() const {
@@ -41,33 +43,22 @@ QVariantList MovraSelectSound::trackGroups() const {
     return groups;
 }
 
-void MovraSelectSound::addTrackButton(int id, ButtonTouch* button) {
-    for (SoundRecord& record : aSounds) {
-        if (record.id != id || id == 0) continue;
-        record.btn = button;
-        // Buttons made after set-up are wired at once.
-        if (movra) initButton(record);
-        return;
-    }
-}
-
-ButtonTouch* MovraSelectSound::trackButton(int id) const {
-    for (const SoundRecord& record : aSounds)
-        if (record.id == id) return record.btn;
+SoundChoiceModel* MovraSelectSound::choices(const QString& group) const {
+    for (SoundChoiceModel* model : m_choices)
+        if (model->group() == group) return model;
     return nullptr;
-}
-
-void MovraSelectSound::initButton(const SoundRecord& record) {
-    if (!record.btn) return;
-    record.btn->init([this](const QVariant& id) { clickSelectID(id.toInt()); }, record.id);
-    record.btn->setTitle(movra->localText.getTekst(record.title));
 }
 
 void MovraSelectSound::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tHeader) tHeader->setProperty("text", movra->localText.getTekst(QStringLiteral("snd_select_header")));
-    for (const SoundRecord& record : aSounds)
-        initButton(record);
+    m_headerText = movra->localText.getTekst(QStringLiteral("snd_select_header"));
+    emit textsChanged();
+    if (btnNone) {
+        btnNone->init([this](const QVariant&) { clickSelectID(0); }, 0);
+        btnNone->setTitle(movra->localText.getTekst(aSounds.first().title));
+    }
+    for (SoundChoiceModel* model : m_choices)
+        model->setTitles([this](const QString& key) { return movra->localText.getTekst(key); });
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
@@ -89,12 +80,7 @@ void MovraSelectSound::clickSelectID(int id) {
     gSelectedID = id;
     stopSound();
     if (btnPlay) btnPlay->setVisible(id != 0);
-    setAllInactive();
-    for (const SoundRecord& record : aSounds) {
-        if (record.id != id) continue;
-        if (record.btn) record.btn->setState(ButtonTouch::ACTIVE);
-        break;
-    }
+    showChoice(id);
 }
 
 void MovraSelectSound::clickPlay() {
@@ -162,6 +148,12 @@ void MovraSelectSound::closeSelect() {
 }
 
 void MovraSelectSound::setAllInactive() {
-    for (const SoundRecord& record : aSounds)
-        if (record.btn) record.btn->setState(ButtonTouch::INACTIVE);
+    showChoice(-1);
+}
+
+void MovraSelectSound::showChoice(int id) {
+    if (btnNone) btnNone->setState(id == 0 ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    m_shownChoice = id;
+    // Also when it names the same track again: a button pressed since then shows its look anew.
+    emit choiceShown();
 }

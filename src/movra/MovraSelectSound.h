@@ -9,32 +9,38 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ButtonTouch;
 class SoundChannel;
+class SoundChoiceModel;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
+Q_MOC_INCLUDE("movra/SoundChoiceModel.h")
 
 // The background track picker: no sound at all or one of the catalogue's music tracks, grouped
 // by mood, a preview of the highlighted track, and OK (which makes it the current project's
-// background track) or Cancel. The layout makes one button per track from trackGroups and hands
-// each to addTrackButton.
+// background track) or Cancel. The layout makes one button per track from each mood's choices and
+// shows as "active" the one shownChoice names.
 class MovraSelectSound : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHeader MEMBER tHeader)
     Q_PROPERTY(ButtonTouch* btnNone MEMBER btnNone)
     Q_PROPERTY(QVariantList trackGroups READ trackGroups CONSTANT)
     Q_PROPERTY(ButtonTouch* btnPlay MEMBER btnPlay)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    // The track whose button shows "active"; -1 for none, 0 for the choice without a track.
+    Q_PROPERTY(int shownChoice READ shownChoice NOTIFY choiceShown)
+    Q_PROPERTY(QString headerText READ headerText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString headerText() const { return m_headerText; }
     // One choice of the picker.
     struct SoundRecord {
         int id = 0;
         QString title;    // text key
         QString category; // its mood, "no_sound" for the choice without a track
-        ButtonTouch* btn = nullptr;
     };
 
     explicit MovraSelectSound(QQuickItem* parent = nullptr);
@@ -47,12 +53,11 @@ public:
 
     // The moods in listing order, each {"group": name, "tracks": [track ids]}.
     QVariantList trackGroups() const;
-    // The layout's button for a track of the catalogue.
-    Q_INVOKABLE void addTrackButton(int id, ButtonTouch* button);
-    // The button of a choice (0: no sound), nullptr when the layout has none.
-    ButtonTouch* trackButton(int id) const;
+    // The tracks of a mood, for the layout's buttons; nullptr for a mood without tracks.
+    Q_INVOKABLE SoundChoiceModel* choices(const QString& group) const;
+    int shownChoice() const { return m_shownChoice; }
 
-    void clickSelectID(int id);
+    Q_INVOKABLE void clickSelectID(int id);
     void clickPlay();
     void clickOK();
     void clickCancel();
@@ -60,7 +65,6 @@ public:
     void stopSound();
 
     QList<SoundRecord> aSounds;
-    QQuickItem* tHeader = nullptr;
     ButtonTouch* btnNone = nullptr;
     ButtonTouch* btnPlay = nullptr;
     ButtonTouch* btnOK = nullptr;
@@ -76,8 +80,17 @@ protected:
 
 private:
     void buildTable();
-    void initButton(const SoundRecord& record);
+    void showChoice(int id);
     void startPreview();
     void closeSelect();
     void setAllInactive();
+
+signals:
+    void textsChanged();
+    void choiceShown();
+
+private:
+    QString m_headerText;
+    std::vector<SoundChoiceModel*> m_choices; // one per mood, children of the picker
+    int m_shownChoice = -1;
 };

@@ -24,7 +24,7 @@ void MovraServerPanel::setUpPanel(const QString& headerKey) {
     if (platform.http && platform.clock)
         server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
                                                       movra->SERVER_SCRIPT_PATH, movra->mcDebug);
-    if (tHead) tHead->setProperty("text", movra->localText.getTekst(headerKey));
+    setTexts(movra->localText.getTekst(headerKey), m_infoText, m_progressText);
     if (btnOK) btnOK->init([this](const QVariant&) {
         btnOK->setState(ButtonTouch::INACTIVE);
         clickOK();
@@ -38,8 +38,7 @@ void MovraServerPanel::setUpPanel(const QString& headerKey) {
 void MovraServerPanel::openPanel(const QString& infoKey) {
     isClosed = false;
     showButtons(true, true);
-    setInfo(infoKey);
-    if (tProgress) tProgress->setProperty("text", QString());
+    setTexts(m_headText, movra->localText.getTekst(infoKey), QString());
     movra->mcClickScreener->setVisible(true);
     setVisible(true);
 }
@@ -56,18 +55,22 @@ void MovraServerPanel::closePanel() {
 }
 
 void MovraServerPanel::setInfo(const QString& key) {
-    if (tText)
-        tText->setProperty("text", WebVersionAddress::inText(movra->localText.getTekst(key), movra->platform().serverBase));
+    setTexts(m_headText, WebVersionAddress::inText(movra->localText.getTekst(key), movra->platform().serverBase),
+             m_progressText);
 }
 
 void MovraServerPanel::setProgress(const QString& key, const QString& suffix) {
     QString line = movra->localText.getTekst(key);
     if (!suffix.isEmpty()) line += QLatin1Char(' ') + suffix;
-    if (tProgress) tProgress->setProperty("text", line);
+    setTexts(m_headText, m_infoText, line);
 }
 
-QString MovraServerPanel::progressText() const {
-    return tProgress ? tProgress->property("text").toString() : QString();
+void MovraServerPanel::setTexts(const QString& head, const QString& info, const QString& progress) {
+    if (head == m_headText && info == m_infoText && progress == m_progressText) return;
+    m_headText = head;
+    m_infoText = info;
+    m_progressText = progress;
+    emit textsChanged();
 }
 
 void MovraServerPanel::showButtons(bool ok, bool cancel) {

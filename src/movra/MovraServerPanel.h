@@ -21,9 +21,11 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(QQuickItem* tProgress MEMBER tProgress)
+    Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY textsChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:
@@ -31,14 +33,19 @@ public:
     ~MovraServerPanel() override;
 
     bool isClosed = true;
-    QQuickItem* tHead = nullptr;
     QQuickItem* tText = nullptr;
     QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
     std::unique_ptr<StudioServerClient> server;
 
-    QString progressText() const;
+    // Texts the layout binds to.
+    QString headText() const { return m_headText; }
+    QString infoText() const { return m_infoText; }
+    QString progressText() const { return m_progressText; }
+
+signals:
+    void textsChanged();
 
 protected:
     void componentComplete() override;
@@ -62,4 +69,11 @@ protected:
     bool current(int run) const { return !isClosed && run == gRun; }
 
     int gRun = 0;
+
+private:
+    void setTexts(const QString& head, const QString& info, const QString& progress);
+
+    QString m_headText;
+    QString m_infoText;
+    QString m_progressText;
 };

@@ -79,9 +79,7 @@ void MovraTimeline::setParameters(Movra* controller) {
             if (confirm->btnOK) confirm->btnOK->init([this](const QVariant&) { clickAcceptDeleteOK(); });
             if (confirm->btnCancel)
                 confirm->btnCancel->init([this](const QVariant&) { clickAcceptDeleteCancel(); });
-            if (confirm->tText)
-                confirm->tText->setProperty("text",
-                                            movra->localText.getTekst(QStringLiteral("alert_delete_frame")));
+            confirm->setQuestion(movra->localText.getTekst(QStringLiteral("alert_delete_frame")));
         }
     }
     hidePanels();

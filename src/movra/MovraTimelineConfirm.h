@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 class ButtonTouch;
@@ -12,13 +13,25 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraTimelineConfirm : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    Q_PROPERTY(QString question READ question NOTIFY questionChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:
     explicit MovraTimelineConfirm(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
 
-    QQuickItem* tText = nullptr;
+    QString question() const { return m_question; }
+    void setQuestion(const QString& question) {
+        if (question == m_question) return;
+        m_question = question;
+        emit questionChanged();
+    }
+
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
+
+signals:
+    void questionChanged();
+
+private:
+    QString m_question;
 };

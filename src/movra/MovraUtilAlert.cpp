@@ -22,8 +22,9 @@ void MovraUtilAlert::setParameters(Movra* controller) {
 }
 
 void MovraUtilAlert::alert(const QString& key, Callback callback, const QString& cancel) {
+    m_message = movra->localText.getTekst(key);
+    emit textsChanged();
     if (tText) {
-        tText->setProperty("text", movra->localText.getTekst(key));
         tText->setY(std::round((MESSAGE_AREA_HEIGHT - tText->height()) / 2.0));
     }
     m_callback = std::move(callback);

@@ -15,7 +15,10 @@ class MovraUtilAlert : public MovraComponent {
     Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(QString message READ message NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString message() const { return m_message; }
     static constexpr int MESSAGE_AREA_HEIGHT = 91;
     using Callback = std::function<void(bool ok)>;
 
@@ -41,4 +44,10 @@ private:
 
     Callback m_callback;
     int m_keyHandle = 0;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_message;
 };

@@ -31,7 +31,9 @@ void MovraUtilLoad::setParameters(Movra* controller) {
 }
 
 void MovraUtilLoad::setText(const QString& text) {
-    if (tLoading) tLoading->setProperty("text", text);
+    if (m_loadingText == text) return;
+    m_loadingText = text;
+    emit textsChanged();
 }
 
 void MovraUtilLoad::addToLoadQueue(LoadRequest request) {

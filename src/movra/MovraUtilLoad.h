@@ -40,9 +40,11 @@ class MovraUtilLoad : public MovraComponent, public ImageLoadQueue {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* mcLoadBar MEMBER mcLoadBar)
-    Q_PROPERTY(QQuickItem* tLoading MEMBER tLoading)
     Q_PROPERTY(Clip* mcAnim MEMBER mcAnim)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString loadingText() const { return m_loadingText; }
     static constexpr qreal BAR_WIDTH = 155;
     static constexpr qreal BAR_HEIGHT = 5;
     using Listener = std::function<void(const MovraUtilLoadEvent&)>;
@@ -68,7 +70,6 @@ public:
     int waiting() const { return int(aLoader.size()); }
 
     QQuickItem* mcLoadBar = nullptr;
-    QQuickItem* tLoading = nullptr;
     Clip* mcAnim = nullptr; // the indicator's frame timeline, played from frame 1 before each load
 
     std::deque<LoadRequest> aLoader;
@@ -91,4 +92,10 @@ private:
     int m_nextListener = 1;
     int m_frameHandle = 0;
     int m_frame = 0; // frames shown since the current request began; its load starts at 2
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_loadingText;
 };

@@ -11,7 +11,8 @@ void MovraUtilWait::componentComplete() {
 
 void MovraUtilWait::setParameters(Movra* controller) {
     MovraComponent::setParameters(controller);
-    if (tText) tText->setProperty("text", movra->localText.getTekst(QStringLiteral("wait_text")));
+    m_waitText = movra->localText.getTekst(QStringLiteral("wait_text"));
+    emit textsChanged();
 }
 
 void MovraUtilWait::wait(bool on) {

@@ -10,16 +10,22 @@ Q_MOC_INCLUDE("platform/Clip.h")
 class MovraUtilWait : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(Clip* mcTimer MEMBER mcTimer)
+    Q_PROPERTY(QString waitText READ waitText NOTIFY textsChanged)
 public:
+    // Texts the layout binds to.
+    QString waitText() const { return m_waitText; }
     explicit MovraUtilWait(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
     void setParameters(Movra* controller) override;
     void wait(bool on);
-
-    QQuickItem* tText = nullptr;
     Clip* mcTimer = nullptr;
 
 protected:
     void componentComplete() override;
+
+signals:
+    void textsChanged();
+
+private:
+    QString m_waitText;
 };

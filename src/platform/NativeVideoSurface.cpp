@@ -1,5 +1,7 @@
 #include "NativeVideoSurface.h"
 
+#include "Stage.h"
+
 NativeVideoSurface::NativeVideoSurface(QQuickItem* root) : QObject(root), m_root(root) {
     m_view = new VideoView;
     m_view->setVisible(false);
@@ -35,5 +37,5 @@ void NativeVideoSurface::place() {
         m_view->setSize(m_rect.size() * m_root->scale());
     }
     m_view->setVisible(m_shown && layer);
-    m_root->setProperty("videoHole", m_shown ? m_rect : QRectF());
+    if (auto* stage = qobject_cast<Stage*>(m_root.data())) stage->setVideoHole(m_shown ? m_rect : QRectF());
 }

@@ -7,8 +7,8 @@
 
 // The display's native video surface: a layer beneath the display tree (a sibling under the
 // root, stacked below it) that shows a film in a rectangle of the design canvas. The tree
-// learns the rectangle through the root's "videoHole" property, so that the pages leave it
-// uncovered; an empty rectangle when the surface shows nothing.
+// learns the rectangle through the root stage's videoHole, so that the pages leave it uncovered;
+// an empty rectangle when the surface shows nothing.
 class NativeVideoSurface : public QObject {
     Q_OBJECT
 public:

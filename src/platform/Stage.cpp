@@ -3,6 +3,7 @@
 #include "Clip.h"
 #include "EventGuard.h"
 #include "FrameClock.h"
+#include "NativeVideoSurface.h"
 
 #include <QQuickWindow>
 
@@ -17,6 +18,10 @@ Stage::Stage(QQuickItem* parent) : QQuickItem(parent), m_pointer(this) {
 
 Stage::~Stage() {
     if (m_window) m_window->removeEventFilter(&m_pointer);
+    // The item base takes the stage out of its parent after this; a native surface that followed
+    // that move would reach a stage that is no longer one.
+    for (NativeVideoSurface* surface : findChildren<NativeVideoSurface*>(QString(), Qt::FindDirectChildrenOnly))
+        disconnect(this, nullptr, surface, nullptr);
 }
 
 Stage* Stage::of(const QQuickItem* item) {
@@ -89,4 +94,10 @@ void Stage::itemChange(ItemChange change, const ItemChangeData& value) {
         m_entered = true;
         EventGuard::run([this] { enteredWindow(); });
     }
+}
+
+void Stage::setVideoHole(const QRectF& hole) {
+    if (hole == m_videoHole) return;
+    m_videoHole = hole;
+    emit videoHoleChanged();
 }

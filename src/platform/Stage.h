@@ -21,7 +21,7 @@ class Stage : public QQuickItem {
     Q_OBJECT
     // The canvas rectangle over which the native video surface shows a film; the pages leave it
     // uncovered. Empty while no film is on the surface.
-    Q_PROPERTY(QRectF videoHole MEMBER m_videoHole NOTIFY videoHoleChanged)
+    Q_PROPERTY(QRectF videoHole READ videoHole NOTIFY videoHoleChanged)
 public:
     static constexpr int CANVAS_WIDTH = 1024;
     static constexpr int CANVAS_HEIGHT = 576;
@@ -40,6 +40,9 @@ public:
     int addFrameListener(std::function<void()> listener);
     void removeFrameListener(int handle);
     bool hasFrameListener(int handle) const { return m_frameListeners.count(handle) != 0; }
+
+    QRectF videoHole() const { return m_videoHole; }
+    void setVideoHole(const QRectF& hole);
 
     void clipPlaying(Clip* clip);
     void clipStopped(Clip* clip);

@@ -48,6 +48,17 @@
 
 namespace {
 
+// The button under within whose identifier is id (the picker makes its track buttons from its
+// choices), nullptr when there is none.
+ButtonTouch* buttonWith(QQuickItem* within, const QVariant& id) {
+    for (QQuickItem* child : within->childItems()) {
+        auto* button = qobject_cast<ButtonTouch*>(child);
+        if (button && button->identifier() == id) return button;
+        if (ButtonTouch* found = buttonWith(child, id)) return found;
+    }
+    return nullptr;
+}
+
 class TourSteps {
 public:
     TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, MicrophoneSynthetic& microphone,
@@ -252,7 +263,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
     MovraSelectSound* picker = movra->mcSoundSelect;
     picker->openSelect();
     tour.frames(2);
-    tour.tap(picker->trackButton(156));
+    tour.tap(buttonWith(picker, 156));
     tour.frames(2);
     tour.shot("sound-picker");
 }

@@ -182,8 +182,8 @@ TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     EXPECT_TRUE(film()->vidPlayer()->URL.endsWith("/_filmbrowser/films/stopmotion.mp4"));
     EXPECT_EQ(film()->bytTotal(), double(QFile(VIDORA_SOURCE_DIR "/server/content/films/stopmotion.mp4").size()));
     // A second or more into the film (a busy machine may show 00:01 too briefly to be seen).
-    ASSERT_TRUE(runUntil([&] { return text(page()->tTime) >= "00:01" && text(page()->tTime) <= "00:09"; }));
-    EXPECT_EQ(text(page()->tDuration), "00:09");
+    ASSERT_TRUE(runUntil([&] { return page()->timeText() >= "00:01" && page()->timeText() <= "00:09"; }));
+    EXPECT_EQ(page()->durationText(), "00:09");
     EXPECT_GT(page()->mcDrag->x(), MovraInspiration::KNOB_MIN_X);
     EXPECT_EQ(page()->mcLoaded->width(), MovraInspiration::KNOB_MAX_X - MovraInspiration::KNOB_MIN_X);
 
@@ -208,7 +208,7 @@ TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     tap(page()->btnStop);
     EXPECT_EQ(film()->stat(), "stopped");
     EXPECT_EQ(page()->mcDrag->x(), MovraInspiration::KNOB_MIN_X);
-    EXPECT_EQ(text(page()->tTime), "00:00");
+    EXPECT_EQ(page()->timeText(), "00:00");
     EXPECT_EQ(page()->mcLoaded->width(), 0);
     EXPECT_EQ(page()->btnPlay->state(), "inactive");
     tap(page()->btnPlay);

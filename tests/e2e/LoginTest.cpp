@@ -68,7 +68,7 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     EXPECT_EQ(login()->mcEmail->text(), "@ida_x-1.dk ") << "ö and Æ cannot be typed into the e-mail";
     fill(login()->mcName, "a@b");
     EXPECT_EQ(login()->mcName->text(), "ab") << "@ cannot be typed into the name";
-    EXPECT_EQ(text(login()->tAccountExpire), tekst("login_account_expire"));
+    EXPECT_TRUE(shownTexts(login()).contains(tekst("login_account_expire")));
     EXPECT_TRUE(listener.received().empty());
 }
 

@@ -116,3 +116,27 @@ TEST(HoverButton, OverAndOutUnlessActive) {
     stage.pointer().move({50, 50});
     EXPECT_EQ(button.state(), "active");
 }
+
+// The layout makes list buttons itself: it sets title and identifier in any order with the text
+// part, connects clicked, and completes the button without the owner's init.
+TEST_F(ButtonTest, AButtonMadeByTheLayoutShowsItsTitleAndReportsItsClicks) {
+    ButtonTouch made;
+    QQmlParserStatus& creation = made; // what the QML engine calls
+    QQuickItem field;
+    creation.classBegin();
+    made.setTitle("2");
+    made.setIdentifier(156);
+    made.tText = &field;
+    std::vector<QVariant> clicks;
+    QObject::connect(&made, &ButtonTouch::clicked, [&](const QVariant& id) { clicks.push_back(id); });
+    made.setParentItem(&stage);
+    made.setPosition({400, 100});
+    made.setSize({60, 60});
+    creation.componentComplete();
+    EXPECT_EQ(field.property("text").toString(), "2");
+    EXPECT_EQ(made.identifier(), QVariant(156));
+    stage.pointer().press({420, 120});
+    stage.pointer().release({420, 120});
+    EXPECT_EQ(made.state(), "active");
+    EXPECT_EQ(clicks, std::vector<QVariant>{QVariant(156)});
+}

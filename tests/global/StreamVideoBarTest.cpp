@@ -24,10 +24,9 @@ protected:
         knob.setSize({30, 30});
         knob.setProperty("tapTarget", true);
         loaded.setParentItem(&bar);
-        time.setParentItem(&bar);
-        duration.setParentItem(&bar);
         bar.setProperty("text", QString());
-        videoBar.init([this](double p) { chosen.push_back(p); }, &bar, &knob, &loaded, 35, 477, &time, &duration);
+        videoBar.init([this](double p) { chosen.push_back(p); }, &bar, &knob, &loaded, 35, 477,
+                      [this](const QString& t, const QString& d) { timeCodes = {t, d}; });
     }
     // Grabs the knob 10 units right of its left edge and drags it to stage x.
     void drag(double toStageX) {
@@ -39,7 +38,8 @@ protected:
 
     Stage stage;
     ManualClock clock;
-    QQuickItem bar, knob, loaded, time, duration;
+    QQuickItem bar, knob, loaded;
+    std::pair<QString, QString> timeCodes;
     StreamVideoBar videoBar{stage, clock};
     std::vector<double> chosen;
 };
@@ -93,8 +93,7 @@ TEST_F(StreamVideoBarTest, LoadedStripAndTimeCodes) {
     videoBar.updateLoaded(0.5);
     EXPECT_EQ(loaded.width(), 221);
     videoBar.showTimeCodes(65.9, 600);
-    EXPECT_EQ(time.property("text").toString(), "01:05");
-    EXPECT_EQ(duration.property("text").toString(), "10:00");
+    EXPECT_EQ(timeCodes, std::make_pair(QString("01:05"), QString("10:00")));
 }
 
 TEST(StreamVideoBarTimeCode, Formats) {

@@ -3,6 +3,7 @@
 #include "global/StreamVideo.h"
 #include "global/StreamVideoNative.h"
 #include "platform/NativeVideoSurface.h"
+#include "platform/Stage.h"
 #include "platform/VideoService.h"
 #include "platform/VideoView.h"
 
@@ -159,7 +160,7 @@ TEST_F(StreamVideoTest, AFilmCutInHalfEndsOrFailsButNeverKeepsPlaying) {
     EXPECT_NE(player.stat(), "playing");
 }
 
-// The native-surface player, on a root item inside a layer item as in a window.
+// The native-surface player, on a root stage inside a layer item as in a window.
 class StreamVideoNativeTest : public StreamVideoTest {
 protected:
     void SetUp() override {
@@ -169,7 +170,7 @@ protected:
         root.setSize({1024, 576});
     }
     QQuickItem layer;
-    QQuickItem root;
+    Stage root;
 };
 
 TEST_F(StreamVideoNativeTest, PlaysReportsEndsAndPlaysAgainFromTheStart) {

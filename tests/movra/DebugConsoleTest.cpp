@@ -63,7 +63,7 @@ TEST_F(DebugConsoleTest, StatisticsEverySecond) {
     type("k7Re2");
     system.setMemoryInUse(12'345'678);
     frames(59); // the 1000 ms tick comes as the clock passes it, after the 59th frame was counted
-    EXPECT_EQ(console()->tStat->property("text").toString(), "Mem: 12.3 MB\n59/60 FPS\n1 sec = 1000ms");
+    EXPECT_TRUE(shownTexts(console()).contains("Mem: 12.3 MB\n59/60 FPS\n1 sec = 1000ms"));
 }
 
 TEST_F(DebugConsoleTest, ErrorsArePostedEvenWhileOff) {
@@ -88,7 +88,7 @@ TEST_F(DebugConsoleTest, TheKnobScrollsTheTextAndCopyTakesStatisticsFirst) {
     tap(console()->btnClear);
     EXPECT_EQ(console()->text(), "");
     tap(console()->btnCopy);
-    EXPECT_EQ(clipboard.text(), console()->tStat->property("text").toString() + "\r\r");
+    EXPECT_EQ(clipboard.text(), console()->statisticsText() + "\r\r");
 
     for (int i = 0; i < 80; ++i) console()->add("line", i);
     const double largest = console()->tDebug->property("maxScrollPosition").toDouble();

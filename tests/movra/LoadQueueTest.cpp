@@ -19,7 +19,7 @@ protected:
         startToIntro();
     }
     MovraUtilLoad* queue() { return movra()->mcLoader; }
-    QString text() { return queue()->tLoading->property("text").toString(); }
+    QString text() { return queue()->loadingText(); }
     QString fileUrl(const QString& name, const QByteArray& bytes) {
         writeStorageFile(name, bytes);
         return QUrl::fromLocalFile(storageDir + "/" + name).toString();

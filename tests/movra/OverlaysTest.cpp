@@ -85,9 +85,9 @@ TEST_F(OverlaysTest, AMissingKeyShowsUnderItsName) {
 
 TEST_F(OverlaysTest, WaitIsNotCounted) {
     MovraUtilWait* wait = movra()->mcWait;
-    EXPECT_EQ(wait->tText->property("text").toString(), "Vent venligst...");
     wait->wait(true);
     wait->wait(true);
+    EXPECT_TRUE(shownTexts(wait).contains("Vent venligst..."));
     EXPECT_TRUE(wait->mcTimer->playing());
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     wait->wait(false);

@@ -91,7 +91,7 @@ TEST_F(ProjectsTest, RowsStandNewestFirstWithTitleFramesAndThumbnail) {
     open();
     EXPECT_TRUE(screen()->isVisible());
     EXPECT_TRUE(movra()->mcClickScreener2->isVisible());
-    EXPECT_EQ(screen()->tHead->property("text").toString(), "DINE FILM");
+    EXPECT_TRUE(shownTexts(screen()).contains("DINE FILM"));
     EXPECT_FALSE(screen()->btnTitle->isVisible());
     EXPECT_FALSE(screen()->btnDelete->isVisible());
     EXPECT_FALSE(screen()->btnOpenProject->isVisible());

@@ -38,7 +38,7 @@ TEST_F(QuickTitleTest, OpensModalWithItsHeadingAndTheGivenTitle) {
     open("animation");
     EXPECT_TRUE(dialog()->isVisible());
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
-    EXPECT_EQ(dialog()->tHead->property("text").toString(), "FILM TITEL");
+    EXPECT_TRUE(shownTexts(dialog()).contains("FILM TITEL"));
     EXPECT_EQ(dialog()->text(), "animation");
     EXPECT_TRUE(dialog()->tText->hasActiveFocus());
     tap(dialog()->btnOK);

@@ -24,13 +24,14 @@ protected:
         frames(3 + 3 * 12 + 4);
     }
     MovraSelectSound* picker() { return movra()->mcSoundSelect; }
-    // The ids of the track buttons that show "active".
+    // The ids of the choice buttons that show "active".
     std::vector<int> highlighted() {
         std::vector<int> ids;
-        for (const MovraSelectSound::SoundRecord& r : picker()->aSounds)
-            if (r.btn->state() == ButtonTouch::ACTIVE) ids.push_back(r.id);
+        for (ButtonTouch* button : identifiedButtons(picker()))
+            if (button->state() == ButtonTouch::ACTIVE) ids.push_back(button->identifier().toInt());
         return ids;
     }
+    ButtonTouch* trackButton(int id) { return buttonWith(picker(), id); }
     int storedTrackId() {
         const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
         for (const QJsonValue& v : list)
@@ -57,17 +58,19 @@ protected:
 
 TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
     ASSERT_EQ(picker()->aSounds.size(), 21);
-    EXPECT_EQ(picker()->tHeader->property("text").toString(), QString::fromUtf8("VÆLG LYD"));
+    picker()->openSelect();
+    EXPECT_TRUE(shownTexts(picker()).contains(QString::fromUtf8("VÆLG LYD")));
     EXPECT_EQ(picker()->btnNone->title(), "ingen lyd");
-    EXPECT_EQ(picker()->trackButton(193)->title(), "4");
+    EXPECT_EQ(trackButton(193)->title(), "4");
     std::set<ButtonTouch*> buttons;
     for (const MovraSelectSound::SoundRecord& r : picker()->aSounds) {
-        ASSERT_NE(r.btn, nullptr) << r.id;
-        buttons.insert(r.btn);
-        EXPECT_EQ(r.btn->identifier().toInt(), r.id);
+        ButtonTouch* button = trackButton(r.id);
+        ASSERT_NE(button, nullptr) << r.id;
+        buttons.insert(button);
         EXPECT_TRUE(r.id == 0 || SoundCatalogue::groups().contains(r.category)) << r.category.toStdString();
     }
     EXPECT_EQ(buttons.size(), 21u);
+    EXPECT_EQ(identifiedButtons(picker()).size(), 21u);
     for (int id : {151, 174, 196}) {
         const std::optional<LibrarySound> sound = picker()->getSoundByID(id);
         ASSERT_TRUE(sound) << id;
@@ -84,17 +87,17 @@ TEST_F(SelectSoundTest, OpeningOnNoSoundHighlightsItAndHidesThePlayButton) {
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     EXPECT_EQ(highlighted(), std::vector<int>{0});
     EXPECT_FALSE(picker()->btnPlay->isVisible());
-    tap(picker()->trackButton(170));
+    tap(trackButton(170));
     EXPECT_EQ(highlighted(), std::vector<int>{170});
     EXPECT_TRUE(picker()->btnPlay->isVisible());
 }
 
 TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpening) {
-    choose(picker()->trackButton(167));
+    choose(trackButton(167));
     ASSERT_EQ(movra()->soundTracks().getCurrentTrackID(), 167);
     picker()->openSelect();
     EXPECT_EQ(highlighted(), std::vector<int>{167});
-    tap(picker()->trackButton(159));
+    tap(trackButton(159));
     tap(picker()->btnCancel);
     EXPECT_FALSE(picker()->isVisible());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
@@ -109,7 +112,7 @@ TEST_F(SelectSoundTest, CancelKeepsTheTrackAndClearsTheHighlightsUntilTheNextOpe
 
 TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesIt) {
     picker()->openSelect();
-    tap(picker()->trackButton(155));
+    tap(trackButton(155));
     tap(picker()->btnOK);
     EXPECT_FALSE(picker()->isVisible());
     EXPECT_TRUE(movra()->mcWait->isVisible());
@@ -132,7 +135,7 @@ TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesI
 // of the preview is not watched, so the next press only stops and the one after plays again.
 TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
     picker()->openSelect();
-    tap(picker()->trackButton(157));
+    tap(trackButton(157));
     tap(picker()->btnPlay);
     EXPECT_FALSE(picker()->btnPlay->isVisible());
     EXPECT_TRUE(picker()->gSoundReplayActive);
@@ -158,11 +161,11 @@ TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
 
 TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
     picker()->openSelect();
-    tap(picker()->trackButton(196));
+    tap(trackButton(196));
     tap(picker()->btnPlay);
     frames(3);
     ASSERT_EQ(output.played.size(), 1u);
-    tap(picker()->trackButton(188));
+    tap(trackButton(188));
     EXPECT_FALSE(output.played[0].channel->isPlaying());
     EXPECT_FALSE(picker()->gSoundReplayActive);
     EXPECT_EQ(highlighted(), std::vector<int>{188});
@@ -174,7 +177,7 @@ TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
     EXPECT_EQ(output.played.size(), 1u);
 
     picker()->openSelect();
-    tap(picker()->trackButton(188));
+    tap(trackButton(188));
     tap(picker()->btnPlay);
     frames(3);
     ASSERT_EQ(output.played.size(), 2u);
@@ -205,7 +208,7 @@ TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
 
 // The background track is never stored: after a restart the project's id brings it back.
 TEST_F(SelectSoundTest, TheChosenTrackIsRebuiltWhenTheProjectIsOpenedAfterARestart) {
-    choose(picker()->trackButton(190));
+    choose(trackButton(190));
     const QByteArray prepared = *movra()->soundTracks().backgroundTrack();
     host.reset();
     startToIntro();

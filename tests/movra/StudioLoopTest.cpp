@@ -119,7 +119,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     pullMenuUp();
     ASSERT_TRUE(menu()->isOnStage);
     tap(menu()->btnSelectSoundBG);
-    tap(movra()->mcSoundSelect->trackButton(156));
+    tap(buttonWith(movra()->mcSoundSelect, 156));
     tap(movra()->mcSoundSelect->btnOK);
     settle();
     EXPECT_EQ(storedProject(id).value("bgtrackID").toInt(), 156);

@@ -189,7 +189,7 @@ TEST_F(TimelineTest, DeleteAsksFirstAndCancelKeepsTheFrame) {
     tapThumb(1);
     tap(edit()->btnDelete);
     EXPECT_TRUE(timeline()->confirmShown());
-    EXPECT_EQ(confirm()->tText->property("text").toString(), "Vil du slette billedet?");
+    EXPECT_TRUE(shownTexts(confirm()).contains("Vil du slette billedet?"));
     EXPECT_EQ(edit()->btnDelete->state(), "inactive");
     ASSERT_EQ(output.played.size(), 1u);
     EXPECT_EQ(output.played[0].name, "WarnDeleteImg");

@@ -1,5 +1,6 @@
 #include "StudioFixture.h"
 
+#include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
 #include "model/ProjectStore.h"
@@ -95,6 +96,37 @@ void StudioFixture::enableConsole() {
 
 QStringList StudioFixture::consoleLines() {
     return movra()->mcDebug->text().split('\n');
+}
+
+QStringList StudioFixture::shownTexts(const QQuickItem* item) {
+    QStringList texts;
+    if (!item || !item->isVisible()) return texts;
+    const char* type = item->metaObject()->className();
+    if (qstrcmp(type, "QQuickText") == 0 || qstrcmp(type, "QQuickTextInput") == 0 ||
+        qstrcmp(type, "QQuickTextEdit") == 0) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty()) texts.append(text);
+    }
+    for (const QQuickItem* child : item->childItems())
+        texts.append(shownTexts(child));
+    return texts;
+}
+
+std::vector<ButtonTouch*> StudioFixture::identifiedButtons(const QQuickItem* item) {
+    std::vector<ButtonTouch*> buttons;
+    for (QQuickItem* child : item->childItems()) {
+        auto* button = qobject_cast<ButtonTouch*>(child);
+        if (button && button->identifier().isValid()) buttons.push_back(button);
+        for (ButtonTouch* inner : identifiedButtons(child))
+            buttons.push_back(inner);
+    }
+    return buttons;
+}
+
+ButtonTouch* StudioFixture::buttonWith(const QQuickItem* item, const QVariant& id) {
+    for (ButtonTouch* button : identifiedButtons(item))
+        if (button->identifier() == id) return button;
+    return nullptr;
 }
 
 void StudioFixture::writeStorageFile(const QString& path, const QByteArray& bytes) {

@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class ButtonTouch;
 class Movra;
 
 // The real layout, headless, on the devices of HeadlessDevices (its members are the fixture's:
@@ -44,6 +46,12 @@ protected:
     // The console's lines (the console is switched on when asked).
     QStringList consoleLines();
     void enableConsole();
+    // The texts a person reads inside item: those of its visible text items, in tree order.
+    static QStringList shownTexts(const QQuickItem* item);
+    // The buttons under item that carry an identifier, in tree order (the choices of a list).
+    static std::vector<ButtonTouch*> identifiedButtons(const QQuickItem* item);
+    // The one of them whose identifier is id, nullptr when there is none.
+    static ButtonTouch* buttonWith(const QQuickItem* item, const QVariant& id);
     // Writes a file into application storage before start().
     void writeStorageFile(const QString& path, const QByteArray& bytes);
     QByteArray readStorageFile(const QString& path);
