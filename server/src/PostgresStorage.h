@@ -41,7 +41,8 @@ public:
     void saveProject(const ProjectRecord& project, std::int64_t now) override;
     std::vector<ProjectListing> projectsOf(std::int64_t ownerId) override;
     std::vector<ProjectListing> projectListOf(std::int64_t ownerId) override;
-    void keepSummary(std::int64_t projectId, const std::string& timeline, const ProjectSummary& summary) override;
+    void keepSummary(std::int64_t projectId, const std::string& timeline,
+                     const ProjectSummary& summary) override;
     bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                 std::int64_t now) override;
     std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId, std::int64_t ownerId) override;

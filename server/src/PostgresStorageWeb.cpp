@@ -38,7 +38,8 @@ std::vector<ProjectListing> PostgresStorage::projectsOf(std::int64_t ownerId) {
                            "created, saved FROM projects WHERE owner_id = $1 ORDER BY created DESC, id DESC",
                            {str(ownerId)});
         for (int row = 0; row < rows.size(); ++row)
-            found.push_back(ProjectListing{projectFrom(rows, row), rows.integer(row, 8), rows.integer(row, 9), std::nullopt});
+            found.push_back(ProjectListing{projectFrom(rows, row), rows.integer(row, 8), rows.integer(row, 9),
+                                           std::nullopt});
     });
     return found;
 }
@@ -47,11 +48,12 @@ std::vector<ProjectListing> PostgresStorage::projectListOf(std::int64_t ownerId)
     std::vector<ProjectListing> found;
     PostgresRows rows(nullptr);
     transaction([&](PostgresConnection& db) {
-        rows = db.run("project_list_of",
-                      "SELECT id, title, CASE WHEN summary_frames IS NULL THEN timeline ELSE '' END, created, saved, "
-                      "summary_first_image, summary_frames, summary_seconds FROM projects WHERE owner_id = $1 "
-                      "ORDER BY created DESC, id DESC",
-                      {str(ownerId)});
+        rows = db.run(
+            "project_list_of",
+            "SELECT id, title, CASE WHEN summary_frames IS NULL THEN timeline ELSE '' END, created, saved, "
+            "summary_first_image, summary_frames, summary_seconds FROM projects WHERE owner_id = $1 "
+            "ORDER BY created DESC, id DESC",
+            {str(ownerId)});
     });
     for (int row = 0; row < rows.size(); ++row) {
         ProjectListing listing;
@@ -75,7 +77,8 @@ void PostgresStorage::keepSummary(std::int64_t projectId, const std::string& tim
         db.run("keep_summary",
                "UPDATE projects SET summary_first_image = $1, summary_frames = $2, summary_seconds = $3 "
                "WHERE id = $4 AND timeline = $5",
-               {str(summary.firstImage), str(summary.frames), realText(summary.seconds), str(projectId), timeline});
+               {str(summary.firstImage), str(summary.frames), realText(summary.seconds), str(projectId),
+                timeline});
     });
 }
 
@@ -83,13 +86,15 @@ bool PostgresStorage::saveProjectIfUnchanged(const ProjectRecord& project, const
                                              std::int64_t now) {
     bool saved = false;
     transaction([&](PostgresConnection& db) {
-        saved = db.run("save_project_if_unchanged",
-                       "UPDATE projects SET title = $1, mixer = $2, timeline = $3, saved = $4, summary_first_image = "
-                       "NULL, summary_frames = NULL, summary_seconds = NULL WHERE id = $5 AND owner_id = $6 AND "
-                       "title = $7 AND mixer = $8 AND timeline = $9",
-                       {project.title, project.mixer, project.timeline, str(now), str(project.id),
-                        str(project.ownerId), readBefore.title, readBefore.mixer, readBefore.timeline})
-                    .affected() == 1;
+        saved =
+            db.run("save_project_if_unchanged",
+                   "UPDATE projects SET title = $1, mixer = $2, timeline = $3, saved = $4, "
+                   "summary_first_image = "
+                   "NULL, summary_frames = NULL, summary_seconds = NULL WHERE id = $5 AND owner_id = $6 AND "
+                   "title = $7 AND mixer = $8 AND timeline = $9",
+                   {project.title, project.mixer, project.timeline, str(now), str(project.id),
+                    str(project.ownerId), readBefore.title, readBefore.mixer, readBefore.timeline})
+                .affected() == 1;
     });
     return saved;
 }

@@ -24,5 +24,6 @@ ListingSummaries::Summary ListingSummaries::of(std::int64_t projectId, const std
 ProjectSummary ListingSummaries::summarise(const std::string& timeline) {
     auto parsed = FilmTimeline::parse(timeline);
     if (!parsed) parsed = FilmTimeline::parse("");
-    return ProjectSummary{parsed->firstImage(), static_cast<std::int64_t>(parsed->runs().size()), parsed->seconds()};
+    return ProjectSummary{parsed->firstImage(), static_cast<std::int64_t>(parsed->runs().size()),
+                          parsed->seconds()};
 }

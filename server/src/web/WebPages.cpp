@@ -57,7 +57,8 @@ std::string WebPages::text(const std::string& key) const {
     return found->get<std::string>();
 }
 
-std::string WebPages::render(const std::string& templateName, const std::map<std::string, std::string>& slots) const {
+std::string WebPages::render(const std::string& templateName,
+                             const std::map<std::string, std::string>& slots) const {
     auto found = templates_.find(templateName);
     if (found == templates_.end()) throw std::runtime_error("web version: no page " + templateName);
     const Template& prepared = found->second;
