@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DiskSpace.h"
 #include "InputRules.h"
+#include "ListingSummaries.h"
 #include "MediaCheck.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
@@ -210,6 +211,7 @@ json ExportActions::projectSave(const UserRecord& user, const httplib::Request& 
     project->isPublic = publicText == "1" ? 1 : 0;
     project->groups = groups;
     storage_.saveProject(*project, clock_.nowSeconds());
+    storage_.keepSummary(project->id, project->timeline, ListingSummaries::summarise(project->timeline));
     json reply = ActionReply::success();
     reply["project"] = {{"ID", project->id}};
     return reply;

@@ -20,6 +20,10 @@ std::string PostgresRows::text(int row, int column) const {
                        static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
 }
 
+bool PostgresRows::isNull(int row, int column) const {
+    return PQgetisnull(result_.get(), row, column) == 1;
+}
+
 std::int64_t PostgresRows::affected() const {
     const char* count = PQcmdTuples(result_.get());
     return count && *count ? std::stoll(count) : 0;

@@ -16,6 +16,7 @@ public:
     int size() const;
     std::int64_t integer(int row, int column) const;
     std::string text(int row, int column) const;
+    bool isNull(int row, int column) const;
     std::int64_t affected() const; // rows an INSERT, UPDATE or DELETE touched
 
 private:

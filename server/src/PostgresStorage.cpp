@@ -287,7 +287,8 @@ void PostgresStorage::saveProject(const ProjectRecord& project, std::int64_t now
     with([&](PostgresConnection& db) {
         db.run("save_project",
                "UPDATE projects SET title = $1, format = $2, mixer = $3, timeline = $4, \"public\" = $5, "
-               "groups_text = $6, saved = $7 WHERE id = $8 AND owner_id = $9",
+               "groups_text = $6, saved = $7, summary_first_image = NULL, summary_frames = NULL, "
+               "summary_seconds = NULL WHERE id = $8 AND owner_id = $9",
                {project.title, project.format, project.mixer, project.timeline, str(project.isPublic),
                 project.groups, str(now), str(project.id), str(project.ownerId)});
     });

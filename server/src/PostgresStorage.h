@@ -40,6 +40,9 @@ public:
     std::optional<ProjectRecord> findProject(std::int64_t id) override;
     void saveProject(const ProjectRecord& project, std::int64_t now) override;
     std::vector<ProjectListing> projectsOf(std::int64_t ownerId) override;
+    std::vector<ProjectListing> projectListOf(std::int64_t ownerId) override;
+    void keepSummary(std::int64_t projectId, const std::string& timeline,
+                     const ProjectSummary& summary) override;
     bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                 std::int64_t now) override;
     std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId, std::int64_t ownerId) override;

@@ -179,8 +179,9 @@ std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
                                   rows.text(row, 5),
                                   static_cast<int>(rows.integer(row, 6)),
                                   rows.text(row, 7)};
-            found.push_back(ClassFilm{ProjectListing{project, rows.integer(row, 8), rows.integer(row, 9)},
-                                      pupilFrom(rows, row, 10)});
+            found.push_back(
+                ClassFilm{ProjectListing{project, rows.integer(row, 8), rows.integer(row, 9), std::nullopt},
+                          pupilFrom(rows, row, 10)});
         }
     });
     return found;

@@ -3,9 +3,24 @@
 
 #include "PostgresConnection.h"
 
+#include <charconv>
+
 namespace {
 std::string str(std::int64_t value) {
     return std::to_string(value);
+}
+
+// Exact and without regard to the locale, both ways.
+std::string realText(double value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+double realOf(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 ProjectRecord projectFrom(const PostgresRows& rows, int row) {
@@ -23,21 +38,63 @@ std::vector<ProjectListing> PostgresStorage::projectsOf(std::int64_t ownerId) {
                            "created, saved FROM projects WHERE owner_id = $1 ORDER BY created DESC, id DESC",
                            {str(ownerId)});
         for (int row = 0; row < rows.size(); ++row)
-            found.push_back(ProjectListing{projectFrom(rows, row), rows.integer(row, 8), rows.integer(row, 9)});
+            found.push_back(ProjectListing{projectFrom(rows, row), rows.integer(row, 8), rows.integer(row, 9),
+                                           std::nullopt});
     });
     return found;
+}
+
+std::vector<ProjectListing> PostgresStorage::projectListOf(std::int64_t ownerId) {
+    std::vector<ProjectListing> found;
+    PostgresRows rows(nullptr);
+    transaction([&](PostgresConnection& db) {
+        rows = db.run(
+            "project_list_of",
+            "SELECT id, title, CASE WHEN summary_frames IS NULL THEN timeline ELSE '' END, created, saved, "
+            "summary_first_image, summary_frames, summary_seconds FROM projects WHERE owner_id = $1 "
+            "ORDER BY created DESC, id DESC",
+            {str(ownerId)});
+    });
+    for (int row = 0; row < rows.size(); ++row) {
+        ProjectListing listing;
+        listing.project.id = rows.integer(row, 0);
+        listing.project.ownerId = ownerId;
+        listing.project.title = rows.text(row, 1);
+        listing.project.timeline = rows.text(row, 2);
+        listing.created = rows.integer(row, 3);
+        listing.saved = rows.integer(row, 4);
+        if (!rows.isNull(row, 6))
+            listing.summary =
+                ProjectSummary{rows.integer(row, 5), rows.integer(row, 6), realOf(rows.text(row, 7))};
+        found.push_back(std::move(listing));
+    }
+    return found;
+}
+
+void PostgresStorage::keepSummary(std::int64_t projectId, const std::string& timeline,
+                                  const ProjectSummary& summary) {
+    transaction([&](PostgresConnection& db) {
+        db.run("keep_summary",
+               "UPDATE projects SET summary_first_image = $1, summary_frames = $2, summary_seconds = $3 "
+               "WHERE id = $4 AND timeline = $5",
+               {str(summary.firstImage), str(summary.frames), realText(summary.seconds), str(projectId),
+                timeline});
+    });
 }
 
 bool PostgresStorage::saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                              std::int64_t now) {
     bool saved = false;
     transaction([&](PostgresConnection& db) {
-        saved = db.run("save_project_if_unchanged",
-                       "UPDATE projects SET title = $1, mixer = $2, timeline = $3, saved = $4 WHERE id = $5 "
-                       "AND owner_id = $6 AND title = $7 AND mixer = $8 AND timeline = $9",
-                       {project.title, project.mixer, project.timeline, str(now), str(project.id),
-                        str(project.ownerId), readBefore.title, readBefore.mixer, readBefore.timeline})
-                    .affected() == 1;
+        saved =
+            db.run("save_project_if_unchanged",
+                   "UPDATE projects SET title = $1, mixer = $2, timeline = $3, saved = $4, "
+                   "summary_first_image = "
+                   "NULL, summary_frames = NULL, summary_seconds = NULL WHERE id = $5 AND owner_id = $6 AND "
+                   "title = $7 AND mixer = $8 AND timeline = $9",
+                   {project.title, project.mixer, project.timeline, str(now), str(project.id),
+                    str(project.ownerId), readBefore.title, readBefore.mixer, readBefore.timeline})
+                .affected() == 1;
     });
     return saved;
 }

@@ -133,6 +133,19 @@ CREATE TABLE gallery_films (
   class_id BIGINT NOT NULL REFERENCES classes(id), project_id BIGINT NOT NULL REFERENCES projects(id),
   PRIMARY KEY (class_id, project_id));
 )SQL";
+// What the list of films shows of a project's timeline, kept beside it: its first frame, its
+// frame count and its length. Empty (NULL) until it is known: rows of older servers, and a
+// project saved since by a caller that did not give it; the list reads the timeline once then.
+const char* kSqliteSummary7 = R"SQL(
+ALTER TABLE projects ADD COLUMN summary_first_image INTEGER;
+ALTER TABLE projects ADD COLUMN summary_frames INTEGER;
+ALTER TABLE projects ADD COLUMN summary_seconds REAL;
+)SQL";
+const char* kPostgresSummary7 = R"SQL(
+ALTER TABLE projects ADD COLUMN summary_first_image BIGINT;
+ALTER TABLE projects ADD COLUMN summary_frames BIGINT;
+ALTER TABLE projects ADD COLUMN summary_seconds DOUBLE PRECISION;
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -143,6 +156,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {4, kWebSessions4, kWebSessions4},
         {5, kSqliteKeys5, kPostgresKeys5},
         {6, kSqliteClasses6, kPostgresClasses6},
+        {7, kSqliteSummary7, kPostgresSummary7},
     };
     return steps;
 }

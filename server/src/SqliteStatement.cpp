@@ -1,5 +1,6 @@
 #include "SqliteStatement.h"
 
+#include "SqliteStatementCache.h"
 #include "Storage.h"
 
 #include <sqlite3.h>
@@ -9,8 +10,16 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : db_(db) {
         throw StorageError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
 }
 
+SqliteStatement::SqliteStatement(SqliteStatementCache& cache, const char* sql)
+    : db_(cache.db()), stmt_(cache.statement(sql)), borrowed_(true) {}
+
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
+    if (!borrowed_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
 }
 
 SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
@@ -20,6 +29,11 @@ SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
 
 SqliteStatement& SqliteStatement::bind(int index, const std::string& value) {
     sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, double value) {
+    sqlite3_bind_double(stmt_, index, value);
     return *this;
 }
 
@@ -45,4 +59,12 @@ std::string SqliteStatement::text(int column) const {
     int size = sqlite3_column_bytes(stmt_, column);
     return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size))
                 : std::string();
+}
+
+double SqliteStatement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }

@@ -3,6 +3,7 @@
 #include "InputRules.h"
 #include "SchemaMigrations.h"
 #include "SqliteStatement.h"
+#include "SqliteStatementCache.h"
 
 #include <sqlite3.h>
 
@@ -26,6 +27,7 @@ SqliteStorage::SqliteStorage(const std::string& path) {
         exec("PRAGMA synchronous=NORMAL");
         exec("PRAGMA foreign_keys=ON");
         migrate();
+        statements_ = std::make_unique<SqliteStatementCache>(db_);
     } catch (...) {
         // No destructor runs for a constructor that throws: a refused file is let go here.
         sqlite3_close(db_);
@@ -63,6 +65,7 @@ void SqliteStorage::transaction(const std::function<void()>& work) {
 }
 
 SqliteStorage::~SqliteStorage() {
+    statements_.reset();
     sqlite3_close(db_);
 }
 
@@ -111,7 +114,7 @@ std::optional<UserRecord> SqliteStorage::findUserByName(const std::string& name)
 
 std::optional<UserRecord> SqliteStorage::findUserById(std::int64_t id) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, "SELECT id, name, email, password_hash FROM users WHERE id = ?");
+    SqliteStatement select(*statements_, "SELECT id, name, email, password_hash FROM users WHERE id = ?");
     select.bind(1, id);
     if (!select.step()) return std::nullopt;
     return userFrom(select);
@@ -284,7 +287,8 @@ std::optional<ProjectRecord> SqliteStorage::findProject(std::int64_t id) {
 void SqliteStorage::saveProject(const ProjectRecord& project, std::int64_t now) {
     std::lock_guard lock(mutex_);
     SqliteStatement(db_, "UPDATE projects SET title = ?, format = ?, mixer = ?, timeline = ?, public = ?, "
-                         "groups_text = ?, saved = ? WHERE id = ? AND owner_id = ?")
+                         "groups_text = ?, saved = ?, summary_first_image = NULL, summary_frames = NULL, "
+                         "summary_seconds = NULL WHERE id = ? AND owner_id = ?")
         .bind(1, project.title)
         .bind(2, project.format)
         .bind(3, project.mixer)

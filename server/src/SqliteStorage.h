@@ -3,8 +3,10 @@
 #include "Storage.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
+class SqliteStatementCache;
 struct sqlite3;
 
 // Storage in one SQLite file in WAL mode. One connection, serialised by a mutex: the server's
@@ -35,6 +37,9 @@ public:
     std::optional<ProjectRecord> findProject(std::int64_t id) override;
     void saveProject(const ProjectRecord& project, std::int64_t now) override;
     std::vector<ProjectListing> projectsOf(std::int64_t ownerId) override;
+    std::vector<ProjectListing> projectListOf(std::int64_t ownerId) override;
+    void keepSummary(std::int64_t projectId, const std::string& timeline,
+                     const ProjectSummary& summary) override;
     bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                 std::int64_t now) override;
     std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId, std::int64_t ownerId) override;
@@ -92,5 +97,6 @@ private:
     std::int64_t lastId() const;
     void clearAccountAttemptsLocked(const std::string& nameKey); // the caller holds the mutex
     sqlite3* db_ = nullptr;
+    std::unique_ptr<SqliteStatementCache> statements_; // of db_, finalized before it closes
     std::mutex mutex_;
 };

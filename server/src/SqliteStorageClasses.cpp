@@ -180,8 +180,8 @@ std::vector<ClassFilm> SqliteStorage::classFilms(std::int64_t classId) {
                               select.text(5),
                               static_cast<int>(select.integer(6)),
                               select.text(7)};
-        found.push_back(
-            ClassFilm{ProjectListing{project, select.integer(8), select.integer(9)}, pupilFrom(select, 10)});
+        found.push_back(ClassFilm{ProjectListing{project, select.integer(8), select.integer(9), std::nullopt},
+                                  pupilFrom(select, 10)});
     }
     return found;
 }

@@ -2,6 +2,7 @@
 #include "SqliteStorage.h"
 
 #include "SqliteStatement.h"
+#include "SqliteStatementCache.h"
 
 #include <sqlite3.h>
 
@@ -22,15 +23,56 @@ std::vector<ProjectListing> SqliteStorage::projectsOf(std::int64_t ownerId) {
     select.bind(1, ownerId);
     std::vector<ProjectListing> found;
     while (select.step())
-        found.push_back(ProjectListing{projectFrom(select), select.integer(8), select.integer(9)});
+        found.push_back(
+            ProjectListing{projectFrom(select), select.integer(8), select.integer(9), std::nullopt});
     return found;
+}
+
+std::vector<ProjectListing> SqliteStorage::projectListOf(std::int64_t ownerId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(
+        *statements_,
+        "SELECT id, title, CASE WHEN summary_frames IS NULL THEN timeline ELSE '' END, created, "
+        "saved, summary_first_image, summary_frames, summary_seconds FROM projects "
+        "WHERE owner_id = ? ORDER BY created DESC, id DESC");
+    select.bind(1, ownerId);
+    std::vector<ProjectListing> found;
+    while (select.step()) {
+        ProjectListing listing;
+        listing.project.id = select.integer(0);
+        listing.project.ownerId = ownerId;
+        listing.project.title = select.text(1);
+        listing.project.timeline = select.text(2);
+        listing.created = select.integer(3);
+        listing.saved = select.integer(4);
+        if (!select.isNull(6))
+            listing.summary = ProjectSummary{select.integer(5), select.integer(6), select.real(7)};
+        found.push_back(std::move(listing));
+    }
+    return found;
+}
+
+void SqliteStorage::keepSummary(std::int64_t projectId, const std::string& timeline,
+                                const ProjectSummary& summary) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_,
+                    "UPDATE projects SET summary_first_image = ?, summary_frames = ?, summary_seconds = ? "
+                    "WHERE id = ? AND timeline = ?")
+        .bind(1, summary.firstImage)
+        .bind(2, summary.frames)
+        .bind(3, summary.seconds)
+        .bind(4, projectId)
+        .bind(5, timeline)
+        .run();
 }
 
 bool SqliteStorage::saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                            std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement(db_, "UPDATE projects SET title = ?, mixer = ?, timeline = ?, saved = ? WHERE id = ? AND "
-                         "owner_id = ? AND title = ? AND mixer = ? AND timeline = ?")
+    SqliteStatement(
+        db_, "UPDATE projects SET title = ?, mixer = ?, timeline = ?, saved = ?, summary_first_image = "
+             "NULL, summary_frames = NULL, summary_seconds = NULL WHERE id = ? AND owner_id = ? AND "
+             "title = ? AND mixer = ? AND timeline = ?")
         .bind(1, project.title)
         .bind(2, project.mixer)
         .bind(3, project.timeline)
@@ -78,7 +120,8 @@ void SqliteStorage::createSession(const std::string& tokenDigest, const SessionR
 
 std::optional<SessionRecord> SqliteStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, "SELECT user_id, csrf, expires FROM web_sessions WHERE digest = ? AND expires > ?");
+    SqliteStatement select(
+        *statements_, "SELECT user_id, csrf, expires FROM web_sessions WHERE digest = ? AND expires > ?");
     select.bind(1, tokenDigest).bind(2, now);
     if (!select.step()) return std::nullopt;
     return SessionRecord{select.integer(0), select.text(1), select.integer(2)};

@@ -67,11 +67,20 @@ struct SessionRecord {
     std::int64_t expires = 0;
 };
 
+// What the list of films shows of a project's timeline.
+struct ProjectSummary {
+    std::int64_t firstImage = 0; // 0: no frame
+    std::int64_t frames = 0;
+    double seconds = 0;
+};
+
 // One project in an account's list, with the moments it was made and last saved.
 struct ProjectListing {
     ProjectRecord project;
     std::int64_t created = 0;
     std::int64_t saved = 0;
+    // Kept with the project (projectListOf); when it is not, project.timeline holds the text.
+    std::optional<ProjectSummary> summary;
 };
 
 // A teacher's class: pupils' names end in its tag, which no other class has.
@@ -155,6 +164,14 @@ public:
 
     // The owner's projects, newest first.
     virtual std::vector<ProjectListing> projectsOf(std::int64_t ownerId) = 0;
+    // The same for the list of films: id, title and moments, with the kept summary and no
+    // timeline (mixer, format and groups are left empty); a project without a kept summary comes
+    // with its timeline instead.
+    virtual std::vector<ProjectListing> projectListOf(std::int64_t ownerId) = 0;
+    // Keeps the summary of a project's timeline, provided the timeline is still `timeline`
+    // (another save meanwhile keeps its own). Every save of a timeline forgets the kept one.
+    virtual void keepSummary(std::int64_t projectId, const std::string& timeline,
+                             const ProjectSummary& summary) = 0;
     // Saves title, mixer and timeline only when the stored ones are still those the change was
     // made from: false when another save came first (the caller reads again and redoes it).
     virtual bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -106,6 +107,56 @@ TEST_P(StorageTest, ProjectsScenesSoundsAndImagesKeepWhatWasStored) {
     EXPECT_EQ(found->sceneId, scene);
     EXPECT_EQ(found->ownerId, owner);
     EXPECT_FALSE(db().findProject(project + 100));
+}
+
+TEST_P(StorageTest, AListedSummaryIsKeptForItsTimelineOnlyAndEverySaveForgetsIt) {
+    auto owner = *db().createUser("Anna", "anna@skole.dk", "h", 100);
+    std::int64_t project = db().createProject(owner, "Min film", "ipad", 200);
+    ProjectRecord first{project, owner, "Min film", "ipad", "[]", "timeline 1", 0, ""};
+    db().saveProject(first, 300);
+    auto listed = [&] {
+        auto list = db().projectListOf(owner);
+        EXPECT_EQ(list.size(), 1u);
+        return list.at(0);
+    };
+    EXPECT_FALSE(listed().summary) << "none kept yet: the list gets the timeline";
+    EXPECT_EQ(listed().project.timeline, "timeline 1");
+
+    db().keepSummary(project, "timeline 1", ProjectSummary{17, 3, 0.25});
+    ProjectListing kept = listed();
+    ASSERT_TRUE(kept.summary);
+    EXPECT_EQ(kept.summary->firstImage, 17);
+    EXPECT_EQ(kept.summary->frames, 3);
+    EXPECT_DOUBLE_EQ(kept.summary->seconds, 0.25);
+    EXPECT_EQ(kept.project.title, "Min film");
+    EXPECT_EQ(kept.project.timeline, "") << "no timeline read with a kept summary";
+    EXPECT_EQ(kept.saved, 300);
+
+    struct Save {
+        const char* what;
+        std::function<void()> save;
+    };
+    ProjectRecord second = first;
+    second.timeline = "timeline 2";
+    ProjectRecord third = second;
+    third.timeline = "timeline 3";
+    const Save saves[] = {
+        {"a save of the app", [&] { db().saveProject(second, 400); }},
+        {"an edit of the web version", [&] { ASSERT_TRUE(db().saveProjectIfUnchanged(third, second, 500)); }},
+    };
+    std::string before = "timeline 1";
+    for (const Save& save : saves) {
+        db().keepSummary(project, before, ProjectSummary{17, 3, 0.25});
+        save.save();
+        EXPECT_FALSE(listed().summary) << save.what << " forgets the summary of the timeline before";
+        db().keepSummary(project, before, ProjectSummary{17, 3, 0.25});
+        EXPECT_FALSE(listed().summary) << "a summary of an older timeline is not kept after " << save.what;
+        before = listed().project.timeline;
+    }
+    EXPECT_EQ(before, "timeline 3");
+    db().keepSummary(project, "timeline 3", ProjectSummary{0, 0, 0});
+    ASSERT_TRUE(listed().summary);
+    EXPECT_EQ(listed().summary->frames, 0) << "an empty film's summary is kept too";
 }
 
 TEST_P(StorageTest, LogEntriesAreTrimmedToTheNewest) {

@@ -398,7 +398,7 @@ std::optional<ClassFilm> ClassPages::filmOf(const ClassRecord& record, const std
     if (!project) return std::nullopt;
     auto pupil = services_.storage.findPupil(project->ownerId);
     if (!pupil || pupil->classId != record.id) return std::nullopt;
-    return ClassFilm{ProjectListing{*project, 0, 0}, *pupil};
+    return ClassFilm{ProjectListing{*project, 0, 0, std::nullopt}, *pupil};
 }
 
 void ClassPages::playerPage(Response& response, const ProjectRecord& project, const std::string& base,

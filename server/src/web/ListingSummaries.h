@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -7,7 +9,8 @@
 
 // What the list of an account's films shows of each film's timeline: its first frame, its
 // frame count and its length. Reading that means parsing the whole timeline (over a thousand
-// entries for a long film), so each film's is kept, keyed by its timeline's text: a film saved
+// entries for a long film), so it is kept with the project when it is saved (summarise); a
+// project stored without it is read once here, keyed by its timeline's text: a film saved
 // since (by this process or another on the same database) has another text and is read again.
 class ListingSummaries {
 public:
@@ -19,6 +22,8 @@ public:
 
     explicit ListingSummaries(std::size_t capacity = 20000) : capacity_(capacity) {}
     Summary of(std::int64_t projectId, const std::string& timeline);
+    // The summary of a timeline's text (an unreadable one has no frames).
+    static ProjectSummary summarise(const std::string& timeline);
 
 private:
     struct Kept {

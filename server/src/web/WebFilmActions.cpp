@@ -83,6 +83,9 @@ json WebFilmActions::edit(const UserRecord& user, std::int64_t projectId, const 
         if (auto refused = apply(after, *timeline, change)) return ActionReply::failure("refused", *refused);
         after.timeline = timeline->text();
         if (storage_.saveProjectIfUnchanged(after, *before, clock_.nowSeconds())) {
+            storage_.keepSummary(after.id, after.timeline,
+                                 {timeline->firstImage(), static_cast<std::int64_t>(timeline->runs().size()),
+                                  timeline->seconds()});
             json reply = ActionReply::success();
             reply["film"] = state(after);
             return reply;

@@ -24,7 +24,31 @@ WebPages::WebPages(std::string webDir) : webDir_(std::move(webDir)) {
     if (!texts_.is_object()) throw std::runtime_error("web version: text_da.json is no JSON object");
     for (const auto& entry : std::filesystem::directory_iterator(webDir_ + "/pages"))
         if (entry.path().extension() == ".html")
-            templates_[entry.path().stem().string()] = readFile(entry.path().string());
+            templates_[entry.path().stem().string()] = prepare(readFile(entry.path().string()));
+}
+
+WebPages::Template WebPages::prepare(const std::string& source) const {
+    Template prepared;
+    std::string literal;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t open = source.find("{{", at);
+        std::size_t close = open == std::string::npos ? open : source.find("}}", open + 2);
+        if (close == std::string::npos) break;
+        literal.append(source, at, open - at);
+        std::string key = source.substr(open + 2, close - open - 2);
+        if (!key.empty() && key[0] == '=') {
+            prepared.literals.push_back(std::move(literal));
+            prepared.slots.push_back(key.substr(1));
+            literal.clear();
+        } else {
+            literal += escape(text(key));
+        }
+        at = close + 2;
+    }
+    literal.append(source, at, std::string::npos);
+    prepared.literals.push_back(std::move(literal));
+    return prepared;
 }
 
 std::string WebPages::text(const std::string& key) const {
@@ -33,28 +57,24 @@ std::string WebPages::text(const std::string& key) const {
     return found->get<std::string>();
 }
 
-std::string WebPages::render(const std::string& templateName, const std::map<std::string, std::string>& slots) const {
+std::string WebPages::render(const std::string& templateName,
+                             const std::map<std::string, std::string>& slots) const {
     auto found = templates_.find(templateName);
     if (found == templates_.end()) throw std::runtime_error("web version: no page " + templateName);
-    const std::string& source = found->second;
+    const Template& prepared = found->second;
+    std::size_t size = 0;
+    for (const std::string& literal : prepared.literals)
+        size += literal.size();
+    for (const auto& [name, value] : slots)
+        size += value.size();
     std::string out;
-    out.reserve(source.size() + 1024);
-    std::size_t at = 0;
-    while (true) {
-        std::size_t open = source.find("{{", at);
-        std::size_t close = open == std::string::npos ? open : source.find("}}", open + 2);
-        if (close == std::string::npos) break;
-        out.append(source, at, open - at);
-        std::string key = source.substr(open + 2, close - open - 2);
-        if (!key.empty() && key[0] == '=') {
-            auto slot = slots.find(key.substr(1));
-            if (slot != slots.end()) out += slot->second;
-        } else {
-            out += escape(text(key));
-        }
-        at = close + 2;
+    out.reserve(size);
+    for (std::size_t i = 0; i < prepared.slots.size(); ++i) {
+        out += prepared.literals[i];
+        auto slot = slots.find(prepared.slots[i]);
+        if (slot != slots.end()) out += slot->second;
     }
-    out.append(source, at, std::string::npos);
+    out += prepared.literals.back();
     return out;
 }
 

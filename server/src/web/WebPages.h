@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The web version's pages: HTML templates and the Danish texts from the server's own text file
 // (web/text_da.json), read once at start. In a template "{{key}}" is a text, HTML-escaped, and
@@ -34,7 +35,15 @@ public:
         "connect-src 'self'; font-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 private:
+    // A template read once at start: its markup with the texts put in (escaped), split at its
+    // slots. The text before slot i is literals[i]; the last literal ends the template.
+    struct Template {
+        std::vector<std::string> literals;
+        std::vector<std::string> slots;
+    };
+    Template prepare(const std::string& source) const;
+
     std::string webDir_;
     nlohmann::json texts_;
-    std::map<std::string, std::string> templates_;
+    std::map<std::string, Template, std::less<>> templates_;
 };

@@ -232,8 +232,15 @@ void WebVersion::mine(const Session& session, const Request&, Response& response
     const std::string pictureAlt = WebPages::escape(pages_.text("list_picture_alt"));
     const std::string noPicture =
         "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
-    for (const ProjectListing& listing : services_.storage.projectsOf(session.user.id)) {
-        ListingSummaries::Summary summary = summaries_.of(listing.project.id, listing.project.timeline);
+    for (const ProjectListing& listing : services_.storage.projectListOf(session.user.id)) {
+        ProjectSummary summary;
+        if (listing.summary) {
+            summary = *listing.summary;
+        } else { // stored before summaries were kept, or by a save that did not give one: once
+            ListingSummaries::Summary read = summaries_.of(listing.project.id, listing.project.timeline);
+            summary = {read.firstImage, static_cast<std::int64_t>(read.frames), read.seconds};
+            services_.storage.keepSummary(listing.project.id, listing.project.timeline, summary);
+        }
         std::string title = WebPages::escape(listing.project.title);
         std::string picture = summary.firstImage > 0
                                   ? "<img src=\"/vidora/image/" + std::to_string(summary.firstImage) + "\" alt=\"" +
