@@ -38,7 +38,8 @@ void MovraServerPanel::setUpPanel(const QString& headerKey) {
 void MovraServerPanel::openPanel(const QString& infoKey) {
     isClosed = false;
     showButtons(true, true);
-    setTexts(m_headText, movra->localText.getTekst(infoKey), QString());
+    setTexts(m_headText, WebVersionAddress::inText(movra->localText.getTekst(infoKey), movra->platform().serverBase),
+             QString());
     movra->mcClickScreener->setVisible(true);
     setVisible(true);
 }

@@ -1,6 +1,6 @@
 #include "SoundChoiceModel.h"
 
-#include "SoundCatalogue.h"
+#include "model/SoundCatalogue.h"
 
 SoundChoiceModel::SoundChoiceModel(const QString& group, QObject* parent)
     : QAbstractListModel(parent), m_group(group) {
