@@ -1,5 +1,7 @@
 #include "HashingGate.h"
 
+#include <algorithm>
+
 HashingGate::Pass& HashingGate::Pass::operator=(Pass&& other) noexcept {
     if (this != &other) {
         if (gate_) gate_->leave();
@@ -43,4 +45,11 @@ std::size_t HashingGate::running() const {
 std::size_t HashingGate::waiting() const {
     std::lock_guard lock(mutex_);
     return waiting_;
+}
+
+std::size_t HashingGate::slotsFor(unsigned cores, std::size_t reservedCores, std::size_t memoryBytes,
+                                  std::size_t bytesPerHash) {
+    std::size_t freeCores = cores > reservedCores ? cores - reservedCores : 0;
+    std::size_t byMemory = bytesPerHash ? memoryBytes / bytesPerHash : 0;
+    return std::max<std::size_t>(1, std::min(freeCores, byMemory));
 }

@@ -28,8 +28,14 @@ public:
 
     // Waits for a slot when fewer than the queue limit wait already; an empty pass when they do.
     Pass enter();
+    std::size_t slots() const { return slots_; }
     std::size_t running() const;
     std::size_t waiting() const;
+
+    // Slots for hashing side by side beside the `reservedCores` kept for other hashing: one a
+    // free core, as many as `memoryBytes` holds at `bytesPerHash` each, at least one.
+    static std::size_t slotsFor(unsigned cores, std::size_t reservedCores, std::size_t memoryBytes,
+                                std::size_t bytesPerHash);
 
 private:
     void leave();

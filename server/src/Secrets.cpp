@@ -30,6 +30,10 @@ std::optional<std::string> Secrets::hashPassword(const std::string& password) co
     return std::string(out);
 }
 
+std::size_t Secrets::hashMemoryBytes() {
+    return kMemLimit;
+}
+
 bool Secrets::verifyPassword(const std::string& hash, const std::string& password) const {
     if (hash.size() >= crypto_pwhash_STRBYTES) return false;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;

@@ -11,6 +11,8 @@ public:
 
     std::optional<std::string> hashPassword(const std::string& password) const;
     bool verifyPassword(const std::string& hash, const std::string& password) const;
+    // The memory one hash or check takes.
+    static std::size_t hashMemoryBytes();
 
     // Hex text of `bytes` random bytes: render folder names, reset tokens, media file names.
     static std::string randomHex(std::size_t bytes);

@@ -128,10 +128,13 @@ const std::vector<Option>& options() {
          "every client has the proxy's address)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 100000, c.connectionsPerAddress); }},
 #ifdef VIDORA_SERVER_TEST_OPTIONS
-        // Only in the build the tests run: the shipped server neither lists nor accepts it.
+        // Only in the build the tests run: the shipped server neither lists nor accepts them.
         {"--clock-offset-file", "VIDORA_CLOCK_OFFSET_FILE", "FILE",
          "for tests: a file holding seconds that are added to the clock",
          [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.clockOffsetFile); }},
+        {"--hashing-hold-file", "VIDORA_HASHING_HOLD_FILE", "FILE",
+         "for tests: while the file exists, a batch of pupils' passwords holds its hashing slots",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.hashingHoldFile); }},
 #endif
     };
     return all;

@@ -36,6 +36,7 @@ struct ServerConfig {
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock
+    std::string hashingHoldFile;                     // tests only: holds a batch's hashing slots
     std::string configFile;                          // the settings file read, if any
     bool showHelp = false;
 

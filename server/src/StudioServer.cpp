@@ -54,6 +54,11 @@ std::string urlEncode(const std::string& text) {
     }
     return out;
 }
+std::size_t batchHashingSlots() {
+    return HashingGate::slotsFor(std::thread::hardware_concurrency(), StudioServer::kHashingSlots,
+                                 StudioServer::kBatchHashingMemory, Secrets::hashMemoryBytes());
+}
+
 FrontLimits frontLimits(const ServerConfig& config) {
     FrontLimits limits;
     limits.connectionsPerAddress = static_cast<std::size_t>(config.connectionsPerAddress);
@@ -67,7 +72,9 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
       loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
       accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
-      hashing_(kHashingSlots, kHashingQueue), verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
+      hashing_(kHashingSlots, kHashingQueue),
+      batchHashing_(batchHashingSlots(), 2 * batchHashingSlots()),
+      verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
       accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
                 hashing_, config_),
       folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
@@ -77,7 +84,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
       web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_, secrets_,
-            hashing_}),
+            batchHashing_}),
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),

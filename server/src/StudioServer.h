@@ -48,6 +48,10 @@ public:
     // Argon2id takes 64 MB a hash: four at once, sixteen waiting, the rest refused as busy.
     static constexpr std::size_t kHashingSlots = 4;
     static constexpr std::size_t kHashingQueue = 16;
+    // A teacher's batch of pupils' passwords hashes on slots of its own, so that logins keep
+    // theirs: one a core beside the login slots, within 512 MB (8 at 64 MB); the workers of two
+    // more batches wait, a batch beyond that is refused as busy.
+    static constexpr std::size_t kBatchHashingMemory = 512u * 1024 * 1024;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::size_t kKeepAliveMaxCount = 10000;
     static constexpr int kAccountAttemptsPerMinute = 120; // a class behind one address fits
@@ -77,6 +81,7 @@ private:
     RateLimiter accountAttempts_;     // create and forgot per address and process
     RateLimiter addressFailures_;     // failed logins per address and process
     HashingGate hashing_;
+    HashingGate batchHashing_;
     VerificationCache verified_;
     MailSender mail_;
     AccountService accounts_;

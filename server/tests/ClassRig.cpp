@@ -101,7 +101,9 @@ std::vector<std::pair<std::string, Login>> sheetLogins(const std::string& page) 
     return logins;
 }
 
-Browser::Browser(ServerProcess& server) : client_("127.0.0.1", server.port()) {}
+Browser::Browser(ServerProcess& server) : client_("127.0.0.1", server.port()) {
+    client_.set_read_timeout(std::chrono::seconds(120)); // as the server process's own client
+}
 
 httplib::Headers Browser::headers() const {
     return session.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "vidora_session=" + session}};

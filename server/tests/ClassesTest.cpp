@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
+#include <thread>
+#include <unistd.h>
 
 using namespace ClassRig;
 using nlohmann::json;
@@ -338,4 +344,51 @@ TEST_P(Classes, TheSixMonthSweepTakesIdleTeachersAndPupils) {
     for (const auto& [first, login] : logins)
         EXPECT_FALSE(appLogin(server, login)) << login.name;
     EXPECT_EQ(filesIn(server.dataDir() + "/media/images"), 0u);
+}
+
+TEST_P(Classes, ALoginIsAnsweredWhileABatchOfFortyPupilsHashes) {
+    // While this file exists, a batch keeps its hashing slots after hashing its passwords.
+    const std::string holdFile =
+        (std::filesystem::temp_directory_path() / ("vidora-hold-" + GetParam() + "-" + std::to_string(getpid()))).string();
+    std::filesystem::remove(holdFile);
+    ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile}));
+    Browser teacher(server);
+    const std::string classPath = teacherWithClass(server, teacher, "Anne", "3.B 2027");
+    // A pupil made earlier: the server has never checked this password, so the login hashes.
+    auto ida = addPupils(teacher, classPath, "Ida");
+    ASSERT_EQ(ida.size(), 1u);
+
+    std::ofstream(holdFile) << "hold";
+    std::string names;
+    for (int i = 0; i < 40; ++i)
+        names += "Elev\n";
+    std::atomic<bool> batchAnswered = false;
+    std::vector<std::pair<std::string, Login>> sheet;
+    std::thread batch([&] {
+        sheet = addPupils(teacher, classPath, names);
+        batchAnswered = true;
+    });
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    EXPECT_TRUE(waitFor([&] { return server.operatorLog().find("batch hashing held") != std::string::npos; }))
+        << "the batch holds its slots";
+
+    std::atomic<bool> loginAnswered = false, loginOk = false;
+    std::thread login([&] {
+        loginOk = appLogin(server, ida[0].second);
+        loginAnswered = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return loginAnswered.load(); }) && !batchAnswered)
+        << "the login is answered while the batch still holds its hashing slots";
+    std::filesystem::remove(holdFile);
+    login.join();
+    batch.join();
+    EXPECT_TRUE(loginOk);
+    EXPECT_EQ(sheet.size(), 40u) << "the batch finishes once let go";
+    if (!sheet.empty()) {
+        EXPECT_TRUE(appLogin(server, sheet.back().second));
+    }
 }

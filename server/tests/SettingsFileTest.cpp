@@ -57,6 +57,7 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"max-connections-per-address", "16", [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
         {"min-free-mb", "64", [](const ServerConfig& c) { return c.minFreeMegabytes == 64; }},
         {"clock-offset-file", "/tmp/offset", [](const ServerConfig& c) { return c.clockOffsetFile == "/tmp/offset"; }},
+        {"hashing-hold-file", "/srv/hold", [](const ServerConfig& c) { return c.hashingHoldFile == "/srv/hold"; }},
     };
     std::string text = "# the service's settings\n\n";
     for (const KeyCase& row : cases)

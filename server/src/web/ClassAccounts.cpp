@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -32,14 +33,12 @@ ClassAccounts::Outcome refused(const char* msg) {
     outcome.msg = msg;
     return outcome;
 }
-
-const std::size_t kHashWorkers = 4; // as many as the hashing gate has slots
 } // namespace
 
 ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
-                             OperatorLog& log, std::string mediaRoot)
+                             OperatorLog& log, std::string mediaRoot, std::string holdFile)
     : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
-      mediaRoot_(std::move(mediaRoot)) {}
+      mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)) {}
 
 ClassAccounts::Outcome ClassAccounts::becomeTeacher(const UserRecord& user, const std::string& emailTyped) {
     if (storage_.roleOf(user.id) == "pupil") return refused("class_error_pupil");
@@ -133,15 +132,23 @@ void ClassAccounts::deletePupil(const PupilRecord& pupil) {
 
 std::vector<std::optional<std::string>> ClassAccounts::hashAll(const std::vector<std::string>& passwords) {
     std::vector<std::optional<std::string>> hashes(passwords.size());
+    const std::size_t count = std::min(hashing_.slots(), passwords.size());
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> held{0};
     auto work = [&] {
         HashingGate::Pass pass = hashing_.enter();
         if (!pass) return; // the others take this one's share
         for (std::size_t i; (i = next++) < passwords.size();)
             hashes[i] = secrets_.hashPassword(passwords[i]);
+        if (holdFile_.empty()) return;
+        std::error_code ec;
+        if (++held == count && std::filesystem::exists(holdFile_, ec))
+            log_.info("classes: batch hashing held");
+        while (std::filesystem::exists(holdFile_, ec))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < std::min(kHashWorkers, passwords.size()); ++i)
+    for (std::size_t i = 0; i < count; ++i)
         workers.emplace_back(work);
     for (std::thread& worker : workers)
         worker.join();

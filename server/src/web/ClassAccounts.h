@@ -29,8 +29,10 @@ public:
         std::int64_t id = 0;
     };
 
+    // `hashing` is the batches' own gate, apart from the logins'; while `holdFile` (tests only)
+    // exists, a batch keeps its slots after hashing.
     ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
-                  std::string mediaRoot);
+                  std::string mediaRoot, std::string holdFile = {});
 
     // "Jeg er lærer": an account with an e-mail becomes a teacher's; a pupil's cannot.
     Outcome becomeTeacher(const UserRecord& user, const std::string& email);
@@ -44,8 +46,8 @@ public:
     Outcome renameClass(ClassRecord record, const std::string& name);
     // Deletes the class and every pupil's account in it, with all they own.
     void deleteClass(const ClassRecord& record);
-    // One first name a line, at most 40: each gets a login; hashed side by side on the hashing
-    // slots, so a whole class is ready in well under a second.
+    // One first name a line, at most 40: each gets a login; hashed side by side on the batches'
+    // hashing slots, so a whole class is ready within a second while logins keep their slots.
     Outcome addPupils(const ClassRecord& record, const std::string& firstNames);
     Outcome resetPassword(const PupilRecord& pupil);
     void deletePupil(const PupilRecord& pupil);
@@ -61,4 +63,5 @@ private:
     Clock& clock_;
     OperatorLog& log_;
     std::string mediaRoot_;
+    std::string holdFile_;
 };

@@ -97,7 +97,8 @@ WebVersion::WebVersion(Services services)
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
               services.storage),
-      classAccounts_(services.storage, services.secrets, services.hashing, services.clock, services.log, mediaRoot_),
+      classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log, mediaRoot_,
+                    services.config.hashingHoldFile),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
                    services.config, mediaRoot_}) {
 }

@@ -39,7 +39,7 @@ public:
         RenderQueue& queue;
         const FilmCatalog& catalog;
         Secrets& secrets;
-        HashingGate& hashing;
+        HashingGate& batchHashing; // a teacher's batches of pupils' passwords
     };
     explicit WebVersion(Services services);
 
