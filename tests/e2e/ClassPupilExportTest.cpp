@@ -95,7 +95,7 @@ TEST_F(ClassPupilExportTest, APupilExportsWithTheSheetsLoginAndTheTeacherSeesThe
     // The teacher's class page lists it, by the pupil's first name, and plays it.
     Page classPage = web(classPath);
     ASSERT_EQ(classPage.status, 200);
-    const QString title = movra()->getCurrentProjectTitle().toHtmlEscaped();
+    const QString title = movra()->projectStore().getCurrentProjectTitle().toHtmlEscaped();
     EXPECT_TRUE(classPage.body.contains("<strong class=\"title\">" + title + "</strong>"))
         << classPage.body.toStdString();
     EXPECT_TRUE(classPage.body.contains("<span class=\"by\">Ida</span>")) << classPage.body.toStdString();
