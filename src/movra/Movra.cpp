@@ -177,6 +177,14 @@ void Movra::setUpComponents() {
     mcRecImg->setParameters(this);
     mcImagePlayer->setParameters(this);
     mcCaptureReminder->setParameters(this);
+    connectScreens();
+}
+
+// Where one screen leads to another, it says so by a signal and the conductor takes it there.
+void Movra::connectScreens() {
+    connect(mcExportRenderMenu, &MovraExpRenderMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
+    connect(mcExportRenderMenu, &MovraExpRenderMenu::serverExportRequested, mcMenu,
+            &MovraMenu::clickServerExport);
 }
 
 void Movra::updateStartup() {
