@@ -185,6 +185,12 @@ void Movra::connectScreens() {
     connect(mcExportRenderMenu, &MovraExpRenderMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
     connect(mcExportRenderMenu, &MovraExpRenderMenu::serverExportRequested, mcMenu,
             &MovraMenu::clickServerExport);
+    for (MovraServerPanel* panel :
+         {static_cast<MovraServerPanel*>(mcRender), static_cast<MovraServerPanel*>(mcExport)})
+        connect(panel, &MovraServerPanel::closed, this, [this] {
+            mcMenu->showMenu();
+            mcTimeline->showTimeline();
+        });
 }
 
 void Movra::updateStartup() {
