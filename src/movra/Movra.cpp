@@ -191,6 +191,8 @@ void Movra::connectScreens() {
             mcMenu->showMenu();
             mcTimeline->showTimeline();
         });
+    connect(mcRecImg, &MovraRecImage::frameCaptured, mcTimeline,
+            [this](int imageId, const QImage& thumb) { mcTimeline->addThumbnail(imageId, thumb); });
 }
 
 void Movra::updateStartup() {
