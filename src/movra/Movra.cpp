@@ -177,6 +177,22 @@ void Movra::setUpComponents() {
     mcRecImg->setParameters(this);
     mcImagePlayer->setParameters(this);
     mcCaptureReminder->setParameters(this);
+    connectScreens();
+}
+
+// Where one screen leads to another, it says so by a signal and the conductor takes it there.
+void Movra::connectScreens() {
+    connect(mcExportRenderMenu, &MovraExpRenderMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
+    connect(mcExportRenderMenu, &MovraExpRenderMenu::serverExportRequested, mcMenu,
+            &MovraMenu::clickServerExport);
+    for (MovraServerPanel* panel :
+         {static_cast<MovraServerPanel*>(mcRender), static_cast<MovraServerPanel*>(mcExport)})
+        connect(panel, &MovraServerPanel::closed, this, [this] {
+            mcMenu->showMenu();
+            mcTimeline->showTimeline();
+        });
+    connect(mcRecImg, &MovraRecImage::frameCaptured, mcTimeline,
+            [this](int imageId, const QImage& thumb) { mcTimeline->addThumbnail(imageId, thumb); });
 }
 
 void Movra::updateStartup() {

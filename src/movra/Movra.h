@@ -227,6 +227,7 @@ private:
     void setActivationComplete();
     void openProjects();
     void connectProjectStore();
+    void connectScreens();
 
     Platform m_platform;
     FilmTiming m_timing;

@@ -1,7 +1,6 @@
 #include "MovraExpRenderMenu.h"
 
 #include "Movra.h"
-#include "MovraMenu.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 
@@ -41,11 +40,11 @@ void MovraExpRenderMenu::closeMenu() {
 void MovraExpRenderMenu::clickRender() {
     if (btnRender) btnRender->setState(ButtonTouch::INACTIVE);
     closeMenu();
-    movra->mcMenu->clickRender();
+    emit renderRequested();
 }
 
 void MovraExpRenderMenu::clickServerExport() {
     if (btnServerExport) btnServerExport->setState(ButtonTouch::INACTIVE);
     closeMenu();
-    movra->mcMenu->clickServerExport();
+    emit serverExportRequested();
 }

@@ -7,8 +7,8 @@ class ButtonTouch;
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
 // The save-and-export menu over the studio page: it tells that films save themselves and leads
-// to server rendering or to the online export, through the studio menu, which checks that the
-// film has frames.
+// to server rendering or to the online export. It asks for them by its signals; the studio menu,
+// which checks that the film has frames, takes them.
 class MovraExpRenderMenu : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +41,9 @@ public:
 
 signals:
     void textsChanged();
+    // Render or online export was chosen; the menu has closed first.
+    void renderRequested();
+    void serverExportRequested();
 
 protected:
     void componentComplete() override;

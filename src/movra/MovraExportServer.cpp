@@ -3,8 +3,6 @@
 #include "Movra.h"
 #include "MovraLogin.h"
 #include "MovraLoginField.h"
-#include "MovraMenu.h"
-#include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "OnlineTimeline.h"
 #include "platform/Clip.h"
@@ -64,8 +62,7 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
     if (isClosed || !user) {
         isClosed = true;
         ++gRun;
-        movra->mcMenu->showMenu();
-        movra->mcTimeline->showTimeline();
+        emit closed();
         return;
     }
     movra->settings().saveUserData(*reply);

@@ -1,7 +1,6 @@
 #include "MovraRecImage.h"
 
 #include "Movra.h"
-#include "MovraTimeline.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
 #include "model/ProjectStore.h"
@@ -156,7 +155,7 @@ void MovraRecImage::captureImage() {
     const int imageId = movra->projectStore().captureFrame(thumb, frame);
     if (imageId > 0) {
         setOnionSkinImage(frame);
-        if (movra->mcTimeline) movra->mcTimeline->addThumbnail(imageId, thumb);
+        emit frameCaptured(imageId, thumb);
     } else {
         movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));

@@ -47,6 +47,10 @@ public:
     std::unique_ptr<Webcam> webcam;
     QImage bmImage;
 
+signals:
+    // A frame was captured and stored under imageId; thumb is its thumbnail for the strip.
+    void frameCaptured(int imageId, const QImage& thumb);
+
 protected:
     void componentComplete() override;
 

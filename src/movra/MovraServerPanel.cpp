@@ -1,8 +1,6 @@
 #include "MovraServerPanel.h"
 
 #include "Movra.h"
-#include "MovraMenu.h"
-#include "MovraTimeline.h"
 #include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
 #include "global/ButtonTouch.h"
@@ -49,8 +47,7 @@ void MovraServerPanel::closePanel() {
     // Closing ends the run: its replies stay foreign after the screen is opened again.
     ++gRun;
     movra->mcClickScreener->setVisible(false);
-    movra->mcMenu->showMenu();
-    movra->mcTimeline->showTimeline();
+    emit closed();
     setVisible(false);
     movra->mcWait->wait(false);
 }

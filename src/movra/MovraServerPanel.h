@@ -46,6 +46,8 @@ public:
 
 signals:
     void textsChanged();
+    // The screen has closed: the studio menu and the strip are to be shown again.
+    void closed();
 
 protected:
     void componentComplete() override;
