@@ -139,6 +139,7 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     json started = json::parse(anne.post(filmPath + "/mp4")->body);
     ASSERT_TRUE(started.value("success", false)) << started.dump();
     EXPECT_EQ(anne.get(classPath + "/image/" + std::to_string(film.images[0]))->status, 200);
+    EXPECT_EQ(anne.get(classPath + "/thumb/" + std::to_string(film.images[0]))->status, 200);
     EXPECT_EQ(anne.get(classPath + "/sound/" + std::to_string(film.sound))->status, 200);
 
     Browser bo(server);
@@ -152,6 +153,7 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
                                             filmPath,
                                             classPath + "/api/films/" + std::to_string(film.project),
                                             classPath + "/image/" + std::to_string(film.images[0]),
+                                            classPath + "/thumb/" + std::to_string(film.images[0]),
                                             classPath + "/sound/" + std::to_string(film.sound),
                                             filmPath + "/mp4/" + started["job"].get<std::string>()};
     const std::vector<std::pair<std::string, httplib::Params>> changes = {
@@ -222,9 +224,11 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     for (const Reach& reach : std::vector<Reach>{
              {link + "/film/" + std::to_string(shown.project), 200},
              {link + "/image/" + std::to_string(shown.images[1]), 200},
+             {link + "/thumb/" + std::to_string(shown.images[1]), 200},
              {link + "/sound/" + std::to_string(shown.sound), 200},
              {link + "/film/" + std::to_string(hidden.project), 404},
              {link + "/image/" + std::to_string(hidden.images[0]), 404},
+             {link + "/thumb/" + std::to_string(hidden.images[0]), 404},
              {link + "/sound/" + std::to_string(hidden.sound), 404},
              {"/vidora/galleri/" + std::string(64, 'a'), 404},
              {classPath, 303},
