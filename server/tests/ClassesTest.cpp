@@ -305,7 +305,10 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     EXPECT_TRUE(appLogin(server, logins[1].second));
     EXPECT_EQ(filesIn(images), 7u);
 
-    // Deleting asks first; confirmed, Ida goes with her film and files.
+    // Deleting asks first; confirmed, Ida goes with her film and files, its thumbnails too.
+    const std::string thumbs = server.dataDir() + "/media/thumbs";
+    ASSERT_EQ(anne.get(classPath + "/thumb/" + std::to_string(idas.images[0]))->status, 200);
+    ASSERT_EQ(filesIn(thumbs), 1u);
     const std::string ida = idOf(logins[0].second.name);
     ASSERT_FALSE(ida.empty());
     EXPECT_TRUE(contains(anne.get(classPath + "/elever/" + ida + "/slet"), logins[0].second.name));
@@ -315,6 +318,7 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     EXPECT_FALSE(appLogin(server, logins[0].second));
     EXPECT_FALSE(contains(anne.get(classPath), "Idas film"));
     EXPECT_EQ(filesIn(images), 4u);
+    EXPECT_EQ(filesIn(thumbs), 0u);
 
     // The class goes with its remaining pupils; Noah, taken out before, stays.
     EXPECT_TRUE(contains(anne.get(classPath + "/slet"), "slettes alle elevernes profiler"));

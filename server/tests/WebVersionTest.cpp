@@ -368,4 +368,9 @@ TEST_P(WebVersion, ThumbnailsAreSmallTheOwnersOnlyAndMadeOnce) {
     EXPECT_EQ(browser.get("/vidora/thumb/" + std::to_string(film.images[1]))->status, 404);
     EXPECT_FALSE(fs::exists(media / "thumbs" / fs::relative(spoilt, media / "images")));
     EXPECT_EQ(browser.get(first)->status, 200);
+
+    // Deleting the film takes its thumbnails with its frames.
+    ASSERT_EQ(browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete", "")->status, 200);
+    EXPECT_FALSE(fs::exists(kept[0]));
+    EXPECT_EQ(browser.get(first)->status, 404);
 }
