@@ -54,6 +54,14 @@ async function filmBench() {
   const media = makeMedia(server.work, LONG_FILM_FRAMES);
   const film = await exportFilm(server.base, child, { title: 'Lang film', fps: 12, track: 151, media });
 
+  // An empty tab, for comparison: what a renderer takes before any page of ours.
+  const blank = await browser.newPage();
+  await blank.goto('about:blank');
+  const empty = tabMemoryMb();
+  report('empty tab renderer RSS', empty.rss.toFixed(0), 'MB', '-');
+  report('  of it its own (PSS)', empty.pss.toFixed(0), 'MB', '-');
+  await blank.close();
+
   const page = await browser.newPage();
   await logIn(page, server.base, child);
   const firstFrames = [];

@@ -61,5 +61,6 @@ void AccountSweep::removeFiles(const RemovedAccount& account) {
             if (isPlainFileName(file)) std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
     };
     remove("images", account.imageFiles);
+    remove("thumbs", account.imageFiles); // the thumbnails made of them
     remove("sounds", account.soundFiles);
 }

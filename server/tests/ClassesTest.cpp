@@ -145,6 +145,7 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     json started = json::parse(anne.post(filmPath + "/mp4")->body);
     ASSERT_TRUE(started.value("success", false)) << started.dump();
     EXPECT_EQ(anne.get(classPath + "/image/" + std::to_string(film.images[0]))->status, 200);
+    EXPECT_EQ(anne.get(classPath + "/thumb/" + std::to_string(film.images[0]))->status, 200);
     EXPECT_EQ(anne.get(classPath + "/sound/" + std::to_string(film.sound))->status, 200);
 
     Browser bo(server);
@@ -158,6 +159,7 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
                                             filmPath,
                                             classPath + "/api/films/" + std::to_string(film.project),
                                             classPath + "/image/" + std::to_string(film.images[0]),
+                                            classPath + "/thumb/" + std::to_string(film.images[0]),
                                             classPath + "/sound/" + std::to_string(film.sound),
                                             filmPath + "/mp4/" + started["job"].get<std::string>()};
     const std::vector<std::pair<std::string, httplib::Params>> changes = {
@@ -228,9 +230,11 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     for (const Reach& reach : std::vector<Reach>{
              {link + "/film/" + std::to_string(shown.project), 200},
              {link + "/image/" + std::to_string(shown.images[1]), 200},
+             {link + "/thumb/" + std::to_string(shown.images[1]), 200},
              {link + "/sound/" + std::to_string(shown.sound), 200},
              {link + "/film/" + std::to_string(hidden.project), 404},
              {link + "/image/" + std::to_string(hidden.images[0]), 404},
+             {link + "/thumb/" + std::to_string(hidden.images[0]), 404},
              {link + "/sound/" + std::to_string(hidden.sound), 404},
              {"/vidora/galleri/" + std::string(64, 'a'), 404},
              {classPath, 303},
@@ -307,7 +311,10 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     EXPECT_TRUE(appLogin(server, logins[1].second));
     EXPECT_EQ(filesIn(images), 7u);
 
-    // Deleting asks first; confirmed, Ida goes with her film and files.
+    // Deleting asks first; confirmed, Ida goes with her film and files, its thumbnails too.
+    const std::string thumbs = server.dataDir() + "/media/thumbs";
+    ASSERT_EQ(anne.get(classPath + "/thumb/" + std::to_string(idas.images[0]))->status, 200);
+    ASSERT_EQ(filesIn(thumbs), 1u);
     const std::string ida = idOf(logins[0].second.name);
     ASSERT_FALSE(ida.empty());
     EXPECT_TRUE(contains(anne.get(classPath + "/elever/" + ida + "/slet"), logins[0].second.name));
@@ -317,6 +324,7 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     EXPECT_FALSE(appLogin(server, logins[0].second));
     EXPECT_FALSE(contains(anne.get(classPath), "Idas film"));
     EXPECT_EQ(filesIn(images), 4u);
+    EXPECT_EQ(filesIn(thumbs), 0u);
 
     // The class goes with its remaining pupils; Noah, taken out before, stays.
     EXPECT_TRUE(contains(anne.get(classPath + "/slet"), "slettes alle elevernes profiler"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 using nlohmann::json;
@@ -214,6 +216,7 @@ TEST_P(WebVersion, AnotherAccountsFilmIsRefusedOnEveryRoute) {
     const std::string film = std::to_string(annas.project);
     for (const std::string& path :
          {"/vidora/mine/" + film, "/vidora/api/films/" + film, "/vidora/image/" + std::to_string(annas.images[0]),
+          "/vidora/thumb/" + std::to_string(annas.images[0]),
           "/vidora/sound/" + std::to_string(annas.sound), "/vidora/api/render/" + started["job"].get<std::string>()})
         EXPECT_EQ(boBrowser.get(path)->status, 404) << path;
     for (const char* action : {"edit", "delete", "render"}) {
@@ -315,4 +318,59 @@ TEST_P(WebVersion, TwoTabsKeepEachOthersChanges) {
         << "the deleted frame stays deleted, the moved one went to the end as its place was gone";
     EXPECT_EQ(read["track"], 196);
     EXPECT_EQ(read["title"], "Fra fane 2") << "the last save wins per field";
+}
+
+// The editing strip's small pictures: the owner's only, 160 wide, made once and kept beside the
+// frames; a frame that does not decode gives no picture and the server goes on.
+TEST_P(WebVersion, ThumbnailsAreSmallTheOwnersOnlyAndMadeOnce) {
+    namespace fs = std::filesystem;
+    ServerProcess server(databaseArgs());
+    Account anna = makeAccount(server, "Anna");
+    Account bo = makeAccount(server, "Bo");
+    Film film = exportFilm(server, anna, "Annas film", 2, 1);
+    const std::string first = "/vidora/thumb/" + std::to_string(film.images[0]);
+    const fs::path media = fs::path(server.dataDir()) / "media";
+
+    Browser boBrowser(server);
+    ASSERT_TRUE(boBrowser.logIn(bo));
+    EXPECT_EQ(boBrowser.get(first)->status, 404);
+    EXPECT_FALSE(fs::exists(media / "thumbs")) << "nothing is made for another account";
+    EXPECT_EQ(Browser(server).get(first)->status, 401) << "nor without a session";
+
+    Browser browser(server);
+    ASSERT_TRUE(browser.logIn(anna));
+    auto served = browser.get(first);
+    ASSERT_EQ(served->status, 200);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "image/jpeg");
+    const std::string shown = server.workDir() + "/thumb.jpg";
+    std::ofstream(shown, std::ios::binary) << served->body;
+    json stream = TestMedia::probe(shown)["streams"][0];
+    EXPECT_EQ(stream["codec_name"], "mjpeg");
+    EXPECT_EQ(stream["width"], 160);
+    EXPECT_EQ(stream["height"], 90) << "the frame's 16:9 kept";
+
+    // Kept in the media folder under the frame's own name: the second view is the same file.
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::recursive_directory_iterator(media / "thumbs"))
+        if (entry.is_regular_file()) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "one picture, no half-made files left";
+    const fs::path frame = media / "images" / fs::relative(kept[0], media / "thumbs");
+    EXPECT_TRUE(fs::exists(frame));
+    EXPECT_EQ(TestMedia::readFile(kept[0].string()), served->body);
+    EXPECT_EQ(browser.get(first)->body, served->body);
+
+    // The other frame, spoilt on disk before its picture was made.
+    fs::path spoilt;
+    for (const auto& entry : fs::recursive_directory_iterator(media / "images"))
+        if (entry.is_regular_file() && entry.path() != frame) spoilt = entry.path();
+    ASSERT_FALSE(spoilt.empty());
+    std::ofstream(spoilt, std::ios::binary | std::ios::trunc) << "#EXTM3U\nnot a picture\n";
+    EXPECT_EQ(browser.get("/vidora/thumb/" + std::to_string(film.images[1]))->status, 404);
+    EXPECT_FALSE(fs::exists(media / "thumbs" / fs::relative(spoilt, media / "images")));
+    EXPECT_EQ(browser.get(first)->status, 200);
+
+    // Deleting the film takes its thumbnails with its frames.
+    ASSERT_EQ(browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete", "")->status, 200);
+    EXPECT_FALSE(fs::exists(kept[0]));
+    EXPECT_EQ(browser.get(first)->status, 404);
 }

@@ -112,6 +112,7 @@ void ClassAccounts::deleteAccount(std::int64_t userId) {
                 std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
     };
     remove("images", removed->imageFiles);
+    remove("thumbs", removed->imageFiles); // the thumbnails made of them
     remove("sounds", removed->soundFiles);
 }
 

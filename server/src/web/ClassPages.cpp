@@ -8,6 +8,7 @@
 #include "RequestParams.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
+#include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
 #include "WebRender.h"
@@ -154,7 +155,7 @@ void ClassPages::mount(httplib::Server& http) {
     http.Post(pupil + "/slet", forClass(&ClassPages::deletePupil, true));
     http.Get(one + R"(/film/(\d+))", forClass(&ClassPages::playPage, false));
     http.Get(one + R"(/api/films/(\d+))", forClass(&ClassPages::filmState, false));
-    http.Get(one + R"(/(image|sound)/(\d+))", forClass(&ClassPages::media, false));
+    http.Get(one + R"(/(image|sound|thumb)/(\d+))", forClass(&ClassPages::media, false));
     http.Post(one + R"(/film/(\d+)/mp4)", forClass(&ClassPages::renderStart, true));
     http.Get(one + R"(/film/(\d+)/mp4/([0-9a-f]{32}))", forClass(&ClassPages::renderProgress, false));
     http.Post(one + "/galleri", forClass(&ClassPages::saveGallery, true));
@@ -162,7 +163,7 @@ void ClassPages::mount(httplib::Server& http) {
              [this](const Request& request, Response& response) { gallery(request, response); });
     http.Get(R"(/vidora/galleri/([0-9a-f]+)/film/(\d+))",
              [this](const Request& request, Response& response) { galleryFilm(request, response); });
-    http.Get(R"(/vidora/galleri/([0-9a-f]+)/(image|sound)/(\d+))",
+    http.Get(R"(/vidora/galleri/([0-9a-f]+)/(image|sound|thumb)/(\d+))",
              [this](const Request& request, Response& response) { galleryMedia(request, response); });
     http.Get("/vidora/om", [this](const Request& request, Response& response) { about(request, response); });
 }
@@ -436,7 +437,7 @@ void ClassPages::filmState(const Teacher& teacher, const ClassRecord& record, co
 
 void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const Request& request,
                        Response& response) {
-    const bool image = request.matches[2] == "image";
+    const bool image = request.matches[2] != "sound";
     auto id = InputRules::positiveId(request.matches[3], kMaxId);
     auto found = !id     ? std::nullopt
                  : image ? services_.storage.findImage(*id)
@@ -444,8 +445,9 @@ void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const 
     auto owner = found ? services_.storage.findPupil(found->ownerId) : std::nullopt;
     if (!owner || owner->classId != record.id || !InputRules::isSafeRelativePath(found->file))
         return notFound(response, true, teacher.csrf);
-    sendFile(response, services_.mediaRoot + (image ? "/images/" : "/sounds/") + found->file,
-             image ? "image/jpeg" : "audio/wav");
+    auto path = mediaPath(request.matches[2], found->file);
+    if (!path) return notFound(response, true, teacher.csrf);
+    sendFile(response, *path, image ? "image/jpeg" : "audio/wav");
 }
 
 void ClassPages::renderStart(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -558,7 +560,7 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
 void ClassPages::galleryMedia(const Request& request, Response& response) {
     auto gallery = openGallery(request.matches[1]);
     if (!gallery) return notFound(response, false, "");
-    const bool image = request.matches[2] == "image";
+    const bool image = request.matches[2] != "sound";
     auto id = InputRules::positiveId(request.matches[3], kMaxId);
     auto found = !id     ? std::nullopt
                  : image ? services_.storage.findImage(*id)
@@ -576,9 +578,14 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
                         found->id)
             shown = true;
     }
-    if (!shown) return notFound(response, false, "");
-    sendFile(response, services_.mediaRoot + (image ? "/images/" : "/sounds/") + found->file,
-             image ? "image/jpeg" : "audio/wav");
+    auto path = shown ? mediaPath(request.matches[2], found->file) : std::nullopt;
+    if (!path) return notFound(response, false, "");
+    sendFile(response, *path, image ? "image/jpeg" : "audio/wav");
+}
+
+std::optional<std::string> ClassPages::mediaPath(const std::string& kind, const std::string& file) {
+    if (kind == "thumb") return services_.thumbs.pathFor(file);
+    return services_.mediaRoot + (kind == "image" ? "/images/" : "/sounds/") + file;
 }
 
 void ClassPages::about(const Request& request, Response& response) {

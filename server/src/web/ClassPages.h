@@ -4,9 +4,13 @@
 
 #include <httplib.h>
 
+#include <optional>
+#include <string>
+
 class Clock;
 class OperatorLog;
 class Storage;
+class ThumbnailCache;
 class WebPages;
 class WebRender;
 class WebSessions;
@@ -28,6 +32,7 @@ public:
         OperatorLog& log;
         const ServerConfig& config;
         std::string mediaRoot;
+        ThumbnailCache& thumbs;
     };
     explicit ClassPages(Services services);
 
@@ -70,6 +75,9 @@ private:
     void gallery(const Request& request, Response& response);
     void galleryFilm(const Request& request, Response& response);
     void galleryMedia(const Request& request, Response& response);
+    // Where a frame ("image"), its thumbnail ("thumb", made when first asked for) or a voice
+    // ("sound") stored as `file` is; nothing when the thumbnail cannot be made.
+    std::optional<std::string> mediaPath(const std::string& kind, const std::string& file);
     void about(const Request& request, Response& response);
 
     void sheet(const Teacher& teacher, const ClassRecord& record,

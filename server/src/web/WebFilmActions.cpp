@@ -100,6 +100,9 @@ bool WebFilmActions::remove(const UserRecord& user, std::int64_t projectId) {
     if (!files) return false;
     std::error_code ec;
     for (const std::string& file : *files)
-        if (InputRules::isSafeRelativePath(file)) std::filesystem::remove(mediaRoot_ + "/images/" + file, ec);
+        if (InputRules::isSafeRelativePath(file)) {
+            std::filesystem::remove(mediaRoot_ + "/images/" + file, ec);
+            std::filesystem::remove(mediaRoot_ + "/thumbs/" + file, ec); // its thumbnail, if one was made
+        }
     return true;
 }

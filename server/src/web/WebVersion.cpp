@@ -93,6 +93,7 @@ WebVersion::WebVersion(Services services)
     : services_(services), mediaRoot_(services.config.dataDir + "/media"),
       soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
+      thumbs_(services.config.ffmpeg, mediaRoot_, services.log),
       pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
@@ -100,7 +101,7 @@ WebVersion::WebVersion(Services services)
       classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log, mediaRoot_,
                     services.config.hashingHoldFile),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_}) {
+                   services.config, mediaRoot_, thumbs_}) {
 }
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
@@ -150,6 +151,7 @@ void WebVersion::mount(httplib::Server& http) {
     http.Post(R"(/vidora/api/films/(\d+)/render)", withSession(&WebVersion::renderStart, false, true));
     http.Get(R"(/vidora/api/render/([0-9a-f]{32}))", withSession(&WebVersion::renderProgress, false, false));
     http.Get(R"(/vidora/image/(\d+))", withSession(&WebVersion::image, false, false));
+    http.Get(R"(/vidora/thumb/(\d+))", withSession(&WebVersion::thumb, false, false));
     http.Get(R"(/vidora/sound/(\d+))", withSession(&WebVersion::sound, false, false));
     http.Get(R"(/vidora/tracks/snd(\d+)\.ogg)", [this](const Request& request, Response& response) {
         const auto& ids = FilmTimeline::trackIds();
@@ -359,6 +361,16 @@ void WebVersion::image(const Session& session, const Request& request, Response&
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
         return missing(response, true, session.csrfToken);
     sendFile(response, mediaRoot_ + "/images/" + found->file, "image/jpeg", "private, max-age=3600");
+}
+
+void WebVersion::thumb(const Session& session, const Request& request, Response& response) {
+    auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
+    auto found = id ? services_.storage.findImage(*id) : std::nullopt;
+    if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
+        return missing(response, true, session.csrfToken);
+    auto path = thumbs_.pathFor(found->file);
+    if (!path) return missing(response, true, session.csrfToken);
+    sendFile(response, *path, "image/jpeg", "private, max-age=3600");
 }
 
 void WebVersion::sound(const Session& session, const Request& request, Response& response) {

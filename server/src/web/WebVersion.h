@@ -3,6 +3,7 @@
 #include "ClassAccounts.h"
 #include "ClassPages.h"
 #include "ListingSummaries.h"
+#include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
 #include "WebRender.h"
@@ -63,6 +64,7 @@ private:
     void renderStart(const Session& session, const Request& request, Response& response);
     void renderProgress(const Session& session, const Request& request, Response& response);
     void image(const Session& session, const Request& request, Response& response);
+    void thumb(const Session& session, const Request& request, Response& response);
     void sound(const Session& session, const Request& request, Response& response);
     void html(Response& response, const std::string& page, int status = 200);
     void missing(Response& response, bool loggedIn, const std::string& csrf);
@@ -75,6 +77,7 @@ private:
     std::string mediaRoot_;
     std::string soundsDir_;
     WebSessions sessions_;
+    ThumbnailCache thumbs_;
     WebPages pages_;
     WebFilmActions filmActions_;
     WebRender render_;

@@ -54,6 +54,15 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   const images = await stripOrder(page);
   assert.equal(images.length, film.frames);
   if (film.images) assert.deepEqual(images, film.images);
+  // The strip shows small thumbnails, not the whole frames the player draws.
+  const pictures = await page.$$eval('#strip .frame', (items) => items.map((item) =>
+    [new URL(item.querySelector('img').src).pathname, `/vidora/thumb/${item.dataset.image}`]));
+  for (const [shown, thumbnail] of pictures) assert.equal(shown, thumbnail);
+  await page.$eval('#strip', (strip) => strip.scrollIntoView());
+  await until(page, () => Array.from(document.querySelectorAll('#strip .frame img'))
+    .filter((img) => img.getBoundingClientRect().left < window.innerWidth)
+    .every((img) => img.complete && img.naturalWidth === 160), 'the thumbnails in view, 160 wide');
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.click('#play');
   // Each frame holds 12 / fps entries of the 12-a-second timeline: the picture changes at the film's rate.
   const hold = 12 / film.fps;

@@ -147,7 +147,7 @@ export class Editor {
     item.draggable = true;
     item.dataset.image = String(id);
     const picture = document.createElement('img');
-    picture.src = `/vidora/image/${id}`;
+    picture.src = `/vidora/thumb/${id}`;
     picture.alt = `${this.text('film_frame_alt')} ${index + 1}`;
     picture.loading = 'lazy';
     picture.draggable = false;
