@@ -11,6 +11,7 @@
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
+#include "WebReplies.h"
 #include "WebRender.h"
 #include "WebSessions.h"
 
@@ -25,57 +26,12 @@ namespace {
 const std::int64_t kMaxId = 1'000'000'000'000LL;
 const std::size_t kGalleryTokenBytes = 32;
 
-void securityHeaders(httplib::Response& response) {
-    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Frame-Options", "DENY");
-}
-
-void replyJson(httplib::Response& response, const json& reply, int status = 200) {
-    securityHeaders(response);
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
-                         "application/json; charset=utf-8");
-}
-
-void redirect(httplib::Response& response, const std::string& to) {
-    securityHeaders(response);
-    response.status = 303;
-    response.set_header("Location", to);
-    response.set_header("Cache-Control", "no-store");
-}
-
-void sendFile(httplib::Response& response, const std::string& path, const std::string& type) {
-    securityHeaders(response);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        response.status = 404;
-        return;
-    }
-    std::ostringstream body;
-    body << in.rdbuf();
-    response.set_header("Cache-Control", "private, max-age=3600");
-    response.set_content(body.str(), type);
-}
-
-std::string dateText(std::int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%d.%m.%Y", &parts);
-    return text;
-}
-
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    std::string out = text;
-    std::replace(out.begin(), out.end(), '.', ','); // Danish decimal comma
-    return out;
-}
+using WebReplies::dateText;
+using WebReplies::redirect;
+using WebReplies::replyJson;
+using WebReplies::secondsText;
+using WebReplies::securityHeaders;
+using WebReplies::sendFile;
 
 std::string classPath(const ClassRecord& record) {
     return "/vidora/klasser/" + std::to_string(record.id);

@@ -4,6 +4,7 @@
 #include "OperatorLog.h"
 #include "ProcessRunner.h"
 #include "Secrets.h"
+#include "WebReplies.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,14 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kTimeoutSeconds = 30;
 
-bool readWhole(const std::string& path, std::string& body) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    body = text.str();
-    return true;
-}
 } // namespace
 
 ThumbnailCache::ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log)
@@ -54,7 +47,7 @@ std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile)
                                            "-f",     "mjpeg",        "file:" + made};
     ProcessResult result = ProcessRunner::run(args, {}, output, kTimeoutSeconds);
     std::string picture;
-    const bool madeIt = result.started && result.exitCode == 0 && readWhole(made, picture) && !picture.empty();
+    const bool madeIt = result.started && result.exitCode == 0 && WebReplies::readFile(made, picture) && !picture.empty();
     if (!madeIt) log_.error("thumbnail of " + imageFile + ": ffmpeg failed: " + result.error);
     fs::remove(made, ec);
     fs::remove(output, ec);

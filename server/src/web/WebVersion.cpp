@@ -11,6 +11,7 @@
 #include "RequestParams.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
+#include "WebReplies.h"
 
 #include <algorithm>
 #include <ctime>
@@ -22,64 +23,12 @@
 using nlohmann::json;
 
 namespace {
-void securityHeaders(httplib::Response& response) {
-    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_header("Referrer-Policy", "no-referrer");
-    response.set_header("X-Frame-Options", "DENY");
-}
-
-void replyJson(httplib::Response& response, const json& reply, int status = 200) {
-    securityHeaders(response);
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(reply.dump(), "application/json; charset=utf-8");
-}
-
-void redirect(httplib::Response& response, const std::string& to) {
-    securityHeaders(response);
-    response.status = 303;
-    response.set_header("Location", to);
-    response.set_header("Cache-Control", "no-store");
-}
-
-bool readFile(const std::string& path, std::string& body) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    body = text.str();
-    return true;
-}
-
-void sendFile(httplib::Response& response, const std::string& path, const std::string& type, const char* caching) {
-    std::string body;
-    securityHeaders(response);
-    if (!readFile(path, body)) {
-        response.status = 404;
-        return;
-    }
-    response.set_header("Cache-Control", caching);
-    response.set_content(std::move(body), type);
-}
-
-std::string dateText(std::int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[16];
-    std::strftime(text, sizeof text, "%d.%m.%Y", &parts);
-    return text;
-}
-
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    std::string out = text;
-    for (char& c : out)
-        if (c == '.') c = ','; // Danish decimal comma
-    return out;
-}
+using WebReplies::dateText;
+using WebReplies::redirect;
+using WebReplies::replyJson;
+using WebReplies::secondsText;
+using WebReplies::securityHeaders;
+using WebReplies::sendFile;
 
 // The message of a failed login, as the web version says it.
 std::string loginErrorKey(const AccountOutcome& outcome) {

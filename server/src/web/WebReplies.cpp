@@ -1,0 +1,72 @@
+#include "WebReplies.h"
+
+#include "WebPages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace WebReplies {
+
+void securityHeaders(httplib::Response& response) {
+    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Frame-Options", "DENY");
+}
+
+void replyJson(httplib::Response& response, const nlohmann::json& reply, int status) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                         "application/json; charset=utf-8");
+}
+
+void redirect(httplib::Response& response, const std::string& to) {
+    securityHeaders(response);
+    response.status = 303;
+    response.set_header("Location", to);
+    response.set_header("Cache-Control", "no-store");
+}
+
+bool readFile(const std::string& path, std::string& body) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    body = text.str();
+    return true;
+}
+
+void sendFile(httplib::Response& response, const std::string& path, const std::string& type, const char* caching) {
+    std::string body;
+    securityHeaders(response);
+    if (!readFile(path, body)) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Cache-Control", caching);
+    response.set_content(std::move(body), type);
+}
+
+std::string dateText(std::int64_t seconds) {
+    std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%d.%m.%Y", &parts);
+    return text;
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ','); // Danish decimal comma
+    return out;
+}
+
+} // namespace WebReplies
