@@ -128,6 +128,19 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   const peak = Number(loudness.match(/max_volume: (-?[\d.]+) dB/)?.[1]);
   assert.ok(peak > -30, `the film has its sound (peak ${peak} dB)`);
 
+  // Deleting the film asks first; "no" keeps it, "yes" takes it out of the list.
+  await page.click('#delete-film');
+  await until(page, () => document.getElementById('confirm').open, 'the question');
+  await page.click('#confirm-no');
+  assert.equal(await page.$eval('#confirm', (d) => d.open), false, 'no keeps the film');
+  await page.click('#delete-film');
+  await until(page, () => document.getElementById('confirm').open, 'the question again');
+  await Promise.all([page.waitForNavigation(), page.click('#confirm-yes')]);
+  assert.match(page.url(), /\/vidora\/mine$/, 'back at the list');
+  assert.equal(await page.$(`a[href="/vidora/mine/${film.project}"]`), null, 'the film is gone from the list');
+  await page.reload();
+  assert.equal(await page.$(`a[href="/vidora/mine/${film.project}"]`), null, 'and stays gone');
+
   await Promise.all([page.waitForNavigation(), page.click('.logout button')]);
   assert.match(page.url(), /\/vidora\/login$/);
   await page.goto(`${base}/vidora/mine/${film.project}`);
