@@ -77,7 +77,7 @@ struct Studio {
         movra()->projectStore().selectProject(id);
         int frames = 0;
         QCoreApplication::processEvents();
-        while (frames < 100000 && (movra()->framePause.pending() || movra()->mcLoader->gLoading)) {
+        while (frames < 100000 && (movra()->framePause().pending() || movra()->mcLoader->gLoading)) {
             tick();
             ++frames;
         }

@@ -161,8 +161,8 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(render->btnOK);
-        const QString image = s.movra()->localText.getTekst("server_render_status_image");
-        const QString rendering = s.movra()->localText.getTekst("server_render_status_rendering");
+        const QString image = s.movra()->localText().getTekst("server_render_status_image");
+        const QString rendering = s.movra()->localText().getTekst("server_render_status_rendering");
         runEventsUntil([&] {
             const QString line = render->progressText();
             if (line.startsWith(image)) {

@@ -138,7 +138,7 @@ void BM_StripMemory(benchmark::State& state) {
     for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
         devices.frames(1, true);
     movra->projectStore().selectProject(movra->projectStore().createNewProject());
-    for (int i = 0; i < 200 && (movra->framePause.pending() || movra->mcLoader->gLoading); ++i)
+    for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->gLoading); ++i)
         devices.frames(1, true);
     MovraTimeline* strip = movra->mcTimeline;
     for (int i = 1; i <= n; ++i) {

@@ -52,10 +52,10 @@ Movra::~Movra() {
 void Movra::setPlatform(const Platform& platform) {
     m_platform = platform;
     setFrameClock(platform.frameClock);
-    SERVER_SCRIPT_PATH = platform.serverBase + "/scripts/data.php";
-    SERVER_DOWNLOAD_PATH = platform.serverBase + "/download.php";
-    SERVER_FILMBROWSER_PATH = platform.serverBase + "/_filmbrowser/";
-    MORE_INFO_LINK =
+    m_addresses.script = platform.serverBase + "/scripts/data.php";
+    m_addresses.download = platform.serverBase + "/download.php";
+    m_addresses.filmBrowser = platform.serverBase + "/_filmbrowser/";
+    m_addresses.moreInfo =
         platform.moreInfoLink.isEmpty() ? WebVersionAddress::filmPage(platform.serverBase) : platform.moreInfoLink;
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
@@ -77,7 +77,7 @@ void Movra::connectProjectStore() {
     });
     connect(store, &ProjectStore::projectSelected, this, [this] {
         mcWait->wait(true);
-        framePause.pause([this] { m_store->setUpSelectedProject(); });
+        m_framePause.pause([this] { m_store->setUpSelectedProject(); });
     });
     connect(store, &ProjectStore::projectReselected, this, [this] {
         if (gCurrentPage != Page::App) showPage(Page::App);
@@ -145,9 +145,9 @@ void Movra::startUp() {
     // A storage that cannot be written must not leave the studio without its start page: the
     // failure is reported and start-up goes on with the settings in memory.
     EventGuard::run([this] { m_settings->loadSettings(); });
-    localText.setParameters(this);
-    sndPlayer.setParameters(this, m_soundLibrary.get(), m_platform.sound);
-    framePause.setParameters(this);
+    m_localText.setTable(loadTextForLanguage());
+    m_soundPlayer.setParameters(mcDebug, m_soundLibrary.get(), m_platform.sound);
+    m_framePause.setParameters(this);
     setUpComponents();
     debugLine({"init disk space:",
                QString::number(filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
@@ -304,7 +304,7 @@ void Movra::runPageSteps() {
         return;
     }
     const Page step = aPageOpenClose.takeFirst();
-    framePause.pause(
+    m_framePause.pause(
         [this, step] {
             setPageOpenClose(step);
             runPageSteps();
@@ -401,5 +401,25 @@ QString Movra::getIntroVideoURL(const QString& fileName) {
     return filesUtil->getFileURL(FilesReadWrite::APP_DIRECTORY, "video/" + fileName);
 }
 QString Movra::text(const QString& key) const {
-    return localText.getTekst(key);
+    return m_localText.getTekst(key);
+}
+
+void Movra::alert(const QString& key, AlertCallback callback, const QString& cancel) {
+    mcAlert->alert(key, std::move(callback), cancel);
+}
+
+void Movra::wait(bool on) {
+    if (mcWait) mcWait->wait(on);
+}
+
+void Movra::shieldBelowDialogs(bool on) {
+    if (mcClickScreener) mcClickScreener->setVisible(on);
+}
+
+void Movra::shieldBelowPanels(bool on) {
+    if (mcClickScreener2) mcClickScreener2->setVisible(on);
+}
+
+bool Movra::shielded() const {
+    return (mcClickScreener && mcClickScreener->isVisible()) || (mcClickScreener2 && mcClickScreener2->isVisible());
 }

@@ -8,6 +8,7 @@
 #include "UtilFramePause.h"
 #include "UtilLocalText.h"
 #include "UtilSound.h"
+#include "StudioContext.h"
 #include "platform/Platform.h"
 #include "platform/Stage.h"
 
@@ -72,7 +73,7 @@ Q_MOC_INCLUDE("platform/Clip.h")
 // fixed order, switches between the three pages, covers the screen with the logo animation when
 // the application is put aside and when it comes back, and offers the shared constants and
 // services.
-class Movra : public Stage, public ModelHost {
+class Movra : public Stage, public StudioContext {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MovraUtilAlert* mcAlert MEMBER mcAlert)
@@ -111,7 +112,7 @@ public:
 
     // Must be called before the controller enters its window.
     void setPlatform(const Platform& platform);
-    const Platform& platform() const { return m_platform; }
+    const Platform& platform() const override { return m_platform; }
 
     // Constants.
     static constexpr int BASE_FPS = FilmTiming::BASE_FPS;
@@ -122,10 +123,7 @@ public:
     static constexpr int THMB_WIDTH = ProjectStore::THMB_WIDTH;
     static constexpr int THMB_HEIGHT = ProjectStore::THMB_HEIGHT;
     static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
-    QString SERVER_SCRIPT_PATH;
-    QString SERVER_DOWNLOAD_PATH;
-    QString SERVER_FILMBROWSER_PATH;
-    QString MORE_INFO_LINK;
+    const StudioAddresses& addresses() const override { return m_addresses; }
     QString logPath() const;
 
     // Pages.
@@ -134,9 +132,9 @@ public:
     void closeInspiration();
     void showPage(Page page);
     Page currentPage() const { return gCurrentPage; }
-    bool hasDiskSpace();
+    bool hasDiskSpace() override;
     static QString getOS(const QString& osText, const QString& runtimeVersion);
-    bool startupComplete() const { return m_startupComplete; }
+    bool startupComplete() const override { return m_startupComplete; }
 
     // Lifecycle of the logo overlay.
     void setInactive();
@@ -145,16 +143,33 @@ public:
 
     // The model: the project store (the list in projects.json and the project folders, read
     // when start-up completes), the current film's timing, its sound tracks and the settings.
-    ProjectStore& projectStore() { return *m_store; }
-    FilmTiming& timing() { return m_timing; }
-    SoundTracks& soundTracks() { return *m_sound; }
-    Settings& settings() { return *m_settings; }
-    SoundLibrary& soundLibrary() { return *m_soundLibrary; }
-    JpegCodec& jpegCodec() { return *m_jpeg; }
+    ProjectStore& projectStore() override { return *m_store; }
+    FilmTiming& timing() override { return m_timing; }
+    SoundTracks& soundTracks() override { return *m_sound; }
+    Settings& settings() override { return *m_settings; }
+    SoundLibrary& soundLibrary() override { return *m_soundLibrary; }
+    JpegCodec& jpegCodec() override { return *m_jpeg; }
 
     // Texts and files.
     QJsonObject loadTextForLanguage();
-    FilesReadWrite& files() { return *filesUtil; }
+    FilesReadWrite& files() override { return *filesUtil; }
+
+    // The shared services and the overlays a screen asks for (see StudioContext).
+    QQuickItem* root() override { return this; }
+    PointerDispatcher& pointer() override { return Stage::pointer(); }
+    int addFrameListener(std::function<void()> listener) override { return Stage::addFrameListener(std::move(listener)); }
+    void removeFrameListener(int handle) override { Stage::removeFrameListener(handle); }
+    UtilLocalText& localText() override { return m_localText; }
+    UtilFramePause& framePause() override { return m_framePause; }
+    UtilSound& soundPlayer() override { return m_soundPlayer; }
+    MovraUtilLoad& loadQueue() override { return *mcLoader; }
+    DebugExtended* debugConsole() override { return mcDebug; }
+    void alert(const QString& key, AlertCallback callback = nullptr,
+               const QString& cancel = QStringLiteral("has_cancel")) override;
+    void wait(bool on) override;
+    void shieldBelowDialogs(bool on) override;
+    void shieldBelowPanels(bool on) override;
+    bool shielded() const override;
 
     // Loads the current project's last frame as the onion skin.
     void loadCurrentProjectOnionImage();
@@ -194,10 +209,6 @@ public:
     Clip* mcClickScreener = nullptr;
     Clip* mcClickScreener2 = nullptr;
 
-    UtilLocalText localText;
-    UtilFramePause framePause;
-    UtilSound sndPlayer;
-
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
     QList<Page> aPageOpenClose;
@@ -230,6 +241,10 @@ private:
     void connectScreens();
 
     Platform m_platform;
+    StudioAddresses m_addresses;
+    UtilLocalText m_localText;
+    UtilFramePause m_framePause;
+    UtilSound m_soundPlayer;
     FilmTiming m_timing;
     std::unique_ptr<FilesReadWrite> filesUtil;
     std::unique_ptr<Settings> m_settings;

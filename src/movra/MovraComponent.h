@@ -4,17 +4,19 @@
 #include <QtQml/qqmlregistration.h>
 
 class Movra;
+class StudioContext;
 
-// A component placed in the layout: it keeps the controller from setParameters and reaches the
-// other components through its fields.
+// A component placed in the layout: it keeps what it may ask of the studio from setParameters.
 class MovraComponent : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("base of the studio's components")
 public:
     explicit MovraComponent(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-    virtual void setParameters(Movra* controller) { movra = controller; }
+    virtual void setParameters(StudioContext* context);
 
 protected:
+    StudioContext* studio = nullptr;
+    // Going away: a screen that needs another emits a signal that the conductor connects.
     Movra* movra = nullptr;
 };

@@ -9,9 +9,9 @@ void MovraExpRenderMenu::componentComplete() {
     setVisible(false);
 }
 
-void MovraExpRenderMenu::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+void MovraExpRenderMenu::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
     m_headText = text("export_render_header");
     m_saveText = text("export_render_autosave");
     m_downloadHeadText = text("export_render_download_head");
@@ -28,12 +28,12 @@ void MovraExpRenderMenu::setParameters(Movra* controller) {
 }
 
 void MovraExpRenderMenu::openMenu() {
-    movra->mcClickScreener->setVisible(true);
+    studio->shieldBelowDialogs(true);
     setVisible(true);
 }
 
 void MovraExpRenderMenu::closeMenu() {
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     setVisible(false);
 }
 

@@ -23,7 +23,7 @@ class MovraExpRenderMenu : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnClose MEMBER btnClose)
 public:
     explicit MovraExpRenderMenu(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openMenu();
     void closeMenu();
     void clickRender();

@@ -7,11 +7,11 @@
 #include "OnlineTimeline.h"
 #include "platform/Clip.h"
 
-void MovraExportServer::setParameters(Movra* controller) {
-    MovraServerPanel::setParameters(controller);
+void MovraExportServer::setParameters(StudioContext* context) {
+    MovraServerPanel::setParameters(context);
     setUpPanel(QStringLiteral("server_export_header"));
     if (mcTitle) {
-        mcTitle->setLabel(movra->localText.getTekst(QStringLiteral("server_export_projecttitle")));
+        mcTitle->setLabel(studio->localText().getTekst(QStringLiteral("server_export_projecttitle")));
         mcTitle->setRule(LoginInputValidator::Kind::Name);
     }
 }
@@ -19,7 +19,7 @@ void MovraExportServer::setParameters(Movra* controller) {
 void MovraExportServer::openExport() {
     oExportProject = ExportProject();
     if (mcTitle) {
-        mcTitle->setText(movra->projectStore().getCurrentProjectTitle());
+        mcTitle->setText(studio->projectStore().getCurrentProjectTitle());
         mcTitle->setVisible(true);
     }
     openPanel(QStringLiteral("server_export_info1"));
@@ -46,12 +46,12 @@ void MovraExportServer::beginExport() {
     const QString typed = mcTitle ? mcTitle->text() : QString();
     oExportProject = ExportProject();
     oExportProject.title = typed; // kept until the run reads it
-    movra->settings().validateUserLogin();
+    studio->settings().validateUserLogin();
     setVisible(false);
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     MovraLogin* login = movra->mcLogin;
     login->setCallBack([this](const QJsonObject* reply, bool success) { loginDone(reply, success); });
-    login->setUserName(movra->settings().getUserName());
+    login->setUserName(studio->settings().getUserName());
     login->setUserPassword(QString());
     login->setUpMenu(QStringLiteral("login"));
 }
@@ -65,20 +65,20 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
         emit closed();
         return;
     }
-    movra->settings().saveUserData(*reply);
-    movra->mcWait->wait(true);
+    studio->settings().saveUserData(*reply);
+    studio->wait(true);
     setVisible(true);
-    movra->mcClickScreener->setVisible(true);
+    studio->shieldBelowDialogs(true);
     const int run = beginRun();
-    movra->framePause.pause([this, run] { startRun(run); }, 3);
+    studio->framePause().pause([this, run] { startRun(run); }, 3);
 }
 
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    if (!typed.isEmpty() && typed != movra->projectStore().getCurrentProjectTitle()) movra->projectStore().setCurrentProjectTitle(typed);
+    if (!typed.isEmpty() && typed != studio->projectStore().getCurrentProjectTitle()) studio->projectStore().setCurrentProjectTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
-    oExportProject.title = movra->projectStore().getCurrentProjectTitle();
+    oExportProject.title = studio->projectStore().getCurrentProjectTitle();
     server->projectNew(account(), oExportProject.title, FORMAT, then(run, &MovraExportServer::projectDone));
 }
 
@@ -88,7 +88,7 @@ void MovraExportServer::projectDone(int run, const Reply& reply) {
     if (!oExportProject.projectID) return fail();
     setProgress(QStringLiteral("server_export_status_project"));
     server->sceneNew(account(), oExportProject.projectID,
-                     movra->localText.getTekst(QStringLiteral("server_export_scenetitle")),
+                     studio->localText().getTekst(QStringLiteral("server_export_scenetitle")),
                      then(run, &MovraExportServer::sceneDone));
 }
 
@@ -97,9 +97,9 @@ void MovraExportServer::sceneDone(int run, const Reply& reply) {
     oExportProject.sceneID = StudioServerClient::objectID(reply, QStringLiteral("scene"));
     if (!oExportProject.sceneID) return fail();
     setProgress(QStringLiteral("server_export_status_scene"));
-    const std::optional<QByteArray> recording = movra->soundTracks().getSoundRecording();
+    const std::optional<QByteArray> recording = studio->soundTracks().getSoundRecording();
     if (!recording || recording->size() <= 44) return sendNextImage(run);
-    server->soundSave(account(), 4, movra->localText.getTekst(QStringLiteral("server_export_soundtitle")),
+    server->soundSave(account(), 4, studio->localText().getTekst(QStringLiteral("server_export_soundtitle")),
                       *recording, then(run, &MovraExportServer::recordingDone));
 }
 
@@ -113,13 +113,13 @@ void MovraExportServer::recordingDone(int run, const Reply& reply) {
 
 void MovraExportServer::sendNextImage(int run) {
     if (!current(run)) return;
-    const QJsonArray timeline = movra->projectStore().getCurrentProjectTimeline();
+    const QJsonArray timeline = studio->projectStore().getCurrentProjectTimeline();
     if (oExportProject.imgIndex >= timeline.size()) {
-        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, movra->timing().FPS(), oExportProject.recordingID,
-                                                        movra->soundTracks().getCurrentTrackID(), Movra::BASE_FPS,
+        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, studio->timing().FPS(), oExportProject.recordingID,
+                                                        studio->soundTracks().getCurrentTrackID(), Movra::BASE_FPS,
                                                         Movra::ONLINE_MAX_FRAMES);
         server->projectSave(
-            account(), {oExportProject.projectID, movra->settings().getUserID(), oExportProject.title, online, FORMAT},
+            account(), {oExportProject.projectID, studio->settings().getUserID(), oExportProject.title, online, FORMAT},
             then(run, &MovraExportServer::projectSaved));
         return;
     }
@@ -135,7 +135,7 @@ void MovraExportServer::imageDone(int run, const Reply& reply) {
     if (!current(run)) return;
     const int imageId = StudioServerClient::objectID(reply, QStringLiteral("img"));
     if (!imageId) return fail();
-    const int length = int(movra->projectStore().getCurrentProjectTimeline().size());
+    const int length = int(studio->projectStore().getCurrentProjectTimeline().size());
     setProgress(QStringLiteral("server_export_status_image"), QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
     oExportProject.timeline.append(imageId);
     sendNextImage(run);
@@ -144,7 +144,7 @@ void MovraExportServer::imageDone(int run, const Reply& reply) {
 void MovraExportServer::projectSaved(int run, const Reply& reply) {
     if (!current(run)) return;
     if (!reply.decode().success) return fail();
-    movra->mcWait->wait(false);
+    studio->wait(false);
     oExportProject.status = QStringLiteral("done");
     setInfo(QStringLiteral("server_export_info2"));
     setProgress(QStringLiteral("server_export_status_done"));
@@ -152,14 +152,14 @@ void MovraExportServer::projectSaved(int run, const Reply& reply) {
 }
 
 void MovraExportServer::fail() {
-    movra->mcWait->wait(false);
+    studio->wait(false);
     oExportProject.status = QStringLiteral("error");
     setProgress(QStringLiteral("server_export_status_error"));
     showButtons(true, false);
 }
 
 StudioServerClient::Account MovraExportServer::account() const {
-    return {movra->settings().getUserName(), movra->settings().getUserPswd()};
+    return {studio->settings().getUserName(), studio->settings().getUserPswd()};
 }
 
 StudioServerClient::Done MovraExportServer::then(int run,

@@ -32,7 +32,7 @@ public:
     };
 
     explicit MovraExportServer(QQuickItem* parent = nullptr) : MovraServerPanel(parent) {}
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openExport();
     void closeExport();
     void clickOK() override;

@@ -22,13 +22,13 @@ void MovraImagePlayer::componentComplete() {
     setVisible(false);
 }
 
-void MovraImagePlayer::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraImagePlayer::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     setTransformOrigin(QQuickItem::TopLeft);
     // Both factors are 1 and the place is (0, 0) as long as the player is as big as the camera.
     setScale(qreal(DISPLAY_WIDTH) / IMG_WIDTH);
     setPosition({qreal(Movra::CAMERA_WIDTH - DISPLAY_WIDTH) / 2, qreal(Movra::CAMERA_HEIGHT - DISPLAY_HEIGHT) / 2});
-    if (controller->platform().clock) replayTimer = std::make_unique<TidTight>(*controller->platform().clock);
+    if (context->platform().clock) replayTimer = std::make_unique<TidTight>(*context->platform().clock);
     setVisible(false);
 }
 
@@ -47,10 +47,10 @@ void MovraImagePlayer::openPlayer(const std::vector<ProjectStore::TimelineURL>& 
         request.url = aImageList[size_t(i)].url;
         request.typ = QStringLiteral("object");
         request.callback = [this, generation](LoadRequest& done) { bufferLoaded(done, generation); };
-        movra->mcLoader->addToLoadQueue(std::move(request));
+        studio->loadQueue().addToLoadQueue(std::move(request));
     }
     m_doneListener =
-        movra->mcLoader->addDoneListener([this, generation](const MovraUtilLoadEvent&) { queueDone(generation); });
+        studio->loadQueue().addDoneListener([this, generation](const MovraUtilLoadEvent&) { queueDone(generation); });
     setVisible(true);
 }
 
@@ -63,7 +63,7 @@ void MovraImagePlayer::bufferLoaded(LoadRequest& request, int generation) {
 
 void MovraImagePlayer::queueDone(int generation) {
     if (generation != m_generation) return;
-    movra->debugLine({QStringLiteral("all loaded")});
+    studio->debugLine({QStringLiteral("all loaded")});
     stopListening();
     const auto callback = std::move(callBackPlayReady);
     callBackPlayReady = nullptr;
@@ -71,7 +71,7 @@ void MovraImagePlayer::queueDone(int generation) {
 }
 
 void MovraImagePlayer::stopListening() {
-    if (m_doneListener && movra && movra->mcLoader) movra->mcLoader->removeDoneListener(m_doneListener);
+    if (m_doneListener && studio && movra->mcLoader) studio->loadQueue().removeDoneListener(m_doneListener);
     m_doneListener = 0;
 }
 
@@ -149,10 +149,10 @@ void MovraImagePlayer::tick() {
 void MovraImagePlayer::startLoadNextEmpty() {
     const auto next = std::find_if(aImageList.begin(), aImageList.end(),
                                    [](const ImageEntry& entry) { return !entry.loaded && !entry.ldr; });
-    if (next == aImageList.end() || !movra->platform().fetch) return;
+    if (next == aImageList.end() || !studio->platform().fetch) return;
     const int index = int(next - aImageList.begin());
     const int generation = m_generation;
-    next->ldr = std::make_unique<Load>(*movra->platform().fetch, movra->jpegCodec(), Load::Settings{});
+    next->ldr = std::make_unique<Load>(*studio->platform().fetch, studio->jpegCodec(), Load::Settings{});
     next->ldr->startLoad(next->url, [this, index, generation](Load* loader) {
         directLoadDone(index, loader, generation);
     });

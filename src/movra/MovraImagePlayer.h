@@ -40,7 +40,7 @@ public:
 
     explicit MovraImagePlayer(QQuickItem* parent = nullptr);
     ~MovraImagePlayer() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     // callback: the buffer is ready (called once).
     void openPlayer(const std::vector<ProjectStore::TimelineURL>& timeline, std::function<void()> callback);

@@ -15,9 +15,9 @@
 MovraInspiration::MovraInspiration(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraInspiration::~MovraInspiration() {
-    if (movra) {
+    if (studio) {
         follow(false);
-        if (m_releaseHandle) movra->pointer().unlisten(m_releaseHandle);
+        if (m_releaseHandle) studio->pointer().unlisten(m_releaseHandle);
     }
 }
 
@@ -29,15 +29,15 @@ void MovraInspiration::componentComplete() {
     myRect = myRectMini;
 }
 
-void MovraInspiration::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+void MovraInspiration::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
     m_headerText = text("btn_inspir");
     emit textsChanged();
     if (btnClose) btnClose->init([this](const QVariant&) { clickClose(); });
     for (int i = 0; i < 3; ++i) {
         if (ButtonTouch* button = categoryButton(i)) {
-            button->setTitle(movra->localText.getTekst(CATEGORY_KEYS[i]));
+            button->setTitle(studio->localText().getTekst(CATEGORY_KEYS[i]));
             button->init([this](const QVariant& index) { selectCategory(index.toInt()); }, i);
         }
     }
@@ -49,7 +49,7 @@ void MovraInspiration::setParameters(Movra* controller) {
         btnMoreInfo->setTitle(text("btn_inspir_web"));
         btnMoreInfo->init([this](const QVariant&) { clickMoreInfo(); });
     }
-    videoBar = std::make_unique<StreamVideoBar>(*movra, *movra->platform().clock);
+    videoBar = std::make_unique<StreamVideoBar>(*movra, *studio->platform().clock);
     videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X,
                    [this](const QString& time, const QString& duration) {
                        if (time == m_timeText && duration == m_durationText) return;
@@ -60,15 +60,15 @@ void MovraInspiration::setParameters(Movra* controller) {
     scrl.init(mcMenu, mcContent, mcMask);
     // A swipe that ends beside the list leaves the film button it began on pressed.
     if (!m_releaseHandle)
-        m_releaseHandle = movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
             if (isVisible() && scrl.isScrolled()) {
                 m_buttons.setAllInactive();
                 if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
             }
         });
-    ldr = std::make_unique<StudioServerClient>(*movra->platform().http, *movra->platform().clock,
-                                               movra->SERVER_SCRIPT_PATH, movra->mcDebug);
-    m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraInspiration]"));
+    ldr = std::make_unique<StudioServerClient>(*studio->platform().http, *studio->platform().clock,
+                                               studio->addresses().script, studio->debugConsole());
+    m_film = std::make_unique<UtilFilmPlayer>(*studio, QStringLiteral("[MovraInspiration]"));
 }
 
 ButtonTouch* MovraInspiration::categoryButton(int index) const {
@@ -80,7 +80,7 @@ ButtonTouch* MovraInspiration::categoryButton(int index) const {
 void MovraInspiration::openInspiration() {
     setVisible(true);
     setFullScreen(false);
-    movra->mcWait->wait(true);
+    studio->wait(true);
     ldr->filmbrowser([this](const StudioServerClient::Reply& done) { onList(done); });
     m_film->create();
 }
@@ -98,7 +98,7 @@ void MovraInspiration::closeInspiration() {
 // The list.
 
 void MovraInspiration::onList(const StudioServerClient::Reply& done) {
-    movra->mcWait->wait(false);
+    studio->wait(false);
     const ServerReply reply = done.decode();
     if (!reply.success) return failed();
     buildList(reply.reply.value(QStringLiteral("list")).toArray());
@@ -106,7 +106,7 @@ void MovraInspiration::onList(const StudioServerClient::Reply& done) {
 }
 
 void MovraInspiration::failed() {
-    movra->mcAlert->alert(
+    studio->alert(
         QStringLiteral("alert_network_error"), [this](bool) { clickClose(); }, QString());
 }
 
@@ -130,9 +130,9 @@ void MovraInspiration::buildList(const QJsonArray& list) {
         aMenu.push_back(item);
         LoadRequest request;
         request.id = item.id;
-        request.url = movra->SERVER_FILMBROWSER_PATH + data.value(QStringLiteral("thumb")).toString();
+        request.url = studio->addresses().filmBrowser + data.value(QStringLiteral("thumb")).toString();
         request.callback = [this, generation](LoadRequest& done) { onThumbnail(generation, done); };
-        movra->mcLoader->addToLoadQueue(std::move(request));
+        studio->loadQueue().addToLoadQueue(std::move(request));
     }
 }
 
@@ -141,7 +141,7 @@ void MovraInspiration::onThumbnail(int generation, LoadRequest& done) {
     if (generation != m_buttons.generation()) return;
     const int position = m_buttons.positionOf(done.id);
     if (position < 0) return;
-    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : movra->projectStore().errorThumb());
+    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : studio->projectStore().errorThumb());
 }
 
 void MovraInspiration::selectCategory(int index) {
@@ -152,8 +152,8 @@ void MovraInspiration::selectCategory(int index) {
     categoryButton(index)->setState(ButtonTouch::ACTIVE);
     if (mcFaner) mcFaner->gotoAndPlay(QStringLiteral("fane%1").arg(index));
     const QString prefix = QStringLiteral("inspiration_cat%1_").arg(index + 1);
-    m_guideHeadText = movra->localText.getTekst(prefix + "head");
-    m_guideBodyText = movra->localText.getTekst(prefix + "body");
+    m_guideHeadText = studio->localText().getTekst(prefix + "head");
+    m_guideBodyText = studio->localText().getTekst(prefix + "body");
     emit textsChanged();
     if (mcGuide) mcGuide->setVisible(true);
 
@@ -198,7 +198,7 @@ void MovraInspiration::clickVideo(int filmId) {
             if (mcBar) mcBar->setVisible(true);
             if (btnVideoLink) btnVideoLink->setVisible(!data.value(QStringLiteral("infoURL")).toString().isEmpty());
             if (mcGuide) mcGuide->setVisible(false);
-            movra->mcWait->wait(true);
+            studio->wait(true);
             startVideo();
             break;
         }
@@ -221,7 +221,7 @@ void MovraInspiration::startNative(const FilmItem& item) {
     StreamVideoNative* player = m_film->nativePlayer();
     if (!player) return cannotStart();
     disconnect(m_statusConnection);
-    player->init(movra->SERVER_FILMBROWSER_PATH + item.data.value(QStringLiteral("nativeURL")).toString(),
+    player->init(studio->addresses().filmBrowser + item.data.value(QStringLiteral("nativeURL")).toString(),
                  StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
     m_statusConnection = connect(player, &StreamVideoNative::netStatus, this, &MovraInspiration::onNativeStatus);
     play();
@@ -237,7 +237,7 @@ void MovraInspiration::startComponent(const FilmItem& item) {
         mcVideoContainer->setVisible(true);
     }
     StreamVideo::Options options;
-    options.url = movra->SERVER_FILMBROWSER_PATH + item.data.value(QStringLiteral("nonNativeURL")).toString();
+    options.url = studio->addresses().filmBrowser + item.data.value(QStringLiteral("nonNativeURL")).toString();
     options.container = mcVideoContainer;
     options.wi = myRect.width();
     options.he = myRect.height();
@@ -245,7 +245,7 @@ void MovraInspiration::startComponent(const FilmItem& item) {
     m_readyConnection = connect(player, &StreamVideo::ready, this, [this] {
         disconnect(m_readyConnection);
         play();
-        movra->mcWait->wait(false);
+        studio->wait(false);
     });
     m_endConnection = connect(player, &StreamVideo::autoRewound, this, &MovraInspiration::onComponentEnd);
     // A film that cannot load never gets ready: end the wait there.
@@ -256,7 +256,7 @@ void MovraInspiration::startComponent(const FilmItem& item) {
 
 void MovraInspiration::onNativeStatus(StreamVideoNative::StreamStatus status) {
     using S = StreamVideoNative::StreamStatus;
-    if (status == S::PlayStart || status == S::BufferFull) movra->mcWait->wait(false);
+    if (status == S::PlayStart || status == S::BufferFull) studio->wait(false);
     if (status == S::PlayFailed) cannotStart();
     if (status == S::PlayStop) {
         clickStop();
@@ -274,11 +274,11 @@ void MovraInspiration::onComponentEnd() {
 
 // The film did not load (missing, not a film, server gone): the wait ends with the network alert.
 void MovraInspiration::cannotStart() {
-    movra->debugLine({"[MovraInspiration] film cannot start"});
-    movra->mcWait->wait(false);
+    studio->debugLine({"[MovraInspiration] film cannot start"});
+    studio->wait(false);
     if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
     follow(false);
-    movra->mcAlert->alert(QStringLiteral("alert_network_error"), nullptr, QString());
+    studio->alert(QStringLiteral("alert_network_error"), nullptr, QString());
 }
 
 void MovraInspiration::play() {
@@ -328,9 +328,9 @@ void MovraInspiration::clickStop() {
 // Progress, once per display frame while following.
 
 void MovraInspiration::follow(bool on) {
-    if (on && !m_followHandle) m_followHandle = movra->addFrameListener([this] { showProgress(); });
+    if (on && !m_followHandle) m_followHandle = studio->addFrameListener([this] { showProgress(); });
     if (!on && m_followHandle) {
-        movra->removeFrameListener(m_followHandle);
+        studio->removeFrameListener(m_followHandle);
         m_followHandle = 0;
     }
 }
@@ -405,7 +405,7 @@ void MovraInspiration::clickMoreInfo() {
     btnMoreInfo->setState(ButtonTouch::INACTIVE);
     if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
     pause();
-    if (movra->platform().browser) movra->platform().browser->openUrl(QUrl(movra->MORE_INFO_LINK));
+    if (studio->platform().browser) studio->platform().browser->openUrl(QUrl(studio->addresses().moreInfo));
 }
 
 void MovraInspiration::clickVideoLink() {
@@ -415,7 +415,7 @@ void MovraInspiration::clickVideoLink() {
     if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
     pause();
     const QString address = item->data.value(QStringLiteral("infoURL")).toString();
-    if (!address.isEmpty() && movra->platform().browser) movra->platform().browser->openUrl(QUrl(address));
+    if (!address.isEmpty() && studio->platform().browser) studio->platform().browser->openUrl(QUrl(address));
 }
 
 void MovraInspiration::clickClose() {

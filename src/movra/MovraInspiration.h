@@ -89,7 +89,7 @@ public:
 
     explicit MovraInspiration(QQuickItem* parent = nullptr);
     ~MovraInspiration() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openInspiration();
     void closeInspiration();
 

@@ -9,7 +9,7 @@
 MovraIntro::MovraIntro(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraIntro::~MovraIntro() {
-    if (movra && m_releaseHandle) movra->pointer().unlisten(m_releaseHandle);
+    if (studio && m_releaseHandle) studio->pointer().unlisten(m_releaseHandle);
 }
 
 void MovraIntro::componentComplete() {
@@ -20,25 +20,25 @@ void MovraIntro::componentComplete() {
         myRect = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
 }
 
-void MovraIntro::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraIntro::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     if (btnInspiration) {
-        btnInspiration->setTitle(movra->localText.getTekst(QStringLiteral("btn_inspir")));
+        btnInspiration->setTitle(studio->localText().getTekst(QStringLiteral("btn_inspir")));
         btnInspiration->init([this](const QVariant&) { clickInspiration(); });
     }
     if (btnAddProject) {
-        btnAddProject->setTitle(movra->localText.getTekst(QStringLiteral("btn_intro_add")));
+        btnAddProject->setTitle(studio->localText().getTekst(QStringLiteral("btn_intro_add")));
         btnAddProject->init([this](const QVariant&) { clickAddProject(); });
     }
-    m_projectsHeaderText = movra->localText.getTekst(QStringLiteral("projects_header"));
+    m_projectsHeaderText = studio->localText().getTekst(QStringLiteral("projects_header"));
     emit textsChanged();
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
-    if (!m_film) m_film = std::make_unique<UtilFilmPlayer>(*movra, QStringLiteral("[MovraIntro]"));
+    if (!m_film) m_film = std::make_unique<UtilFilmPlayer>(*studio, QStringLiteral("[MovraIntro]"));
     // The row takes its touches on the whole page.
     scrl.init(this, mcContent, mcMask);
     // A swipe that ends beside the tiles leaves the tile it began on pressed.
     if (!m_releaseHandle)
-        m_releaseHandle = movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
             if (isVisible()) aButtons.setAllInactive();
         });
 }
@@ -63,7 +63,7 @@ void MovraIntro::closeIntro() {
 void MovraIntro::startStream() {
     const bool native = m_film->gNativeVideoAvailable;
     const QString url = movra->getIntroVideoURL(native ? QStringLiteral("intro.mp4") : QStringLiteral("intro.f4v"));
-    movra->debugLine({"[MovraIntro] startStream gNativeVideoAvailable:", native ? "true" : "false", url});
+    studio->debugLine({"[MovraIntro] startStream gNativeVideoAvailable:", native ? "true" : "false", url});
     // Hidden until the film runs (a player may report that at once).
     if (btnPlay) btnPlay->setVisible(false);
     if (native) startNative(url);
@@ -130,7 +130,7 @@ void MovraIntro::clickPlay() {
 // The tile row.
 
 void MovraIntro::openProjects() {
-    oProjects = movra->projectStore().getProjects();
+    oProjects = studio->projectStore().getProjects();
     const int count = int(oProjects.size());
     if (tProjectsHeader) tProjectsHeader->setVisible(count == 0);
     aButtons.reset(count);
@@ -162,24 +162,24 @@ void MovraIntro::clickProject(int projectId) {
     if (scrl.isScrolled()) return;
     m_film->stop();
     bool listed = false;
-    for (const QJsonValue& project : movra->projectStore().getProjects())
+    for (const QJsonValue& project : studio->projectStore().getProjects())
         listed = listed || project.toObject().value("id").toInt() == projectId;
-    if (listed) movra->projectStore().selectProject(projectId);
+    if (listed) studio->projectStore().selectProject(projectId);
 }
 
 void MovraIntro::clickAddProject() {
     btnAddProject->setState(ButtonTouch::INACTIVE);
     if (scrl.isScrolled()) return;
-    if (!movra->hasDiskSpace()) return;
-    movra->mcQuickTitle->openQuickTitle(movra->localText.getTekst(QStringLiteral("project_default_title")),
+    if (!studio->hasDiskSpace()) return;
+    movra->mcQuickTitle->openQuickTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            movra->projectStore().selectProject(movra->projectStore().createNewProject(text, Movra::BASE_FPS));
+                                            studio->projectStore().selectProject(studio->projectStore().createNewProject(text, Movra::BASE_FPS));
                                         });
 }
 
 void MovraIntro::clickInspiration() {
     btnInspiration->setState(ButtonTouch::INACTIVE);
     closeIntro();
-    movra->framePause.pause([this] { movra->openInspiration(); }, 12);
+    studio->framePause().pause([this] { movra->openInspiration(); }, 12);
 }

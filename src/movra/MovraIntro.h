@@ -39,7 +39,7 @@ public:
 
     explicit MovraIntro(QQuickItem* parent = nullptr);
     ~MovraIntro() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openIntro();
     void closeIntro();
 

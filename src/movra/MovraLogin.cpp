@@ -17,26 +17,26 @@ void MovraLogin::componentComplete() {
     setVisible(false);
 }
 
-void MovraLogin::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    const Platform& platform = movra->platform();
+void MovraLogin::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    const Platform& platform = studio->platform();
     if (platform.http && platform.clock) {
-        ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, movra->SERVER_SCRIPT_PATH,
-                                                   movra->mcDebug);
+        ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, studio->addresses().script,
+                                                   studio->debugConsole());
         ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
     }
     const auto field = [this](MovraLoginField* input, const char* key, LoginInputValidator::Kind rule) {
         if (!input) return;
-        input->setLabel(movra->localText.getTekst(QString::fromLatin1(key)));
+        input->setLabel(studio->localText().getTekst(QString::fromLatin1(key)));
         input->setRule(rule);
     };
     field(mcName, "login_name", LoginInputValidator::Kind::Name);
     field(mcPswd, "login_pswd", LoginInputValidator::Kind::Name);
     field(mcEmail, "login_email", LoginInputValidator::Kind::Email);
-    if (btnLogin) btnLogin->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_login")));
-    if (btnCreate) btnCreate->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_create")));
-    if (btnForgot) btnForgot->setTitle(movra->localText.getTekst(QStringLiteral("btn_login_forgot")));
-    const auto text = [this](const char* key) { return movra->localText.getTekst(QString::fromLatin1(key)); };
+    if (btnLogin) btnLogin->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_login")));
+    if (btnCreate) btnCreate->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_create")));
+    if (btnForgot) btnForgot->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_forgot")));
+    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
     m_accountExpireText = text("login_account_expire");
     emit textsChanged();
     if (mcNewUserInfo)
@@ -66,7 +66,7 @@ void MovraLogin::setUserPassword(const QString& password) {
 }
 
 void MovraLogin::setUpMenu(const QString& typ) {
-    movra->mcClickScreener2->setVisible(true);
+    studio->shieldBelowPanels(true);
     for (QQuickItem* item : {static_cast<QQuickItem*>(btnLogin), static_cast<QQuickItem*>(btnCreate),
                              static_cast<QQuickItem*>(btnForgot), static_cast<QQuickItem*>(mcName),
                              static_cast<QQuickItem*>(mcPswd), static_cast<QQuickItem*>(mcEmail)})
@@ -74,7 +74,7 @@ void MovraLogin::setUpMenu(const QString& typ) {
     gCurrentAction = typ;
     const bool forgot = typ == QLatin1String("forgot");
     const bool create = typ == QLatin1String("create");
-    m_headText = movra->localText.getTekst(QString::fromLatin1(forgot   ? "login_forgot_title"
+    m_headText = studio->localText().getTekst(QString::fromLatin1(forgot   ? "login_forgot_title"
                                                                : create ? "login_create_title"
                                                                         : "login_login_title"));
     emit textsChanged();
@@ -96,7 +96,7 @@ void MovraLogin::closeLogin() {
     for (MovraLoginField* input : {mcName, mcPswd, mcEmail})
         if (input && input->tText) input->tText->setFocus(false);
     setVisible(false);
-    movra->mcClickScreener2->setVisible(false);
+    studio->shieldBelowPanels(false);
 }
 
 void MovraLogin::clickMode(ButtonTouch* button, const QString& mode) {
@@ -148,22 +148,22 @@ bool MovraLogin::inputsComplete() const {
 
 void MovraLogin::trySend() {
     if (!inputsComplete()) {
-        movra->mcAlert->alert(QStringLiteral("alert_login_send"), nullptr, QStringLiteral("no_cancel"));
+        studio->alert(QStringLiteral("alert_login_send"), nullptr, QStringLiteral("no_cancel"));
         return;
     }
     gButtonsEnabled = false;
     gCancelledWhileSending = false;
-    movra->mcWait->wait(true);
+    studio->wait(true);
     // The wait overlay raises the first screener, which lies over the form: lower it again so
     // that Cancel stays in reach (the second one still guards the studio, the form is disabled).
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     const auto value = [](MovraLoginField* input) { return input ? input->text() : QString(); };
     ldr->loginAction(gCurrentAction, value(mcName), value(mcPswd), value(mcEmail),
                      [this](const StudioServerClient::Reply& reply) { submitDone(reply); });
 }
 
 void MovraLogin::submitDone(const StudioServerClient::Reply& reply) {
-    movra->mcWait->wait(false);
+    studio->wait(false);
     const ServerReply decoded = reply.decode();
     if (decoded.success && gCancelledWhileSending) {
         closeLogin();
@@ -188,7 +188,7 @@ void MovraLogin::submitDone(const StudioServerClient::Reply& reply) {
 }
 
 void MovraLogin::showAlert(const QString& key) {
-    movra->mcAlert->alert(key, [this](bool ok) { failedLoginAccepted(ok); }, QStringLiteral("no_cancel"));
+    studio->alert(key, [this](bool ok) { failedLoginAccepted(ok); }, QStringLiteral("no_cancel"));
 }
 
 void MovraLogin::failedLoginAccepted(bool) {

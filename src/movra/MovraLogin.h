@@ -43,7 +43,7 @@ public:
 
     explicit MovraLogin(QQuickItem* parent = nullptr);
     ~MovraLogin() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     void setCallBack(Callback cb) { callBackLoginDone = std::move(cb); }
     void setUserName(const QString& name);

@@ -40,11 +40,11 @@ bool MovraMenu::settlesDown(int y) {
 MovraMenu::MovraMenu(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraMenu::~MovraMenu() {
-    if (!movra) return;
-    movra->pointer().unlisten(m_downHandle);
-    movra->pointer().unlisten(m_releaseHandle);
-    movra->removeFrameListener(m_dragHandle);
-    movra->removeFrameListener(m_glideHandle);
+    if (!studio) return;
+    studio->pointer().unlisten(m_downHandle);
+    studio->pointer().unlisten(m_releaseHandle);
+    studio->removeFrameListener(m_dragHandle);
+    studio->removeFrameListener(m_glideHandle);
 }
 
 void MovraMenu::componentComplete() {
@@ -52,14 +52,14 @@ void MovraMenu::componentComplete() {
     setVisible(false);
 }
 
-void MovraMenu::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraMenu::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     wireButtons();
     setTitles();
     if (btnOnion) btnOnion->setState(ButtonTouch::ACTIVE);
     if (mcQuickFPS) mcQuickFPS->setParameters(movra);
     if (!m_downHandle)
-        m_downHandle = movra->pointer().listen(nullptr, PointerKind::Press,
+        m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,
                                                [this](const PointerEvent& event) { onStageDown(event); });
     // The layout places the strip as it stands with the panel up.
     if (movra->mcTimeline) gOffsetTimeLine = int(std::lround(movra->mcTimeline->y() - y()));
@@ -89,7 +89,7 @@ void MovraMenu::wireButtons() {
 
 void MovraMenu::setTitles() {
     const auto title = [this](ButtonTouch* button, const char* key) {
-        if (button) button->setTitle(movra->localText.getTekst(QString::fromLatin1(key)));
+        if (button) button->setTitle(studio->localText().getTekst(QString::fromLatin1(key)));
     };
     title(btnLogo, "menu_btn_home");
     title(btnInspiration, "btn_inspir");
@@ -123,7 +123,7 @@ void MovraMenu::moveOut() {
 
 void MovraMenu::positionMenu() {
     setY(gCurrentY);
-    if (movra && movra->mcTimeline) movra->mcTimeline->setY(std::lround(gOffsetTimeLine + gCurrentY));
+    if (studio && movra->mcTimeline) movra->mcTimeline->setY(std::lround(gOffsetTimeLine + gCurrentY));
 }
 
 // Modes.
@@ -167,8 +167,8 @@ void MovraMenu::clickOnion() {
 }
 
 bool MovraMenu::timelineEmpty(const QString& alertKey) {
-    if (movra->projectStore().getCurrentProjectLength() > 0) return false;
-    movra->mcAlert->alert(alertKey, nullptr, QStringLiteral("no_cancel"));
+    if (studio->projectStore().getCurrentProjectLength() > 0) return false;
+    studio->alert(alertKey, nullptr, QStringLiteral("no_cancel"));
     return true;
 }
 
@@ -194,8 +194,8 @@ void MovraMenu::clickPlay() {
     const bool stops = isRePlaying;
     setUpMenu(REPLAY);
     if (btnPlay) btnPlay->setVisible(false);
-    movra->mcWait->wait(true);
-    movra->framePause.pause([this, stops] { replayStep(stops); });
+    studio->wait(true);
+    studio->framePause().pause([this, stops] { replayStep(stops); });
 }
 
 void MovraMenu::replayStep(bool stops) {
@@ -203,7 +203,7 @@ void MovraMenu::replayStep(bool stops) {
     if (stops || player->isVisible()) {
         stopReplay();
     } else {
-        const std::vector<ProjectStore::TimelineURL> timeline = movra->projectStore().getTimelineURLs();
+        const std::vector<ProjectStore::TimelineURL> timeline = studio->projectStore().getTimelineURLs();
         if (timeline.empty()) {
             setUpMenu(READY);
         } else {
@@ -212,17 +212,17 @@ void MovraMenu::replayStep(bool stops) {
             player->openPlayer(timeline, [this, run] { onBufferReady(run); });
         }
     }
-    movra->mcWait->wait(false);
+    studio->wait(false);
 }
 
 void MovraMenu::onBufferReady(int run) {
     if (run != m_replayRun || !isRePlaying) return;
-    movra->soundTracks().playSoundTracks([this, run] { onSoundStarted(run); });
+    studio->soundTracks().playSoundTracks([this, run] { onSoundStarted(run); });
 }
 
 void MovraMenu::onSoundStarted(int run) {
     if (run != m_replayRun || !isRePlaying) return;
-    movra->mcImagePlayer->playImages(movra->timing().MSF(), [this, run] {
+    movra->mcImagePlayer->playImages(studio->timing().MSF(), [this, run] {
         if (run == m_replayRun) playProjectDone();
     });
 }
@@ -231,7 +231,7 @@ void MovraMenu::stopReplay() {
     ++m_replayRun; // answers of the stopped playback are dropped
     setUpMenu(READY);
     movra->mcImagePlayer->closePlayer();
-    movra->soundTracks().stopPlaySoundTracks();
+    studio->soundTracks().stopPlaySoundTracks();
 }
 
 void MovraMenu::playProjectDone() {
@@ -241,19 +241,19 @@ void MovraMenu::playProjectDone() {
 // Voice recording.
 
 void MovraMenu::clickSndRecord() {
-    if (!movra->hasDiskSpace()) {
+    if (!studio->hasDiskSpace()) {
         if (btnSndRecord) btnSndRecord->setState(ButtonTouch::INACTIVE);
         return;
     }
-    const bool again = movra->soundTracks().recordingExists();
-    movra->mcAlert->alert(again ? QStringLiteral("alert_sound_record") : QStringLiteral("alert_sound_record_firsttime"),
+    const bool again = studio->soundTracks().recordingExists();
+    studio->alert(again ? QStringLiteral("alert_sound_record") : QStringLiteral("alert_sound_record_firsttime"),
                           [this](bool ok) { answerSoundRecord(ok); });
-    movra->sndPlayer.playSound(again ? QStringLiteral("warn_new_sndrecord")
+    studio->soundPlayer().playSound(again ? QStringLiteral("warn_new_sndrecord")
                                      : QStringLiteral("warn_new_sndrecord_firsttime"));
 }
 
 void MovraMenu::answerSoundRecord(bool ok) {
-    movra->sndPlayer.stopSound();
+    studio->soundPlayer().stopSound();
     if (ok)
         startVoiceRecording();
     else
@@ -300,9 +300,9 @@ void MovraMenu::startGesture(QPointF pointer) {
     orgPos = pointer;
     stopGlide();
     endGesture();
-    m_dragHandle = movra->addFrameListener([this] { dragStep(); });
+    m_dragHandle = studio->addFrameListener([this] { dragStep(); });
     m_releaseHandle =
-        movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) { onRelease(); });
+        studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) { onRelease(); });
 }
 
 int MovraMenu::sampleSum() const {
@@ -315,7 +315,7 @@ void MovraMenu::clearSamples() {
 }
 
 void MovraMenu::dragStep() {
-    const QPointF pointer = movra->pointer().pointerPos();
+    const QPointF pointer = studio->pointer().pointerPos();
     const int y = int(std::trunc(pointer.y()));
     const int dist = y - gPrevPos;
     gPrevPos = y;
@@ -333,8 +333,8 @@ void MovraMenu::dragStep() {
 }
 
 void MovraMenu::endGesture() {
-    movra->removeFrameListener(m_dragHandle);
-    movra->pointer().unlisten(m_releaseHandle);
+    studio->removeFrameListener(m_dragHandle);
+    studio->pointer().unlisten(m_releaseHandle);
     m_dragHandle = 0;
     m_releaseHandle = 0;
 }
@@ -355,11 +355,11 @@ void MovraMenu::onRelease() {
 
 void MovraMenu::startGlide(double speed) {
     gScrollSpeed = speed;
-    if (!m_glideHandle) m_glideHandle = movra->addFrameListener([this] { glide(); });
+    if (!m_glideHandle) m_glideHandle = studio->addFrameListener([this] { glide(); });
 }
 
 void MovraMenu::stopGlide() {
-    movra->removeFrameListener(m_glideHandle);
+    studio->removeFrameListener(m_glideHandle);
     m_glideHandle = 0;
 }
 
@@ -392,7 +392,7 @@ void MovraMenu::snapMenuToPosition() {
 // A tap on the camera view: a new frame, behind the wait overlay so that it is drawn first.
 
 void MovraMenu::capture() {
-    if (!movra->hasDiskSpace()) return;
-    movra->mcWait->wait(true);
-    movra->framePause.pause([this] { movra->mcRecImg->captureImage(); });
+    if (!studio->hasDiskSpace()) return;
+    studio->wait(true);
+    studio->framePause().pause([this] { movra->mcRecImg->captureImage(); });
 }

@@ -57,7 +57,7 @@ public:
 
     explicit MovraMenu(QQuickItem* parent = nullptr);
     ~MovraMenu() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     void showMenu();
     void hideMenu();

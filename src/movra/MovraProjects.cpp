@@ -11,7 +11,7 @@
 MovraProjects::MovraProjects(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraProjects::~MovraProjects() {
-    if (movra && m_releaseHandle) movra->pointer().unlisten(m_releaseHandle);
+    if (studio && m_releaseHandle) studio->pointer().unlisten(m_releaseHandle);
 }
 
 void MovraProjects::componentComplete() {
@@ -19,14 +19,14 @@ void MovraProjects::componentComplete() {
     setVisible(false);
 }
 
-void MovraProjects::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraProjects::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     const auto wire = [this](ButtonTouch* button, const char* key, void (MovraProjects::*click)()) {
         if (!button) return;
         button->init([this, click](const QVariant&) { (this->*click)(); });
-        if (key) button->setTitle(movra->localText.getTekst(QString::fromLatin1(key)));
+        if (key) button->setTitle(studio->localText().getTekst(QString::fromLatin1(key)));
     };
-    m_headText = movra->localText.getTekst(QStringLiteral("projects_header"));
+    m_headText = studio->localText().getTekst(QStringLiteral("projects_header"));
     emit textsChanged();
     wire(btnAdd, "btn_intro_add", &MovraProjects::clickAdd);
     wire(btnOpenProject, "btn_projects_open", &MovraProjects::clickOpenProject);
@@ -37,7 +37,7 @@ void MovraProjects::setParameters(Movra* controller) {
     // A swipe that ends beside the rows leaves the row it began on pressed; every release puts
     // the highlight back on the selection.
     if (!m_releaseHandle)
-        m_releaseHandle = movra->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
             if (isVisible()) showHighlight();
         });
 }
@@ -48,12 +48,12 @@ void MovraProjects::openProjects() {
     selectedI = -1;
     showSelectionButtons(false);
     buildRows();
-    movra->mcClickScreener2->setVisible(true);
+    studio->shieldBelowPanels(true);
     setVisible(true);
 }
 
 void MovraProjects::buildRows() {
-    oProjects = movra->projectStore().getProjects();
+    oProjects = studio->projectStore().getProjects();
     aButtons.reset(int(oProjects.size()));
     const int count = int(oProjects.size());
     // Newest first: the last project of the list is the top row.
@@ -75,7 +75,7 @@ void MovraProjects::makeRow(int position, int row) {
     // One frame takes the singular: "1 billede", else "0 billeder", "2 billeder".
     const QString unit = timeline.size() == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
     if (button->tInfo)
-        button->tInfo->setProperty("text", QString::number(timeline.size()) + movra->localText.getTekst(unit));
+        button->tInfo->setProperty("text", QString::number(timeline.size()) + studio->localText().getTekst(unit));
     button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
     if (timeline.isEmpty()) return;
     aButtons.loadThumbnail(*movra, position, timeline.first().toInt());
@@ -110,7 +110,7 @@ void MovraProjects::clickOpenProject() {
     btnOpenProject->setState(ButtonTouch::INACTIVE);
     const int id = selectedId();
     closeProjects();
-    if (id > 0) movra->projectStore().selectProject(id);
+    if (id > 0) studio->projectStore().selectProject(id);
 }
 
 void MovraProjects::clickTitle() {
@@ -120,7 +120,7 @@ void MovraProjects::clickTitle() {
     const QString title = oProjects.at(selectedI).toObject().value("title").toString();
     movra->mcQuickTitle->openQuickTitle(title, [this, id](const QString& text, bool accepted) {
         if (!accepted) return;
-        movra->projectStore().updateProjectTitle(id, text);
+        studio->projectStore().updateProjectTitle(id, text);
         openProjects();
     });
 }
@@ -129,22 +129,22 @@ void MovraProjects::clickDelete() {
     btnDelete->setState(ButtonTouch::INACTIVE);
     const int id = selectedId();
     if (id <= 0) return;
-    movra->mcAlert->alert(QStringLiteral("alert_delete_project"), [this, id](bool ok) {
+    studio->alert(QStringLiteral("alert_delete_project"), [this, id](bool ok) {
         if (!ok) return;
-        movra->projectStore().deleteProject(id);
+        studio->projectStore().deleteProject(id);
         openProjects();
     });
 }
 
 void MovraProjects::clickAdd() {
     btnAdd->setState(ButtonTouch::INACTIVE);
-    if (!movra->hasDiskSpace()) return;
-    movra->mcQuickTitle->openQuickTitle(movra->localText.getTekst(QStringLiteral("project_default_title")),
+    if (!studio->hasDiskSpace()) return;
+    movra->mcQuickTitle->openQuickTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            const int id = movra->projectStore().createNewProject(text, Movra::BASE_FPS);
+                                            const int id = studio->projectStore().createNewProject(text, Movra::BASE_FPS);
                                             closeProjects();
-                                            movra->projectStore().selectProject(id);
+                                            studio->projectStore().selectProject(id);
                                         });
 }
 
@@ -155,7 +155,7 @@ void MovraProjects::clickCancel() {
 
 void MovraProjects::closeProjects() {
     // After the current film was deleted, the store opens the first one.
-    movra->projectStore().checkSetupDefault();
-    movra->mcClickScreener2->setVisible(false);
+    studio->projectStore().checkSetupDefault();
+    studio->shieldBelowPanels(false);
     setVisible(false);
 }

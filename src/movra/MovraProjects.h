@@ -35,7 +35,7 @@ public:
 
     explicit MovraProjects(QQuickItem* parent = nullptr);
     ~MovraProjects() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     // Builds the list and shows the screen over the studio page.
     void openProjects();
     void closeProjects();

@@ -10,13 +10,13 @@ int MovraQuickFPS::indexOf(int fps) {
     return it == aFPS.end() ? int(aFPS.size()) - 1 : int(it - aFPS.begin());
 }
 
-void MovraQuickFPS::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraQuickFPS::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     // The direction is the button's identifier.
     const auto step = [this](const QVariant& direction) { clickFpsChange(direction.toInt()); };
     if (btnSlower) btnSlower->init(step, -1);
     if (btnFaster) btnFaster->init(step, 1);
-    m_headText = movra->localText.getTekst(QStringLiteral("quickfps_header"));
+    m_headText = studio->localText().getTekst(QStringLiteral("quickfps_header"));
     emit textsChanged();
     moveMarker();
 }
@@ -32,7 +32,7 @@ void MovraQuickFPS::clickFpsChange(int direction) {
     fpsI = std::clamp(fpsI + direction, 0, int(aFPS.size()) - 1);
     moveMarker();
     // Stored on every press, also when the rate stayed at an end of the scale.
-    movra->projectStore().updateCurrentProjectFPS(aFPS[size_t(fpsI)]);
+    studio->projectStore().updateCurrentProjectFPS(aFPS[size_t(fpsI)]);
 }
 
 void MovraQuickFPS::moveMarker() {

@@ -31,7 +31,7 @@ public:
     static int markerX(int index) { return index * pxIncrement + startX; }
 
     explicit MovraQuickFPS(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     // The stored rate of a project that was set up; no report back.
     void setFPS(int fps);
     // One step slower (-1) or faster (+1), stored in the current project.

@@ -13,16 +13,16 @@ void MovraQuickTitle::componentComplete() {
     setVisible(false);
 }
 
-void MovraQuickTitle::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    m_headText = movra->localText.getTekst(QStringLiteral("quicktitle_header"));
+void MovraQuickTitle::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    m_headText = studio->localText().getTekst(QStringLiteral("quicktitle_header"));
     emit textsChanged();
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
 }
 
 void MovraQuickTitle::openQuickTitle(const QString& title, Callback callback) {
-    movra->mcClickScreener->setVisible(true);
+    studio->shieldBelowDialogs(true);
     setVisible(true);
     if (tText) {
         // The program's text is not held to the typing rule.
@@ -52,7 +52,7 @@ void MovraQuickTitle::close(ButtonTouch* button, bool accepted) {
     const QString typed = text();
     if (tText) tText->setFocus(false);
     setVisible(false);
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     // Taken before the call, so that the callback may open the dialog again.
     Callback callback = std::exchange(callBack, nullptr);
     if (callback) callback(typed, accepted);

@@ -33,7 +33,7 @@ public:
     using Callback = std::function<void(const QString& text, bool accepted)>;
 
     explicit MovraQuickTitle(QQuickItem* parent = nullptr);
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openQuickTitle(const QString& title, Callback callback);
     // Enter in the field acts as OK.
     Q_INVOKABLE void clickOK();

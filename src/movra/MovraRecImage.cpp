@@ -24,28 +24,28 @@ void MovraRecImage::componentComplete() {
     setVisible(false);
 }
 
-void MovraRecImage::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraRecImage::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     setVisible(false);
 }
 
 void MovraRecImage::trySetUpRecorder() {
     try {
-        webcam = std::make_unique<Webcam>(movra->platform().camera, 0, 100, Movra::CAMERA_WIDTH,
+        webcam = std::make_unique<Webcam>(studio->platform().camera, 0, 100, Movra::CAMERA_WIDTH,
                                           Movra::CAMERA_HEIGHT, 12);
         webcam->start(mcVideoCont, [this](const QStringList& cameras) { onCameras(cameras); });
     } catch (const std::exception& e) {
-        if (movra->mcDebug)
-            movra->mcDebug->error(QStringLiteral("MovraRecImage::trySetUpRecorder"), e.what());
+        if (studio->debugConsole())
+            studio->debugConsole()->error(QStringLiteral("MovraRecImage::trySetUpRecorder"), e.what());
     }
 }
 
 void MovraRecImage::onCameras(const QStringList& cameras) {
     if (cameras.isEmpty()) {
-        movra->debugLine({"no camera"});
+        studio->debugLine({"no camera"});
         return;
     }
-    movra->debugLine({"cameras:", QString::number(cameras.size()), cameras.join(",")});
+    studio->debugLine({"cameras:", QString::number(cameras.size()), cameras.join(",")});
     setVisible(true);
 }
 
@@ -142,9 +142,9 @@ QImage MovraRecImage::makeThumbnail(const QImage& frame) {
 }
 
 void MovraRecImage::captureImage() {
-    if (movra->projectStore().getCurrentProjectLength() >= movra->timing().MAX_NUM_FRAMES()) {
-        movra->mcAlert->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
-        movra->mcWait->wait(false);
+    if (studio->projectStore().getCurrentProjectLength() >= studio->timing().MAX_NUM_FRAMES()) {
+        studio->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
+        studio->wait(false);
         return;
     }
     if (webcam && webcam->getActive().isEmpty()) webcam->selectCamera(QStringLiteral("0"));
@@ -152,13 +152,13 @@ void MovraRecImage::captureImage() {
     const QImage thumb = makeThumbnail(frame);
     // The files are written off the UI thread; the list names the frame once they are durable,
     // and a frame that cannot be stored leaves the strip again with the disk alert.
-    const int imageId = movra->projectStore().captureFrame(thumb, frame);
+    const int imageId = studio->projectStore().captureFrame(thumb, frame);
     if (imageId > 0) {
         setOnionSkinImage(frame);
         emit frameCaptured(imageId, thumb);
     } else {
-        movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
+        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));
     }
-    movra->mcWait->wait(false);
+    studio->wait(false);
 }

@@ -20,7 +20,7 @@ class MovraRecImage : public MovraComponent {
 public:
     explicit MovraRecImage(QQuickItem* parent = nullptr);
     ~MovraRecImage() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     void trySetUpRecorder();
     void closeRecorder();

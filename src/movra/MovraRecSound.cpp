@@ -26,9 +26,9 @@ void MovraRecSound::componentComplete() {
     setVisible(false);
 }
 
-void MovraRecSound::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    if (controller->platform().clock) playerTime = std::make_unique<TidTight>(*controller->platform().clock);
+void MovraRecSound::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    if (context->platform().clock) playerTime = std::make_unique<TidTight>(*context->platform().clock);
     showCountDown(false);
     showMeter(false);
 }
@@ -36,11 +36,11 @@ void MovraRecSound::setParameters(Movra* controller) {
 // Set-up at start-up.
 
 bool MovraRecSound::trySetUpRecorder() {
-    movra->mcWait->wait(true);
+    studio->wait(true);
     bool ok = true;
     try {
         if (!mic) {
-            const Platform& platform = movra->platform();
+            const Platform& platform = studio->platform();
             mic = std::make_unique<MicrophoneRecord>(
                 platform.microphone, movra, platform.sound, [this](bool ready) { setUpRecorder(ready); },
                 MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
@@ -53,7 +53,7 @@ bool MovraRecSound::trySetUpRecorder() {
             setUpRecorder(true);
         }
     } catch (const std::exception& e) {
-        movra->reportError(QStringLiteral("MovraRecSound::trySetUpRecorder"), QString::fromUtf8(e.what()));
+        studio->reportError(QStringLiteral("MovraRecSound::trySetUpRecorder"), QString::fromUtf8(e.what()));
         ok = false;
     }
     if (!ok) setUpFailed();
@@ -68,14 +68,14 @@ void MovraRecSound::setUpRecorder(bool ready) {
     m_setUp = true;
     showCountDown(false);
     showMeter(false);
-    movra->mcWait->wait(false);
+    studio->wait(false);
     setVisible(true);
 }
 
 void MovraRecSound::setUpFailed() {
     m_setUp = false;
-    movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
-    movra->mcWait->wait(false);
+    studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+    studio->wait(false);
 }
 
 void MovraRecSound::selectMicrophone(int index) {
@@ -88,11 +88,11 @@ void MovraRecSound::startRecord() {
     // Without a working microphone there is nothing to record with: say so again.
     if (!m_setUp || !mic || !mic->listen()) {
         movra->mcMenu->recordSoundDone();
-        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;
     }
     showMeter(true);
-    const std::vector<ProjectStore::TimelineURL> timeline = movra->projectStore().getTimelineURLs();
+    const std::vector<ProjectStore::TimelineURL> timeline = studio->projectStore().getTimelineURLs();
     if (timeline.empty()) {
         movra->mcMenu->recordSoundDone();
         showMeter(false);
@@ -101,7 +101,7 @@ void MovraRecSound::startRecord() {
     }
     m_active = true;
     m_filmFrames = int(timeline.size());
-    m_filmFps = movra->timing().FPS();
+    m_filmFps = studio->timing().FPS();
     movra->mcImagePlayer->openPlayer(timeline, [this] { bufferReady(); });
 }
 
@@ -118,7 +118,7 @@ void MovraRecSound::runCountdown() {
     gRecording = true;
     showCountDown(false);
     playerTime->stop();
-    movra->mcImagePlayer->playImages(movra->timing().MSF(), [this] { stopRecord(); });
+    movra->mcImagePlayer->playImages(studio->timing().MSF(), [this] { stopRecord(); });
     if (!mic->start()) endWithAlert(NO_MICROPHONE);
 }
 
@@ -135,36 +135,36 @@ void MovraRecSound::stopRecord() {
     if (!taken) {
         // Nothing came from the microphone: the earlier recording stays as it is.
         mic->clean();
-        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;
     }
     takeOver();
 }
 
 void MovraRecSound::takeOver() {
-    m_previous = movra->soundTracks().getSoundRecording();
-    if (!movra->soundTracks().setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
+    m_previous = studio->soundTracks().getSoundRecording();
+    if (!studio->soundTracks().setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
         mic->clean();
-        movra->mcAlert->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
+        studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;
     }
-    movra->mcWait->wait(true);
-    movra->framePause.pause([this] { saveRecordedSound(); }, STORE_PAUSE_FRAMES);
+    studio->wait(true);
+    studio->framePause().pause([this] { saveRecordedSound(); }, STORE_PAUSE_FRAMES);
 }
 
 void MovraRecSound::saveRecordedSound() {
-    m_storeFailed = !movra->soundTracks().saveRecordedSound();
+    m_storeFailed = !studio->soundTracks().saveRecordedSound();
     // What is on disk is what the project plays: a recording that could not be stored gives
     // way to the earlier one again.
-    if (m_storeFailed) movra->soundTracks().getSoundRecording() = m_previous;
+    if (m_storeFailed) studio->soundTracks().getSoundRecording() = m_previous;
     m_previous.reset();
-    movra->framePause.pause([this] { saveRecordedSoundDone(); }, STORE_PAUSE_FRAMES);
+    studio->framePause().pause([this] { saveRecordedSoundDone(); }, STORE_PAUSE_FRAMES);
 }
 
 void MovraRecSound::saveRecordedSoundDone() {
-    movra->mcWait->wait(false);
+    studio->wait(false);
     mic->clean();
-    if (m_storeFailed) movra->mcAlert->alert(NO_DISK_SPACE, nullptr, QStringLiteral("no_cancel"));
+    if (m_storeFailed) studio->alert(NO_DISK_SPACE, nullptr, QStringLiteral("no_cancel"));
     m_storeFailed = false;
 }
 
@@ -172,7 +172,7 @@ void MovraRecSound::saveRecordedSoundDone() {
 void MovraRecSound::endWithAlert(const QString& key) {
     abortRecording();
     movra->mcMenu->recordSoundDone();
-    movra->mcAlert->alert(key, nullptr, QStringLiteral("no_cancel"));
+    studio->alert(key, nullptr, QStringLiteral("no_cancel"));
 }
 
 void MovraRecSound::abortRecording() {

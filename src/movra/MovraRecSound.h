@@ -30,7 +30,7 @@ public:
 
     explicit MovraRecSound(QQuickItem* parent = nullptr);
     ~MovraRecSound() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     bool trySetUpRecorder();
     void startRecord();

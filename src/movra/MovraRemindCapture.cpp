@@ -4,7 +4,7 @@
 #include "MovraMenu.h"
 
 MovraRemindCapture::~MovraRemindCapture() {
-    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
+    if (studio && m_frameHandle) studio->removeFrameListener(m_frameHandle);
 }
 
 void MovraRemindCapture::componentComplete() {
@@ -12,12 +12,12 @@ void MovraRemindCapture::componentComplete() {
     setVisible(false);
 }
 
-void MovraRemindCapture::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    m_reminderText = movra->localText.getTekst(QStringLiteral("capture_reminder"));
+void MovraRemindCapture::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    m_reminderText = studio->localText().getTekst(QStringLiteral("capture_reminder"));
     emit textsChanged();
     setVisible(false);
-    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] { checkReminder(); });
+    if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { checkReminder(); });
 }
 
 bool MovraRemindCapture::menuDocked() const {

@@ -15,7 +15,7 @@ public:
     QString reminderText() const { return m_reminderText; }
     explicit MovraRemindCapture(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
     ~MovraRemindCapture() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     // The studio menu's isDocked (false until the menu says otherwise).
     bool menuDocked() const;

@@ -6,8 +6,8 @@
 #include "platform/Browser.h"
 #include "platform/Clip.h"
 
-void MovraRenderVideo::setParameters(Movra* controller) {
-    MovraServerPanel::setParameters(controller);
+void MovraRenderVideo::setParameters(StudioContext* context) {
+    MovraServerPanel::setParameters(context);
     setUpPanel(QStringLiteral("server_render_header"));
 }
 
@@ -40,9 +40,9 @@ void MovraRenderVideo::clickCancel() {
 // The run: folder, mixed sound, the frames one by one, the film.
 
 void MovraRenderVideo::startRun() {
-    movra->mcWait->wait(true);
+    studio->wait(true);
     oRenderProject.status = QStringLiteral("rendering");
-    oRenderProject.fps = movra->projectStore().getCurrentProjectFPS();
+    oRenderProject.fps = studio->projectStore().getCurrentProjectFPS();
     oRenderProject.folder.clear();
     oRenderProject.imgIndex = 0;
     arrTimeline = QJsonArray();
@@ -56,7 +56,7 @@ void MovraRenderVideo::projectDone(int run, const Reply& reply) {
     if (!decoded.success) return complete(false);
     setProgress(QStringLiteral("server_render_status_project"));
     oRenderProject.folder = decoded.reply.value(QStringLiteral("folder")).toString();
-    const QByteArray wav = movra->soundTracks().mixSoundTracks();
+    const QByteArray wav = studio->soundTracks().mixSoundTracks();
     server->tmpSound(TMP_USERNAME, oRenderProject.folder, wav, then(run, &MovraRenderVideo::soundDone));
 }
 
@@ -64,8 +64,8 @@ void MovraRenderVideo::soundDone(int run, const Reply& reply) {
     if (!current(run)) return;
     if (!reply.decode().success) return complete(false);
     setProgress(QStringLiteral("server_render_status_sound"));
-    arrTimeline = movra->projectStore().getCurrentProjectTimeline();
-    if (movra->mcDebug) movra->mcDebug->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
+    arrTimeline = studio->projectStore().getCurrentProjectTimeline();
+    if (studio->debugConsole()) studio->debugConsole()->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
     sendNextImage(run);
 }
 
@@ -99,8 +99,8 @@ void MovraRenderVideo::renderDone(int run, const Reply& reply) {
 }
 
 void MovraRenderVideo::complete(bool success) {
-    movra->mcWait->wait(false);
-    movra->mcClickScreener->setVisible(true);
+    studio->wait(false);
+    studio->shieldBelowDialogs(true);
     if (success) {
         oRenderProject.status = QStringLiteral("done");
         setProgress(QStringLiteral("server_render_status_done"));
@@ -114,14 +114,14 @@ void MovraRenderVideo::complete(bool success) {
 }
 
 void MovraRenderVideo::openDownloadPage() {
-    Browser* browser = movra->platform().browser;
+    Browser* browser = studio->platform().browser;
     if (!browser) return;
-    const bool opened = browser->openPost(QUrl(movra->SERVER_DOWNLOAD_PATH),
-                                          {{QStringLiteral("lang"), movra->settings().getLanguage()},
+    const bool opened = browser->openPost(QUrl(studio->addresses().download),
+                                          {{QStringLiteral("lang"), studio->settings().getLanguage()},
                                            {QStringLiteral("folder"), oRenderProject.folder},
-                                           {QStringLiteral("title"), movra->projectStore().getCurrentProjectTitle()},
+                                           {QStringLiteral("title"), studio->projectStore().getCurrentProjectTitle()},
                                            {QStringLiteral("fromApp"), QStringLiteral("1")}});
-    if (!opened && movra->mcDebug) movra->mcDebug->error("[MovraRenderVideo] the download page could not be written");
+    if (!opened && studio->debugConsole()) studio->debugConsole()->error("[MovraRenderVideo] the download page could not be written");
 }
 
 StudioServerClient::Done MovraRenderVideo::then(int run,

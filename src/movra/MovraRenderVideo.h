@@ -24,7 +24,7 @@ public:
     };
 
     explicit MovraRenderVideo(QQuickItem* parent = nullptr) : MovraServerPanel(parent) {}
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openRender();
     void closeRender();
     void clickOK() override;

@@ -49,31 +49,31 @@ SoundChoiceModel* MovraSelectSound::choices(const QString& group) const {
     return nullptr;
 }
 
-void MovraSelectSound::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    m_headerText = movra->localText.getTekst(QStringLiteral("snd_select_header"));
+void MovraSelectSound::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    m_headerText = studio->localText().getTekst(QStringLiteral("snd_select_header"));
     emit textsChanged();
     if (btnNone) {
         btnNone->init([this](const QVariant&) { clickSelectID(0); }, 0);
-        btnNone->setTitle(movra->localText.getTekst(aSounds.first().title));
+        btnNone->setTitle(studio->localText().getTekst(aSounds.first().title));
     }
     for (SoundChoiceModel* model : m_choices)
-        model->setTitles([this](const QString& key) { return movra->localText.getTekst(key); });
+        model->setTitles([this](const QString& key) { return studio->localText().getTekst(key); });
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
 }
 
 void MovraSelectSound::openSelect() {
-    clickSelectID(movra->soundTracks().getCurrentTrackID());
-    movra->mcClickScreener->setVisible(true);
+    clickSelectID(studio->soundTracks().getCurrentTrackID());
+    studio->shieldBelowDialogs(true);
     setVisible(true);
 }
 
 std::optional<LibrarySound> MovraSelectSound::getSoundByID(int id) const {
     const BackgroundTrack* track = SoundCatalogue::backgroundTrack(id);
-    if (!track || !movra) return std::nullopt;
-    return movra->soundLibrary().sound(track->file);
+    if (!track || !studio) return std::nullopt;
+    return studio->soundLibrary().sound(track->file);
 }
 
 void MovraSelectSound::clickSelectID(int id) {
@@ -91,7 +91,7 @@ void MovraSelectSound::clickPlay() {
             // Hidden until the preview starts, so that it cannot be started twice.
             btnPlay->setVisible(false);
         }
-        movra->framePause.pause([this] { startPreview(); });
+        studio->framePause().pause([this] { startPreview(); });
     } else {
         stopSound();
     }
@@ -103,7 +103,7 @@ void MovraSelectSound::startPreview() {
     const std::optional<LibrarySound> sound = getSoundByID(gSelectedID);
     if (!sound) {
         stopSound();
-        if (movra->mcDebug) movra->mcDebug->error("sound not found id: " + QString::number(gSelectedID));
+        if (studio->debugConsole()) studio->debugConsole()->error("sound not found id: " + QString::number(gSelectedID));
         return;
     }
     if (btnPlay) {
@@ -112,7 +112,7 @@ void MovraSelectSound::startPreview() {
     }
     if (cSndChannel) cSndChannel->stop();
     cSndChannel.reset();
-    if (SoundOutput* output = movra->platform().sound) cSndChannel = output->play(*sound, sndTrans);
+    if (SoundOutput* output = studio->platform().sound) cSndChannel = output->play(*sound, sndTrans);
 }
 
 void MovraSelectSound::stopSound() {
@@ -127,11 +127,11 @@ void MovraSelectSound::stopSound() {
 void MovraSelectSound::clickOK() {
     if (btnOK) btnOK->setState(ButtonTouch::INACTIVE);
     closeSelect();
-    movra->mcWait->wait(true);
+    studio->wait(true);
     const int id = gSelectedID;
-    movra->framePause.pause([this, id] {
-        movra->soundTracks().setBackgroundTrack(id);
-        movra->mcWait->wait(false);
+    studio->framePause().pause([this, id] {
+        studio->soundTracks().setBackgroundTrack(id);
+        studio->wait(false);
     });
 }
 
@@ -142,7 +142,7 @@ void MovraSelectSound::clickCancel() {
 }
 
 void MovraSelectSound::closeSelect() {
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     stopSound();
     setVisible(false);
 }

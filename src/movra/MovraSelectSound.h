@@ -46,7 +46,7 @@ public:
     explicit MovraSelectSound(QQuickItem* parent = nullptr);
     ~MovraSelectSound() override;
 
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void openSelect();
     // A new instance of the library sound of a track id; none for 0 and ids outside the catalogue.
     std::optional<LibrarySound> getSoundByID(int id) const;

@@ -18,11 +18,11 @@ void MovraServerPanel::componentComplete() {
 }
 
 void MovraServerPanel::setUpPanel(const QString& headerKey) {
-    const Platform& platform = movra->platform();
+    const Platform& platform = studio->platform();
     if (platform.http && platform.clock)
         server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
-                                                      movra->SERVER_SCRIPT_PATH, movra->mcDebug);
-    setTexts(movra->localText.getTekst(headerKey), m_infoText, m_progressText);
+                                                      studio->addresses().script, studio->debugConsole());
+    setTexts(studio->localText().getTekst(headerKey), m_infoText, m_progressText);
     if (btnOK) btnOK->init([this](const QVariant&) {
         btnOK->setState(ButtonTouch::INACTIVE);
         clickOK();
@@ -36,9 +36,9 @@ void MovraServerPanel::setUpPanel(const QString& headerKey) {
 void MovraServerPanel::openPanel(const QString& infoKey) {
     isClosed = false;
     showButtons(true, true);
-    setTexts(m_headText, WebVersionAddress::inText(movra->localText.getTekst(infoKey), movra->platform().serverBase),
+    setTexts(m_headText, WebVersionAddress::inText(studio->localText().getTekst(infoKey), studio->platform().serverBase),
              QString());
-    movra->mcClickScreener->setVisible(true);
+    studio->shieldBelowDialogs(true);
     setVisible(true);
 }
 
@@ -46,19 +46,19 @@ void MovraServerPanel::closePanel() {
     isClosed = true;
     // Closing ends the run: its replies stay foreign after the screen is opened again.
     ++gRun;
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     emit closed();
     setVisible(false);
-    movra->mcWait->wait(false);
+    studio->wait(false);
 }
 
 void MovraServerPanel::setInfo(const QString& key) {
-    setTexts(m_headText, WebVersionAddress::inText(movra->localText.getTekst(key), movra->platform().serverBase),
+    setTexts(m_headText, WebVersionAddress::inText(studio->localText().getTekst(key), studio->platform().serverBase),
              m_progressText);
 }
 
 void MovraServerPanel::setProgress(const QString& key, const QString& suffix) {
-    QString line = movra->localText.getTekst(key);
+    QString line = studio->localText().getTekst(key);
     if (!suffix.isEmpty()) line += QLatin1Char(' ') + suffix;
     setTexts(m_headText, m_infoText, line);
 }
@@ -77,8 +77,8 @@ void MovraServerPanel::showButtons(bool ok, bool cancel) {
 }
 
 std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {
-    std::optional<QByteArray> jpeg = movra->projectStore().getImageByteArrayByID(imageId);
+    std::optional<QByteArray> jpeg = studio->projectStore().getImageByteArrayByID(imageId);
     if (jpeg && !jpeg->isEmpty()) return jpeg;
-    if (movra->mcDebug) movra->mcDebug->error(QString::fromLatin1(tag) + " frame file missing", imageId);
+    if (studio->debugConsole()) studio->debugConsole()->error(QString::fromLatin1(tag) + " frame file missing", imageId);
     return std::nullopt;
 }

@@ -28,28 +28,28 @@ namespace {
 // The wait overlay comes off however the deferred work ends.
 class WaitOff {
 public:
-    explicit WaitOff(Movra* movra) : m_movra(movra) {}
+    explicit WaitOff(StudioContext* studio) : m_studio(studio) {}
     ~WaitOff() { off(); }
     WaitOff(const WaitOff&) = delete;
     WaitOff& operator=(const WaitOff&) = delete;
     // Now, before an alert puts its own screener up.
     void off() {
-        if (m_movra && m_movra->mcWait) m_movra->mcWait->wait(false);
-        m_movra = nullptr;
+        if (m_studio) m_studio->wait(false);
+        m_studio = nullptr;
     }
 
 private:
-    Movra* m_movra;
+    StudioContext* m_studio;
 };
 } // namespace
 
 MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraTimeline::~MovraTimeline() {
-    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
-    if (movra)
+    if (studio && m_frameHandle) studio->removeFrameListener(m_frameHandle);
+    if (studio)
         for (int handle : m_handles)
-            movra->pointer().unlisten(handle);
+            studio->pointer().unlisten(handle);
 }
 
 void MovraTimeline::componentComplete() {
@@ -57,18 +57,18 @@ void MovraTimeline::componentComplete() {
     setVisible(false);
 }
 
-void MovraTimeline::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraTimeline::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     for (int handle : m_handles)
-        movra->pointer().unlisten(handle);
+        studio->pointer().unlisten(handle);
     m_handles.clear();
     if (mcContThmb) {
-        m_handles.push_back(movra->pointer().listen(mcContThmb, PointerKind::Press,
+        m_handles.push_back(studio->pointer().listen(mcContThmb, PointerKind::Press,
                                                     [this](const PointerEvent&) { onClickTimelineDown(); }));
-        m_handles.push_back(movra->pointer().listen(mcContThmb, PointerKind::Release,
+        m_handles.push_back(studio->pointer().listen(mcContThmb, PointerKind::Release,
                                                     [this](const PointerEvent& e) { onClickTimeline(e); }));
         // Heard after the strip's own release: a touch that ended anywhere is over.
-        m_handles.push_back(movra->pointer().listen(nullptr, PointerKind::Release,
+        m_handles.push_back(studio->pointer().listen(nullptr, PointerKind::Release,
                                                     [this](const PointerEvent&) { m_touchOnStrip = false; }));
     }
     if (mcImgEdit) {
@@ -79,7 +79,7 @@ void MovraTimeline::setParameters(Movra* controller) {
             if (confirm->btnOK) confirm->btnOK->init([this](const QVariant&) { clickAcceptDeleteOK(); });
             if (confirm->btnCancel)
                 confirm->btnCancel->init([this](const QVariant&) { clickAcceptDeleteCancel(); });
-            confirm->setQuestion(movra->localText.getTekst(QStringLiteral("alert_delete_frame")));
+            confirm->setQuestion(studio->localText().getTekst(QStringLiteral("alert_delete_frame")));
         }
     }
     hidePanels();
@@ -87,7 +87,7 @@ void MovraTimeline::setParameters(Movra* controller) {
         if (editPanelShown()) placeEditPanel();
     });
     scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
-    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] {
+    if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] {
         if (scrl.currentX() != m_decodedAt) updateDecoded();
     });
 }
@@ -201,7 +201,7 @@ void MovraTimeline::updateDecoded() {
 void MovraTimeline::holdPixels(Thumb& thumb) {
     if (!thumb.img->image().isNull() || thumb.jpeg.isEmpty()) return;
     QImage pixels = m_codec.decode(thumb.jpeg);
-    thumb.img->setImage(pixels.isNull() ? movra->projectStore().errorThumb() : pixels);
+    thumb.img->setImage(pixels.isNull() ? studio->projectStore().errorThumb() : pixels);
 }
 
 void MovraTimeline::releasePixels(Thumb& thumb) {
@@ -321,9 +321,9 @@ void MovraTimeline::clickAcceptDeleteOK() {
         mcImgEdit->mcConfirm->btnOK->setState(ButtonTouch::INACTIVE);
     stopPrompt();
     hidePanels();
-    movra->mcWait->wait(true);
+    studio->wait(true);
     // A few frames later, so that the overlay is drawn before the file work.
-    movra->framePause.pause([this] { deleteByID(); });
+    studio->framePause().pause([this] { deleteByID(); });
 }
 
 bool MovraTimeline::validFrameIndex() const {
@@ -331,17 +331,17 @@ bool MovraTimeline::validFrameIndex() const {
 }
 
 bool MovraTimeline::timelineHolds(int id) const {
-    const QJsonArray timeline = movra->projectStore().getCurrentProjectTimeline();
+    const QJsonArray timeline = studio->projectStore().getCurrentProjectTimeline();
     return std::any_of(timeline.begin(), timeline.end(),
                        [id](const QJsonValue& v) { return v.toInt() == id; });
 }
 
 void MovraTimeline::deleteByID() {
-    const WaitOff waitOff(movra);
-    movra->projectStore().settle(); // a frame that could not be stored has left the strip first
+    const WaitOff waitOff(studio);
+    studio->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
     const int id = aThumb[size_t(gFrameIndex)].id;
-    const bool deleted = movra->projectStore().deleteFrameByID(id);
+    const bool deleted = studio->projectStore().deleteFrameByID(id);
     // The strip follows the timeline even when a file could not be removed.
     if (deleted || !timelineHolds(id)) {
         deleteThumbnailByID(id);
@@ -354,13 +354,13 @@ void MovraTimeline::deleteByID() {
 void MovraTimeline::clickDuplicateImg() {
     if (mcImgEdit->btnDuplicate) mcImgEdit->btnDuplicate->setState(ButtonTouch::INACTIVE);
     hidePanels();
-    movra->mcWait->wait(true);
-    movra->framePause.pause([this] { duplicateImg(); });
+    studio->wait(true);
+    studio->framePause().pause([this] { duplicateImg(); });
 }
 
 void MovraTimeline::duplicateImg() {
-    WaitOff waitOff(movra);
-    movra->projectStore().settle(); // the source's file is there, and the strip is final
+    WaitOff waitOff(studio);
+    studio->projectStore().settle(); // the source's file is there, and the strip is final
     if (!validFrameIndex()) return;
     const Thumb& source = aThumb[size_t(gFrameIndex)];
     const int sourceId = source.id;
@@ -368,14 +368,14 @@ void MovraTimeline::duplicateImg() {
     // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
     const QImage thumb = thumbImage(gFrameIndex).copy();
     const QByteArray thumbJpeg = source.jpeg;
-    const int newId = movra->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
+    const int newId = studio->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
     if (newId == 0) {
-        movra->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
+        studio->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
         return;
     }
     if (newId < 0) {
         waitOff.off();
-        movra->mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
+        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
                               QStringLiteral("no_cancel"));
         return;
     }
@@ -388,9 +388,9 @@ void MovraTimeline::duplicateImg() {
 }
 
 void MovraTimeline::playPrompt(const QString& key) {
-    movra->sndPlayer.playSound(key);
+    studio->soundPlayer().playSound(key);
 }
 
 void MovraTimeline::stopPrompt() {
-    movra->sndPlayer.stopSound();
+    studio->soundPlayer().stopSound();
 }

@@ -46,7 +46,7 @@ public:
 
     explicit MovraTimeline(QQuickItem* parent = nullptr);
     ~MovraTimeline() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     // Appends (index -1) or inserts after the entry at index.
     void addThumbnail(int id, const QImage& picture, int index = -1);

@@ -15,20 +15,20 @@ void MovraUtilAlert::componentComplete() {
     setVisible(false);
 }
 
-void MovraUtilAlert::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
+void MovraUtilAlert::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
 }
 
 void MovraUtilAlert::alert(const QString& key, Callback callback, const QString& cancel) {
-    m_message = movra->localText.getTekst(key);
+    m_message = studio->localText().getTekst(key);
     emit textsChanged();
     if (tText) {
         tText->setY(std::round((MESSAGE_AREA_HEIGHT - tText->height()) / 2.0));
     }
     m_callback = std::move(callback);
-    movra->mcClickScreener->setVisible(true);
+    studio->shieldBelowDialogs(true);
     if (btnCancel) btnCancel->setVisible(cancel == QLatin1String("has_cancel"));
     alertActive(true);
     setVisible(true);
@@ -49,7 +49,7 @@ void MovraUtilAlert::alertActive(bool on) {
 
 void MovraUtilAlert::close(ButtonTouch* button, bool ok) {
     if (button) button->setState(ButtonTouch::INACTIVE);
-    movra->mcClickScreener->setVisible(false);
+    studio->shieldBelowDialogs(false);
     alertActive(false);
     setVisible(false);
     auto callback = std::move(m_callback);

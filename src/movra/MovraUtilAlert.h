@@ -24,7 +24,7 @@ public:
 
     explicit MovraUtilAlert(QQuickItem* parent = nullptr);
     ~MovraUtilAlert() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     void alert(const QString& key, Callback callback = nullptr, const QString& cancel = QStringLiteral("has_cancel"));
     void alertActive(bool on);

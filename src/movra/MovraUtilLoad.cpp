@@ -10,7 +10,7 @@
 MovraUtilLoad::MovraUtilLoad(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraUtilLoad::~MovraUtilLoad() {
-    if (movra && m_frameHandle) movra->removeFrameListener(m_frameHandle);
+    if (studio && m_frameHandle) studio->removeFrameListener(m_frameHandle);
 }
 
 void MovraUtilLoad::componentComplete() {
@@ -18,11 +18,11 @@ void MovraUtilLoad::componentComplete() {
     setVisible(false);
 }
 
-void MovraUtilLoad::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    const Platform& platform = controller->platform();
+void MovraUtilLoad::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    const Platform& platform = context->platform();
     if (platform.fetch) {
-        m_picture = std::make_unique<Load>(*platform.fetch, controller->jpegCodec(),
+        m_picture = std::make_unique<Load>(*platform.fetch, context->jpegCodec(),
                                            Load::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
         m_sound = std::make_unique<LoadSound>(*platform.fetch,
                                               LoadSound::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
@@ -43,9 +43,9 @@ void MovraUtilLoad::addToLoadQueue(LoadRequest request) {
         startLoadFile();
     } else {
         // The count of those waiting also grows while one is served.
-        setText(movra->localText.getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
+        setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     }
-    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(true);
+    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(true);
     setVisible(true);
 }
 
@@ -69,19 +69,19 @@ void MovraUtilLoad::startLoadFile() {
     }
     oCurrentLoad = std::move(aLoader.front());
     aLoader.pop_front();
-    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(true);
-    setText(movra->localText.getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
+    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(true);
+    setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     if (mcLoadBar) mcLoadBar->setWidth(0);
     if (mcAnim) mcAnim->gotoAndPlay(1);
     m_frame = 1;
-    if (!m_frameHandle) m_frameHandle = movra->addFrameListener([this] { watchFrame(); });
+    if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { watchFrame(); });
 }
 
 void MovraUtilLoad::watchFrame() {
     if (m_frame == 0) return;
     if (++m_frame < 2) return;
     m_frame = 0;
-    movra->removeFrameListener(m_frameHandle);
+    studio->removeFrameListener(m_frameHandle);
     m_frameHandle = 0;
     beginLoad();
 }
@@ -128,8 +128,8 @@ void MovraUtilLoad::sendDone() {
 }
 
 void MovraUtilLoad::hideLoader() {
-    if (movra) setText(movra->localText.getTekst(QStringLiteral("loader_text")));
-    if (movra && movra->mcClickScreener) movra->mcClickScreener->setVisible(false);
+    if (studio) setText(studio->localText().getTekst(QStringLiteral("loader_text")));
+    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(false);
     setVisible(false);
 }
 

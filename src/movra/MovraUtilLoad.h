@@ -51,7 +51,7 @@ public:
 
     explicit MovraUtilLoad(QQuickItem* parent = nullptr);
     ~MovraUtilLoad() override;
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
 
     void addToLoadQueue(LoadRequest request);
     // DONE listeners; removing an unknown handle is harmless.

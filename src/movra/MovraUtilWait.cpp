@@ -9,9 +9,9 @@ void MovraUtilWait::componentComplete() {
     setVisible(false);
 }
 
-void MovraUtilWait::setParameters(Movra* controller) {
-    MovraComponent::setParameters(controller);
-    m_waitText = movra->localText.getTekst(QStringLiteral("wait_text"));
+void MovraUtilWait::setParameters(StudioContext* context) {
+    MovraComponent::setParameters(context);
+    m_waitText = studio->localText().getTekst(QStringLiteral("wait_text"));
     emit textsChanged();
 }
 
@@ -22,6 +22,6 @@ void MovraUtilWait::wait(bool on) {
         else
             mcTimer->stop();
     }
-    movra->mcClickScreener->setVisible(on);
+    studio->shieldBelowDialogs(on);
     setVisible(on);
 }

@@ -16,7 +16,7 @@ public:
     // Texts the layout binds to.
     QString waitText() const { return m_waitText; }
     explicit MovraUtilWait(QQuickItem* parent = nullptr) : MovraComponent(parent) {}
-    void setParameters(Movra* controller) override;
+    void setParameters(StudioContext* context) override;
     void wait(bool on);
     Clip* mcTimer = nullptr;
 

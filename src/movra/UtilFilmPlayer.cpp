@@ -1,10 +1,11 @@
 #include "UtilFilmPlayer.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
+#include "platform/Platform.h"
 #include "platform/VideoService.h"
 
-UtilFilmPlayer::UtilFilmPlayer(Movra& movra, const QString& owner) : m_movra(movra), m_owner(owner) {
-    VideoService* video = movra.platform().video;
+UtilFilmPlayer::UtilFilmPlayer(StudioContext& studio, const QString& owner) : m_studio(studio), m_owner(owner) {
+    VideoService* video = studio.platform().video;
     if (!video) return;
     gNativeVideoAvailable = video->nativeSurfaceAvailable();
     connect(video, &VideoService::nativeSurfaceAvailability, this, &UtilFilmPlayer::setAvailable);
@@ -14,16 +15,16 @@ UtilFilmPlayer::~UtilFilmPlayer() = default;
 
 void UtilFilmPlayer::setAvailable(bool available) {
     gNativeVideoAvailable = available;
-    m_movra.debugLine({m_owner + " native video available:", available ? "true" : "false"});
+    m_studio.debugLine({m_owner + " native video available:", available ? "true" : "false"});
     emit availabilityChanged(available);
 }
 
 void UtilFilmPlayer::create() {
     removeCurrent();
-    VideoService* video = m_movra.platform().video;
+    VideoService* video = m_studio.platform().video;
     if (!video) return;
-    m_native = std::make_unique<StreamVideoNative>(*video, &m_movra, m_movra.mcDebug);
-    m_component = std::make_unique<StreamVideo>(*video, m_movra.mcDebug);
+    m_native = std::make_unique<StreamVideoNative>(*video, m_studio.root(), m_studio.debugConsole());
+    m_component = std::make_unique<StreamVideo>(*video, m_studio.debugConsole());
 }
 
 void UtilFilmPlayer::removeCurrent() {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class Movra;
+class StudioContext;
 
 // The two film players of a screen and the choice between them: the native-surface player while
 // the device last reported its native video surface available, else the component player.
@@ -17,7 +17,7 @@ class UtilFilmPlayer : public QObject {
     Q_OBJECT
 public:
     // owner: the screen's name for the console lines, e.g. "[MovraIntro]".
-    UtilFilmPlayer(Movra& movra, const QString& owner);
+    UtilFilmPlayer(StudioContext& studio, const QString& owner);
     ~UtilFilmPlayer() override;
 
     // Makes both players anew (at every opening of the screen).
@@ -48,7 +48,7 @@ signals:
 private:
     void setAvailable(bool available);
 
-    Movra& m_movra;
+    StudioContext& m_studio;
     QString m_owner;
     std::unique_ptr<StreamVideoNative> m_native;
     std::unique_ptr<StreamVideo> m_component;

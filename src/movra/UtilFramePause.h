@@ -2,14 +2,14 @@
 
 #include <functional>
 
-class Movra;
+class StudioContext;
 
 // Runs one callback a given number of display frames later; a new request replaces the pending
 // one, whose callback is then never called.
 class UtilFramePause {
 public:
     ~UtilFramePause();
-    void setParameters(Movra* controller);
+    void setParameters(StudioContext* context);
     void pause(std::function<void()> callback, int frames = 3);
     bool pending() const { return bool(fCallBackFramePause); }
 
@@ -19,6 +19,6 @@ public:
 private:
     void onFrame();
 
-    Movra* m_movra = nullptr;
+    StudioContext* m_studio = nullptr;
     int m_handle = 0;
 };

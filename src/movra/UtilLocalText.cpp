@@ -1,9 +1,5 @@
 #include "UtilLocalText.h"
 
-#include "Movra.h"
-
-void UtilLocalText::setParameters(Movra* controller) { m_table = controller->loadTextForLanguage(); }
-
 QString UtilLocalText::getTekst(const QString& key) const {
     const auto it = m_table.constFind(key);
     if (it == m_table.constEnd() || !it->isString()) return QStringLiteral("no: ") + key;

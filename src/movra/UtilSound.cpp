@@ -1,6 +1,6 @@
 #include "UtilSound.h"
 
-#include "Movra.h"
+#include "global/DebugExtended.h"
 #include "global/DebugExtended.h"
 #include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
@@ -34,8 +34,8 @@ const QStringList& UtilSound::keys() {
     return list;
 }
 
-void UtilSound::setParameters(Movra* controller, SoundLibrary* library, SoundOutput* output) {
-    m_movra = controller;
+void UtilSound::setParameters(DebugExtended* debug, SoundLibrary* library, SoundOutput* output) {
+    m_debug = debug;
     m_output = output;
     oSnd.clear();
     for (const Prompt& p : prompts())
@@ -45,7 +45,7 @@ void UtilSound::setParameters(Movra* controller, SoundLibrary* library, SoundOut
 void UtilSound::playSound(const QString& key, bool stopPrevious) {
     const auto found = oSnd.constFind(key);
     if (found == oSnd.constEnd() || !found->has_value()) {
-        if (m_movra && m_movra->mcDebug) m_movra->mcDebug->error(QStringLiteral("sound not found: ") + key);
+        if (m_debug) m_debug->error(QStringLiteral("sound not found: ") + key);
         return;
     }
     if (stopPrevious) stopSound();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class Movra;
+class DebugExtended;
 class SoundChannel;
 class SoundLibrary;
 class SoundOutput;
@@ -17,7 +17,7 @@ class SoundOutput;
 // when the player is set up; a screen that plays one stops it when the user answers.
 class UtilSound {
 public:
-    void setParameters(Movra* controller, SoundLibrary* library, SoundOutput* output);
+    void setParameters(DebugExtended* debug, SoundLibrary* library, SoundOutput* output);
     // Plays the prompt of the key once from its start; with stopPrevious false it plays over the
     // earlier one, which can then no longer be stopped.
     void playSound(const QString& key, bool stopPrevious = true);
@@ -33,7 +33,7 @@ public:
     double sndTrans = 1.0;
 
 private:
-    Movra* m_movra = nullptr;
+    DebugExtended* m_debug = nullptr;
     SoundOutput* m_output = nullptr;
     std::shared_ptr<SoundChannel> cEffChannel;
 };

@@ -273,7 +273,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
 void filmsTour(TourSteps& tour, Movra* movra) {
     auto settle = [&] {
         tour.frames(4);
-        for (int i = 0; i < 600 && (movra->mcLoader->gLoading || movra->framePause.pending()); ++i)
+        for (int i = 0; i < 600 && (movra->mcLoader->gLoading || movra->framePause().pending()); ++i)
             tour.frames(1);
         tour.frames(20);
     };

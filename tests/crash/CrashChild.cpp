@@ -54,7 +54,7 @@ private:
             frame();
     }
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcLoader->gLoading && !movra()->mcWait->isVisible();
+        return !movra()->framePause().pending() && !movra()->mcLoader->gLoading && !movra()->mcWait->isVisible();
     }
     void settle() {
         for (int i = 0; i < 3000; ++i) {

@@ -109,7 +109,7 @@ protected:
     }
 
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcWait->isVisible();
+        return !movra()->framePause().pending() && !movra()->mcWait->isVisible();
     }
 
     // Runs the application (network events and display frames) until pred holds, for at most
@@ -129,7 +129,7 @@ protected:
 
     QString text(QQuickItem* item) const { return item ? item->property("text").toString() : QString(); }
     bool shown(QQuickItem* item) const { return item && item->isVisible(); }
-    QString tekst(const char* key) { return movra()->localText.getTekst(QString::fromLatin1(key)); }
+    QString tekst(const char* key) { return movra()->localText().getTekst(QString::fromLatin1(key)); }
 
     std::unique_ptr<vidora::test::StudioServer> server;
     std::unique_ptr<QtHttpClient> networkClient;

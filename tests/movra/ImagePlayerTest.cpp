@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
     bool idle() {
-        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending(); }, 5000);
+        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
     }
 
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }

@@ -38,7 +38,7 @@ protected:
     MovraIntro* intro() { return movra()->mcIntro; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool loading() { return movra()->mcLoader->gLoading; }
-    bool settled() { return !loading() && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); }
+    bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
     ButtonTouch* tile(int projectId) { return intro()->tiles().button(intro()->tiles().positionOf(projectId)); }
     int currentId() {
         const int i = movra()->projectStore().currentProjectIndex();

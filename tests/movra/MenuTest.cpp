@@ -50,7 +50,7 @@ protected:
     MovraTimeline* strip() { return movra()->mcTimeline; }
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     bool idle() {
-        return !menu()->gliding() && !menu()->dragging() && !movra()->framePause.pending() &&
+        return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
                !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
     }
     void move(QPointF p) { movra()->pointer().move(p); }
@@ -551,7 +551,7 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
         frames(3);
         EXPECT_EQ(menu()->y(), 576);
         EXPECT_TRUE(menu()->isDocked);
-        EXPECT_FALSE(movra()->framePause.pending());
+        EXPECT_FALSE(movra()->framePause().pending());
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
         c.close(movra());
     }

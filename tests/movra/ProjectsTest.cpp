@@ -45,7 +45,7 @@ protected:
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool loading() { return movra()->mcLoader->gLoading; }
     // No load, deferred step or wait overlay left: a selected film is set up.
-    bool settled() { return !loading() && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); }
+    bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
     void open() {
         screen()->openProjects();
         ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));

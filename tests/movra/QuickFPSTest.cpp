@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(framesUntil(
             [this] {
                 return movra()->currentPage() == Movra::Page::App && !movra()->mcMenu->gliding() &&
-                       !movra()->framePause.pending() && !movra()->mcWait->isVisible();
+                       !movra()->framePause().pending() && !movra()->mcWait->isVisible();
             },
             300));
     }
@@ -100,7 +100,7 @@ TEST_F(QuickFPSTest, OpeningAnotherProjectShowsItsRate) {
     EXPECT_EQ(markerX(), 171);
     const int other = movra()->projectStore().createNewProject({}, 6);
     movra()->projectStore().selectProject(other);
-    ASSERT_TRUE(framesUntil([this] { return !movra()->framePause.pending(); }, 30));
+    ASSERT_TRUE(framesUntil([this] { return !movra()->framePause().pending(); }, 30));
     EXPECT_EQ(markerX(), 241);
     EXPECT_EQ(movra()->timing().FPS(), 6);
 }

@@ -52,7 +52,7 @@ protected:
         }
     }
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() &&
+        return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
                !movra()->mcLoader->gLoading;
     }
     // One display frame 17 ms of real time after the last, feeding and reading the devices.

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
     }
     bool idle() {
-        return !movra()->framePause.pending() && !movra()->mcWait->isVisible() &&
+        return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
                !movra()->mcLoader->gLoading;
     }
     // The menu's recording question, answered with OK.

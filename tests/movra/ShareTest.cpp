@@ -126,10 +126,10 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
         answer(requests.back(), R"({"success":true})");
         if (n < 3) {
             EXPECT_EQ(render()->progressText(),
-                      movra()->localText.getTekst("server_render_status_image") + QString(" %1/3").arg(n));
+                      movra()->localText().getTekst("server_render_status_image") + QString(" %1/3").arg(n));
         }
     }
-    EXPECT_EQ(render()->progressText(), movra()->localText.getTekst("server_render_status_rendering"));
+    EXPECT_EQ(render()->progressText(), movra()->localText().getTekst("server_render_status_rendering"));
     requests = renderRequests();
     EXPECT_TRUE(sent(requests.back()).endsWith("name=apprender&action=apptmp_render&fps=4&folder=bbbb"))
         << "the film's own rate";

@@ -12,7 +12,7 @@ protected:
         platform.sound = &output;
         startToIntro();
     }
-    UtilSound& prompts() { return movra()->sndPlayer; }
+    UtilSound& prompts() { return movra()->soundPlayer(); }
 
     SoundTestOutput output;
 };

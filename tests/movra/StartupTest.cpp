@@ -33,7 +33,7 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     // The settings are written at first start, before the texts are used.
     const QJsonObject settings = QJsonDocument::fromJson(readStorageFile("settings.json")).object();
     EXPECT_EQ(settings.value("language").toString(), "da");
-    EXPECT_EQ(m->localText.getTekst("wait_text"), "Vent venligst...");
+    EXPECT_EQ(m->localText().getTekst("wait_text"), "Vent venligst...");
     EXPECT_TRUE(m->projectStore().getProjects().isEmpty()); // read only when start-up completes
 
     const int total = m->mcLogoAnim->totalFrames();
@@ -151,7 +151,7 @@ TEST_F(StartupTest, AnUnwritableSettingsFileNeitherStopsStartUpNorGoesUnreported
     startToIntro();
     Movra* m = movra();
     EXPECT_EQ(m->settings().getLanguage(), "da");
-    EXPECT_EQ(m->localText.getTekst("wait_text"), "Vent venligst...");
+    EXPECT_EQ(m->localText().getTekst("wait_text"), "Vent venligst...");
     enableConsole();
     EventGuard::run([m] { m->settings().clearLogin(); });
     const QStringList lines = consoleLines();

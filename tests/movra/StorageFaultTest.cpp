@@ -44,7 +44,7 @@ protected:
         startToIntro();
         movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
-            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending() && !movra()->mcWait->isVisible(); },
+            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); },
             3000));
     }
     void capture() {

@@ -39,7 +39,7 @@ protected:
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool idle() {
-        return !menu()->gliding() && !menu()->dragging() && !movra()->framePause.pending() &&
+        return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
                !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
     }
     void settle() { ASSERT_TRUE(framesUntil([this] { return idle(); }, 600)); }

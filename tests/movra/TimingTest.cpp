@@ -10,7 +10,7 @@ using FramePauseTest = StudioFixture;
 
 TEST_F(FramePauseTest, CallbacksRunAtTheRequestedFrame) {
     start();
-    UtilFramePause& pause = movra()->framePause;
+    UtilFramePause& pause = movra()->framePause();
     for (auto [requested, expected] : std::vector<std::pair<int, int>>{{3, 3}, {12, 12}, {0, 1}, {1, 1}, {-4, 1}}) {
         int at = 0, frame = 0;
         pause.pause([&] { at = frame; }, requested);
@@ -28,7 +28,7 @@ TEST_F(FramePauseTest, CallbacksRunAtTheRequestedFrame) {
 
 TEST_F(FramePauseTest, ANewRequestReplacesThePendingOne) {
     start();
-    UtilFramePause& pause = movra()->framePause;
+    UtilFramePause& pause = movra()->framePause();
     int first = 0, second = 0;
     pause.pause([&] { ++first; }, 12);
     frames(5);
