@@ -191,6 +191,7 @@ void Movra::connectScreens() {
             mcMenu->showMenu();
             mcTimeline->showTimeline();
         });
+    connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
     connect(mcRecImg, &MovraRecImage::frameCaptured, mcTimeline,
             [this](int imageId, const QImage& thumb) { mcTimeline->addThumbnail(imageId, thumb); });
 }
@@ -397,15 +398,16 @@ void Movra::loadCurrentProjectOnionImage() {
         if (mcRecImg->onionVersion() == onionVersion) mcRecImg->setOnionSkinImage(frame);
     });
 }
-QString Movra::getIntroVideoURL(const QString& fileName) {
-    return filesUtil->getFileURL(FilesReadWrite::APP_DIRECTORY, "video/" + fileName);
-}
 QString Movra::text(const QString& key) const {
     return m_localText.getTekst(key);
 }
 
 void Movra::alert(const QString& key, AlertCallback callback, const QString& cancel) {
     mcAlert->alert(key, std::move(callback), cancel);
+}
+
+void Movra::askTitle(const QString& title, TitleCallback callback) {
+    mcQuickTitle->openQuickTitle(title, std::move(callback));
 }
 
 void Movra::wait(bool on) {

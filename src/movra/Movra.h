@@ -114,22 +114,13 @@ public:
     void setPlatform(const Platform& platform);
     const Platform& platform() const override { return m_platform; }
 
-    // Constants.
-    static constexpr int BASE_FPS = FilmTiming::BASE_FPS;
-    static constexpr int MAX_DURATION = FilmTiming::MAX_DURATION;
-    static constexpr int ONLINE_MAX_FRAMES = 2160;
-    static constexpr int CAMERA_WIDTH = 1024;
-    static constexpr int CAMERA_HEIGHT = 576;
-    static constexpr int THMB_WIDTH = ProjectStore::THMB_WIDTH;
-    static constexpr int THMB_HEIGHT = ProjectStore::THMB_HEIGHT;
-    static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
     const StudioAddresses& addresses() const override { return m_addresses; }
     QString logPath() const;
 
     // Pages.
-    void openIntro();
-    void openInspiration();
-    void closeInspiration();
+    void openIntro() override;
+    void openInspiration() override;
+    void closeInspiration() override;
     void showPage(Page page);
     Page currentPage() const { return gCurrentPage; }
     bool hasDiskSpace() override;
@@ -155,7 +146,7 @@ public:
     FilesReadWrite& files() override { return *filesUtil; }
 
     // The shared services and the overlays a screen asks for (see StudioContext).
-    QQuickItem* root() override { return this; }
+    Stage& stage() override { return *this; }
     PointerDispatcher& pointer() override { return Stage::pointer(); }
     int addFrameListener(std::function<void()> listener) override { return Stage::addFrameListener(std::move(listener)); }
     void removeFrameListener(int handle) override { Stage::removeFrameListener(handle); }
@@ -167,13 +158,13 @@ public:
     void alert(const QString& key, AlertCallback callback = nullptr,
                const QString& cancel = QStringLiteral("has_cancel")) override;
     void wait(bool on) override;
+    void askTitle(const QString& title, TitleCallback callback) override;
     void shieldBelowDialogs(bool on) override;
     void shieldBelowPanels(bool on) override;
     bool shielded() const override;
 
     // Loads the current project's last frame as the onion skin.
     void loadCurrentProjectOnionImage();
-    QString getIntroVideoURL(const QString& fileName);
 
     // A failure that reached the event loop.
     void onUncaughtError(const QString& text);

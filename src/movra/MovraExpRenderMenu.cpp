@@ -1,6 +1,6 @@
 #include "MovraExpRenderMenu.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 

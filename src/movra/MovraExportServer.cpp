@@ -116,8 +116,8 @@ void MovraExportServer::sendNextImage(int run) {
     const QJsonArray timeline = studio->projectStore().getCurrentProjectTimeline();
     if (oExportProject.imgIndex >= timeline.size()) {
         const QByteArray online = OnlineTimeline::build(oExportProject.timeline, studio->timing().FPS(), oExportProject.recordingID,
-                                                        studio->soundTracks().getCurrentTrackID(), Movra::BASE_FPS,
-                                                        Movra::ONLINE_MAX_FRAMES);
+                                                        studio->soundTracks().getCurrentTrackID(), StudioContext::BASE_FPS,
+                                                        StudioContext::ONLINE_MAX_FRAMES);
         server->projectSave(
             account(), {oExportProject.projectID, studio->settings().getUserID(), oExportProject.title, online, FORMAT},
             then(run, &MovraExportServer::projectSaved));

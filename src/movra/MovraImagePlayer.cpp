@@ -27,7 +27,7 @@ void MovraImagePlayer::setParameters(StudioContext* context) {
     setTransformOrigin(QQuickItem::TopLeft);
     // Both factors are 1 and the place is (0, 0) as long as the player is as big as the camera.
     setScale(qreal(DISPLAY_WIDTH) / IMG_WIDTH);
-    setPosition({qreal(Movra::CAMERA_WIDTH - DISPLAY_WIDTH) / 2, qreal(Movra::CAMERA_HEIGHT - DISPLAY_HEIGHT) / 2});
+    setPosition({qreal(StudioContext::CAMERA_WIDTH - DISPLAY_WIDTH) / 2, qreal(StudioContext::CAMERA_HEIGHT - DISPLAY_HEIGHT) / 2});
     if (context->platform().clock) replayTimer = std::make_unique<TidTight>(*context->platform().clock);
     setVisible(false);
 }
@@ -71,7 +71,7 @@ void MovraImagePlayer::queueDone(int generation) {
 }
 
 void MovraImagePlayer::stopListening() {
-    if (m_doneListener && studio && movra->mcLoader) studio->loadQueue().removeDoneListener(m_doneListener);
+    if (m_doneListener && studio) studio->loadQueue().removeDoneListener(m_doneListener);
     m_doneListener = 0;
 }
 

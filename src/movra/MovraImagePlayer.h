@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraComponent.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "MovraInspiration.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
@@ -49,7 +49,7 @@ void MovraInspiration::setParameters(StudioContext* context) {
         btnMoreInfo->setTitle(text("btn_inspir_web"));
         btnMoreInfo->init([this](const QVariant&) { clickMoreInfo(); });
     }
-    videoBar = std::make_unique<StreamVideoBar>(*movra, *studio->platform().clock);
+    videoBar = std::make_unique<StreamVideoBar>(studio->stage(), *studio->platform().clock);
     videoBar->init([this](double p) { setVideoProgress(p); }, mcBar, mcDrag, mcLoaded, KNOB_MIN_X, KNOB_MAX_X,
                    [this](const QString& time, const QString& duration) {
                        if (time == m_timeText && duration == m_durationText) return;
@@ -420,5 +420,5 @@ void MovraInspiration::clickVideoLink() {
 
 void MovraInspiration::clickClose() {
     if (btnClose) btnClose->setState(ButtonTouch::INACTIVE);
-    movra->closeInspiration();
+    studio->closeInspiration();
 }

@@ -1,8 +1,9 @@
 #include "MovraIntro.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraQuickTitle.h"
 #include "global/ButtonTouch.h"
+#include "model/FilesReadWrite.h"
 
 #include <QJsonObject>
 
@@ -62,7 +63,7 @@ void MovraIntro::closeIntro() {
 
 void MovraIntro::startStream() {
     const bool native = m_film->gNativeVideoAvailable;
-    const QString url = movra->getIntroVideoURL(native ? QStringLiteral("intro.mp4") : QStringLiteral("intro.f4v"));
+    const QString url = studio->files().getFileURL(FilesReadWrite::APP_DIRECTORY, native ? QStringLiteral("video/intro.mp4") : QStringLiteral("video/intro.f4v"));
     studio->debugLine({"[MovraIntro] startStream gNativeVideoAvailable:", native ? "true" : "false", url});
     // Hidden until the film runs (a player may report that at once).
     if (btnPlay) btnPlay->setVisible(false);
@@ -152,7 +153,7 @@ void MovraIntro::makeTile(int position, int tile) {
     button->init([this](const QVariant& projectId) { clickProject(projectId.toInt()); }, id);
     const QJsonArray timeline = project.value("timeline").toArray();
     if (timeline.isEmpty()) return;
-    aButtons.loadThumbnail(*movra, position, timeline.first().toInt());
+    aButtons.loadThumbnail(studio->projectStore(), position, timeline.first().toInt());
 }
 
 // Touches.
@@ -171,15 +172,15 @@ void MovraIntro::clickAddProject() {
     btnAddProject->setState(ButtonTouch::INACTIVE);
     if (scrl.isScrolled()) return;
     if (!studio->hasDiskSpace()) return;
-    movra->mcQuickTitle->openQuickTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
+    studio->askTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            studio->projectStore().selectProject(studio->projectStore().createNewProject(text, Movra::BASE_FPS));
+                                            studio->projectStore().selectProject(studio->projectStore().createNewProject(text, StudioContext::BASE_FPS));
                                         });
 }
 
 void MovraIntro::clickInspiration() {
     btnInspiration->setState(ButtonTouch::INACTIVE);
     closeIntro();
-    studio->framePause().pause([this] { movra->openInspiration(); }, 12);
+    studio->framePause().pause([this] { studio->openInspiration(); }, 12);
 }

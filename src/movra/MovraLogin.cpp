@@ -1,6 +1,6 @@
 #include "MovraLogin.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraLoginField.h"
 #include "MovraLoginNewUserInfo.h"
 #include "MovraUtilAlert.h"

@@ -57,7 +57,7 @@ void MovraMenu::setParameters(StudioContext* context) {
     wireButtons();
     setTitles();
     if (btnOnion) btnOnion->setState(ButtonTouch::ACTIVE);
-    if (mcQuickFPS) mcQuickFPS->setParameters(movra);
+    if (mcQuickFPS) mcQuickFPS->setParameters(studio);
     if (!m_downHandle)
         m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,
                                                [this](const PointerEvent& event) { onStageDown(event); });
@@ -75,8 +75,8 @@ void MovraMenu::wireButtons() {
             action();
         });
     };
-    plain(btnLogo, [this] { movra->openIntro(); });
-    plain(btnInspiration, [this] { movra->openInspiration(); });
+    plain(btnLogo, [this] { studio->openIntro(); });
+    plain(btnInspiration, [this] { studio->openInspiration(); });
     plain(btnSelectSoundBG, [this] { movra->mcSoundSelect->openSelect(); });
     plain(btnExpRenderMenu, [this] { movra->mcExportRenderMenu->openMenu(); });
     plain(btnProjects, [this] { movra->mcProjects->openProjects(); });

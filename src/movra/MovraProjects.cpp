@@ -1,6 +1,6 @@
 #include "MovraProjects.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraQuickTitle.h"
 #include "MovraUtilAlert.h"
 #include "global/ButtonTouch.h"
@@ -78,7 +78,7 @@ void MovraProjects::makeRow(int position, int row) {
         button->tInfo->setProperty("text", QString::number(timeline.size()) + studio->localText().getTekst(unit));
     button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
     if (timeline.isEmpty()) return;
-    aButtons.loadThumbnail(*movra, position, timeline.first().toInt());
+    aButtons.loadThumbnail(studio->projectStore(), position, timeline.first().toInt());
 }
 
 // Selecting.
@@ -118,7 +118,7 @@ void MovraProjects::clickTitle() {
     const int id = selectedId();
     if (id <= 0) return;
     const QString title = oProjects.at(selectedI).toObject().value("title").toString();
-    movra->mcQuickTitle->openQuickTitle(title, [this, id](const QString& text, bool accepted) {
+    studio->askTitle(title, [this, id](const QString& text, bool accepted) {
         if (!accepted) return;
         studio->projectStore().updateProjectTitle(id, text);
         openProjects();
@@ -139,10 +139,10 @@ void MovraProjects::clickDelete() {
 void MovraProjects::clickAdd() {
     btnAdd->setState(ButtonTouch::INACTIVE);
     if (!studio->hasDiskSpace()) return;
-    movra->mcQuickTitle->openQuickTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
+    studio->askTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
                                         [this](const QString& text, bool accepted) {
                                             if (!accepted) return;
-                                            const int id = studio->projectStore().createNewProject(text, Movra::BASE_FPS);
+                                            const int id = studio->projectStore().createNewProject(text, StudioContext::BASE_FPS);
                                             closeProjects();
                                             studio->projectStore().selectProject(id);
                                         });

@@ -1,6 +1,6 @@
 #include "MovraQuickFPS.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 
 #include <algorithm>

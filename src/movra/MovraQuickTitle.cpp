@@ -1,6 +1,6 @@
 #include "MovraQuickTitle.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 

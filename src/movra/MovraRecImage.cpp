@@ -1,6 +1,6 @@
 #include "MovraRecImage.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraUtilAlert.h"
 #include "MovraUtilWait.h"
 #include "model/ProjectStore.h"
@@ -31,8 +31,8 @@ void MovraRecImage::setParameters(StudioContext* context) {
 
 void MovraRecImage::trySetUpRecorder() {
     try {
-        webcam = std::make_unique<Webcam>(studio->platform().camera, 0, 100, Movra::CAMERA_WIDTH,
-                                          Movra::CAMERA_HEIGHT, 12);
+        webcam = std::make_unique<Webcam>(studio->platform().camera, 0, 100, StudioContext::CAMERA_WIDTH,
+                                          StudioContext::CAMERA_HEIGHT, 12);
         webcam->start(mcVideoCont, [this](const QStringList& cameras) { onCameras(cameras); });
     } catch (const std::exception& e) {
         if (studio->debugConsole())
@@ -83,7 +83,7 @@ void MovraRecImage::clearOnionImage() {
 }
 
 QImage MovraRecImage::drawFrame() const {
-    const QRectF whole(0, 0, Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT);
+    const QRectF whole(0, 0, StudioContext::CAMERA_WIDTH, StudioContext::CAMERA_HEIGHT);
     std::vector<Picture*> pictures;
     if (mcVideoCont) {
         // The container's pictures, in its own coordinates; the onion container is not part of it.
@@ -99,7 +99,7 @@ QImage MovraRecImage::drawFrame() const {
         pictures[0]->image().format() == QImage::Format_RGB32 &&
         pictures[0]->image().size() == whole.size().toSize())
         return pictures[0]->image();
-    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_ARGB32);
+    QImage frame(StudioContext::CAMERA_WIDTH, StudioContext::CAMERA_HEIGHT, QImage::Format_ARGB32);
     frame.fill(QColor(0xF0, 0xF0, 0xF0, 0));
     for (Picture* picture : pictures)
         drawPicture(frame, picture->image(), QRectF(picture->position(), picture->size()));
@@ -124,18 +124,18 @@ void MovraRecImage::drawPicture(QImage& frame, const QImage& image, const QRectF
 }
 
 QImage MovraRecImage::makeThumbnail(const QImage& frame) {
-    QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
+    QImage thumb(StudioContext::THMB_WIDTH, StudioContext::THMB_HEIGHT, QImage::Format_RGB32);
     thumb.fill(Qt::black);
     if (frame.isNull()) return thumb;
-    const double factor = double(Movra::THMB_WIDTH) / frame.width();
+    const double factor = double(StudioContext::THMB_WIDTH) / frame.width();
     const int scaledHeight = int(std::lround(frame.height() * factor));
-    const int y = int(std::lround((Movra::THMB_HEIGHT - frame.height() * factor) / 2));
+    const int y = int(std::lround((StudioContext::THMB_HEIGHT - frame.height() * factor) / 2));
     // Qt scales premultiplied pixels directly; from plain ARGB it converts pixel by pixel on the way,
     // which takes longer than converting the copy first.
     const QImage copy =
         frame.hasAlphaChannel() ? frame.convertToFormat(QImage::Format_ARGB32_Premultiplied) : frame;
     const QImage scaled =
-        copy.scaled(Movra::THMB_WIDTH, scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        copy.scaled(StudioContext::THMB_WIDTH, scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&thumb);
     painter.drawImage(QPoint(0, y), scaled);
     return thumb;

@@ -42,7 +42,7 @@ bool MovraRecSound::trySetUpRecorder() {
         if (!mic) {
             const Platform& platform = studio->platform();
             mic = std::make_unique<MicrophoneRecord>(
-                platform.microphone, movra, platform.sound, [this](bool ready) { setUpRecorder(ready); },
+                platform.microphone, &studio->stage(), platform.sound, [this](bool ready) { setUpRecorder(ready); },
                 MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
             mic->setFileOffer(platform.fileOffer);
             mic->callBackLost = [this] {

@@ -1,6 +1,6 @@
 #include "MovraRenderVideo.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraUtilWait.h"
 #include "global/DebugExtended.h"
 #include "platform/Browser.h"

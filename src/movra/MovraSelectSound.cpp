@@ -1,6 +1,6 @@
 #include "MovraSelectSound.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "model/SoundCatalogue.h"
 #include "SoundChoiceModel.h"
 #include "MovraUtilWait.h"

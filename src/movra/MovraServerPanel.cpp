@@ -1,6 +1,6 @@
 #include "MovraServerPanel.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
 #include "global/ButtonTouch.h"

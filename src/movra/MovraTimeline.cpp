@@ -1,6 +1,6 @@
 #include "MovraTimeline.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraTimelineConfirm.h"
 #include "MovraTimelineEdit.h"
 #include "MovraUtilAlert.h"
@@ -22,7 +22,7 @@
 
 Q_LOGGING_CATEGORY(lcTimeline, "vidora.timeline")
 
-static_assert(MovraTimeline::PITCH == Movra::THMB_WIDTH + 1);
+static_assert(MovraTimeline::PITCH == StudioContext::THMB_WIDTH + 1);
 
 namespace {
 // The wait overlay comes off however the deferred work ends.
@@ -143,11 +143,11 @@ Picture* MovraTimeline::makePicture(const QImage& picture) {
     }
     if (!img) {
         img = new Picture(mcContThmb);
-        img->setSize({Movra::THMB_WIDTH, Movra::THMB_HEIGHT});
+        img->setSize({StudioContext::THMB_WIDTH, StudioContext::THMB_HEIGHT});
         img->setImage(picture);
     }
     // Out of view until the scroller places it.
-    img->setX(-Movra::THMB_WIDTH);
+    img->setX(-StudioContext::THMB_WIDTH);
     img->setVisible(false);
     return img;
 }
@@ -235,11 +235,11 @@ void MovraTimeline::deleteThumbnailByID(int id) {
         if (thumb.id == id) {
             removed.push_back(thumb.img);
         } else {
-            thumb.img->setX(-Movra::THMB_WIDTH);
+            thumb.img->setX(-StudioContext::THMB_WIDTH);
             kept.push_back(thumb);
         }
     }
-    const int offset = scrl.currentX() + Movra::THMB_WIDTH;
+    const int offset = scrl.currentX() + StudioContext::THMB_WIDTH;
     scrl.clear(); // before the pictures go, so it never holds one that is gone
     aThumb = std::move(kept);
     for (Picture* img : removed)
@@ -285,7 +285,7 @@ void MovraTimeline::onClickTimeline(const PointerEvent& event) {
         return;
     }
     if (!mcMask || !mcImgEdit) return;
-    const double x = mcMask->mapFromItem(movra, event.stagePos).x();
+    const double x = mcMask->mapFromItem(&studio->stage(), event.stagePos).x();
     const int index = getIndexByX(int(std::trunc(x - scrl.currentX())));
     if (index == -1) return;
     gFrameIndex = index;
@@ -345,7 +345,7 @@ void MovraTimeline::deleteByID() {
     // The strip follows the timeline even when a file could not be removed.
     if (deleted || !timelineHolds(id)) {
         deleteThumbnailByID(id);
-        movra->loadCurrentProjectOnionImage();
+        emit lastFrameChanged();
     }
 }
 
@@ -384,7 +384,7 @@ void MovraTimeline::duplicateImg() {
         addThumbnail(newId, thumb, gFrameIndex);
     else
         insertThumb({newId, makePicture(QImage()), thumbJpeg}, gFrameIndex);
-    movra->loadCurrentProjectOnionImage();
+    emit lastFrameChanged();
 }
 
 void MovraTimeline::playPrompt(const QString& key) {

@@ -114,4 +114,8 @@ private:
     ScrollSwipeManyV scrl;
     std::vector<int> m_handles;
     bool m_touchOnStrip = false;
+
+signals:
+    // The film's last frame may be another one now (a frame was deleted or copied).
+    void lastFrameChanged();
 };

@@ -1,6 +1,6 @@
 #include "MovraUtilAlert.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 
@@ -35,7 +35,7 @@ void MovraUtilAlert::alert(const QString& key, Callback callback, const QString&
 }
 
 void MovraUtilAlert::alertActive(bool on) {
-    Stage* stage = movra;
+    Stage* stage = &studio->stage();
     if (!stage) return;
     if (on && !m_keyHandle) {
         m_keyHandle = stage->pointer().listenKeys([this](const KeyEvent& e) {

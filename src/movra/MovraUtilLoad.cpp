@@ -1,6 +1,6 @@
 #include "MovraUtilLoad.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "global/Load.h"
 #include "global/LoadSound.h"
 #include "platform/Clip.h"
@@ -45,7 +45,7 @@ void MovraUtilLoad::addToLoadQueue(LoadRequest request) {
         // The count of those waiting also grows while one is served.
         setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     }
-    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(true);
+    if (studio) studio->shieldBelowDialogs(true);
     setVisible(true);
 }
 
@@ -69,7 +69,7 @@ void MovraUtilLoad::startLoadFile() {
     }
     oCurrentLoad = std::move(aLoader.front());
     aLoader.pop_front();
-    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(true);
+    if (studio) studio->shieldBelowDialogs(true);
     setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     if (mcLoadBar) mcLoadBar->setWidth(0);
     if (mcAnim) mcAnim->gotoAndPlay(1);
@@ -129,7 +129,7 @@ void MovraUtilLoad::sendDone() {
 
 void MovraUtilLoad::hideLoader() {
     if (studio) setText(studio->localText().getTekst(QStringLiteral("loader_text")));
-    if (studio && movra->mcClickScreener) studio->shieldBelowDialogs(false);
+    if (studio) studio->shieldBelowDialogs(false);
     setVisible(false);
 }
 

@@ -1,6 +1,6 @@
 #include "MovraUtilWait.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "platform/Clip.h"
 
 void MovraUtilWait::componentComplete() {

@@ -1,6 +1,6 @@
 #include "ProjectButtonList.h"
 
-#include "Movra.h"
+#include "model/ProjectStore.h"
 #include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
 #include "global/Load.h"
@@ -106,12 +106,12 @@ Picture* ProjectButtonList::thumbnail(int position) const {
     return position >= 0 && position < size() ? aButtons[size_t(position)].img : nullptr;
 }
 
-void ProjectButtonList::loadThumbnail(Movra& movra, int position, int imageId) {
+void ProjectButtonList::loadThumbnail(ProjectStore& store, int position, int imageId) {
     const int generation = gGeneration;
-    movra.projectStore().loadThumbnail(
-        imageId, position, [this, &movra, generation](int now, const std::optional<QImage>& thumb) {
+    store.loadThumbnail(
+        imageId, position, [this, &store, generation](int now, const std::optional<QImage>& thumb) {
             // A result asked for by an earlier build carries a position in that build's list.
             if (generation != gGeneration) return;
-            setThumbnail(now, thumb ? *thumb : movra.projectStore().errorThumb());
+            setThumbnail(now, thumb ? *thumb : store.errorThumb());
         });
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 class ButtonTouch;
-class Movra;
+class ProjectStore;
 class Picture;
 class QQmlComponent;
 class QQuickItem;
@@ -39,7 +39,7 @@ public:
     bool setThumbnail(int position, const QImage& picture);
     // Asks the store for the thumbnail of imageId of the project at position; it lands on that
     // button (the error thumbnail when it does not load) unless the list was built again since.
-    void loadThumbnail(Movra& movra, int position, int imageId);
+    void loadThumbnail(ProjectStore& store, int position, int imageId);
 
     void setAllInactive();
     // The position of the project id, -1 when it has no button.

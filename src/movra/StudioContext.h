@@ -1,6 +1,16 @@
 #pragma once
 
+#include "model/FilmTiming.h"
 #include "model/ModelHost.h"
+#include "model/ProjectStore.h"
+#include "model/Settings.h"
+#include "model/SoundTracks.h"
+#include "UtilFramePause.h"
+#include "UtilLocalText.h"
+#include "UtilSound.h"
+#include "platform/Platform.h"
+#include "platform/PointerDispatcher.h"
+#include "platform/Stage.h"
 
 #include <QString>
 
@@ -8,20 +18,10 @@
 
 class DebugExtended;
 class FilesReadWrite;
-class FilmTiming;
 class ImageLoadQueue;
 class JpegCodec;
 class MovraUtilLoad;
-class PointerDispatcher;
-class QQuickItem;
-class ProjectStore;
-class Settings;
 class SoundLibrary;
-class SoundTracks;
-class UtilFramePause;
-class UtilLocalText;
-class UtilSound;
-struct Platform;
 
 // The addresses of the studio server the studio is configured with.
 struct StudioAddresses {
@@ -37,6 +37,17 @@ struct StudioAddresses {
 class StudioContext : public ModelHost {
 public:
     using AlertCallback = std::function<void(bool ok)>;
+    // The typed title and whether it was accepted (OK) or not (Cancel).
+    using TitleCallback = std::function<void(const QString& text, bool accepted)>;
+
+    static constexpr int BASE_FPS = FilmTiming::BASE_FPS;
+    static constexpr int MAX_DURATION = FilmTiming::MAX_DURATION;
+    static constexpr int ONLINE_MAX_FRAMES = 2160;
+    static constexpr int CAMERA_WIDTH = 1024;
+    static constexpr int CAMERA_HEIGHT = 576;
+    static constexpr int THMB_WIDTH = ProjectStore::THMB_WIDTH;
+    static constexpr int THMB_HEIGHT = ProjectStore::THMB_HEIGHT;
+    static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
 
     // The model.
     virtual ProjectStore& projectStore() = 0;
@@ -49,8 +60,9 @@ public:
 
     // Devices, display frames, the pointer and the shared services.
     virtual const Platform& platform() const = 0;
-    // The root of the display tree (the native video surface lies beneath it).
-    virtual QQuickItem* root() = 0;
+    // The root of the display tree: its display frames, its stage listeners, the native video
+    // surface beneath it.
+    virtual Stage& stage() = 0;
     virtual PointerDispatcher& pointer() = 0;
     virtual int addFrameListener(std::function<void()> listener) = 0;
     virtual void removeFrameListener(int handle) = 0;
@@ -66,11 +78,18 @@ public:
     // Whether start-up has completed (the project list is read).
     virtual bool startupComplete() const = 0;
 
+    // The pages: the start page, the tips page, and back from the tips page to where it was opened.
+    virtual void openIntro() = 0;
+    virtual void openInspiration() = 0;
+    virtual void closeInspiration() = 0;
+
     // The overlays: the alert with the text of key (ok, and cancel unless cancel is empty), the
     // wait overlay, and the two tap shields (beneath the dialogs and beneath the panels).
     virtual void alert(const QString& key, AlertCallback callback = nullptr,
                        const QString& cancel = QStringLiteral("has_cancel")) = 0;
     virtual void wait(bool on) = 0;
+    // The title dialog, with title to start from; callback gets the answer.
+    virtual void askTitle(const QString& title, TitleCallback callback) = 0;
     virtual void shieldBelowDialogs(bool on) = 0;
     virtual void shieldBelowPanels(bool on) = 0;
     // Whether a shield covers the studio now (a dialog or a panel is open).

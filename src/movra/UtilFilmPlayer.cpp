@@ -23,7 +23,7 @@ void UtilFilmPlayer::create() {
     removeCurrent();
     VideoService* video = m_studio.platform().video;
     if (!video) return;
-    m_native = std::make_unique<StreamVideoNative>(*video, m_studio.root(), m_studio.debugConsole());
+    m_native = std::make_unique<StreamVideoNative>(*video, &m_studio.stage(), m_studio.debugConsole());
     m_component = std::make_unique<StreamVideo>(*video, m_studio.debugConsole());
 }
 
