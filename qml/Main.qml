@@ -50,7 +50,7 @@ Movra {
     StudioMenu { id: menu }
     // Over the menu, so that the edit panel of a thumbnail opens on top of the menu's tools; the
     // menu moves it along at the bottom of the raised panel.
-    Timeline { id: timeline; x: 0; y: 466; width: 1024; height: 110 }
+    Timeline { id: timeline; x: 0; y: menu.y + menu.height; width: 1024; height: 110 }
     ImagePlayer { id: imagePlayer }
     RemindCapture { id: captureReminder }
     RecSound { id: recSound }

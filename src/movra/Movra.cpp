@@ -192,6 +192,19 @@ void Movra::connectScreens() {
             mcTimeline->showTimeline();
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
+    connect(mcMenu, &MovraMenu::soundPickerRequested, mcSoundSelect, &MovraSelectSound::openSelect);
+    connect(mcMenu, &MovraMenu::exportMenuRequested, mcExportRenderMenu, &MovraExpRenderMenu::openMenu);
+    connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);
+    connect(mcMenu, &MovraMenu::renderOpened, mcRender, &MovraRenderVideo::openRender);
+    connect(mcMenu, &MovraMenu::serverExportOpened, mcExport, &MovraExportServer::openExport);
+    connect(mcMenu, &MovraMenu::voiceRecordingRequested, mcRecSnd, &MovraRecSound::startRecord);
+    connect(mcRecSnd, &MovraRecSound::recordingEnded, mcMenu, &MovraMenu::recordSoundDone);
+    connect(mcMenu, &MovraMenu::captureRequested, mcRecImg, &MovraRecImage::captureImage);
+    connect(mcMenu, &MovraMenu::onionSkinChanged, mcRecImg, &MovraRecImage::setOnionSkin);
+    connect(mcMenu, &MovraMenu::stripShown, mcTimeline, &QQuickItem::setVisible);
+    connect(mcMenu, &MovraMenu::dockedChanged, mcCaptureReminder, &MovraRemindCapture::setMenuDocked);
+    mcCaptureReminder->setMenuDocked(mcMenu->isDocked());
+    mcMenu->setTakenElsewhere([this](const QQuickItem* target) { return mcTimeline->takesTouch(target); });
     connect(mcRecImg, &MovraRecImage::frameCaptured, mcTimeline,
             [this](int imageId, const QImage& thumb) { mcTimeline->addThumbnail(imageId, thumb); });
 }
@@ -409,6 +422,23 @@ void Movra::alert(const QString& key, AlertCallback callback, const QString& can
 void Movra::askTitle(const QString& title, TitleCallback callback) {
     mcQuickTitle->openQuickTitle(title, std::move(callback));
 }
+
+void Movra::askLogin(const QString& userName, LoginCallback callback) {
+    mcLogin->setCallBack(std::move(callback));
+    mcLogin->setUserName(userName);
+    mcLogin->setUserPassword(QString());
+    mcLogin->setUpMenu(QStringLiteral("login"));
+}
+
+void Movra::openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) {
+    mcImagePlayer->openPlayer(frames, std::move(ready));
+}
+
+void Movra::playReplay(int msf, std::function<void()> done) { mcImagePlayer->playImages(msf, std::move(done)); }
+
+void Movra::closeReplay() { mcImagePlayer->closePlayer(); }
+
+bool Movra::replayOpen() const { return mcImagePlayer && mcImagePlayer->isVisible(); }
 
 void Movra::wait(bool on) {
     if (mcWait) mcWait->wait(on);

@@ -159,6 +159,11 @@ public:
                const QString& cancel = QStringLiteral("has_cancel")) override;
     void wait(bool on) override;
     void askTitle(const QString& title, TitleCallback callback) override;
+    void askLogin(const QString& userName, LoginCallback callback) override;
+    void openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) override;
+    void playReplay(int msf, std::function<void()> done) override;
+    void closeReplay() override;
+    bool replayOpen() const override;
     void shieldBelowDialogs(bool on) override;
     void shieldBelowPanels(bool on) override;
     bool shielded() const override;

@@ -3,7 +3,6 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class Movra;
 class StudioContext;
 
 // A component placed in the layout: it keeps what it may ask of the studio from setParameters.
@@ -13,10 +12,8 @@ class MovraComponent : public QQuickItem {
     QML_UNCREATABLE("base of the studio's components")
 public:
     explicit MovraComponent(QQuickItem* parent = nullptr) : QQuickItem(parent) {}
-    virtual void setParameters(StudioContext* context);
+    virtual void setParameters(StudioContext* context) { studio = context; }
 
 protected:
     StudioContext* studio = nullptr;
-    // Going away: a screen that needs another emits a signal that the conductor connects.
-    Movra* movra = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "MovraExportServer.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraLogin.h"
 #include "MovraLoginField.h"
 #include "MovraUtilWait.h"
@@ -49,11 +49,8 @@ void MovraExportServer::beginExport() {
     studio->settings().validateUserLogin();
     setVisible(false);
     studio->shieldBelowDialogs(false);
-    MovraLogin* login = movra->mcLogin;
-    login->setCallBack([this](const QJsonObject* reply, bool success) { loginDone(reply, success); });
-    login->setUserName(studio->settings().getUserName());
-    login->setUserPassword(QString());
-    login->setUpMenu(QStringLiteral("login"));
+    studio->askLogin(studio->settings().getUserName(),
+                     [this](const QJsonObject* reply, bool success) { loginDone(reply, success); });
 }
 
 void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {

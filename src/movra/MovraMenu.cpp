@@ -1,6 +1,6 @@
 #include "MovraMenu.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraExpRenderMenu.h"
 #include "MovraExportServer.h"
 #include "MovraImagePlayer.h"
@@ -61,8 +61,6 @@ void MovraMenu::setParameters(StudioContext* context) {
     if (!m_downHandle)
         m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,
                                                [this](const PointerEvent& event) { onStageDown(event); });
-    // The layout places the strip as it stands with the panel up.
-    if (movra->mcTimeline) gOffsetTimeLine = int(std::lround(movra->mcTimeline->y() - y()));
     gCurrentY = gMaxY;
     positionMenu();
 }
@@ -77,9 +75,9 @@ void MovraMenu::wireButtons() {
     };
     plain(btnLogo, [this] { studio->openIntro(); });
     plain(btnInspiration, [this] { studio->openInspiration(); });
-    plain(btnSelectSoundBG, [this] { movra->mcSoundSelect->openSelect(); });
-    plain(btnExpRenderMenu, [this] { movra->mcExportRenderMenu->openMenu(); });
-    plain(btnProjects, [this] { movra->mcProjects->openProjects(); });
+    plain(btnSelectSoundBG, [this] { emit soundPickerRequested(); });
+    plain(btnExpRenderMenu, [this] { emit exportMenuRequested(); });
+    plain(btnProjects, [this] { emit filmListRequested(); });
     // moveOut sets the capture button back itself.
     if (btnRollOutMenu) btnRollOutMenu->init([this](const QVariant&) { moveOut(); });
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
@@ -123,7 +121,6 @@ void MovraMenu::moveOut() {
 
 void MovraMenu::positionMenu() {
     setY(gCurrentY);
-    if (studio && movra->mcTimeline) movra->mcTimeline->setY(std::lround(gOffsetTimeLine + gCurrentY));
 }
 
 // Modes.
@@ -138,7 +135,7 @@ void MovraMenu::setUpMenu(const QString& mode) {
 
 void MovraMenu::setPanelAndStripVisible(bool on) {
     setVisible(on);
-    if (movra->mcTimeline) movra->mcTimeline->setVisible(on);
+    emit stripShown(on);
 }
 
 void MovraMenu::setModeButtons(const QString& mode) {
@@ -163,7 +160,7 @@ void MovraMenu::setModeButtons(const QString& mode) {
 void MovraMenu::clickOnion() {
     gOnionOn = !gOnionOn;
     if (btnOnion) btnOnion->setState(gOnionOn ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
-    if (movra->mcRecImg) movra->mcRecImg->setOnionSkin(gOnionOn);
+    emit onionSkinChanged(gOnionOn);
 }
 
 bool MovraMenu::timelineEmpty(const QString& alertKey) {
@@ -175,13 +172,13 @@ bool MovraMenu::timelineEmpty(const QString& alertKey) {
 void MovraMenu::clickRender() {
     if (timelineEmpty(QStringLiteral("alert_render_emptyproject"))) return;
     setPanelAndStripVisible(false);
-    movra->mcRender->openRender();
+    emit renderOpened();
 }
 
 void MovraMenu::clickServerExport() {
     if (timelineEmpty(QStringLiteral("alert_export_emptyproject"))) return;
     setPanelAndStripVisible(false);
-    movra->mcExport->openExport();
+    emit serverExportOpened();
 }
 
 // Replay: behind the wait overlay, a few display frames later, either the open playback stops
@@ -199,8 +196,7 @@ void MovraMenu::clickPlay() {
 }
 
 void MovraMenu::replayStep(bool stops) {
-    MovraImagePlayer* player = movra->mcImagePlayer;
-    if (stops || player->isVisible()) {
+    if (stops || studio->replayOpen()) {
         stopReplay();
     } else {
         const std::vector<ProjectStore::TimelineURL> timeline = studio->projectStore().getTimelineURLs();
@@ -209,7 +205,7 @@ void MovraMenu::replayStep(bool stops) {
         } else {
             setUpMenu(REPLAY);
             const int run = ++m_replayRun;
-            player->openPlayer(timeline, [this, run] { onBufferReady(run); });
+            studio->openReplay(timeline, [this, run] { onBufferReady(run); });
         }
     }
     studio->wait(false);
@@ -222,7 +218,7 @@ void MovraMenu::onBufferReady(int run) {
 
 void MovraMenu::onSoundStarted(int run) {
     if (run != m_replayRun || !isRePlaying) return;
-    movra->mcImagePlayer->playImages(studio->timing().MSF(), [this, run] {
+    studio->playReplay(studio->timing().MSF(), [this, run] {
         if (run == m_replayRun) playProjectDone();
     });
 }
@@ -230,7 +226,7 @@ void MovraMenu::onSoundStarted(int run) {
 void MovraMenu::stopReplay() {
     ++m_replayRun; // answers of the stopped playback are dropped
     setUpMenu(READY);
-    movra->mcImagePlayer->closePlayer();
+    studio->closeReplay();
     studio->soundTracks().stopPlaySoundTracks();
 }
 
@@ -263,7 +259,7 @@ void MovraMenu::answerSoundRecord(bool ok) {
 void MovraMenu::startVoiceRecording() {
     // The recorder plays the film while it records and calls recordSoundDone() at its end.
     setUpMenu(SNDRECORD);
-    movra->mcRecSnd->startRecord();
+    emit voiceRecordingRequested();
 }
 
 void MovraMenu::recordSoundDone() {
@@ -280,21 +276,16 @@ void MovraMenu::onStageDown(const PointerEvent& event) {
 
 bool MovraMenu::ignoresTouch(const QQuickItem* target) const {
     if (!isVisible()) return true;
-    if ((movra->mcClickScreener && movra->mcClickScreener->isVisible()) ||
-        (movra->mcClickScreener2 && movra->mcClickScreener2->isVisible()))
-        return true;
-    const MovraTimeline* strip = movra->mcTimeline;
-    for (const QQuickItem* at = target; at; at = at->parentItem()) {
+    if (studio->shielded()) return true;
+    for (const QQuickItem* at = target; at; at = at->parentItem())
         // The panel's buttons and the picker's parts are its only tap targets.
         if (at == this) return true;
-        if (strip && (at == strip->mcContThmb || at == strip->mcMask || at == strip->mcImgEdit)) return true;
-    }
-    return false;
+    return m_takenElsewhere && m_takenElsewhere(target);
 }
 
 void MovraMenu::startGesture(QPointF pointer) {
     gScrolled = false;
-    isDocked = false;
+    setDocked(false);
     gPrevPos = int(std::trunc(pointer.y()));
     gOffset = gCurrentY - gPrevPos;
     orgPos = pointer;
@@ -378,11 +369,11 @@ void MovraMenu::snapMenuToPosition() {
     if (gCurrentY <= gMinY) {
         gCurrentY = gMinY;
         isOnStage = true;
-        isDocked = false;
+        setDocked(false);
     } else if (gCurrentY >= gMaxY) {
         gCurrentY = gMaxY;
         isOnStage = false;
-        isDocked = true;
+        setDocked(true);
     } else {
         startGlide(settlesDown(gCurrentY) ? moveSpeed : -moveSpeed);
     }
@@ -394,5 +385,11 @@ void MovraMenu::snapMenuToPosition() {
 void MovraMenu::capture() {
     if (!studio->hasDiskSpace()) return;
     studio->wait(true);
-    studio->framePause().pause([this] { movra->mcRecImg->captureImage(); });
+    studio->framePause().pause([this] { emit captureRequested(); });
+}
+
+void MovraMenu::setDocked(bool docked) {
+    if (docked == m_docked) return;
+    m_docked = docked;
+    emit dockedChanged(docked);
 }

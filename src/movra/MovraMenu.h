@@ -5,6 +5,8 @@
 
 #include <QPointF>
 
+#include <functional>
+
 class ButtonTouch;
 class MovraQuickFPS;
 struct PointerEvent;
@@ -74,17 +76,19 @@ public:
     void clickOnion();
     void clickSndRecord();
 
+    // Touches whose target another screen acts on (the strip's thumbnails and edit bubble).
+    void setTakenElsewhere(std::function<bool(const QQuickItem* target)> taken) { m_takenElsewhere = std::move(taken); }
+
     bool gliding() const { return m_glideHandle != 0; }
     bool dragging() const { return m_dragHandle != 0; }
 
     // True once the panel has settled rolled down; false from the start of every gesture.
-    bool isDocked = false;
+    bool isDocked() const { return m_docked; }
     bool isOnStage = false;
     bool isRePlaying = false;
     bool isRecording = false;
     bool gOnionOn = true;
     int gCurrentY = gMaxY;
-    int gOffsetTimeLine = 0;
     int gOffset = 0;
     int gPrevPos = 0;
     QPointF orgPos;
@@ -103,6 +107,21 @@ public:
     ButtonTouch* btnExpRenderMenu = nullptr;
     ButtonTouch* btnProjects = nullptr;
     MovraQuickFPS* mcQuickFPS = nullptr;
+
+signals:
+    void soundPickerRequested();
+    void exportMenuRequested();
+    void filmListRequested();
+    // The render or the online export begins (the panel and the strip are out of sight).
+    void renderOpened();
+    void serverExportOpened();
+    void voiceRecordingRequested();
+    // A tap on the camera view asks for a frame.
+    void captureRequested();
+    void onionSkinChanged(bool on);
+    // The strip goes with the panel: shown or hidden with it.
+    void stripShown(bool on);
+    void dockedChanged(bool docked);
 
 protected:
     void componentComplete() override;
@@ -144,4 +163,7 @@ private:
     int m_glideHandle = 0;
     // Counts replays, so that the answers of a stopped one are dropped.
     int m_replayRun = 0;
+    std::function<bool(const QQuickItem*)> m_takenElsewhere;
+    void setDocked(bool docked);
+    bool m_docked = false;
 };

@@ -1,6 +1,6 @@
 #include "MovraRecSound.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraImagePlayer.h"
 #include "MovraMenu.h"
 #include "MovraUtilAlert.h"
@@ -87,14 +87,14 @@ void MovraRecSound::selectMicrophone(int index) {
 void MovraRecSound::startRecord() {
     // Without a working microphone there is nothing to record with: say so again.
     if (!m_setUp || !mic || !mic->listen()) {
-        movra->mcMenu->recordSoundDone();
+        emit recordingEnded();
         studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;
     }
     showMeter(true);
     const std::vector<ProjectStore::TimelineURL> timeline = studio->projectStore().getTimelineURLs();
     if (timeline.empty()) {
-        movra->mcMenu->recordSoundDone();
+        emit recordingEnded();
         showMeter(false);
         mic->stop();
         return;
@@ -102,7 +102,7 @@ void MovraRecSound::startRecord() {
     m_active = true;
     m_filmFrames = int(timeline.size());
     m_filmFps = studio->timing().FPS();
-    movra->mcImagePlayer->openPlayer(timeline, [this] { bufferReady(); });
+    studio->openReplay(timeline, [this] { bufferReady(); });
 }
 
 void MovraRecSound::bufferReady() {
@@ -118,20 +118,20 @@ void MovraRecSound::runCountdown() {
     gRecording = true;
     showCountDown(false);
     playerTime->stop();
-    movra->mcImagePlayer->playImages(studio->timing().MSF(), [this] { stopRecord(); });
+    studio->playReplay(studio->timing().MSF(), [this] { stopRecord(); });
     if (!mic->start()) endWithAlert(NO_MICROPHONE);
 }
 
 void MovraRecSound::stopRecord() {
     if (!m_active) return;
     m_active = false;
-    movra->mcMenu->recordSoundDone();
+    emit recordingEnded();
     mic->stop();
     showMeter(false);
     const std::optional<QByteArray> wav = mic->data();
     const bool taken = gRecording && wav && wav->size() > 44;
     gRecording = false;
-    movra->mcImagePlayer->closePlayer();
+    studio->closeReplay();
     if (!taken) {
         // Nothing came from the microphone: the earlier recording stays as it is.
         mic->clean();
@@ -171,7 +171,7 @@ void MovraRecSound::saveRecordedSoundDone() {
 // The microphone went away, or would not start: the film stops, nothing is taken over.
 void MovraRecSound::endWithAlert(const QString& key) {
     abortRecording();
-    movra->mcMenu->recordSoundDone();
+    emit recordingEnded();
     studio->alert(key, nullptr, QStringLiteral("no_cancel"));
 }
 
@@ -179,7 +179,7 @@ void MovraRecSound::abortRecording() {
     m_active = false;
     gRecording = false;
     if (playerTime) playerTime->stop();
-    movra->mcImagePlayer->closePlayer();
+    studio->closeReplay();
     if (mic) {
         mic->stop();
         mic->clean();

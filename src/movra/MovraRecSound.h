@@ -61,6 +61,8 @@ protected:
 
 signals:
     void countDownTextChanged();
+    // The recording is over (taken, dropped or never started): the menu goes back to ready.
+    void recordingEnded();
 
 private:
     void setUpRecorder(bool ready);

@@ -1,6 +1,6 @@
 #include "MovraRemindCapture.h"
 
-#include "Movra.h"
+#include "StudioContext.h"
 #include "MovraMenu.h"
 
 MovraRemindCapture::~MovraRemindCapture() {
@@ -20,12 +20,10 @@ void MovraRemindCapture::setParameters(StudioContext* context) {
     if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { checkReminder(); });
 }
 
-bool MovraRemindCapture::menuDocked() const {
-    return movra && movra->mcMenu && movra->mcMenu->isDocked;
-}
+void MovraRemindCapture::setMenuDocked(bool docked) { m_menuDocked = docked; }
 
 void MovraRemindCapture::checkReminder() {
-    if (menuDocked()) {
+    if (m_menuDocked) {
         if (isVisible()) {
             const qreal faded = opacity() - 0.01;
             if (faded <= 0.001) {

@@ -17,8 +17,9 @@ public:
     ~MovraRemindCapture() override;
     void setParameters(StudioContext* context) override;
 
-    // The studio menu's isDocked (false until the menu says otherwise).
-    bool menuDocked() const;
+    // Whether the studio menu is docked (false until the menu says otherwise).
+    void setMenuDocked(bool docked);
+    bool menuDocked() const { return m_menuDocked; }
 
     QQuickItem* tText = nullptr;
     int remindFrame = 0;
@@ -31,6 +32,7 @@ private:
     void checkReminder();
 
     int m_frameHandle = 0;
+    bool m_menuDocked = false;
 
 signals:
     void textsChanged();

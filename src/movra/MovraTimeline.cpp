@@ -394,3 +394,9 @@ void MovraTimeline::playPrompt(const QString& key) {
 void MovraTimeline::stopPrompt() {
     studio->soundPlayer().stopSound();
 }
+
+bool MovraTimeline::takesTouch(const QQuickItem* target) const {
+    for (const QQuickItem* at = target; at; at = at->parentItem())
+        if (at == mcContThmb || at == mcMask || at == static_cast<const QQuickItem*>(mcImgEdit)) return true;
+    return false;
+}

@@ -115,6 +115,10 @@ private:
     std::vector<int> m_handles;
     bool m_touchOnStrip = false;
 
+public:
+    // Whether a touch on target is the strip's (its thumbnails, its mask, its edit bubble).
+    bool takesTouch(const QQuickItem* target) const;
+
 signals:
     // The film's last frame may be another one now (a frame was deleted or copied).
     void lastFrameChanged();

@@ -12,9 +12,11 @@
 #include "platform/PointerDispatcher.h"
 #include "platform/Stage.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class DebugExtended;
 class FilesReadWrite;
@@ -39,6 +41,8 @@ public:
     using AlertCallback = std::function<void(bool ok)>;
     // The typed title and whether it was accepted (OK) or not (Cancel).
     using TitleCallback = std::function<void(const QString& text, bool accepted)>;
+    // The server's reply to a login (null without one) and whether the login succeeded.
+    using LoginCallback = std::function<void(const QJsonObject* reply, bool success)>;
 
     static constexpr int BASE_FPS = FilmTiming::BASE_FPS;
     static constexpr int MAX_DURATION = FilmTiming::MAX_DURATION;
@@ -90,6 +94,16 @@ public:
     virtual void wait(bool on) = 0;
     // The title dialog, with title to start from; callback gets the answer.
     virtual void askTitle(const QString& title, TitleCallback callback) = 0;
+    // The login form, filled with userName; callback gets the server's answer.
+    virtual void askLogin(const QString& userName, LoginCallback callback) = 0;
+
+    // The replay overlay that shows the film's frames over the camera picture: opened with the
+    // frames (ready once the first ones are loaded), played at msf milliseconds a frame (done at
+    // the end), closed.
+    virtual void openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) = 0;
+    virtual void playReplay(int msf, std::function<void()> done) = 0;
+    virtual void closeReplay() = 0;
+    virtual bool replayOpen() const = 0;
     virtual void shieldBelowDialogs(bool on) = 0;
     virtual void shieldBelowPanels(bool on) = 0;
     // Whether a shield covers the studio now (a dialog or a panel is open).

@@ -2,14 +2,14 @@
 
 #include <functional>
 
-class StudioContext;
+class Stage;
 
 // Runs one callback a given number of display frames later; a new request replaces the pending
 // one, whose callback is then never called.
 class UtilFramePause {
 public:
     ~UtilFramePause();
-    void setParameters(StudioContext* context);
+    void setParameters(Stage* stage);
     void pause(std::function<void()> callback, int frames = 3);
     bool pending() const { return bool(fCallBackFramePause); }
 
@@ -19,6 +19,6 @@ public:
 private:
     void onFrame();
 
-    StudioContext* m_studio = nullptr;
+    Stage* m_stage = nullptr;
     int m_handle = 0;
 };

@@ -270,7 +270,7 @@ TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     EXPECT_EQ(reminder->tText->property("text").toString(), "Klik på skærmen for at tage et billede.");
     frames(300);
     EXPECT_FALSE(reminder->isVisible()); // the menu is not docked
-    movra()->mcMenu->isDocked = true;
+    reminder->setMenuDocked(true);
     frames(99);
     EXPECT_FALSE(reminder->isVisible());
     frames(1);
@@ -287,15 +287,15 @@ TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     EXPECT_EQ(reminder->opacity(), 0.0);
     // Undocking hides it at once; the count goes on from where it was.
     frames(40);
-    movra()->mcMenu->isDocked = false;
+    reminder->setMenuDocked(false);
     frames(5);
     EXPECT_EQ(reminder->remindFrame, 40);
-    movra()->mcMenu->isDocked = true;
+    reminder->setMenuDocked(true);
     frames(59);
     EXPECT_FALSE(reminder->isVisible());
     frames(1);
     EXPECT_TRUE(reminder->isVisible());
-    movra()->mcMenu->isDocked = false;
+    reminder->setMenuDocked(false);
     frames(1);
     EXPECT_FALSE(reminder->isVisible());
     EXPECT_EQ(reminder->opacity(), 0.0);

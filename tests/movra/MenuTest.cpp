@@ -61,7 +61,7 @@ protected:
     void dock() {
         menu()->moveOut();
         ASSERT_TRUE(framesUntil([this] { return !menu()->gliding(); }, 100));
-        ASSERT_TRUE(menu()->isDocked);
+        ASSERT_TRUE(menu()->isDocked());
     }
     // Display frames until the panel stops gliding; how many it took.
     int glideFrames() {
@@ -123,7 +123,7 @@ TEST_F(MenuTest, FromDockedMoveInTakes44FramesAndOvershootsTo88) {
     EXPECT_EQ(step.y, -88);
     EXPECT_TRUE(step.stopped);
     EXPECT_TRUE(menu()->isOnStage);
-    EXPECT_FALSE(menu()->isDocked);
+    EXPECT_FALSE(menu()->isDocked());
     // Up already: nothing moves.
     menu()->moveIn();
     EXPECT_FALSE(menu()->gliding());
@@ -140,7 +140,7 @@ TEST_F(MenuTest, AReleaseWithoutSpeedGlidesToTheNearerEndInTenFrames) {
         menu()->moveIn();
         ASSERT_TRUE(framesUntil([this] { return !menu()->gliding(); }, 100));
         press(OPEN_VIEW);
-        EXPECT_FALSE(menu()->isDocked);
+        EXPECT_FALSE(menu()->isDocked());
         move(OPEN_VIEW + QPointF(0, c.at));
         frames(1);
         EXPECT_EQ(menu()->y(), c.at);
@@ -149,7 +149,7 @@ TEST_F(MenuTest, AReleaseWithoutSpeedGlidesToTheNearerEndInTenFrames) {
         EXPECT_TRUE(menu()->gliding());
         EXPECT_EQ(glideFrames(), 10);
         EXPECT_EQ(menu()->y(), c.settlesAt);
-        EXPECT_EQ(menu()->isDocked, c.docked);
+        EXPECT_EQ(menu()->isDocked(), c.docked);
         EXPECT_EQ(menu()->isOnStage, !c.docked);
         EXPECT_FALSE(movra()->mcWait->isVisible()); // a swipe takes no picture
     }
@@ -169,7 +169,7 @@ TEST_F(MenuTest, AFlickGlidesWithItsSpeed) {
     EXPECT_EQ(menu()->y(), 144);
     glideFrames();
     EXPECT_EQ(menu()->y(), 576);
-    EXPECT_TRUE(menu()->isDocked);
+    EXPECT_TRUE(menu()->isDocked());
 }
 
 TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
@@ -187,7 +187,7 @@ TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
         EXPECT_EQ(QFile::exists(storageDir + "/" + folder() + "img1.jpg"), docked);
         EXPECT_EQ(strip()->thumbIds().size(), docked ? 1u : 0u);
         EXPECT_EQ(menu()->y(), docked ? 576 : 0);
-        EXPECT_EQ(menu()->isDocked, docked);
+        EXPECT_EQ(menu()->isDocked(), docked);
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(MenuTest, ADragTooSlowForASwipeIsATap) {
         EXPECT_EQ(menu()->gScrolled, !c.captures);
         release(DOCKED_VIEW + QPointF(0, 20 * c.pixelsPerFrame));
         EXPECT_EQ(menu()->y(), 576); // settled at once: too slow to glide
-        EXPECT_TRUE(menu()->isDocked);
+        EXPECT_TRUE(menu()->isDocked());
         frames(3);
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), before + (c.captures ? 1 : 0));
         menu()->moveIn();
@@ -550,7 +550,7 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
         release(corner + QPointF(0, -300));
         frames(3);
         EXPECT_EQ(menu()->y(), 576);
-        EXPECT_TRUE(menu()->isDocked);
+        EXPECT_TRUE(menu()->isDocked());
         EXPECT_FALSE(movra()->framePause().pending());
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
         c.close(movra());

@@ -9,6 +9,7 @@
 #include "movra/MovraProjects.h"
 #include "movra/MovraQuickFPS.h"
 #include "movra/MovraQuickTitle.h"
+#include "movra/MovraRemindCapture.h"
 #include "movra/MovraSelectSound.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
@@ -93,7 +94,8 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     // Roll the menu out; five taps on the screen are five frames.
     tap(menu()->btnRollOutMenu);
     settle();
-    ASSERT_TRUE(menu()->isDocked);
+    ASSERT_TRUE(menu()->isDocked());
+    EXPECT_TRUE(movra()->mcCaptureReminder->menuDocked()); // the reminder hears of it
     for (int i = 0; i < 5; ++i) {
         frames(30); // a child takes a moment to move the figure
         tap(movra());
