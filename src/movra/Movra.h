@@ -205,11 +205,10 @@ public:
     Clip* mcClickScreener = nullptr;
     Clip* mcClickScreener2 = nullptr;
 
-    Page gCurrentPage = Page::Intro;
-    Page gPreviousPage = Page::Intro;
-    QList<Page> aPageOpenClose;
-    bool gMoveMenuOutWhenAllLoaded = false;
-    QString gCurrentSystem;
+    // Whether the menu rolls out once the film that is opening has loaded (it has frames).
+    bool menuRollsOutWhenLoaded() const { return gMoveMenuOutWhenAllLoaded; }
+    // The device's system as the console and the server's log name it.
+    QString currentSystem() const { return gCurrentSystem; }
 
 signals:
     void pageChanged();
@@ -236,6 +235,11 @@ private:
     void connectProjectStore();
     void connectScreens();
 
+    Page gCurrentPage = Page::Intro;
+    Page gPreviousPage = Page::Intro;
+    QList<Page> aPageOpenClose;
+    bool gMoveMenuOutWhenAllLoaded = false;
+    QString gCurrentSystem;
     Platform m_platform;
     StudioAddresses m_addresses;
     UtilLocalText m_localText;

@@ -1,9 +1,7 @@
 #include "MovraExportServer.h"
 
 #include "StudioContext.h"
-#include "MovraLogin.h"
 #include "MovraLoginField.h"
-#include "MovraUtilWait.h"
 #include "OnlineTimeline.h"
 #include "platform/Clip.h"
 

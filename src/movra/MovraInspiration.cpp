@@ -1,9 +1,7 @@
 #include "MovraInspiration.h"
 
 #include "StudioContext.h"
-#include "MovraUtilAlert.h"
 #include "MovraUtilLoad.h"
-#include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/Load.h"
 #include "platform/Browser.h"

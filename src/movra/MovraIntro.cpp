@@ -1,7 +1,6 @@
 #include "MovraIntro.h"
 
 #include "StudioContext.h"
-#include "MovraQuickTitle.h"
 #include "global/ButtonTouch.h"
 #include "model/FilesReadWrite.h"
 

@@ -3,8 +3,6 @@
 #include "StudioContext.h"
 #include "MovraLoginField.h"
 #include "MovraLoginNewUserInfo.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 

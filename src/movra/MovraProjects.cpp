@@ -1,8 +1,6 @@
 #include "MovraProjects.h"
 
 #include "StudioContext.h"
-#include "MovraQuickTitle.h"
-#include "MovraUtilAlert.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 

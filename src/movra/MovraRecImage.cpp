@@ -1,8 +1,6 @@
 #include "MovraRecImage.h"
 
 #include "StudioContext.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilWait.h"
 #include "model/ProjectStore.h"
 #include "global/DebugExtended.h"
 #include "global/Webcam.h"

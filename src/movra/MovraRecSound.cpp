@@ -1,10 +1,6 @@
 #include "MovraRecSound.h"
 
 #include "StudioContext.h"
-#include "MovraImagePlayer.h"
-#include "MovraMenu.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilWait.h"
 #include "global/MicrophoneRecord.h"
 #include "global/TidTight.h"
 #include "model/Wave.h"

@@ -1,7 +1,6 @@
 #include "MovraRemindCapture.h"
 
 #include "StudioContext.h"
-#include "MovraMenu.h"
 
 MovraRemindCapture::~MovraRemindCapture() {
     if (studio && m_frameHandle) studio->removeFrameListener(m_frameHandle);

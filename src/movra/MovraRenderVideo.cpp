@@ -1,7 +1,6 @@
 #include "MovraRenderVideo.h"
 
 #include "StudioContext.h"
-#include "MovraUtilWait.h"
 #include "global/DebugExtended.h"
 #include "platform/Browser.h"
 #include "platform/Clip.h"

@@ -3,7 +3,6 @@
 #include "StudioContext.h"
 #include "model/SoundCatalogue.h"
 #include "SoundChoiceModel.h"
-#include "MovraUtilWait.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "platform/Clip.h"

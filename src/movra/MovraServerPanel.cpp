@@ -1,7 +1,6 @@
 #include "MovraServerPanel.h"
 
 #include "StudioContext.h"
-#include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"

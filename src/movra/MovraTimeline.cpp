@@ -3,8 +3,6 @@
 #include "StudioContext.h"
 #include "MovraTimelineConfirm.h"
 #include "MovraTimelineEdit.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilWait.h"
 #include "model/ProjectStore.h"
 #include "global/ButtonTouch.h"
 #include "global/ScrollSwipePhysics.h"

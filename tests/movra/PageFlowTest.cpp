@@ -49,7 +49,7 @@ TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
     EXPECT_EQ(steps(consoleLines()),
               (QStringList{"setPageIntroOpenClose", "setPageInspirationOpenClose", "setPageAppOpenClose"}));
     // An empty film never asks the menu to slide away after loading.
-    EXPECT_FALSE(m->gMoveMenuOutWhenAllLoaded);
+    EXPECT_FALSE(m->menuRollsOutWhenLoaded());
 }
 
 TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {

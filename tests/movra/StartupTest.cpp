@@ -29,7 +29,7 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     EXPECT_EQ(m->mcDebug->LOG_URL, "http://127.0.0.1:8377/swf_log/register.php");
     EXPECT_TRUE(m->mcLogoAnim->isVisible());
     EXPECT_TRUE(m->mcLogoAnim->playing());
-    EXPECT_EQ(m->gCurrentSystem, "unknown");
+    EXPECT_EQ(m->currentSystem(), "unknown");
     // The settings are written at first start, before the texts are used.
     const QJsonObject settings = QJsonDocument::fromJson(readStorageFile("settings.json")).object();
     EXPECT_EQ(settings.value("language").toString(), "da");
