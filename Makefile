@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: run test test-asan test-tsan build bench tour package install-test clean
+.PHONY: run test test-asan test-tsan build bench tour package install-test format clean
 
 run:
 	./scripts/run.sh
@@ -31,6 +31,10 @@ package:
 # Installs the two packages on this machine (as root), checks the installed programs, removes them.
 install-test:
 	./scripts/install-test.sh
+
+# Rewrites the C++ sources as clang-format writes them (the lint.format test checks this).
+format:
+	find src tests bench server/src server/tests tools \( -name '*.cpp' -o -name '*.h' \) -exec clang-format --style=file -i {} +
 
 clean:
 	rm -rf build
