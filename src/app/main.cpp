@@ -7,6 +7,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventGuard.h"
+#include "platform/GuardedApplication.h"
 #include "platform/FileOfferDialog.h"
 #include "platform/FrameClock.h"
 #include "platform/HttpClient.h"
@@ -33,50 +34,11 @@
 
 namespace {
 
-// The last net under every event: an exception that escaped its handler is reported and the
-// application runs on. A widget application, so that a file can be offered in the desktop's
-// save dialog.
-class StudioApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            EventGuard::report(QString::fromUtf8(e.what()));
-        } catch (...) {
-            EventGuard::report(QStringLiteral("unknown error"));
-        }
-        return false;
-    }
-};
-
-QString findAssets(const QString& given) {
-    if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
-    const QString installed = QCoreApplication::applicationDirPath() + "/../share/vidora/assets";
-#ifdef VIDORA_ASSETS_DIR
-    if (QFileInfo::exists(installed + "/json")) return QFileInfo(installed).canonicalFilePath();
-    return QStringLiteral(VIDORA_ASSETS_DIR);
-#else
-    return QFileInfo(installed).absoluteFilePath();
-#endif
-}
-
 int runStudio(int argc, char** argv) {
-    QCoreApplication::setOrganizationName(QStringLiteral("VIDORA"));
-    QCoreApplication::setApplicationName(QStringLiteral("vidora"));
-    // The command line is read before the window system is asked for, so that --help and a
-    // mistyped option answer also without a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const Options options = Options::parse(arguments);
-    if (options.help || !options.error.isEmpty()) {
-        QTextStream(options.help ? stdout : stderr)
-            << (options.error.isEmpty() ? "" : options.error + "\n") << Options::usage();
-        return options.help ? 0 : 2;
-    }
-    StudioApplication app(argc, argv);
+    Options options;
+    if (const std::optional<int> end = readCommandLine(argc, argv, QStringLiteral("vidora"), options)) return *end;
+    // A widget application, so that a file can be offered in the desktop's save dialog.
+    GuardedApplication<QApplication> app(argc, argv);
 
     QtSystemInfo system;
     QtHttpClient http;
@@ -106,7 +68,7 @@ int runStudio(int argc, char** argv) {
     platform.microphone = &microphone;
     FileOfferDialog fileOffer(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     platform.fileOffer = &fileOffer;
-    platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets));
+    platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets, QStringLiteral("../share/vidora/assets")));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
 

@@ -4,7 +4,7 @@
 #include "TourOptions.h"
 #include "doubles/RecordingBrowser.h"
 #include "doubles/RecordingClipboard.h"
-#include "platform/EventGuard.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HttpClient.h"
 #include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
@@ -25,48 +25,12 @@
 
 namespace {
 
-// The last net under every event, as in the studio: an exception that escaped its handler is
-// reported and the tour runs on.
-class TourApplication : public QGuiApplication {
-public:
-    using QGuiApplication::QGuiApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QGuiApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            EventGuard::report(QString::fromUtf8(e.what()));
-        } catch (...) {
-            EventGuard::report(QStringLiteral("unknown error"));
-        }
-        return false;
-    }
-};
-
-QString findAssets(const QString& given) {
-    if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
-    const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/" VIDORA_TOUR_INSTALLED_ASSETS);
-#ifdef VIDORA_ASSETS_DIR
-    if (QFileInfo::exists(installed + "/json")) return QFileInfo(installed).canonicalFilePath();
-    return QStringLiteral(VIDORA_ASSETS_DIR);
-#else
-    return QFileInfo(installed).absoluteFilePath();
-#endif
-}
-
 int runTourProgram(int argc, char** argv) {
-    QCoreApplication::setOrganizationName(QStringLiteral("VIDORA"));
-    QCoreApplication::setApplicationName(QStringLiteral("vidora-tour"));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const TourOptions options = TourOptions::parse(arguments);
-    if (options.help || !options.error.isEmpty()) {
-        QTextStream(options.help ? stdout : stderr)
-            << (options.error.isEmpty() ? "" : options.error + "\n") << TourOptions::usage();
-        return options.help ? 0 : 2;
-    }
-    TourApplication app(argc, argv);
+    TourOptions options;
+    if (const std::optional<int> end = readCommandLine(argc, argv, QStringLiteral("vidora-tour"), options))
+        return *end;
+    // An exception that escaped its handler is reported and the tour runs on, as in the studio.
+    GuardedApplication<QGuiApplication> app(argc, argv);
 
     // The tour's films never go into the user's own film folder.
     QTemporaryDir freshStorage(QDir::tempPath() + QStringLiteral("/vidora-tour.XXXXXX"));
@@ -98,7 +62,7 @@ int runTourProgram(int argc, char** argv) {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.video = &video;
-    platform.roots = StorageRoots::resolve(storage, findAssets(options.assets));
+    platform.roots = StorageRoots::resolve(storage, findAssets(options.assets, QStringLiteral(VIDORA_TOUR_INSTALLED_ASSETS)));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     return runTour(platform, QFileInfo(options.folder).absoluteFilePath(), options.camera);
 }
