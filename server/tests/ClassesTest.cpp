@@ -359,7 +359,8 @@ TEST_P(Classes, ALoginIsAnsweredWhileABatchOfFortyPupilsHashes) {
     const std::string holdFile =
         (std::filesystem::temp_directory_path() / ("vidora-hold-" + GetParam() + "-" + std::to_string(getpid()))).string();
     std::filesystem::remove(holdFile);
-    ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile}));
+    // No passwords made ahead: the batch hashes all forty itself.
+    ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile, "--pupil-password-stock", "0"}));
     Browser teacher(server);
     const std::string classPath = teacherWithClass(server, teacher, "Anne", "3.B 2027");
     // A pupil made earlier: the server has never checked this password, so the login hashes.
