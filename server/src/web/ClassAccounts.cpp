@@ -41,7 +41,7 @@ ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& ha
     : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
       mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)),
       stock_(
-          stockCapacity, hashing.slots(), hashing, [this] { return madeAhead(); }, log) {}
+          stockCapacity, kStockFillers, hashing, [this] { return madeAhead(); }, log) {}
 
 std::optional<PupilPasswordStock::Ready> ClassAccounts::madeAhead() {
     PupilPasswordStock::Ready ready{PupilLogins::password(uniform), {}};

@@ -58,6 +58,10 @@ public:
     void deletePupil(const PupilRecord& pupil);
 
     static constexpr std::size_t kMaxClassNameChars = 40;
+    // One thread makes the passwords ahead (forty in a few seconds, long before a teacher has
+    // typed forty names): each argon2id hash maps and unmaps its 64 MB, and while several do that
+    // side by side, every other thread of the server waits for the process's memory map.
+    static constexpr std::size_t kStockFillers = 1;
 
 private:
     std::vector<std::optional<std::string>> hashAll(const std::vector<std::string>& passwords);
