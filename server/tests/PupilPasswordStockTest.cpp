@@ -64,6 +64,7 @@ TEST(PupilPasswordStock, HandsEachPasswordOutOnceAcrossBatchesAtOnce) {
     for (const std::string& password : handedOut)
         EXPECT_EQ(handedOut.count(password), 1u) << password << " was handed out more than once";
     EXPECT_LE(handedOut.size(), static_cast<std::size_t>(maker.made.load()));
+    stock.stop();
     EXPECT_EQ(logText.str().find("kode"), std::string::npos) << "no password reaches the log";
 }
 
@@ -89,6 +90,7 @@ TEST(PupilPasswordStock, ABatchLargerThanTheStockGetsWhatThereIsAndTheStockFills
     for (const auto& a : first)
         for (const auto& b : second)
             EXPECT_NE(a.password, b.password);
+    stock.stop();
     EXPECT_NE(logText.str().find("5 pupils' passwords made ahead"), std::string::npos);
 }
 

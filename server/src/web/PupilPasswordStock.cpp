@@ -23,6 +23,10 @@ PupilPasswordStock::PupilPasswordStock(std::size_t capacity, std::size_t fillers
 }
 
 PupilPasswordStock::~PupilPasswordStock() {
+    stop();
+}
+
+void PupilPasswordStock::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -30,8 +34,11 @@ PupilPasswordStock::~PupilPasswordStock() {
     wake_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
+    threads_.clear();
+    std::lock_guard lock(mutex_);
     for (Ready& ready : stock_)
         wipe(ready);
+    stock_.clear();
 }
 
 void PupilPasswordStock::wipe(std::string& text) {

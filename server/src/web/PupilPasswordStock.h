@@ -30,7 +30,9 @@ public:
     // `fillers` threads, each holding a slot of `hashing` while it hashes.
     PupilPasswordStock(std::size_t capacity, std::size_t fillers, HashingGate& hashing, Maker make,
                        OperatorLog& log);
-    ~PupilPasswordStock();
+    ~PupilPasswordStock(); // stops
+    // Ends the filling (a hash under way is finished and dropped) and overwrites what is kept.
+    void stop();
     PupilPasswordStock(const PupilPasswordStock&) = delete;
     PupilPasswordStock& operator=(const PupilPasswordStock&) = delete;
 
