@@ -1,13 +1,17 @@
 // A teacher's class page with 30 pupils and 300 films (time to answer, bytes of the first view),
 // and making 40 pupils at once (time to the printable sheet, every password hashed), against the
-// real server on loopback.
+// real server on loopback. The 40 pupils are timed with no passwords made ahead (stock:0, each
+// hashed at the request) and with the default stock of 40 made ahead on idle hashing slots
+// (stock:40; the wait for it to be made again is not timed, as a teacher types names meanwhile).
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
+#include <thread>
 
 using nlohmann::json;
 
@@ -43,23 +47,35 @@ struct Teacher {
     }
 };
 
+Teacher makeTeacher(std::vector<std::string> serverArgs) {
+    Teacher t;
+    t.server = std::make_unique<ServerProcess>(std::move(serverArgs));
+    t.client = std::make_unique<httplib::Client>("127.0.0.1", t.server->port());
+    t.server->action(
+        {{"action", "create"}, {"name", "Anne"}, {"password", "annes kode"}, {"email", "anne@skole.dk"}});
+    auto form = t.client->Get("/vidora/login");
+    auto done = t.client->Post(
+        "/vidora/login", {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}},
+        httplib::Params{{"name", "Anne"}, {"password", "annes kode"}, {"csrf", csrfIn(form->body)}});
+    t.cookie = {{"Cookie", "vidora_session=" + cookieFrom(done, "vidora_session")}};
+    t.csrf = csrfIn(t.client->Get("/vidora/mine", t.cookie)->body);
+    t.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}});
+    return t;
+}
+
 Teacher& teacher() {
-    static Teacher made = [] {
-        Teacher t;
-        t.server = std::make_unique<ServerProcess>();
-        t.client = std::make_unique<httplib::Client>("127.0.0.1", t.server->port());
-        t.server->action(
-            {{"action", "create"}, {"name", "Anne"}, {"password", "annes kode"}, {"email", "anne@skole.dk"}});
-        auto form = t.client->Get("/vidora/login");
-        auto done = t.client->Post(
-            "/vidora/login", {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}},
-            httplib::Params{{"name", "Anne"}, {"password", "annes kode"}, {"csrf", csrfIn(form->body)}});
-        t.cookie = {{"Cookie", "vidora_session=" + cookieFrom(done, "vidora_session")}};
-        t.csrf = csrfIn(t.client->Get("/vidora/mine", t.cookie)->body);
-        t.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}});
-        return t;
-    }();
+    static Teacher made = makeTeacher({});
     return made;
+}
+
+// How often the server has said that its stock of passwords made ahead is full.
+std::size_t stocksMade(const ServerProcess& server) {
+    const std::string log = server.operatorLog();
+    std::size_t count = 0;
+    for (std::size_t at = log.find("passwords made ahead"); at != std::string::npos;
+         at = log.find("passwords made ahead", at + 1))
+        ++count;
+    return count;
 }
 
 // A class of 30 pupils with 10 exported films of 24 frames each.
@@ -128,7 +144,8 @@ static void BM_ClassPage30Pupils300Films(benchmark::State& state) {
 BENCHMARK(BM_ClassPage30Pupils300Films)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_FortyPupilsToTheSheet(benchmark::State& state) {
-    Teacher& t = teacher();
+    const long long stock = state.range(0);
+    Teacher t = makeTeacher({"--pupil-password-stock", std::to_string(stock)});
     std::string names;
     for (int i = 0; i < 40; ++i)
         names += "Elev\n";
@@ -136,12 +153,21 @@ static void BM_FortyPupilsToTheSheet(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::string classPath = t.newClass("Klasse " + std::to_string(++round));
+        for (int wait = 0;
+             stock > 0 && stocksMade(*t.server) < static_cast<std::size_t>(round) && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         state.ResumeTiming();
         auto sheet = t.post(classPath + "/elever", {{"names", names}});
         if (!sheet || sheet->status != 200 || sheet->body.find("login-card") == std::string::npos)
             state.SkipWithError("no sheet");
     }
 }
-BENCHMARK(BM_FortyPupilsToTheSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FortyPupilsToTheSheet)
+    ->ArgName("stock")
+    ->Arg(0)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 BENCHMARK_MAIN();

@@ -29,6 +29,13 @@ HashingGate::Pass HashingGate::enter() {
     return Pass(this);
 }
 
+HashingGate::Pass HashingGate::tryEnter() {
+    std::lock_guard lock(mutex_);
+    if (running_ >= slots_ || waiting_ > 0) return Pass();
+    ++running_;
+    return Pass(this);
+}
+
 void HashingGate::leave() {
     {
         std::lock_guard lock(mutex_);

@@ -28,6 +28,9 @@ public:
 
     // Waits for a slot when fewer than the queue limit wait already; an empty pass when they do.
     Pass enter();
+    // A slot only when one is free and nobody waits for one: for work that may run on idle
+    // capacity only; an empty pass otherwise.
+    Pass tryEnter();
     std::size_t slots() const { return slots_; }
     std::size_t running() const;
     std::size_t waiting() const;

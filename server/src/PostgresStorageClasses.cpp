@@ -24,6 +24,8 @@ PupilRecord pupilFrom(const PostgresRows& rows, int row, int at = 0) {
 GalleryRecord galleryFrom(const PostgresRows& rows) {
     return GalleryRecord{rows.integer(0, 0), rows.text(0, 1), rows.integer(0, 2) != 0, rows.integer(0, 3)};
 }
+
+struct GaveUp {}; // a pupil found no free name: the batch is rolled back
 } // namespace
 
 void PostgresStorage::setRole(std::int64_t userId, const std::string& role) {
@@ -103,24 +105,38 @@ void PostgresStorage::deleteClass(std::int64_t classId) {
     });
 }
 
-std::optional<std::int64_t> PostgresStorage::createPupil(std::int64_t classId, const std::string& name,
-                                                         const std::string& firstName,
-                                                         const std::string& passwordHash, std::int64_t now) {
-    std::optional<std::int64_t> id;
-    transaction([&](PostgresConnection& db) {
-        auto rows = db.run("create_pupil_user",
-                           "INSERT INTO users(name, name_key, email, password_hash, created, last_login) "
-                           "VALUES($1, $2, '', $3, $4, $4) ON CONFLICT (name_key) DO NOTHING RETURNING id",
-                           {name, InputRules::nameKey(name), passwordHash, str(now)});
-        if (rows.size() == 0) return;
-        const std::string userId = str(rows.integer(0, 0));
-        db.run("create_pupil_role", "INSERT INTO account_roles(user_id, role) VALUES($1, 'pupil')", {userId});
-        db.run("create_pupil_membership",
-               "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES($1, $2, $3)",
-               {userId, str(classId), firstName});
-        id = rows.integer(0, 0);
-    });
-    return id;
+std::vector<PupilRecord>
+PostgresStorage::createPupils(std::int64_t classId, const std::vector<NewPupil>& pupils,
+                              const std::function<std::string(std::size_t)>& nextName, std::int64_t now) {
+    std::vector<PupilRecord> made;
+    try {
+        transaction([&](PostgresConnection& db) {
+            made.clear();
+            for (std::size_t i = 0; i < pupils.size(); ++i) {
+                PupilRecord record{0, classId, {}, pupils[i].firstName};
+                while (record.userId == 0) {
+                    record.name = nextName(i);
+                    if (record.name.empty()) throw GaveUp();
+                    auto rows = db.run(
+                        "create_pupil_user",
+                        "INSERT INTO users(name, name_key, email, password_hash, created, last_login) "
+                        "VALUES($1, $2, '', $3, $4, $4) ON CONFLICT (name_key) DO NOTHING RETURNING id",
+                        {record.name, InputRules::nameKey(record.name), pupils[i].passwordHash, str(now)});
+                    if (rows.size() > 0) record.userId = rows.integer(0, 0);
+                }
+                const std::string userId = str(record.userId);
+                db.run("create_pupil_role", "INSERT INTO account_roles(user_id, role) VALUES($1, 'pupil')",
+                       {userId});
+                db.run("create_pupil_membership",
+                       "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES($1, $2, $3)",
+                       {userId, str(classId), record.firstName});
+                made.push_back(record);
+            }
+        });
+    } catch (const GaveUp&) {
+        return {};
+    }
+    return made;
 }
 
 std::vector<PupilRecord> PostgresStorage::pupilsOf(std::int64_t classId) {

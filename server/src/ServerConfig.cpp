@@ -127,6 +127,11 @@ const std::vector<Option>& options() {
          "open connections one client address may hold (default 128; 0: no bound; behind a proxy "
          "every client has the proxy's address)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 100000, c.connectionsPerAddress); }},
+        {"--pupil-password-stock", "VIDORA_PUPIL_PASSWORD_STOCK", "N",
+         "pupils' passwords made ahead with their hashes on idle hashing slots, so that a class's "
+         "sheet is ready at once; kept in memory only, each handed out once (default 40, at most 80; "
+         "0: every password is hashed when the teacher adds the pupils)",
+         [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 80, c.pupilPasswordStock); }},
 #ifdef VIDORA_SERVER_TEST_OPTIONS
         // Only in the build the tests run: the shipped server neither lists nor accepts them.
         {"--clock-offset-file", "VIDORA_CLOCK_OFFSET_FILE", "FILE",

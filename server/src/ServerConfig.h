@@ -35,6 +35,7 @@ struct ServerConfig {
     int connectionsPerAddress = 128;                 // open connections per client address; 0: no bound
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
+    int pupilPasswordStock = 40;                     // pupils' passwords hashed ahead, in memory only
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock
     std::string hashingHoldFile;                     // tests only: holds a batch's hashing slots
     std::string configFile;                          // the settings file read, if any

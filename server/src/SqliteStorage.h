@@ -75,8 +75,9 @@ public:
     std::vector<ClassRecord> classesOf(std::int64_t teacherId) override;
     void updateClass(const ClassRecord& record) override;
     void deleteClass(std::int64_t classId) override;
-    std::optional<std::int64_t> createPupil(std::int64_t classId, const std::string& name, const std::string& firstName,
-                                            const std::string& passwordHash, std::int64_t now) override;
+    std::vector<PupilRecord> createPupils(std::int64_t classId, const std::vector<NewPupil>& pupils,
+                                          const std::function<std::string(std::size_t)>& nextName,
+                                          std::int64_t now) override;
     std::vector<PupilRecord> pupilsOf(std::int64_t classId) override;
     std::optional<PupilRecord> findPupil(std::int64_t userId) override;
     void removeFromClass(std::int64_t userId) override;

@@ -19,6 +19,8 @@ const char* kPupilColumns = "p.user_id, p.class_id, u.name, p.first_name";
 PupilRecord pupilFrom(const SqliteStatement& row, int at = 0) {
     return PupilRecord{row.integer(at), row.integer(at + 1), row.text(at + 2), row.text(at + 3)};
 }
+
+struct GaveUp {}; // a pupil found no free name: the batch is rolled back
 } // namespace
 
 void SqliteStorage::setRole(std::int64_t userId, const std::string& role) {
@@ -95,34 +97,46 @@ void SqliteStorage::deleteClass(std::int64_t classId) {
     });
 }
 
-std::optional<std::int64_t> SqliteStorage::createPupil(std::int64_t classId, const std::string& name,
-                                                       const std::string& firstName,
-                                                       const std::string& passwordHash, std::int64_t now) {
+std::vector<PupilRecord> SqliteStorage::createPupils(std::int64_t classId,
+                                                     const std::vector<NewPupil>& pupils,
+                                                     const std::function<std::string(std::size_t)>& nextName,
+                                                     std::int64_t now) {
     std::lock_guard lock(mutex_);
-    std::optional<std::int64_t> id;
-    transaction([&] {
-        SqliteStatement(
-            db_, "INSERT OR IGNORE INTO users(name, name_key, email, password_hash, created, last_login) "
-                 "VALUES(?, ?, '', ?, ?, ?)")
-            .bind(1, name)
-            .bind(2, InputRules::nameKey(name))
-            .bind(3, passwordHash)
-            .bind(4, now)
-            .bind(5, now)
-            .run();
-        if (sqlite3_changes(db_) == 0) return;
-        std::int64_t userId = lastId();
-        SqliteStatement(db_, "INSERT INTO account_roles(user_id, role) VALUES(?, 'pupil')")
-            .bind(1, userId)
-            .run();
-        SqliteStatement(db_, "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES(?, ?, ?)")
-            .bind(1, userId)
-            .bind(2, classId)
-            .bind(3, firstName)
-            .run();
-        id = userId;
-    });
-    return id;
+    std::vector<PupilRecord> made;
+    try {
+        transaction([&] {
+            for (std::size_t i = 0; i < pupils.size(); ++i) {
+                PupilRecord record{0, classId, {}, pupils[i].firstName};
+                while (record.userId == 0) {
+                    record.name = nextName(i);
+                    if (record.name.empty()) throw GaveUp();
+                    SqliteStatement(db_, "INSERT OR IGNORE INTO users(name, name_key, email, password_hash, "
+                                         "created, last_login) "
+                                         "VALUES(?, ?, '', ?, ?, ?)")
+                        .bind(1, record.name)
+                        .bind(2, InputRules::nameKey(record.name))
+                        .bind(3, pupils[i].passwordHash)
+                        .bind(4, now)
+                        .bind(5, now)
+                        .run();
+                    if (sqlite3_changes(db_) != 0) record.userId = lastId();
+                }
+                SqliteStatement(db_, "INSERT INTO account_roles(user_id, role) VALUES(?, 'pupil')")
+                    .bind(1, record.userId)
+                    .run();
+                SqliteStatement(db_,
+                                "INSERT INTO class_pupils(user_id, class_id, first_name) VALUES(?, ?, ?)")
+                    .bind(1, record.userId)
+                    .bind(2, classId)
+                    .bind(3, record.firstName)
+                    .run();
+                made.push_back(record);
+            }
+        });
+    } catch (const GaveUp&) {
+        return {};
+    }
+    return made;
 }
 
 std::vector<PupilRecord> SqliteStorage::pupilsOf(std::int64_t classId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,12 @@ struct PupilRecord {
     std::int64_t classId = 0;
     std::string name;      // what the pupil logs in with
     std::string firstName; // what the teacher typed, and all a gallery shows
+};
+
+// A pupil's account to make: what the teacher typed and the password's hash.
+struct NewPupil {
+    std::string firstName;
+    std::string passwordHash;
 };
 
 // A film of a class's pupil, for the teacher's class page.
@@ -209,11 +216,13 @@ public:
     virtual void updateClass(const ClassRecord& record) = 0;              // name and archived
     // Deletes the class with its gallery and memberships (not the pupils' accounts).
     virtual void deleteClass(std::int64_t classId) = 0;
-    // A pupil's account (role "pupil", no e-mail) in the class, in one transaction; empty when the
-    // name is taken.
-    virtual std::optional<std::int64_t> createPupil(std::int64_t classId, const std::string& name,
-                                                    const std::string& firstName, const std::string& passwordHash,
-                                                    std::int64_t now) = 0;
+    // The pupils' accounts (role "pupil", no e-mail) in the class, all in one transaction: the
+    // whole batch or none of it. `nextName(i)` gives the i-th pupil's next login name to try; a
+    // name someone has is passed over for the next one, and an empty name gives up. Gives each
+    // pupil's account id and name, in order; empty when one gave up.
+    virtual std::vector<PupilRecord> createPupils(std::int64_t classId, const std::vector<NewPupil>& pupils,
+                                                  const std::function<std::string(std::size_t)>& nextName,
+                                                  std::int64_t now) = 0;
     virtual std::vector<PupilRecord> pupilsOf(std::int64_t classId) = 0; // in the order they were made
     virtual std::optional<PupilRecord> findPupil(std::int64_t userId) = 0;
     // Takes the pupil out of their class; the account and its films stay.

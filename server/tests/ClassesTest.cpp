@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -359,7 +360,8 @@ TEST_P(Classes, ALoginIsAnsweredWhileABatchOfFortyPupilsHashes) {
     const std::string holdFile =
         (std::filesystem::temp_directory_path() / ("vidora-hold-" + GetParam() + "-" + std::to_string(getpid()))).string();
     std::filesystem::remove(holdFile);
-    ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile}));
+    // No passwords made ahead: the batch hashes all forty itself.
+    ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile, "--pupil-password-stock", "0"}));
     Browser teacher(server);
     const std::string classPath = teacherWithClass(server, teacher, "Anne", "3.B 2027");
     // A pupil made earlier: the server has never checked this password, so the login hashes.
@@ -399,4 +401,55 @@ TEST_P(Classes, ALoginIsAnsweredWhileABatchOfFortyPupilsHashes) {
     if (!sheet.empty()) {
         EXPECT_TRUE(appLogin(server, sheet.back().second));
     }
+}
+
+TEST_P(Classes, PasswordsMadeAheadAreHandedOutOnceAndReachNeitherTheLogNorTheDatabase) {
+    ServerProcess server(databaseArgs({"--pupil-password-stock", "5"}));
+    Browser teacher(server);
+    const std::string classPath = teacherWithClass(server, teacher, "Anne", "3.B 2027");
+    auto madeAhead = [&](std::size_t times) {
+        for (int i = 0; i < 6000; ++i) {
+            std::string log = server.operatorLog();
+            std::size_t count = 0;
+            for (auto at = log.find("5 pupils' passwords made ahead"); at != std::string::npos;
+                 at = log.find("5 pupils' passwords made ahead", at + 1))
+                ++count;
+            if (count >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    ASSERT_TRUE(madeAhead(1)) << "a new class has passwords made ahead";
+
+    // Twelve at once: five made ahead, seven hashed now; then three more from the stock made again.
+    std::string twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve += "Elev\n";
+    auto logins = addPupils(teacher, classPath, twelve);
+    ASSERT_EQ(logins.size(), 12u);
+    ASSERT_TRUE(madeAhead(2)) << "the stock is made again after a batch";
+    auto more = addPupils(teacher, classPath, "Ida\nNoah\nZoë\n");
+    ASSERT_EQ(more.size(), 3u);
+    logins.insert(logins.end(), more.begin(), more.end());
+
+    std::set<std::string> passwords;
+    auto storage = openStorage(server);
+    std::string databaseBytes;
+    if (!onPostgres())
+        for (const char* file : {"/vidora.sqlite", "/vidora.sqlite-wal"}) {
+            std::ifstream in(server.dataDir() + file, std::ios::binary);
+            databaseBytes += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    const std::string log = server.operatorLog();
+    for (const auto& [first, login] : logins) {
+        EXPECT_TRUE(passwords.insert(login.password).second) << login.password << " was handed out twice";
+        EXPECT_TRUE(appLogin(server, login)) << login.name;
+        EXPECT_EQ(log.find(login.password), std::string::npos) << "a password in the log";
+        auto user = storage->findUserByName(login.name);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->passwordHash.rfind("$argon2id$", 0), 0u) << "stored as its argon2id hash only";
+        EXPECT_EQ(user->passwordHash.find(login.password), std::string::npos);
+        EXPECT_EQ(databaseBytes.find(login.password), std::string::npos) << "a password in the database file";
+    }
+    EXPECT_EQ(log.find("Elev"), std::string::npos) << "nor a pupil's name";
 }

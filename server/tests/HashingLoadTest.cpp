@@ -93,6 +93,24 @@ TEST(HashingGate, RunsItsSlotsQueuesUpToItsLimitAndRefusesBeyond) {
     EXPECT_TRUE(gate.enter());
 }
 
+TEST(HashingGate, WorkOnIdleCapacityGetsOnlyAFreeSlotAndNeverQueues) {
+    HashingGate gate(1, 2);
+    HashingGate::Pass idle = gate.tryEnter();
+    ASSERT_TRUE(idle) << "a free slot";
+    EXPECT_FALSE(gate.tryEnter()) << "every slot busy";
+    std::atomic<bool> batchIn = false;
+    std::thread batch([&] {
+        HashingGate::Pass pass = gate.enter();
+        batchIn = bool(pass);
+    });
+    awaitWaiting(gate, 1);
+    idle = HashingGate::Pass();
+    batch.join();
+    EXPECT_TRUE(batchIn) << "the waiting batch goes first";
+    EXPECT_EQ(gate.running(), 0u);
+    EXPECT_TRUE(gate.tryEnter());
+}
+
 TEST(HashingGate, SlotsBesideTheReservedOnesFollowTheFreeCoresWithinTheMemoryBound) {
     const std::size_t mb = 1024 * 1024;
     struct Case {

@@ -56,6 +56,7 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"max-render-bytes", "3000", [](const ServerConfig& c) { return c.maxRenderBytes == 3000; }},
         {"max-connections-per-address", "16", [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
         {"min-free-mb", "64", [](const ServerConfig& c) { return c.minFreeMegabytes == 64; }},
+        {"pupil-password-stock", "80", [](const ServerConfig& c) { return c.pupilPasswordStock == 80; }},
         {"clock-offset-file", "/tmp/offset", [](const ServerConfig& c) { return c.clockOffsetFile == "/tmp/offset"; }},
         {"hashing-hold-file", "/srv/hold", [](const ServerConfig& c) { return c.hashingHoldFile == "/srv/hold"; }},
     };

@@ -36,9 +36,28 @@ ClassAccounts::Outcome refused(const char* msg) {
 } // namespace
 
 ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
-                             OperatorLog& log, std::string mediaRoot, std::string holdFile)
+                             OperatorLog& log, std::string mediaRoot, std::size_t stockCapacity,
+                             std::string holdFile)
     : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
-      mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)) {}
+      mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)),
+      stock_(
+          stockCapacity, kStockFillers, hashing, [this] { return madeAhead(); }, log) {}
+
+std::optional<PupilPasswordStock::Ready> ClassAccounts::madeAhead() {
+    PupilPasswordStock::Ready ready{PupilLogins::password(uniform), {}};
+    auto hash = secrets_.hashPassword(ready.password);
+    if (!hash) {
+        PupilPasswordStock::wipe(ready);
+        return std::nullopt;
+    }
+    ready.hash = *hash;
+    PupilPasswordStock::wipe(*hash);
+    return ready;
+}
+
+void ClassAccounts::expectPupils() {
+    stock_.topUp();
+}
 
 ClassAccounts::Outcome ClassAccounts::becomeTeacher(const UserRecord& user, const std::string& emailTyped) {
     if (storage_.roleOf(user.id) == "pupil") return refused("class_error_pupil");
@@ -81,6 +100,7 @@ ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, con
         if (auto id = storage_.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
             log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " +
                       std::to_string(*id));
+            expectPupils();
             Outcome outcome;
             outcome.ok = true;
             outcome.id = *id;
@@ -156,6 +176,23 @@ std::vector<std::optional<std::string>> ClassAccounts::hashAll(const std::vector
     return hashes;
 }
 
+std::vector<PupilPasswordStock::Ready> ClassAccounts::passwordsFor(std::size_t count) {
+    std::vector<PupilPasswordStock::Ready> ready = stock_.take(count);
+    std::vector<std::string> passwords;
+    for (std::size_t i = ready.size(); i < count; ++i)
+        passwords.push_back(PupilLogins::password(uniform));
+    auto hashes = hashAll(passwords);
+    bool failed = std::any_of(hashes.begin(), hashes.end(), [](const auto& hash) { return !hash; });
+    for (std::size_t i = 0; i < passwords.size(); ++i)
+        ready.push_back({failed ? std::string() : passwords[i], hashes[i].value_or("")});
+    if (failed) {
+        for (auto& each : ready)
+            PupilPasswordStock::wipe(each);
+        return {};
+    }
+    return ready;
+}
+
 ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const std::string& firstNames) {
     if (record.archived) return refused("class_error_archived");
     std::vector<std::string> typed = PupilLogins::lines(firstNames);
@@ -168,31 +205,30 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
         NewLogin login;
         login.firstName = trimmed(line);
         login.name = first; // the login name's stem; numbered below
-        login.password = PupilLogins::password(uniform);
         logins.push_back(login);
     }
-    std::vector<std::string> passwords;
-    for (const NewLogin& login : logins)
-        passwords.push_back(login.password);
-    auto hashes = hashAll(passwords);
-    if (std::any_of(hashes.begin(), hashes.end(), [](const auto& hash) { return !hash; }))
-        return refused("error_busy");
+    auto ready = passwordsFor(logins.size());
+    if (ready.size() != logins.size()) return refused("error_busy");
+    std::vector<NewPupil> pupils;
+    for (std::size_t i = 0; i < logins.size(); ++i) {
+        logins[i].password = ready[i].password;
+        PupilPasswordStock::wipe(ready[i].password);
+        pupils.push_back({logins[i].firstName, std::move(ready[i].hash)});
+    }
 
     // Two Idas in a class are "ida 3b7" and "ida2 3b7"; a name someone has already is skipped.
     std::map<std::string, int> counts;
-    std::int64_t now = clock_.nowSeconds();
+    auto nextName = [&](std::size_t i) {
+        int count = ++counts[logins[i].name];
+        return count > 1000 ? std::string() : PupilLogins::loginName(logins[i].name, record.tag, count);
+    };
+    auto made = storage_.createPupils(record.id, pupils, nextName, clock_.nowSeconds());
+    if (made.size() != logins.size()) return refused("error_busy");
     for (std::size_t i = 0; i < logins.size(); ++i) {
-        const std::string stem = logins[i].name;
-        for (int count = ++counts[stem];; count = ++counts[stem]) {
-            std::string name = PupilLogins::loginName(stem, record.tag, count);
-            if (auto id = storage_.createPupil(record.id, name, logins[i].firstName, *hashes[i], now)) {
-                logins[i].userId = *id;
-                logins[i].name = name;
-                break;
-            }
-            if (count > 1000) return refused("error_busy");
-        }
+        logins[i].userId = made[i].userId;
+        logins[i].name = made[i].name;
     }
+    stock_.topUp(); // made again while the teacher hands out the sheet
     log_.info("classes: class " + std::to_string(record.id) + " got " + std::to_string(logins.size()) +
               " pupils");
     Outcome outcome;
@@ -202,13 +238,15 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
 }
 
 ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
-    NewLogin login{pupil.userId, pupil.firstName, pupil.name, PupilLogins::password(uniform)};
-    auto hashes = hashAll({login.password});
-    if (!hashes[0]) return refused("error_busy");
-    storage_.setPasswordHash(pupil.userId, *hashes[0]);
+    auto ready = passwordsFor(1);
+    if (ready.empty()) return refused("error_busy");
+    NewLogin login{pupil.userId, pupil.firstName, pupil.name, ready[0].password};
+    storage_.setPasswordHash(pupil.userId, ready[0].hash);
+    PupilPasswordStock::wipe(ready[0]);
     // The old password and every device logged in with it stop working.
     storage_.revokeAppKeys(pupil.userId);
     storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
+    stock_.topUp();
     log_.info("classes: new password for pupil account " + std::to_string(pupil.userId));
     Outcome outcome;
     outcome.ok = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PupilPasswordStock.h"
 #include "Storage.h"
 
 #include <optional>
@@ -29,10 +30,11 @@ public:
         std::int64_t id = 0;
     };
 
-    // `hashing` is the batches' own gate, apart from the logins'; while `holdFile` (tests only)
-    // exists, a batch keeps its slots after hashing.
+    // `hashing` is the batches' own gate, apart from the logins'; up to `stockCapacity` pupils'
+    // passwords are made ahead on its idle slots. While `holdFile` (tests only) exists, a batch
+    // keeps its slots after hashing.
     ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
-                  std::string mediaRoot, std::string holdFile = {});
+                  std::string mediaRoot, std::size_t stockCapacity, std::string holdFile = {});
 
     // "Jeg er lærer": an account with an e-mail becomes a teacher's; a pupil's cannot.
     Outcome becomeTeacher(const UserRecord& user, const std::string& email);
@@ -46,16 +48,27 @@ public:
     Outcome renameClass(ClassRecord record, const std::string& name);
     // Deletes the class and every pupil's account in it, with all they own.
     void deleteClass(const ClassRecord& record);
-    // One first name a line, at most 40: each gets a login; hashed side by side on the batches'
+    // One first name a line, at most 40: each gets a login, all stored in one transaction. The
+    // passwords come from those made ahead; the rest are hashed side by side on the batches'
     // hashing slots, so a whole class is ready within a second while logins keep their slots.
     Outcome addPupils(const ClassRecord& record, const std::string& firstNames);
+    // A teacher is at a class's page and may add pupils: the passwords made ahead are topped up.
+    void expectPupils();
     Outcome resetPassword(const PupilRecord& pupil);
     void deletePupil(const PupilRecord& pupil);
 
     static constexpr std::size_t kMaxClassNameChars = 40;
+    // One thread makes the passwords ahead (forty in a few seconds, long before a teacher has
+    // typed forty names): each argon2id hash maps and unmaps its 64 MB, and while several do that
+    // side by side, every other thread of the server waits for the process's memory map.
+    static constexpr std::size_t kStockFillers = 1;
 
 private:
     std::vector<std::optional<std::string>> hashAll(const std::vector<std::string>& passwords);
+    // `count` passwords with their hashes: those made ahead first, the rest hashed now; empty
+    // when the hashing failed.
+    std::vector<PupilPasswordStock::Ready> passwordsFor(std::size_t count);
+    std::optional<PupilPasswordStock::Ready> madeAhead(); // one for the stock
     void deleteAccount(std::int64_t userId);
     Storage& storage_;
     Secrets& secrets_;
@@ -64,4 +77,5 @@ private:
     OperatorLog& log_;
     std::string mediaRoot_;
     std::string holdFile_;
+    PupilPasswordStock stock_; // last: its fillers stop before what they use goes
 };

@@ -252,6 +252,7 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
 
 void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
                       Response& response) {
+    services_.accounts.expectPupils();
     classPage(teacher, record, response, knownMessage(services_.pages, requestParam(request, "besked")));
 }
 

@@ -48,7 +48,7 @@ WebVersion::WebVersion(Services services)
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
               services.storage),
       classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log, mediaRoot_,
-                    services.config.hashingHoldFile),
+                    static_cast<std::size_t>(services.config.pupilPasswordStock), services.config.hashingHoldFile),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
                    services.config, mediaRoot_, thumbs_}) {
 }
