@@ -60,6 +60,7 @@ struct SpanClock {
     int current = -1; // -1: not measuring
     std::array<qint64, SPANS> startNs{}, busyNs{}, drawNs{};
     qint64 handlerStart = -1, drawStart = -1, longestNs = 0;
+    int depth = 0;
 
     void begin() {
         startNs.fill(0);
@@ -82,6 +83,26 @@ struct SpanClock {
             startNs[size_t(span)] = now;
         current = next;
     }
+    // Runs work as the UI thread's handling of one event: busy time when it is not part of an
+    // outer one.
+    template <class Work> auto handle(Work work) {
+        if (depth++ > 0) {
+            auto result = work();
+            --depth;
+            return result;
+        }
+        const qint64 start = wall.nsecsElapsed();
+        handlerStart = start;
+        auto result = work();
+        const qint64 now = wall.nsecsElapsed();
+        if (current >= 0) {
+            busyNs[size_t(current)] += now - handlerStart;
+            longestNs = std::max(longestNs, now - start);
+        }
+        handlerStart = -1;
+        --depth;
+        return result;
+    }
     qint64 end() {
         const qint64 now = wall.nsecsElapsed();
         if (handlerStart >= 0) busyNs[size_t(current)] += now - handlerStart;
@@ -92,30 +113,13 @@ struct SpanClock {
 
 SpanClock spans;
 
+// Every event the application delivers is handled through the span clock.
 class TimedApplication : public QGuiApplication {
 public:
     using QGuiApplication::QGuiApplication;
     bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth++ > 0) {
-            const bool handled = QGuiApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const qint64 start = spans.wall.nsecsElapsed();
-        spans.handlerStart = start;
-        const bool handled = QGuiApplication::notify(receiver, event);
-        const qint64 now = spans.wall.nsecsElapsed();
-        if (spans.current >= 0) {
-            spans.busyNs[size_t(spans.current)] += now - spans.handlerStart;
-            spans.longestNs = std::max(spans.longestNs, now - start);
-        }
-        spans.handlerStart = -1;
-        --m_depth;
-        return handled;
+        return spans.handle([&] { return QGuiApplication::notify(receiver, event); });
     }
-
-private:
-    int m_depth = 0;
 };
 
 // The test-pattern camera on the real clock that says when the studio opens and starts it and
@@ -160,10 +164,11 @@ struct Studio {
         runEventsUntil([this] { return movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); }, 30000);
     }
     Movra* movra() const { return host->movra(); }
+    // A press and a release, each handled as the window's pointer event would be.
     void tap(QQuickItem* item) {
         const QPointF p = item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
-        movra()->pointer().press(p);
-        movra()->pointer().release(p);
+        spans.handle([&] { return (movra()->pointer().press(p), 0); });
+        spans.handle([&] { return (movra()->pointer().release(p), 0); });
     }
 };
 

@@ -18,7 +18,6 @@ mkdir -p "$out"
 echo "load before: $(uptime)"
 for run in $(seq 1 "$runs"); do
   "$VIDORA_BUILD_DIR/bench/bench_capture" --benchmark_filter='^BM_(Capture|TwoBareTurboJpegEncodes)/' \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/capture-$run.json" --benchmark_out_format=json >/dev/null 2>"$out/capture-$run.log"
   "$VIDORA_BUILD_DIR/bench/bench_replay" \
     --benchmark_out="$out/replay-$run.json" --benchmark_out_format=json >/dev/null 2>"$out/replay-$run.log"
@@ -44,9 +43,9 @@ def benchmarks(kind, run):
             sys.exit(f"{kind} run {run}: {e.get('error_message')}")
     return entries
 
-def find(entries, prefix, aggregate=None):
+def find(entries, prefix):
     for e in entries:
-        if e["name"].startswith(prefix) and (aggregate is None or e.get("aggregate_name") == aggregate):
+        if e["name"].startswith(prefix):
             return e
     sys.exit(f"no result for {prefix}")
 
@@ -59,8 +58,8 @@ def spread(values, fmt):
 capture, encodes, ratio = [], [], []
 for run in range(1, runs + 1):
     entries = benchmarks("capture", run)
-    c = find(entries, "BM_Capture", "median")["real_time"]
-    e = find(entries, "BM_TwoBareTurboJpegEncodes", "median")["real_time"]
+    c = find(entries, "BM_Capture/")["real_time"]
+    e = find(entries, "BM_TwoBareTurboJpegEncodes/")["real_time"]
     capture.append(c); encodes.append(e); ratio.append(c / e)
 print("capture UI thread:    ", spread(ratio, "{:.2f}x"), "two bare encodes;",
       f"capture {median(capture):.2f} ms, encodes {median(encodes):.2f} ms")
