@@ -55,14 +55,18 @@ def median(values):
 def spread(values, fmt):
     return f"{fmt.format(median(values))} (runs: {', '.join(fmt.format(v) for v in values)})"
 
-capture, encodes, ratio = [], [], []
+# Wall time is the figure; on a loaded machine it carries the waits for a core, so the ratio of
+# CPU times (the process's, the storage worker's share of the timed span included) is beside it.
+capture, encodes, ratio, cpu_ratio = [], [], [], []
 for run in range(1, runs + 1):
     entries = benchmarks("capture", run)
-    c = find(entries, "BM_Capture/")["real_time"]
-    e = find(entries, "BM_TwoBareTurboJpegEncodes/")["real_time"]
-    capture.append(c); encodes.append(e); ratio.append(c / e)
+    c = find(entries, "BM_Capture/")
+    e = find(entries, "BM_TwoBareTurboJpegEncodes/")
+    capture.append(c["real_time"]); encodes.append(e["real_time"])
+    ratio.append(c["real_time"] / e["real_time"]); cpu_ratio.append(c["cpu_time"] / e["cpu_time"])
 print("capture UI thread:    ", spread(ratio, "{:.2f}x"), "two bare encodes;",
-      f"capture {median(capture):.2f} ms, encodes {median(encodes):.2f} ms")
+      f"capture {median(capture):.2f} ms, encodes {median(encodes):.2f} ms;",
+      f"CPU-time ratio {median(cpu_ratio):.2f}x")
 
 peak, ticks_rss, missed, gap = [], [], [], []
 for run in range(1, runs + 1):
