@@ -161,7 +161,8 @@ struct Studio {
         frameClock.start();
         host->window()->show();
         runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
-        runEventsUntil([this] { return movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); }, 30000);
+        runEventsUntil([this] { return movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); },
+                       30000);
     }
     Movra* movra() const { return host->movra(); }
     // A press and a release, each handled as the window's pointer event would be.
@@ -182,30 +183,35 @@ void BM_FirstEntryIntoStudio(benchmark::State& state) {
         bool swappedWithPicture = false;
         qint64 drawnAt = 0;
         const auto connections = std::array{
-            QObject::connect(&movra->projectStore(), &ProjectStore::projectSelected, [] { spans.mark(SetUp); }),
-            QObject::connect(&movra->projectStore(), &ProjectStore::projectSetUp, [] { spans.mark(IntroClosed); }),
+            QObject::connect(&movra->projectStore(), &ProjectStore::projectSelected,
+                             [] { spans.mark(SetUp); }),
+            QObject::connect(&movra->projectStore(), &ProjectStore::projectSetUp,
+                             [] { spans.mark(IntroClosed); }),
             QObject::connect(movra->mcIntro, &QQuickItem::visibleChanged,
                              [movra] {
                                  if (!movra->mcIntro->isVisible()) spans.mark(Steps);
                              }),
             QObject::connect(movra->mcWait, &QQuickItem::visibleChanged,
                              [movra] {
-                                 if (!movra->mcWait->isVisible() && spans.current == StudioStep) spans.mark(Draw);
+                                 if (!movra->mcWait->isVisible() && spans.current == StudioStep)
+                                     spans.mark(Draw);
                              }),
-            QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
-                             [] { spans.drawStart = spans.wall.nsecsElapsed(); }, Qt::DirectConnection),
-            QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                             [&] {
-                                 if (spans.current < 0 || spans.drawStart < 0) return;
-                                 const qint64 now = spans.wall.nsecsElapsed();
-                                 spans.drawNs[size_t(spans.current)] += now - spans.drawStart;
-                                 spans.drawStart = -1;
-                                 if (spans.current == Draw && studio->camera.pictureShown && !swappedWithPicture) {
-                                     swappedWithPicture = true;
-                                     drawnAt = spans.end();
-                                 }
-                             },
-                             Qt::DirectConnection),
+            QObject::connect(
+                window, &QQuickWindow::beforeSynchronizing, window,
+                [] { spans.drawStart = spans.wall.nsecsElapsed(); }, Qt::DirectConnection),
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [&] {
+                    if (spans.current < 0 || spans.drawStart < 0) return;
+                    const qint64 now = spans.wall.nsecsElapsed();
+                    spans.drawNs[size_t(spans.current)] += now - spans.drawStart;
+                    spans.drawStart = -1;
+                    if (spans.current == Draw && studio->camera.pictureShown && !swappedWithPicture) {
+                        swappedWithPicture = true;
+                        drawnAt = spans.end();
+                    }
+                },
+                Qt::DirectConnection),
         };
         studio->tap(movra->mcIntro->btnAddProject);
         if (!runEventsUntil([movra] { return movra->mcQuickTitle->isOpen(); }, 10000)) {
