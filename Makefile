@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: run test test-asan test-tsan build bench tour package install-test format clean
+.PHONY: run test test-asan test-tsan build bench figures tour package install-test format clean
 
 run:
 	./scripts/run.sh
@@ -20,6 +20,10 @@ build:
 
 bench:
 	./scripts/bench.sh
+
+# The four speed and memory figures (capture, replay, start-up, first entry), medians of three runs.
+figures:
+	./scripts/studio-figures.sh
 
 tour:
 	./scripts/tour.sh
