@@ -13,7 +13,7 @@ test-asan:
 
 # The tests that run threads (the studio's storage worker, the server) under the thread sanitizer.
 test-tsan:
-	VIDORA_PRESET=tsan VIDORA_TARGETS="tests_movra vidora_server_tests" ./scripts/test.sh -L 'threads|server'
+	VIDORA_PRESET=tsan VIDORA_TARGETS="tests_model tests_movra vidora_server_tests" ./scripts/test.sh -L 'threads|server'
 
 build:
 	./scripts/build.sh

@@ -31,4 +31,4 @@ private:
 
 #define VIDORA_ON_EACH_BACKEND(Suite)                                                                        \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("sqlite", "postgres"),                       \
-                             [](const ::testing::TestParamInfo<std::string>& info) { return info.param; })
+                             [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; })

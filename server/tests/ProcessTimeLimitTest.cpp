@@ -15,8 +15,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Waiting, ProcessTimeLimit, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("withoutPidfd") : std::string("withPidfd");
+                         [](const testing::TestParamInfo<bool>& polling) {
+                             return polling.param ? std::string("withoutPidfd") : std::string("withPidfd");
                          });
 
 TEST_P(ProcessTimeLimit, APipedProgramThatHangsIsStoppedAtItsDeadline) {

@@ -4,7 +4,7 @@
 #include "platform/VideoService.h"
 #include "platform/VideoView.h"
 
-StreamVideo::StreamVideo(VideoService& video, DebugExtended* debug) : m_video(video), debug(debug) {}
+StreamVideo::StreamVideo(VideoService& video, DebugExtended* debugExtended) : m_video(video), debug(debugExtended) {}
 
 StreamVideo::~StreamVideo() { remove(); }
 

@@ -34,7 +34,7 @@ public:
         int loadhe = 0;
     };
 
-    explicit StreamVideo(VideoService& video, DebugExtended* debug = nullptr);
+    explicit StreamVideo(VideoService& video, DebugExtended* debugExtended = nullptr);
     ~StreamVideo() override;
 
     void init(const Options& options);

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-StreamVideoNative::StreamVideoNative(VideoService& video, QQuickItem* prnt, DebugExtended* debug)
-    : m_video(video), prnt(prnt), debug(debug) {}
+StreamVideoNative::StreamVideoNative(VideoService& service, QQuickItem* parentItem, DebugExtended* debugExtended)
+    : m_video(service), prnt(parentItem), debug(debugExtended) {}
 
 StreamVideoNative::~StreamVideoNative() { remove(); }
 

@@ -24,7 +24,7 @@ public:
     enum class StreamStatus { PlayStart, PauseNotify, UnpauseNotify, PlayStop, BufferFull, BufferEmpty, PlayFailed };
     Q_ENUM(StreamStatus)
 
-    StreamVideoNative(VideoService& video, QQuickItem* prnt, DebugExtended* debug = nullptr);
+    StreamVideoNative(VideoService& service, QQuickItem* parentItem, DebugExtended* debugExtended = nullptr);
     ~StreamVideoNative() override;
 
     void init(const QString& url, const QRect& rect);

@@ -78,14 +78,14 @@ void ProjectStoreWriter::queueListSave() {
     ++m_listWrites;
     m_worker->post(
         [this, named]() -> QString {
-            QByteArray bytes;
+            QByteArray list;
             {
                 std::lock_guard lock(m_slotMutex);
-                bytes = m_slot.bytes;
+                list = m_slot.bytes;
                 *named = m_slot.names;
                 m_slot.queued = false;
             }
-            m_files.writeBinFile(FilesReadWrite::APP_STORAGE, m_listPath, bytes);
+            m_files.writeBinFile(FilesReadWrite::APP_STORAGE, m_listPath, list);
             return {};
         },
         [this, named](const QString& error) { listWritten(*named, error); });

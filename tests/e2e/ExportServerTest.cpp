@@ -267,9 +267,9 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
         }
     }
     // The upload bodies: the recording as held, then each frame's file in timeline order.
-    const auto sound = proxy->requests("soundsave").at(0);
-    EXPECT_TRUE(sound.target().contains("title=app%20animation%20rec")) << sound.target().toStdString();
-    EXPECT_EQ(sound.body, movra()->soundTracks().getSoundRecording().value_or(QByteArray()));
+    const auto recording = proxy->requests("soundsave").at(0);
+    EXPECT_TRUE(recording.target().contains("title=app%20animation%20rec")) << recording.target().toStdString();
+    EXPECT_EQ(recording.body, movra()->soundTracks().getSoundRecording().value_or(QByteArray()));
     const auto images = proxy->requests("imagesave");
     const QJsonArray ids = movra()->projectStore().getCurrentProjectTimeline();
     for (int i = 0; i < ids.size(); ++i)

@@ -34,16 +34,16 @@ TEST_F(WebVersionFlowTest, AFilmExportedByTheStudioIsHandledInTheBrowser) {
     environment.insert("VIDORA_WEB_FRAMES", QString::number(kFrames));
     environment.insert("VIDORA_WEB_FPS", QString::number(kFps));
     environment.insert("VIDORA_WEB_WORK", work.path());
-    QProcess browser;
-    browser.setProcessEnvironment(environment);
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start("node", {QStringLiteral(VIDORA_SOURCE_DIR "/server/tests/browser/exportedFilm.mjs")});
-    ASSERT_TRUE(browser.waitForStarted(10'000)) << "node: " << browser.errorString().toStdString();
-    const bool ended = browser.waitForFinished(240'000);
-    const std::string output = browser.readAll().toStdString();
-    if (!ended) browser.kill();
+    QProcess puppeteer;
+    puppeteer.setProcessEnvironment(environment);
+    puppeteer.setProcessChannelMode(QProcess::MergedChannels);
+    puppeteer.start("node", {QStringLiteral(VIDORA_SOURCE_DIR "/server/tests/browser/exportedFilm.mjs")});
+    ASSERT_TRUE(puppeteer.waitForStarted(10'000)) << "node: " << puppeteer.errorString().toStdString();
+    const bool ended = puppeteer.waitForFinished(240'000);
+    const std::string output = puppeteer.readAll().toStdString();
+    if (!ended) puppeteer.kill();
     ASSERT_TRUE(ended) << output;
-    EXPECT_EQ(browser.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(browser.exitCode(), 0) << output;
+    EXPECT_EQ(puppeteer.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(puppeteer.exitCode(), 0) << output;
     EXPECT_FALSE(server->operatorLog().contains(password)) << "the password is never logged";
 }

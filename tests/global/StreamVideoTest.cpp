@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Films, StreamVideoBadFilm,
                          ::testing::Values(BadFilm{"missing", [](const QByteArray&) { return QByteArray(); }},
                                            BadFilm{"text", [](const QByteArray&) { return QByteArray("<html>no film</html>"); }},
                                            BadFilm{"header", [](const QByteArray& g) { return g.left(200); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& film) { return std::string(film.param.name); });
 
 TEST_F(StreamVideoTest, AFilmCutInHalfEndsOrFailsButNeverKeepsPlaying) {
     QFile good(film);

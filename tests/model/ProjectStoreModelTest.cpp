@@ -1,113 +1,19 @@
 // The model on its own: a store, its sound tracks and the timing built on a fresh storage folder,
 // driven through their public operations, checked by their signals and the files they leave.
-#include "core/TestApp.h"
-#include "doubles/FakeSystemInfo.h"
-#include "doubles/ManualClock.h"
+#include "ModelFixture.h"
 
-#include "model/FilesReadWrite.h"
-#include "model/FilmTiming.h"
-#include "model/ImageLoadQueue.h"
-#include "model/ModelHost.h"
-#include "model/ProjectStore.h"
-#include "model/SoundTracks.h"
-#include "platform/JpegCodec.h"
-#include "platform/SoundLibrary.h"
-
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 
-#include <gtest/gtest.h>
-
-#include <deque>
-
 namespace {
-
-class RecordingHost : public ModelHost {
-public:
-    void reportError(const QString& what, const QString& message) override { errors << what + ": " + message; }
-    void debugLine(const QStringList&) override {}
-    bool debugEnabled() const override { return false; }
-    QString text(const QString& key) const override { return key; }
-    QStringList errors;
-};
-
-// Serves the queued pictures when the test says so, straight from the files.
-class ManualLoadQueue : public ImageLoadQueue {
-public:
-    void queuePicture(const QString& url, Loaded loaded) override { m_queue.push_back({url, std::move(loaded)}); }
-    int addDrainedListener(std::function<void()> listener) override {
-        m_drained = std::move(listener);
-        return 1;
-    }
-    void removeDrainedListener(int) override { m_drained = {}; }
-    int waiting() const { return int(m_queue.size()); }
-    void serveAll() {
-        while (!m_queue.empty()) {
-            auto [url, loaded] = std::move(m_queue.front());
-            m_queue.pop_front();
-            QImage picture(QUrl(url).toLocalFile());
-            loaded(picture.isNull() ? std::nullopt : std::optional<QImage>(picture));
-        }
-        if (m_drained) m_drained();
-    }
-
-private:
-    std::deque<std::pair<QString, Loaded>> m_queue;
-    std::function<void()> m_drained;
-};
 
 QJsonObject record(int id, int fps, int track, QJsonArray timeline) {
     return {{"id", id}, {"fps", fps}, {"title", "Film " + QString::number(id)}, {"bgtrackID", track},
             {"timeline", timeline}};
 }
 
-class ProjectStoreModelTest : public testing::Test {
-protected:
-    void SetUp() override {
-        vidora::test::ensureApp();
-        dir = vidora::test::freshDir(QStringLiteral("model"));
-        files = std::make_unique<FilesReadWrite>(
-            StorageRoots{dir, QStringLiteral(VIDORA_ASSETS_DIR), dir + "/documents"}, system);
-        store = std::make_unique<ProjectStore>(host, *files, jpeg, clock, timing);
-        store->setLoadQueue(&queue);
-        library = std::make_unique<SoundLibrary>(QStringLiteral(VIDORA_ASSETS_DIR) + "/sounds");
-        tracks = std::make_unique<SoundTracks>(*store, *files, *library, timing, host, nullptr);
-    }
-    void put(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(dir + "/" + path).absolutePath());
-        QFile file(dir + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray stored(const QString& path) const {
-        QFile file(dir + "/" + path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-    QByteArray jpegOf(Qt::GlobalColor colour, int width, int height) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(colour);
-        return jpeg.encode(image, JpegCodec::DEFAULT_QUALITY);
-    }
-    void putFrame(int projectId, int imageId) {
-        const QString folder = "project" + QString::number(projectId) + "/";
-        put(folder + "img" + QString::number(imageId) + ".jpg", jpegOf(Qt::red, 64, 36));
-        put(folder + "thmb" + QString::number(imageId) + ".jpg", jpegOf(Qt::blue, 16, 9));
-    }
-
-    QString dir;
-    FakeSystemInfo system;
-    ManualClock clock;
-    RecordingHost host;
-    JpegCodec jpeg;
-    FilmTiming timing;
-    ManualLoadQueue queue;
-    std::unique_ptr<FilesReadWrite> files;
-    std::unique_ptr<ProjectStore> store;
-    std::unique_ptr<SoundLibrary> library;
-    std::unique_ptr<SoundTracks> tracks;
-};
+using ProjectStoreModelTest = ModelFixture;
 
 // Opening a film reads it: its list, frames and sounds stay as stored, byte for byte (the list
 // here is in a layout the store would not write), and the set-up is told through the signals.

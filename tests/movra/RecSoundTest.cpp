@@ -1,4 +1,4 @@
-#include "SoundTestOutput.h"
+#include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"

@@ -1,4 +1,4 @@
-#include "SoundTestOutput.h"
+#include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
@@ -72,10 +72,10 @@ TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
     EXPECT_EQ(buttons.size(), 21u);
     EXPECT_EQ(identifiedButtons(picker()).size(), 21u);
     for (int id : {151, 174, 196}) {
-        const std::optional<LibrarySound> sound = picker()->getSoundByID(id);
-        ASSERT_TRUE(sound) << id;
-        EXPECT_EQ(sound->name(), "snd" + QString::number(id));
-        EXPECT_GT(sound->frameCount(), 44100);
+        const std::optional<LibrarySound> track = picker()->getSoundByID(id);
+        ASSERT_TRUE(track) << id;
+        EXPECT_EQ(track->name(), "snd" + QString::number(id));
+        EXPECT_GT(track->frameCount(), 44100);
     }
     for (int id : {0, -151, 152, 200})
         EXPECT_FALSE(picker()->getSoundByID(id)) << id;

@@ -1,4 +1,4 @@
-#include "SoundTestOutput.h"
+#include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
 #include "movra/Movra.h"
@@ -25,11 +25,11 @@ TEST_F(SoundPromptsTest, EveryPromptSpeaksItsShippedSoundOnceAtFullVolume) {
         {"warn_new_sndrecord_firsttime", "WarnNewSndrecordFirsttime"},
     };
     ASSERT_EQ(UtilSound::keys().size(), 4);
-    for (const auto& [key, sound] : table) {
+    for (const auto& [key, soundName] : table) {
         SCOPED_TRACE(key);
         prompts().playSound(key);
         ASSERT_FALSE(output.played.empty());
-        EXPECT_EQ(output.played.back().name, sound);
+        EXPECT_EQ(output.played.back().name, soundName);
         EXPECT_EQ(output.played.back().volume, 1.0);
         EXPECT_GT(output.played.back().frames, 44100 / 2) << "a spoken sentence, not silence";
     }

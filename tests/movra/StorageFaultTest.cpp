@@ -15,13 +15,12 @@
 #include <QJsonObject>
 
 #include <csignal>
-#include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
 // The studio when its storage fails under it: a full disk, a storage that cannot be written, a
-// file size limit reached in the middle of a write, and a list file damaged while it runs. The
-// stored list stays as it was, the user hears of it, and the studio goes on.
+// file size limit reached in the middle of a write. The stored list stays as it was, the user
+// hears of it, and the studio goes on. (A list file damaged while the store runs: tests/model.)
 class StorageFaultTest : public StudioFixture {
 protected:
     void TearDown() override {
@@ -128,27 +127,4 @@ TEST_F(StorageFaultTest, AFileSizeLimitInTheMiddleOfAFrameRefusesIt) {
     EXPECT_TRUE(QDir(storageDir + "/project1").entryList({".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
     capture();
     EXPECT_EQ(storedTimeline().size(), 2);
-}
-
-TEST_F(StorageFaultTest, AListFileDamagedWhileTheStudioRunsIsWrittenWholeAgain) {
-    const std::function<QByteArray(const QByteArray&)> damages[] = {
-        [](const QByteArray&) { return QByteArray("\x01garbage{[", 10); },
-        [](const QByteArray& list) { return list.left(list.size() / 2); },
-    };
-    for (const auto& damage : damages) {
-        TearDown();
-        SetUp();
-        openStudio();
-        capture();
-        capture();
-        writeStorageFile("projects.json", damage(readStorageFile("projects.json")));
-        capture(); // the studio keeps its list and writes it whole
-        EXPECT_EQ(storedTimeline().size(), 3);
-        EXPECT_FALSE(movra()->mcAlert->isVisible());
-        // Started again, it shows the film with its three frames.
-        host.reset();
-        startToIntro();
-        ASSERT_EQ(movra()->projectStore().getProjects().size(), 1);
-        EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("timeline").toArray().size(), 3);
-    }
 }

@@ -26,8 +26,8 @@ protected:
         dir = vidora::test::freshDir("settings");
         files = std::make_unique<FilesReadWrite>(StorageRoots::resolve(dir, dir + "/assets"), system);
     }
-    std::unique_ptr<Settings> make(CredentialStore& store) {
-        return std::make_unique<Settings>(*files, store, clock, [this](const QString& what, const QString& msg) {
+    std::unique_ptr<Settings> make(CredentialStore& credentials) {
+        return std::make_unique<Settings>(*files, credentials, clock, [this](const QString& what, const QString& msg) {
             reports << what + ": " + msg;
         });
     }
