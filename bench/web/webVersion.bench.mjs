@@ -1,6 +1,7 @@
 // Benchmarks of the web version on loopback, in Debian's chromium against the real server:
-// a film of 1 080 frames (the longest the studio makes) from opening its page to the first frame
-// drawn, the frames shown late over a whole replay at 12 a second and the tab's memory meanwhile;
+// a film of 1 080 frames (the longest the studio makes) with its 90 seconds of recorded voice,
+// from opening its page to the first frame drawn, the frames shown late over a whole replay at 12
+// a second and the tab's memory meanwhile;
 // the list page with 100 films: requests per second (wrk) and bytes sent for its first view.
 // Usage: node webVersion.bench.mjs SERVER_BINARY. Bounded: 5 page openings, one replay of
 // 90 seconds, one wrk run of 5 seconds with 2 threads. VIDORA_BENCH_PART=film or =list runs one half.
@@ -90,7 +91,8 @@ try {
 async function filmBench() {
   const child = { name: 'Bench', password: 'bench kode 1080' };
   child.id = (await createAccount(server.base, child.name, child.password)).ID;
-  const media = makeMedia(server.work, LONG_FILM_FRAMES);
+  // A recording as long as the film, as the studio makes it: its sound is decoded in the tab too.
+  const media = makeMedia(server.work, LONG_FILM_FRAMES, LONG_FILM_FRAMES / 12);
   const film = await exportFilm(server.base, child, { title: 'Lang film', fps: 12, track: 151, media });
 
   // An empty tab, for comparison: what a renderer takes before any page of ours.
