@@ -150,6 +150,7 @@ export class Editor {
     picture.src = `/vidora/thumb/${id}`;
     picture.alt = `${this.text('film_frame_alt')} ${index + 1}`;
     picture.loading = 'lazy';
+    picture.fetchPriority = 'low'; // after the player's pictures
     picture.draggable = false;
     const tools = document.createElement('div');
     tools.className = 'tools';

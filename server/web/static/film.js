@@ -79,9 +79,12 @@ $('fullscreen').addEventListener('click', () => {
 player.onPosition = showPosition;
 player.onEnded = () => setPlaying(false);
 
-sound.setVoice(film.voice);
-sound.setTrack(film.track);
+// The first picture first (the page asked for it already): the sounds come once it is drawn.
 showFilm(data.film);
+player.firstShown.then(() => {
+  sound.setVoice(film.voice);
+  sound.setTrack(film.track);
+});
 
 // What tests and benchmarks read.
 window.vidoraFilm = {
