@@ -67,7 +67,8 @@ async function change(edit) {
   return reply.success;
 }
 
-const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say });
+const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say,
+  stripAfter: player.firstShown });
 
 $('play').addEventListener('click', () => {
   if (player.playing) { player.pause(); setPlaying(false); } else { player.play(); setPlaying(true); }
