@@ -122,6 +122,13 @@ async function filmBench() {
   report('  slowest of the openings', Math.max(...firstFrames).toFixed(0), 'ms', '-');
 
   await until(page, () => window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
+  // The openings before leave their pages behind in the tab's renderer until its next garbage
+  // collection (each with its decoded sounds): one is made now, so that what is measured is the
+  // page a child opens once and plays. Nothing is collected by force during the replay.
+  const cdp = await page.target().createCDPSession();
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.detach();
+  const loaded = browserMemoryMb();
   await page.click('#play');
   let heapMb = 0;
   const peak = { rss: 0, pss: 0, own: 0, gpu: 0, tab: 0 };
@@ -142,6 +149,7 @@ async function filmBench() {
   report('entries shown in time', stats.shown, 'frames', String(LONG_FILM_FRAMES));
   if (stats.bitmapsPeak !== undefined) report('decoded pictures held at once (peak)', stats.bitmapsPeak, '', '-');
   report('tab memory during the replay (peak, see above)', peak.tab.toFixed(0), 'MB', '<= 150');
+  report('  before the replay (page and sounds loaded)', (loaded.renderer.data + Math.max(0, loaded.gpu.data - empty.gpu.data)).toFixed(0), 'MB', '-');
   report('  GPU process beyond the empty tab', peak.gpu.toFixed(0), 'MB', '-');
   report('  renderer RSS', peak.rss.toFixed(0), 'MB', '-');
   report('  renderer PSS', peak.pss.toFixed(0), 'MB', '-');
