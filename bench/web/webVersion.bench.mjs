@@ -111,6 +111,9 @@ async function filmBench() {
     await page.goto(`${server.base}/vidora/mine/${film.project}`);
     await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
     firstFrames.push(await page.evaluate(() => window.vidoraFilm.stats.firstFrameMs));
+    // Each opening starts from a page that has settled: one left while its 90 s of sound still
+    // load and decode keeps the renderer (and the next page's answer) busy.
+    await until(page, () => window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
     if (process.env.VIDORA_BENCH_DETAIL) console.log(JSON.stringify(await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       const res = performance.getEntriesByType('resource').map((r) => [r.name.replace(location.origin, ''), Math.round(r.startTime), Math.round(r.responseEnd)]);

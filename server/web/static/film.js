@@ -12,6 +12,8 @@ const $ = (id) => document.getElementById(id);
 const api = new Api(data.film.ID, data.csrf);
 const sound = new FilmSound();
 const player = new Player($('canvas'), sound);
+// The first picture before the rest of the page (the page asked for it already).
+player.setEntries(entriesOf(data.film));
 const status = $('status');
 let film = data.film;
 
@@ -80,7 +82,7 @@ $('fullscreen').addEventListener('click', () => {
 player.onPosition = showPosition;
 player.onEnded = () => setPlaying(false);
 
-// The first picture first (the page asked for it already): the sounds come once it is drawn.
+// The sounds come once the first picture is drawn.
 showFilm(data.film);
 player.firstShown.then(() => {
   sound.setVoice(film.voice);
