@@ -1,6 +1,7 @@
 // Benchmarks of the web version on loopback, in Debian's chromium against the real server:
-// a film of 1 080 frames (the longest the studio makes) from opening its page to the first frame
-// drawn, the frames shown late over a whole replay at 12 a second and the tab's memory meanwhile;
+// a film of 1 080 frames (the longest the studio makes) with its 90 seconds of recorded voice,
+// from opening its page to the first frame drawn, the frames shown late over a whole replay at 12
+// a second and the tab's memory meanwhile;
 // the list page with 100 films: requests per second (wrk) and bytes sent for its first view.
 // Usage: node webVersion.bench.mjs SERVER_BINARY. Bounded: 5 page openings, one replay of
 // 90 seconds, one wrk run of 5 seconds with 2 threads. VIDORA_BENCH_PART=film or =list runs one half.
@@ -21,21 +22,60 @@ const PART = process.env.VIDORA_BENCH_PART || 'all';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const report = (name, value, unit, goal) => console.log(`${name.padEnd(44)} ${String(value).padStart(10)} ${unit.padEnd(6)} (goal ${goal})`);
 
-// The memory of the largest renderer process of the browser (the tab that plays), in MB:
-// resident and proportional (its share of pages it shares with other processes).
-function tabMemoryMb() {
-  let largest = { rss: 0, pss: 0 };
+// The tab's memory: what its renderer holds of its own data, plus what the GPU process holds for
+// it. From /proc/PID/smaps_rollup: the renderer's anonymous memory and its shared memory with the
+// browser and GPU processes (decoded pictures, the canvas, sound buffers), each page counted by
+// its share (Pss_Anon + Pss_Shmem + SwapPss), plus the growth of the same figure of the GPU
+// process over its size before the page was opened (it serves every tab; with one tab open its
+// growth is that tab's). Left out are the program's code and mapped files (Pss_File): every
+// process of the browser maps them and they stay when the tab closes. Beside it: the renderer's
+// RSS (which counts every shared library in full, so an empty tab already "takes" 160 MB), its
+// PSS, its private pages (Private_Clean + Private_Dirty: what closing the tab gives back at least)
+// and its JS heap (page.metrics()). Chrome's own figure, performance.measureUserAgentSpecificMemory,
+// needs a cross-origin isolated page, which the web version is not.
+function processMemoryMb(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const kb = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+  return { rss: kb('Rss') / 1024, pss: kb('Pss') / 1024, own: (kb('Private_Clean') + kb('Private_Dirty')) / 1024,
+    data: (kb('Pss_Anon') + kb('Pss_Shmem') + kb('SwapPss')) / 1024 };
+}
+
+// The processes of the browser this benchmark started (other browsers may run on the machine).
+function processTree(root) {
+  const children = new Map();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!cmdline.includes('--type=renderer') || !cmdline.includes(`vidora-chromium-`)) continue;
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const rss = Number(rollup.match(/Rss:\s+(\d+)/)[1]) / 1024;
-      const pss = Number(rollup.match(/Pss:\s+(\d+)/)[1]) / 1024;
-      if (rss > largest.rss) largest = { rss, pss };
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(pid);
     } catch { /* ended meanwhile */ }
   }
-  return largest;
+  const tree = [];
+  for (let todo = [String(root)]; todo.length > 0;) {
+    const pid = todo.pop();
+    tree.push(pid);
+    todo.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+const NO_MEMORY = { rss: 0, pss: 0, own: 0, data: 0 };
+function browserMemoryMb() {
+  let renderer = NO_MEMORY;
+  let gpu = NO_MEMORY;
+  for (const pid of processTree(browser.process().pid)) {
+    try {
+      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (cmdline.includes('--type=renderer')) {
+        const now = processMemoryMb(pid);
+        if (now.data > renderer.data) renderer = now; // the tab that plays
+      } else if (cmdline.includes('--type=gpu-process')) {
+        gpu = processMemoryMb(pid);
+      }
+    } catch { /* ended meanwhile */ }
+  }
+  return { renderer, gpu };
 }
 
 const server = await startServer(binary);
@@ -51,15 +91,17 @@ try {
 async function filmBench() {
   const child = { name: 'Bench', password: 'bench kode 1080' };
   child.id = (await createAccount(server.base, child.name, child.password)).ID;
-  const media = makeMedia(server.work, LONG_FILM_FRAMES);
+  // A recording as long as the film, as the studio makes it: its sound is decoded in the tab too.
+  const media = makeMedia(server.work, LONG_FILM_FRAMES, LONG_FILM_FRAMES / 12);
   const film = await exportFilm(server.base, child, { title: 'Lang film', fps: 12, track: 151, media });
 
   // An empty tab, for comparison: what a renderer takes before any page of ours.
   const blank = await browser.newPage();
   await blank.goto('about:blank');
-  const empty = tabMemoryMb();
-  report('empty tab renderer RSS', empty.rss.toFixed(0), 'MB', '-');
-  report('  of it its own (PSS)', empty.pss.toFixed(0), 'MB', '-');
+  const empty = browserMemoryMb();
+  report('empty tab: its data (as the tab memory below)', empty.renderer.data.toFixed(0), 'MB', '-');
+  report('  renderer RSS / PSS / private', `${empty.renderer.rss.toFixed(0)}/${empty.renderer.pss.toFixed(0)}/${empty.renderer.own.toFixed(0)}`, 'MB', '-');
+  report('  GPU process, its data', empty.gpu.data.toFixed(0), 'MB', '-');
   await blank.close();
 
   const page = await browser.newPage();
@@ -69,34 +111,53 @@ async function filmBench() {
     await page.goto(`${server.base}/vidora/mine/${film.project}`);
     await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
     firstFrames.push(await page.evaluate(() => window.vidoraFilm.stats.firstFrameMs));
+    // Each opening starts from a page that has settled: one left while its 90 s of sound still
+    // load and decode keeps the renderer (and the next page's answer) busy.
+    await until(page, () => window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
     if (process.env.VIDORA_BENCH_DETAIL) console.log(JSON.stringify(await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       const res = performance.getEntriesByType('resource').map((r) => [r.name.replace(location.origin, ''), Math.round(r.startTime), Math.round(r.responseEnd)]);
-      return { response: Math.round(nav.responseEnd), dcl: Math.round(nav.domContentLoadedEventEnd), bytes: nav.encodedBodySize, res: res.slice(0, 14) };
+      return { first: Math.round(window.vidoraFilm.stats.firstFrameMs), response: Math.round(nav.responseEnd),
+        dcl: Math.round(nav.domContentLoadedEventEnd), bytes: nav.encodedBodySize, res: res.slice(0, 14) };
     })));
   }
   report('film page opened to first frame drawn (median)', median(firstFrames).toFixed(0), 'ms', '<= 300');
+  report('  slowest of the openings', Math.max(...firstFrames).toFixed(0), 'ms', '-');
 
   await until(page, () => window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
+  // The openings before leave their pages behind in the tab's renderer until its next garbage
+  // collection (each with its decoded sounds): one is made now, so that what is measured is the
+  // page a child opens once and plays. Nothing is collected by force during the replay.
   const cdp = await page.target().createCDPSession();
-  await cdp.send('Performance.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.detach();
+  const loaded = browserMemoryMb();
   await page.click('#play');
   let heapMb = 0;
-  let tab = { rss: 0, pss: 0 };
+  const peak = { rss: 0, pss: 0, own: 0, gpu: 0, tab: 0 };
   const started = Date.now();
   while (await page.evaluate(() => window.vidoraFilm.playing) && Date.now() - started < 120000) {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    heapMb = Math.max(heapMb, metrics.find((m) => m.name === 'JSHeapUsedSize').value / 1048576);
-    const now = tabMemoryMb();
-    if (now.rss > tab.rss) tab = now;
-    await new Promise((resolve) => setTimeout(resolve, 2000));
+    heapMb = Math.max(heapMb, (await page.metrics()).JSHeapUsedSize / 1048576);
+    const { renderer, gpu } = browserMemoryMb();
+    const gpuGrowth = Math.max(0, gpu.data - empty.gpu.data);
+    peak.rss = Math.max(peak.rss, renderer.rss);
+    peak.pss = Math.max(peak.pss, renderer.pss);
+    peak.own = Math.max(peak.own, renderer.own);
+    peak.gpu = Math.max(peak.gpu, gpuGrowth);
+    peak.tab = Math.max(peak.tab, renderer.data + gpuGrowth);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
   }
   const stats = await page.evaluate(() => window.vidoraFilm.stats);
   report(`entries shown late over the replay (${LONG_FILM_FRAMES})`, stats.late, 'frames', '0');
   report('entries shown in time', stats.shown, 'frames', String(LONG_FILM_FRAMES));
-  report('tab JS heap during the replay (peak)', heapMb.toFixed(1), 'MB', '-');
-  report('tab renderer RSS during the replay (peak)', tab.rss.toFixed(0), 'MB', '<= 150');
-  report('  of it its own (PSS)', tab.pss.toFixed(0), 'MB', '-');
+  if (stats.bitmapsPeak !== undefined) report('decoded pictures held at once (peak)', stats.bitmapsPeak, '', '-');
+  report('tab memory during the replay (peak, see above)', peak.tab.toFixed(0), 'MB', '<= 150');
+  report('  before the replay (page and sounds loaded)', (loaded.renderer.data + Math.max(0, loaded.gpu.data - empty.gpu.data)).toFixed(0), 'MB', '-');
+  report('  GPU process beyond the empty tab', peak.gpu.toFixed(0), 'MB', '-');
+  report('  renderer RSS', peak.rss.toFixed(0), 'MB', '-');
+  report('  renderer PSS', peak.pss.toFixed(0), 'MB', '-');
+  report('  renderer private', peak.own.toFixed(0), 'MB', '-');
+  report('  JS heap (page.metrics)', heapMb.toFixed(1), 'MB', '-');
   await page.close();
 }
 

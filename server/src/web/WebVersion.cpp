@@ -216,12 +216,19 @@ void WebVersion::film(const Session& session, const Request& request, Response& 
     json tracks = json::array();
     for (int id : FilmTimeline::trackIds())
         tracks.push_back(id);
-    json data = {{"film", WebFilmActions::state(*project)},
+    json state = WebFilmActions::state(*project);
+    // The first picture is asked for while the page's scripts still load: the player's fetch of
+    // it (same mode, same credentials) takes this answer.
+    std::string preload;
+    if (!state["runs"].empty())
+        preload = "<link rel=\"preload\" href=\"/vidora/image/" + std::to_string(state["runs"][0][0].get<std::int64_t>()) +
+                  "\" as=\"fetch\" crossorigin=\"anonymous\">\n";
+    json data = {{"film", std::move(state)},
                  {"csrf", session.csrfToken},
                  {"texts", pages_.texts()},
                  {"tracks", tracks},
                  {"rates", FilmTimeline::frameRates()}};
-    std::string body = pages_.render("film", {});
+    std::string body = pages_.render("film", {{"preload", preload}});
     html(response, pages_.page("film_title", body, "film.js", data, true, session.csrfToken));
 }
 

@@ -41,12 +41,12 @@ export function createAccount(base, name, password) {
 }
 
 // Frames (numbered test pictures) and a voice recording made by ffmpeg in the work folder.
-export function makeMedia(work, frames) {
+export function makeMedia(work, frames, voiceSeconds = 3) {
   const folder = join(work, 'media-in');
   execFileSync('mkdir', ['-p', folder]);
   execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `testsrc2=size=1024x576:rate=12`, '-frames:v', String(frames),
     '-q:v', '4', join(folder, '%d.jpg')]);
-  execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=3', '-ac', '2', '-ar', '44100',
+  execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=440:duration=${voiceSeconds}`, '-ac', '2', '-ar', '44100',
     '-c:a', 'pcm_s16le', join(folder, 'voice.wav')]);
   const jpegs = readdirSync(folder).filter((f) => f.endsWith('.jpg')).sort((a, b) => parseInt(a) - parseInt(b));
   return { jpegs: jpegs.map((f) => readFileSync(join(folder, f))), wav: readFileSync(join(folder, 'voice.wav')) };

@@ -87,11 +87,31 @@ test('a long film\'s strip holds the frames in view and shows every frame as it 
     user.id = (await createAccount(server.base, user.name, user.password)).ID;
     const film = await exportFilm(server.base, user, { title: 'Den lange', fps: 12, track: 0, media: makeMedia(server.work, FRAMES_LONG) });
     const page = await browser.newPage();
+    // A tablet's width: the film is shown narrower than its frames are.
+    await page.setViewport({ width: 800, height: 900 });
     const problems = [];
+    const warnings = [];
     page.on('pageerror', (error) => problems.push(error.message));
+    page.on('console', (message) => { if (message.type() === 'warning') warnings.push(message.text()); });
     await logIn(page, server.base, user);
     await page.goto(`${server.base}/vidora/mine/${film.project}`);
     await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
+    // The page asks for the first picture itself, and the player takes that answer: one request.
+    const firstAsked = await page.evaluate((first) => ({
+      preload: document.querySelector('link[rel=preload]')?.getAttribute('href'),
+      requests: performance.getEntriesByType('resource').filter((r) => new URL(r.name).pathname === `/vidora/image/${first}`).length,
+    }), film.images[0]);
+    assert.deepEqual(firstAsked, { preload: `/vidora/image/${film.images[0]}`, requests: 1 });
+    // Pictures are decoded at the size the canvas is shown with, not the frames' 1024 x 576.
+    const screen = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return { width: canvas.width, height: canvas.height, shown: Math.round(canvas.clientWidth * devicePixelRatio),
+        decoded: window.vidoraFilm.stats.decodedWidth };
+    });
+    assert.ok(screen.width < 1024, `the canvas has the pixels it is shown with (${JSON.stringify(screen)})`);
+    assert.equal(screen.width, screen.shown);
+    assert.equal(screen.height, Math.round((screen.width * 576) / 1024));
+    assert.equal(screen.decoded, screen.width);
     const strip = () => page.$eval('#strip', (s) => ({
       items: Array.from(s.querySelectorAll('.frame'), (item) => Number(item.dataset.image)),
       width: s.scrollWidth,
@@ -112,7 +132,28 @@ test('a long film\'s strip holds the frames in view and shows every frame as it 
     await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
     await until(page, (last) => document.querySelector('#strip .frame:last-child')?.dataset.image === String(last),
       'the frame before the deleted one last', film.images.at(-2));
+
+    // Playing holds the pictures of two seconds ahead at most (24 at 12 a second) and the one
+    // shown, never the film's 239; the ones passed are let go, also over a jump to the end and back.
+    const HELD_AT_MOST = 2 * 12 + 1;
+    await page.click('#play');
+    await until(page, () => window.vidoraFilm.position >= 60, 'five seconds of the film');
+    await page.click('#play');
+    const progress = await page.$('#progress');
+    for (const to of [230, 3]) {
+      await progress.evaluate((input, value) => {
+        input.value = String(value);
+        input.dispatchEvent(new Event('input'));
+      }, to);
+      await until(page, (value) => window.vidoraFilm.position === value && window.vidoraFilm.stats.bitmaps > 0, 'the jump', to);
+    }
+    const held = await page.evaluate(() => window.vidoraFilm.stats);
+    assert.ok(held.shown >= 40, `the film played (${held.shown} shown)`);
+    assert.ok(held.heldPeak <= HELD_AT_MOST, `pictures asked for at once: ${held.heldPeak}`);
+    assert.ok(held.bitmapsPeak <= HELD_AT_MOST, `decoded pictures held at once: ${held.bitmapsPeak}`);
+    assert.ok(held.bitmaps <= HELD_AT_MOST, `decoded pictures held after the jumps: ${held.bitmaps}`);
     assert.deepEqual(problems, []);
+    assert.deepEqual(warnings.filter((text) => /preload/i.test(text)), [], 'the preloaded picture is used');
   } finally {
     await close();
     server.stop();

@@ -21,7 +21,9 @@ function button(label, className, onClick, ariaLabel) {
 }
 
 export class Editor {
-  constructor({ text, change, sound, api, rates, say }) {
+  // `stripAfter`: the strip's pictures are asked for once this promise settles (the player's
+  // first picture is drawn), so they do not stand in its way.
+  constructor({ text, change, sound, api, rates, say, stripAfter = Promise.resolve() }) {
     this.text = text;
     this.change = change;
     this.sound = sound;
@@ -38,6 +40,11 @@ export class Editor {
     $('confirm-no').addEventListener('click', () => $('confirm').close());
     $('confirm-yes').addEventListener('click', () => this.deleteFilm());
     $('mp4').addEventListener('click', () => this.makeMp4());
+    this.stripAllowed = false;
+    stripAfter.then(() => {
+      this.stripAllowed = true;
+      this.fillStrip();
+    });
   }
 
   buildRates(rates) {
@@ -115,7 +122,7 @@ export class Editor {
   fillStrip() {
     const strip = $('strip');
     const runs = this.stripRuns;
-    if (!runs || !this.state) return;
+    if (!runs || !this.state || !this.stripAllowed) return;
     const step = STRIP_ITEM_WIDTH + STRIP_GAP;
     const shown = Math.ceil((strip.clientWidth || window.innerWidth) / step);
     const first = Math.max(0, Math.floor(strip.scrollLeft / step) - STRIP_MARGIN);
@@ -150,6 +157,7 @@ export class Editor {
     picture.src = `/vidora/thumb/${id}`;
     picture.alt = `${this.text('film_frame_alt')} ${index + 1}`;
     picture.loading = 'lazy';
+    picture.fetchPriority = 'low'; // after the player's pictures
     picture.draggable = false;
     const tools = document.createElement('div');
     tools.className = 'tools';

@@ -12,6 +12,8 @@ const $ = (id) => document.getElementById(id);
 const api = new Api(data.film.ID, data.csrf);
 const sound = new FilmSound();
 const player = new Player($('canvas'), sound);
+// The first picture before the rest of the page (the page asked for it already).
+player.setEntries(entriesOf(data.film));
 const status = $('status');
 let film = data.film;
 
@@ -67,7 +69,8 @@ async function change(edit) {
   return reply.success;
 }
 
-const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say });
+const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say,
+  stripAfter: player.firstShown });
 
 $('play').addEventListener('click', () => {
   if (player.playing) { player.pause(); setPlaying(false); } else { player.play(); setPlaying(true); }
@@ -79,9 +82,12 @@ $('fullscreen').addEventListener('click', () => {
 player.onPosition = showPosition;
 player.onEnded = () => setPlaying(false);
 
-sound.setVoice(film.voice);
-sound.setTrack(film.track);
+// The sounds come once the first picture is drawn.
 showFilm(data.film);
+player.firstShown.then(() => {
+  sound.setVoice(film.voice);
+  sound.setTrack(film.track);
+});
 
 // What tests and benchmarks read.
 window.vidoraFilm = {

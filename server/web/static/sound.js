@@ -3,11 +3,20 @@
 export class FilmSound {
   constructor(base = '/vidora') {
     this.base = base;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    this.context = new Context();
+    this.audioContext = null;
     this.voice = null;
     this.track = null;
     this.sources = [];
+  }
+
+  // Made on first use: opening the sound output takes a while, and the page's first picture
+  // comes before it.
+  get context() {
+    if (!this.audioContext) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      this.audioContext = new Context();
+    }
+    return this.audioContext;
   }
 
   async load(url) {
