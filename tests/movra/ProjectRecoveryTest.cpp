@@ -234,7 +234,7 @@ TEST_P(DamagedListTest, NoFilmIsLostAndANewFilmGetsAFolderOfItsOwn) {
     std::set<int> seen;
     for (int id : ids(movra()->projectStore().getProjects()))
         EXPECT_TRUE(id > 0 && seen.insert(id).second) << id;
-    EXPECT_EQ(movra()->mcIntro->tiles().size(), int(movra()->projectStore().getProjects().size()));
+    EXPECT_EQ(movra()->mcIntro->tiles()->count(), int(movra()->projectStore().getProjects().size()));
 
     const int fresh = movra()->projectStore().createNewProject();
     EXPECT_GT(fresh, 2);
