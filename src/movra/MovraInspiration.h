@@ -68,7 +68,6 @@ public:
     QString durationText() const { return m_durationText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
-    static constexpr int FILM_PITCH = 130;
     static inline const QString FILM_PICTURES = QStringLiteral("tipsfilms");
     static constexpr int KNOB_MIN_X = 35;
     static constexpr int KNOB_MAX_X = 477;

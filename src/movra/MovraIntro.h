@@ -32,7 +32,6 @@ public:
     QString projectsHeaderText() const { return m_projectsHeaderText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
-    static constexpr int TILE_PITCH = 181;
     static inline const QString TILE_PICTURES = QStringLiteral("introtiles");
 
     explicit MovraIntro(QQuickItem* parent = nullptr);

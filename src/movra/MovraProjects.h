@@ -29,7 +29,6 @@ class MovraProjects : public MovraComponent {
 public:
     // Texts the layout binds to.
     QString headText() const { return m_headText; }
-    static constexpr int ROW_PITCH = 110;
     static inline const QString ROW_PICTURES = QStringLiteral("projectrows");
 
     explicit MovraProjects(QQuickItem* parent = nullptr);
