@@ -71,6 +71,8 @@ public:
             m_clock.advance(17);
             m_microphone.advanceMs(17);
             QCoreApplication::processEvents();
+            // As a running event loop does between frames: the lists' old delegates go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
     // Shots are numbered in the order they are taken.
