@@ -1,12 +1,14 @@
 // The project list and the opening of a long film: saving projects.json with 100 projects of
-// 1080 frames each, and opening a 1080-frame project until its last thumbnail is in the strip
-// (display frames, wall time with the frames ticked back to back, and peak memory).
+// 1080 frames each, opening a 1080-frame project until its last thumbnail is in the strip
+// (display frames, wall time with the frames ticked back to back, and peak memory), and opening
+// the film list of 100 films until every row shows its first frame.
 
 #include "BenchMeasure.h"
 #include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "movra/Movra.h"
+#include "movra/MovraProjects.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "model/ProjectStore.h"
@@ -129,6 +131,48 @@ void BM_SaveHundredLongProjects(benchmark::State& state) {
     state.counters["file_KB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_SaveHundredLongProjects)->Unit(benchmark::kMillisecond);
+
+void BM_OpenFilmListOfHundred(benchmark::State& state) {
+    Studio& s = *theStudio;
+    Movra* movra = s.movra();
+    constexpr int FILMS = 100;
+    const QJsonArray kept = movra->projectStore().getProjects();
+    JpegCodec codec;
+    QImage thumb(160, 90, QImage::Format_RGB32);
+    QJsonArray list;
+    for (int id = 1; id <= FILMS; ++id) {
+        const QString folder = s.storage.path() + "/project" + QString::number(100 + id);
+        QDir().mkpath(folder);
+        thumb.fill(QColor::fromHsv(id * 3 % 360, 180, 200));
+        QFile file(folder + "/thmb1.jpg");
+        file.open(QIODevice::WriteOnly);
+        file.write(codec.encode(thumb));
+        list.append(record(100 + id, 1));
+    }
+    const auto useList = [movra](const QJsonArray& projects) {
+        movra->files().writeBinFile(FilesReadWrite::APP_STORAGE, QStringLiteral("projects.json"),
+                                    ProjectStoreJson::serialize(projects));
+        movra->projectStore().openProjects();
+    };
+    useList(list);
+    int frames = 0;
+    for (auto _ : state) {
+        movra->mcProjects->openProjects();
+        frames = 0;
+        QCoreApplication::processEvents();
+        while (frames < 100000 && movra->mcLoader->gLoading) {
+            s.tick();
+            ++frames;
+        }
+        state.PauseTiming();
+        movra->mcProjects->closeProjects();
+        s.tick();
+        state.ResumeTiming();
+    }
+    useList(kept);
+    state.counters["display_frames"] = frames;
+}
+BENCHMARK(BM_OpenFilmListOfHundred)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SerializeHundredLongProjects(benchmark::State& state) {
     QJsonArray list;

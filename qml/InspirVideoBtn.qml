@@ -4,10 +4,12 @@ import Vidora
 // One tutorial film in the list: its thumbnail with its title underneath, on a white card.
 ButtonTouch {
     id: filmButton
+    // The address of the film's thumbnail; none until it arrived.
+    property string picture
     width: 216
     height: 122
     tText: title
-    mcIMG: picture
+    mcIMG: thumbnailImage
 
     Rectangle {
         id: card
@@ -28,9 +30,12 @@ ButtonTouch {
             font.pixelSize: 30
             color: Theme.inkLight
         }
-        Item {
-            id: picture
+        Image {
+            id: thumbnailImage
             anchors.fill: parent
+            source: filmButton.picture
+            smooth: true
+            cache: false
         }
     }
     Text {

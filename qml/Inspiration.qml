@@ -29,7 +29,6 @@ MovraInspiration {
     btnVideoLink: videoLinkButton
     btnMoreInfo: moreInfoButton
     mcBG: background
-    filmButtonComponent: Component { InspirVideoBtn {} }
 
     // The page ground, open over the native video surface.
     Backdrop {
@@ -95,7 +94,11 @@ MovraInspiration {
             id: mask
             x: 8; y: 8; width: 216; height: parent.height - 16
             clip: true
-            Item { id: content; width: mask.width; height: 0 }
+            InspirationFilmList {
+                id: content
+                tips: page
+                width: mask.width
+            }
         }
     }
 

@@ -11,10 +11,8 @@ MovraIntro {
     btnPlay: playButton
     btnAddProject: addButton
     btnInspiration: inspirationButton
-    tProjectsHeader: projectsHeader
     mcContent: content
     mcMask: mask
-    tileComponent: Component { IntroProjectsBtn {} }
 
     // The page ground; it takes the taps that miss a button, so that the tile row scrolls from
     // anywhere on the page. It leaves the native video surface open.
@@ -120,11 +118,16 @@ MovraIntro {
             x: 6; y: 6
             width: parent.width - 12; height: parent.height - 12
             clip: true
-            Item { id: content; width: mask.width; height: mask.height }
+            IntroTileRow {
+                id: content
+                page: intro
+                height: mask.height
+            }
         }
         Text {
             id: projectsHeader
             text: intro.projectsHeaderText
+            visible: intro.tiles.count === 0
             anchors.centerIn: parent
             font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
             color: Theme.ink

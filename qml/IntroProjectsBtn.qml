@@ -4,10 +4,12 @@ import Vidora
 // One film on the start page: its first frame with its title underneath, on a white card.
 ButtonTouch {
     id: tile
+    // The address of the film's first frame; none until it arrived.
+    property string picture
     width: 170
     height: 134
     tText: title
-    mcIMG: picture
+    mcIMG: thumbnailImage
 
     Rectangle {
         id: card
@@ -28,9 +30,12 @@ ButtonTouch {
             color: "transparent"
             border.color: Theme.inkLight; border.width: 4
         }
-        Item {
-            id: picture
+        Image {
+            id: thumbnailImage
             anchors.fill: parent
+            source: tile.picture
+            smooth: true
+            cache: false
         }
     }
     Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Vidora
 
@@ -13,7 +14,6 @@ MovraProjects {
     btnTitle: titleButton
     btnDelete: deleteButton
     btnCancel: closeButton
-    rowComponent: Component { ProjectsBtn {} }
 
     // Takes the taps that miss a button, so that a swipe anywhere on the card scrolls the list.
     Rectangle {
@@ -53,6 +53,29 @@ MovraProjects {
             Item {
                 id: content
                 width: mask.width
+                height: projects.films.count * 110
+                Repeater {
+                    model: projects.films
+                    ProjectsBtn {
+                        id: row
+                        required property int index
+                        required property int projectId
+                        required property string filmTitle
+                        required property string frameInfo
+                        required property string thumbnail
+                        required property bool selected
+                        y: index * 110
+                        identifier: projectId
+                        title: filmTitle
+                        info: frameInfo
+                        picture: thumbnail
+                        onClicked: projects.clickSelect(projectId)
+                        Connections {
+                            target: projects
+                            function onHighlightShown() { row.setState(row.selected ? "active" : "inactive") }
+                        }
+                    }
+                }
             }
         }
 

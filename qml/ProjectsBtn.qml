@@ -5,11 +5,13 @@ import Vidora
 // card; the selected film ("active") glows yellow.
 ButtonTouch {
     id: row
+    // The line about its frames, and the address of its first frame (none until it arrived).
+    property string info
+    property string picture
     width: 500
     height: 100
     tText: title
-    tInfo: info
-    mcIMG: picture
+    mcIMG: thumbnailImage
 
     Rectangle {
         id: card
@@ -31,10 +33,13 @@ ButtonTouch {
             color: "transparent"
             border.color: Theme.inkLight; border.width: 4
         }
-        Item {
-            id: picture
+        Image {
+            id: thumbnailImage
             x: 4; y: 2
             width: 160; height: 90
+            source: row.picture
+            smooth: true
+            cache: false
         }
     }
     Text {
@@ -46,7 +51,8 @@ ButtonTouch {
         color: Theme.ink
     }
     Text {
-        id: info
+        id: infoText
+        text: row.info
         x: 192; y: 58
         font.family: Theme.font; font.pixelSize: Theme.textSmall
         color: Theme.inkLight

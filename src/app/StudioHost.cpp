@@ -3,6 +3,7 @@
 #include "UiModule.h"
 #include "movra/Movra.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -38,6 +39,11 @@ StudioHost::StudioHost(const Platform& platform)
 StudioHost::~StudioHost() {
     delete m_movra;
     m_movra = nullptr;
+    // Items let go with deleteLater (a list's old delegates) go now, and an Image item that goes
+    // hands its texture to the scene graph, which frees it at the next frame; the window's own
+    // end drops what is still waiting. One more frame frees it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (m_window) m_window->grabWindow();
 }
 
 QImage StudioHost::grab() { return m_window->grabWindow(); }

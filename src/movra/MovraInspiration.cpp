@@ -1,5 +1,6 @@
 #include "MovraInspiration.h"
 
+#include "PictureShelfProvider.h"
 #include "StudioContext.h"
 #include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
@@ -10,7 +11,9 @@
 #include <QJsonArray>
 #include <QUrl>
 
-MovraInspiration::MovraInspiration(QQuickItem* parent) : MovraComponent(parent) {}
+MovraInspiration::MovraInspiration(QQuickItem* parent) : MovraComponent(parent) {
+    connect(&m_films, &InspirationFilmModel::highlightShown, this, &MovraInspiration::highlightShown);
+}
 
 MovraInspiration::~MovraInspiration() {
     if (studio) {
@@ -25,6 +28,7 @@ void MovraInspiration::componentComplete() {
     // The normal film area is where the layout puts the container.
     if (mcVideoContainer) myRectMini = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
     myRect = myRectMini;
+    PictureShelfProvider::registerOn(this, FILM_PICTURES, m_films.shelf());
 }
 
 void MovraInspiration::setParameters(StudioContext* context) {
@@ -59,10 +63,7 @@ void MovraInspiration::setParameters(StudioContext* context) {
     // A swipe that ends beside the list leaves the film button it began on pressed.
     if (!m_releaseHandle)
         m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
-            if (isVisible() && scrl.isScrolled()) {
-                m_buttons.setAllInactive();
-                if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
-            }
+            if (isVisible() && scrl.isScrolled()) m_films.showHighlight();
         });
     ldr = std::make_unique<StudioServerClient>(*studio->platform().http, *studio->platform().clock,
                                                studio->addresses().script, studio->debugConsole());
@@ -109,26 +110,16 @@ void MovraInspiration::failed() {
 }
 
 void MovraInspiration::clearList() {
-    m_buttons.clear();
-    aMenu.clear();
+    m_films.clear();
 }
 
 void MovraInspiration::buildList(const QJsonArray& list) {
-    clearList();
-    m_buttons.reset(int(list.size()));
-    const int generation = m_buttons.generation();
-    for (int position = 0; position < list.size(); ++position) {
-        const QJsonObject data = list.at(position).toObject();
-        FilmItem item{data, data.value(QStringLiteral("ID")).toInt(), nullptr};
-        item.btn = m_buttons.make(position, item.id, data.value(QStringLiteral("title")).toString(),
-                                  filmButtonComponent, mcContent);
-        if (!item.btn) continue;
-        item.btn->setVisible(false);
-        item.btn->init([this](const QVariant& id) { clickVideo(id.toInt()); }, item.id);
-        aMenu.push_back(item);
+    m_films.setFilms(list);
+    const int generation = m_films.generation();
+    for (const FilmItem& item : m_films.films()) {
         LoadRequest request;
         request.id = item.id;
-        request.url = studio->addresses().filmBrowser + data.value(QStringLiteral("thumb")).toString();
+        request.url = studio->addresses().filmBrowser + item.data.value(QStringLiteral("thumb")).toString();
         request.callback = [this, generation](LoadRequest& done) { onThumbnail(generation, done); };
         studio->loadQueue().addToLoadQueue(std::move(request));
     }
@@ -136,10 +127,8 @@ void MovraInspiration::buildList(const QJsonArray& list) {
 
 void MovraInspiration::onThumbnail(int generation, LoadRequest& done) {
     // A thumbnail of a film no longer in the list is dropped.
-    if (generation != m_buttons.generation()) return;
-    const int position = m_buttons.positionOf(done.id);
-    if (position < 0) return;
-    m_buttons.setThumbnail(position, done.ldr ? done.ldr->content() : studio->projectStore().errorThumb());
+    if (generation != m_films.generation() || m_films.indexOf(done.id) < 0) return;
+    m_films.setThumbnail(done.id, done.ldr ? done.ldr->content() : studio->projectStore().errorThumb());
 }
 
 void MovraInspiration::selectCategory(int index) {
@@ -159,37 +148,31 @@ void MovraInspiration::selectCategory(int index) {
     stopVideo();
     if (isFullScrn) setFullScreen(false);
     gIndex = -1;
-    m_buttons.setAllInactive();
     if (btnVideoLink) btnVideoLink->setVisible(false);
     m_filmTitle.clear();
     m_filmText.clear();
     emit textsChanged();
     if (mcBar) mcBar->setVisible(false);
 
-    int shown = 0;
-    for (const FilmItem& item : aMenu) {
-        const bool inCategory = item.data.value(QStringLiteral("category")).toString() == CATEGORY_KEYS[index];
-        item.btn->setVisible(inCategory);
-        if (inCategory) item.btn->setY(FILM_PITCH * shown++);
-    }
-    if (mcContent && mcMask) {
-        mcContent->setHeight(FILM_PITCH * shown);
-        mcContent->setY(mcMask->y());
-    }
+    // The layout places the category's films and sizes the list to them.
+    m_films.showCategory(CATEGORY_KEYS[index]);
+    if (mcContent && mcMask) mcContent->setY(mcMask->y());
 }
 
 // Selecting and playing a film.
 
 const MovraInspiration::FilmItem* MovraInspiration::selected() const {
-    return gIndex >= 0 && gIndex < int(aMenu.size()) ? &aMenu[gIndex] : nullptr;
+    const std::vector<FilmItem>& list = m_films.films();
+    return gIndex >= 0 && gIndex < int(list.size()) ? &list[size_t(gIndex)] : nullptr;
 }
 
 void MovraInspiration::clickVideo(int filmId) {
     if (!scrl.isScrolled()) {
-        for (int i = 0; i < int(aMenu.size()); ++i) {
-            if (aMenu[i].id != filmId) continue;
+        const std::vector<FilmItem>& list = m_films.films();
+        for (int i = 0; i < int(list.size()); ++i) {
+            if (list[size_t(i)].id != filmId) continue;
             gIndex = i;
-            const QJsonObject& data = aMenu[i].data;
+            const QJsonObject& data = list[size_t(i)].data;
             m_filmTitle = data.value(QStringLiteral("title")).toString();
             m_filmText = data.value(QStringLiteral("text")).toString();
             emit textsChanged();
@@ -201,8 +184,8 @@ void MovraInspiration::clickVideo(int filmId) {
             break;
         }
     }
-    m_buttons.setAllInactive();
-    if (const FilmItem* item = selected()) item->btn->setState(ButtonTouch::ACTIVE);
+    const FilmItem* item = selected();
+    m_films.select(item ? item->id : 0);
     follow(true);
     resetProgress();
 }

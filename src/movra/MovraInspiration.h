@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MovraComponent.h"
-#include "ProjectButtonList.h"
+#include "InspirationFilmModel.h"
 #include "UtilFilmPlayer.h"
 #include "global/ScrollSwipe.h"
 #include "global/StreamVideoBar.h"
@@ -15,12 +15,10 @@
 
 class ButtonTouch;
 class Clip;
-class QQmlComponent;
 struct LoadRequest;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 Q_MOC_INCLUDE("platform/Clip.h")
-Q_MOC_INCLUDE(<QQmlComponent>)
 
 // The tips page: the server's tutorial films by category, played with play, stop, full screen
 // and a draggable progress bar, and the web pages about a film and about the studio.
@@ -51,8 +49,9 @@ class MovraInspiration : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnVideoLink MEMBER btnVideoLink)
     Q_PROPERTY(ButtonTouch* btnMoreInfo MEMBER btnMoreInfo)
     Q_PROPERTY(QQuickItem* mcBG MEMBER mcBG)
-    // Makes one film button; its root must be a ButtonTouch with tText and mcIMG (InspirVideoBtn).
-    Q_PROPERTY(QQmlComponent* filmButtonComponent MEMBER filmButtonComponent)
+    // The films of the chosen category that the list shows; thumbnails from the provider
+    // FILM_PICTURES.
+    Q_PROPERTY(InspirationFilmModel* filmList READ filmList CONSTANT)
     Q_PROPERTY(QString headerText READ headerText NOTIFY textsChanged)
     Q_PROPERTY(QString guideHeadText READ guideHeadText NOTIFY textsChanged)
     Q_PROPERTY(QString guideBodyText READ guideBodyText NOTIFY textsChanged)
@@ -69,7 +68,7 @@ public:
     QString durationText() const { return m_durationText; }
     static constexpr int VID_WIDTH = 1024;
     static constexpr int VID_HEIGHT = 576;
-    static constexpr int FILM_PITCH = 130;
+    static inline const QString FILM_PICTURES = QStringLiteral("tipsfilms");
     static constexpr int KNOB_MIN_X = 35;
     static constexpr int KNOB_MAX_X = 477;
     // Where the film controls stand, normal and full screen.
@@ -80,12 +79,8 @@ public:
                                                     QStringLiteral("inspiration_category_2"),
                                                     QStringLiteral("inspiration_category_3")};
 
-    // One film of the list, with its button and thumbnail (held by the button list).
-    struct FilmItem {
-        QJsonObject data;
-        int id = 0;
-        ButtonTouch* btn = nullptr;
-    };
+    // One film of the server's list.
+    using FilmItem = InspirationFilmModel::Film;
 
     explicit MovraInspiration(QQuickItem* parent = nullptr);
     ~MovraInspiration() override;
@@ -94,7 +89,7 @@ public:
     void closeInspiration();
 
     void selectCategory(int index);
-    void clickVideo(int filmId);
+    Q_INVOKABLE void clickVideo(int filmId);
     void clickPlay();
     void clickStop();
     void clickFullScrn();
@@ -103,8 +98,8 @@ public:
     void clickClose();
     void setVideoProgress(double p);
 
-    const std::vector<FilmItem>& films() const { return aMenu; }
-    const ProjectButtonList& filmButtons() const { return m_buttons; }
+    const std::vector<FilmItem>& films() const { return m_films.films(); }
+    InspirationFilmModel* filmList() { return &m_films; }
     ScrollSwipe& scroller() { return scrl; }
     StreamVideoBar* bar() const { return videoBar.get(); }
     UtilFilmPlayer* film() const { return m_film.get(); }
@@ -137,7 +132,6 @@ public:
     ButtonTouch* btnVideoLink = nullptr;
     ButtonTouch* btnMoreInfo = nullptr;
     QQuickItem* mcBG = nullptr;
-    QQmlComponent* filmButtonComponent = nullptr;
 
 protected:
     void componentComplete() override;
@@ -170,8 +164,7 @@ private:
     void resizeVideo();
     void showElements();
 
-    std::vector<FilmItem> aMenu;
-    ProjectButtonList m_buttons;
+    InspirationFilmModel m_films{FILM_PICTURES};
     int gIndex = -1;
     int gCategory = 0;
     bool isFullScrn = false;
@@ -187,6 +180,8 @@ private:
 
 signals:
     void textsChanged();
+    // The list's buttons show their look again: "active" when selected, else "inactive".
+    void highlightShown();
     void timeCodesChanged();
 
 private:

@@ -1,12 +1,16 @@
 #include "MovraIntro.h"
 
+#include "PictureShelfProvider.h"
 #include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "model/FilesReadWrite.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
-MovraIntro::MovraIntro(QQuickItem* parent) : MovraComponent(parent) {}
+MovraIntro::MovraIntro(QQuickItem* parent) : MovraComponent(parent) {
+    connect(&m_tiles, &ProjectListModel::highlightShown, this, &MovraIntro::highlightShown);
+}
 
 MovraIntro::~MovraIntro() {
     if (studio && m_releaseHandle) studio->pointer().unlisten(m_releaseHandle);
@@ -18,6 +22,7 @@ void MovraIntro::componentComplete() {
     // The film area is where the layout puts the film's frame.
     if (mcVideoContainer)
         myRect = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
+    PictureShelfProvider::registerOn(this, TILE_PICTURES, m_tiles.shelf());
 }
 
 void MovraIntro::setParameters(StudioContext* context) {
@@ -39,7 +44,7 @@ void MovraIntro::setParameters(StudioContext* context) {
     // A swipe that ends beside the tiles leaves the tile it began on pressed.
     if (!m_releaseHandle)
         m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
-            if (isVisible()) aButtons.setAllInactive();
+            if (isVisible()) m_tiles.showHighlight();
         });
 }
 
@@ -52,7 +57,7 @@ void MovraIntro::openIntro() {
 
 void MovraIntro::closeIntro() {
     if (!isVisible()) return;
-    aButtons.clear();
+    m_tiles.clear();
     m_film->stop();
     m_film->removeCurrent();
     setVisible(false);
@@ -130,35 +135,15 @@ void MovraIntro::clickPlay() {
 // The tile row.
 
 void MovraIntro::openProjects() {
-    oProjects = studio->projectStore().getProjects();
-    const int count = int(oProjects.size());
-    if (tProjectsHeader) tProjectsHeader->setVisible(count == 0);
-    aButtons.reset(count);
-    // Newest first: the last project of the list is the first tile.
-    for (int tile = 0; tile < count; ++tile)
-        makeTile(count - 1 - tile, tile);
-    if (mcContent) {
-        mcContent->setWidth(count * TILE_PITCH);
-        mcContent->setX(0);
-    }
-}
-
-void MovraIntro::makeTile(int position, int tile) {
-    const QJsonObject project = oProjects.at(position).toObject();
-    const int id = project.value("id").toInt();
-    ButtonTouch* button =
-        aButtons.make(position, id, project.value("title").toString(), tileComponent, mcContent);
-    button->setPosition({double(tile * TILE_PITCH), 0});
-    button->init([this](const QVariant& projectId) { clickProject(projectId.toInt()); }, id);
-    const QJsonArray timeline = project.value("timeline").toArray();
-    if (timeline.isEmpty()) return;
-    aButtons.loadThumbnail(studio->projectStore(), position, timeline.first().toInt());
+    // The layout places the tiles and hides the heading while there are any.
+    m_tiles.build(studio->projectStore());
+    if (mcContent) mcContent->setX(0);
 }
 
 // Touches.
 
 void MovraIntro::clickProject(int projectId) {
-    aButtons.setAllInactive();
+    m_tiles.showHighlight();
     if (scrl.isScrolled()) return;
     m_film->stop();
     bool listed = false;

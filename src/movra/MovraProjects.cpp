@@ -1,12 +1,15 @@
 #include "MovraProjects.h"
 
+#include "PictureShelfProvider.h"
 #include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 
 #include <QJsonObject>
 
-MovraProjects::MovraProjects(QQuickItem* parent) : MovraComponent(parent) {}
+MovraProjects::MovraProjects(QQuickItem* parent) : MovraComponent(parent) {
+    connect(&m_rows, &ProjectListModel::highlightShown, this, &MovraProjects::highlightShown);
+}
 
 MovraProjects::~MovraProjects() {
     if (studio && m_releaseHandle) studio->pointer().unlisten(m_releaseHandle);
@@ -15,6 +18,7 @@ MovraProjects::~MovraProjects() {
 void MovraProjects::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
+    PictureShelfProvider::registerOn(this, ROW_PICTURES, m_rows.shelf());
 }
 
 void MovraProjects::setParameters(StudioContext* context) {
@@ -52,44 +56,29 @@ void MovraProjects::openProjects() {
 
 void MovraProjects::buildRows() {
     oProjects = studio->projectStore().getProjects();
-    aButtons.reset(int(oProjects.size()));
-    const int count = int(oProjects.size());
-    // Newest first: the last project of the list is the top row.
-    for (int row = 0; row < count; ++row)
-        makeRow(count - 1 - row, row);
-    if (mcContent) {
-        mcContent->setHeight(count * ROW_PITCH);
-        mcContent->setY(0);
-    }
-}
-
-void MovraProjects::makeRow(int position, int row) {
-    const QJsonObject project = oProjects.at(position).toObject();
-    const int id = project.value("id").toInt();
-    const QJsonArray timeline = project.value("timeline").toArray();
-    ButtonTouch* button =
-        aButtons.make(position, id, project.value("title").toString(), rowComponent, mcContent);
-    button->setPosition({0, double(row * ROW_PITCH)});
     // One frame takes the singular: "1 billede", else "0 billeder", "2 billeder".
-    const QString unit = timeline.size() == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
-    if (button->tInfo)
-        button->tInfo->setProperty("text", QString::number(timeline.size()) + studio->localText().getTekst(unit));
-    button->init([this](const QVariant& projectId) { clickSelect(projectId.toInt()); }, id);
-    if (timeline.isEmpty()) return;
-    aButtons.loadThumbnail(studio->projectStore(), position, timeline.first().toInt());
+    m_rows.build(studio->projectStore(), [this](int frames) {
+        const QString unit = frames == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
+        return QString::number(frames) + studio->localText().getTekst(unit);
+    });
+    // The layout places the rows and sizes the list to them.
+    if (mcContent) mcContent->setY(0);
 }
 
 // Selecting.
 
 void MovraProjects::clickSelect(int projectId) {
-    if (!scrl.isScrolled()) selectedI = aButtons.positionOf(projectId);
+    if (!scrl.isScrolled()) {
+        // The list stands newest first: its top row is the last project.
+        const int row = m_rows.rowOf(projectId);
+        selectedI = row < 0 ? -1 : m_rows.count() - 1 - row;
+    }
     if (selectedI >= 0) showSelectionButtons(true);
     showHighlight();
 }
 
 void MovraProjects::showHighlight() {
-    aButtons.setAllInactive();
-    if (ButtonTouch* selected = aButtons.button(selectedI)) selected->setState(ButtonTouch::ACTIVE);
+    m_rows.select(selectedId());
 }
 
 void MovraProjects::showSelectionButtons(bool on) {

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "MovraComponent.h"
-#include "ProjectButtonList.h"
+#include "ProjectListModel.h"
 #include "global/ScrollSwipe.h"
 
 #include <QJsonArray>
 
 class ButtonTouch;
-class QQmlComponent;
 
 Q_MOC_INCLUDE("global/ButtonTouch.h")
-Q_MOC_INCLUDE(<QQmlComponent>)
 
 // The film list over the studio page: every project, newest first, with its title, its number
 // of frames and its first frame. A selected film can be opened, renamed or deleted; a new film
@@ -25,13 +23,13 @@ class MovraProjects : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnTitle MEMBER btnTitle)
     Q_PROPERTY(ButtonTouch* btnDelete MEMBER btnDelete)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
-    // Makes one row; its root must be a ButtonTouch with tText, tInfo and mcIMG (ProjectsBtn).
-    Q_PROPERTY(QQmlComponent* rowComponent MEMBER rowComponent)
+    // The films, newest first, that the list shows; thumbnails from the provider ROW_PICTURES.
+    Q_PROPERTY(ProjectListModel* films READ films CONSTANT)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
     QString headText() const { return m_headText; }
-    static constexpr int ROW_PITCH = 110;
+    static inline const QString ROW_PICTURES = QStringLiteral("projectrows");
 
     explicit MovraProjects(QQuickItem* parent = nullptr);
     ~MovraProjects() override;
@@ -40,14 +38,14 @@ public:
     void openProjects();
     void closeProjects();
 
-    void clickSelect(int projectId);
+    Q_INVOKABLE void clickSelect(int projectId);
     void clickOpenProject();
     void clickTitle();
     void clickDelete();
     void clickAdd();
     void clickCancel();
 
-    const ProjectButtonList& rows() const { return aButtons; }
+    ProjectListModel* films() { return &m_rows; }
     ScrollSwipe& scroller() { return scrl; }
     QQuickItem* mcContent = nullptr;
     QQuickItem* mcMask = nullptr;
@@ -56,7 +54,6 @@ public:
     ButtonTouch* btnTitle = nullptr;
     ButtonTouch* btnDelete = nullptr;
     ButtonTouch* btnCancel = nullptr;
-    QQmlComponent* rowComponent = nullptr;
     int selectedI = -1;
 
 protected:
@@ -64,18 +61,19 @@ protected:
 
 private:
     void buildRows();
-    void makeRow(int position, int row);
     void showSelectionButtons(bool on);
     void showHighlight();
     int selectedId() const;
 
     QJsonArray oProjects;
-    ProjectButtonList aButtons;
+    ProjectListModel m_rows{ROW_PICTURES};
     ScrollSwipe scrl;
     int m_releaseHandle = 0;
 
 signals:
     void textsChanged();
+    // The list's buttons show their look again: "active" when selected, else "inactive".
+    void highlightShown();
 
 private:
     QString m_headText;

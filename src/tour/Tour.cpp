@@ -71,6 +71,8 @@ public:
             m_clock.advance(17);
             m_microphone.advanceMs(17);
             QCoreApplication::processEvents();
+            // As a running event loop does between frames: the lists' old delegates go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
     // Shots are numbered in the order they are taken.
@@ -294,7 +296,7 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     MovraProjects* projects = movra->mcProjects;
     projects->openProjects();
     settle();
-    tour.tap(projects->rows().button(0));
+    tour.tap(buttonWith(projects->mcContent, films.at(0).toObject().value("id").toInt()));
     tour.frames(2);
     tour.shot("projects-selection");
     projects->clickCancel();
@@ -330,11 +332,8 @@ void tipsTour(TourSteps& tour, Movra* movra) {
     tour.tap(page->btnCategory3);
     tour.frames(10);
     tour.shot("inspiration-category3");
-    for (const MovraInspiration::FilmItem& item : page->films())
-        if (item.btn->isVisible()) {
-            tour.tap(item.btn);
-            break;
-        }
+    // The category's first film.
+    if (ButtonTouch* first = buttonWith(page->mcContent, page->filmList()->filmIdAt(0))) tour.tap(first);
     UtilFilmPlayer* film = page->film();
     tour.until([&] { return film->stat() == "playing" && film->time() > 4.2; });
     tour.shot("inspiration-film");

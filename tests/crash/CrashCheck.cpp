@@ -150,7 +150,7 @@ struct Checker {
             devices.frames(1, true);
         devices.frames(60, true);
         if (!movra->startupComplete()) return problem("the studio did not finish starting");
-        const int tiles = movra->mcIntro->tiles().size();
+        const int tiles = movra->mcIntro->tiles()->count();
         // A folder that a deletion cut short left behind is listed again: the films grow, never shrink.
         std::set<int> shown;
         for (const QJsonValue& value : movra->projectStore().getProjects())

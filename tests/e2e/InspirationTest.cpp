@@ -1,5 +1,6 @@
 #include "core/LoopbackListener.h"
 #include "core/StudioServer.h"
+#include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
@@ -12,7 +13,6 @@
 #include "platform/Clip.h"
 #include "platform/HttpClient.h"
 #include "platform/NativeVideoSurface.h"
-#include "platform/Picture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <memory>
 
 using vidora::test::LoopbackListener;
@@ -71,16 +72,20 @@ protected:
     bool thumbnailsDone() { return !movra()->mcLoader->gLoading && movra()->mcLoader->waiting() == 0; }
     MovraInspiration* page() { return movra()->mcInspiration; }
     UtilFilmPlayer* film() { return page()->film(); }
-    ButtonTouch* filmButton(int id) {
-        const int position = page()->filmButtons().positionOf(id);
-        return position < 0 ? nullptr : page()->filmButtons().button(position);
-    }
+    // The button that the list shows for the film, nullptr when it shows none.
+    ButtonTouch* filmButton(int id) { return buttonWith(page()->mcContent, id); }
+    // The films the list shows, top to bottom.
     std::vector<int> visibleFilms() {
+        std::vector<std::pair<double, int>> shown;
+        for (ButtonTouch* button : identifiedButtons(page()->mcContent))
+            if (button->isVisible()) shown.emplace_back(button->y(), button->identifier().toInt());
+        std::sort(shown.begin(), shown.end());
         std::vector<int> ids;
-        for (const auto& item : page()->films())
-            if (item.btn->isVisible()) ids.push_back(item.id);
+        for (const auto& [y, id] : shown) ids.push_back(id);
         return ids;
     }
+    // What the film's button shows as its thumbnail.
+    QImage shownThumbnail(int id) { return shownPicture(*host, filmButton(id)->mcIMG); }
     QString text(QQuickItem* item) { return item->property("text").toString(); }
     void playFilm(int id) {
         tap(filmButton(id));
@@ -146,10 +151,18 @@ TEST_F(InspirationTest, TheListComesInItsCategoriesWithTheGuideAndThumbnails) {
     }
 
     ASSERT_TRUE(runUntil([&] { return thumbnailsDone(); }));
-    for (int position = 0; position < 6; ++position) {
-        Picture* thumb = page()->filmButtons().thumbnail(position);
-        ASSERT_NE(thumb, nullptr) << position;
-        EXPECT_EQ(thumb->image().size(), QSize(160, 90));
+    for (const MovraInspiration::FilmItem& item : page()->films())
+        EXPECT_FALSE(item.thumbnail.isEmpty()) << item.id;
+    // Each category's films show the thumbnails that the server sent.
+    for (ButtonTouch* category : {page()->btnCategory2, page()->btnCategory3, page()->btnCategory1}) {
+        tap(category);
+        frames(2);
+        for (const int id : visibleFilms()) {
+            const MovraInspiration::FilmItem& item = page()->films()[size_t(page()->filmList()->indexOf(id))];
+            const QImage sent(QStringLiteral(VIDORA_SOURCE_DIR "/server/content/") + item.data.value("thumb").toString());
+            ASSERT_EQ(sent.size(), QSize(160, 90)) << id;
+            EXPECT_TRUE(showsPicture(shownThumbnail(id), sent)) << id;
+        }
     }
 }
 
@@ -304,7 +317,9 @@ TEST_F(InspirationTest, ASwipeOverTheListSelectsNothing) {
 
 TEST_F(InspirationTest, LeavingWhileAFilmPlaysStopsAndFreesItAndOpeningAgainAsksAnew) {
     openOnServer();
+    tap(page()->btnCategory2); // film 3 is a tip
     playFilm(3);
+    EXPECT_EQ(text(page()->tVideoHead), page()->films()[2].data.value("title").toString());
     tap(page()->btnClose);
     ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
     EXPECT_FALSE(page()->isVisible());
@@ -367,9 +382,9 @@ TEST_F(InspirationTest, ThumbnailsThatFailShowTheErrorPictureAndTheFilmsStaySele
     LoopbackListener listener("{\"success\":true,\"list\":[" + film(7, "inspiration_category_1", "films/x.mp4") + "]}");
     openAgainst(listener.base());
     ASSERT_TRUE(runUntil([&] { return listed() && thumbnailsDone(); }));
-    Picture* thumb = page()->filmButtons().thumbnail(0);
-    ASSERT_NE(thumb, nullptr);
-    EXPECT_EQ(thumb->image(), movra()->projectStore().errorThumb());
+    ASSERT_NE(filmButton(7), nullptr);
+    EXPECT_FALSE(page()->films().at(0).thumbnail.isEmpty());
+    EXPECT_TRUE(showsPicture(shownThumbnail(7), movra()->projectStore().errorThumb()));
     tap(filmButton(7));
     EXPECT_EQ(page()->selectedIndex(), 0);
     ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));

@@ -1,14 +1,15 @@
+#include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraQuickTitle.h"
+#include "movra/ProjectListModel.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/JpegCodec.h"
-#include "platform/Picture.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -39,7 +40,14 @@ protected:
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool loading() { return movra()->mcLoader->gLoading; }
     bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
-    ButtonTouch* tile(int projectId) { return intro()->tiles().button(intro()->tiles().positionOf(projectId)); }
+    // The tile that the row shows for the film, and how many it shows.
+    ButtonTouch* tile(int projectId) { return buttonWith(intro()->mcContent, projectId); }
+    int tileCount() { return int(identifiedButtons(intro()->mcContent).size()); }
+    QString thumbOf(int projectId) {
+        ProjectListModel* tiles = intro()->tiles();
+        return tiles->data(tiles->index(tiles->rowOf(projectId)), ProjectListModel::ThumbnailRole).toString();
+    }
+    bool headingShown() { return shownTexts(intro()).contains("DINE FILM"); }
     int currentId() {
         const int i = movra()->projectStore().currentProjectIndex();
         return i < 0 ? 0 : movra()->projectStore().getProjects().at(i).toObject().value("id").toInt();
@@ -63,17 +71,17 @@ protected:
 
 TEST_F(IntroTest, WithoutFilmsTheRowIsEmptyAndTheHeadingShows) {
     startWith({});
-    EXPECT_EQ(intro()->tiles().size(), 0);
-    EXPECT_TRUE(intro()->tProjectsHeader->isVisible());
-    EXPECT_EQ(intro()->tProjectsHeader->property("text").toString(), "DINE FILM");
+    EXPECT_EQ(intro()->tiles()->count(), 0);
+    EXPECT_EQ(tileCount(), 0);
+    EXPECT_TRUE(headingShown());
     EXPECT_EQ(intro()->btnAddProject->title(), "LAV NY FILM");
     EXPECT_EQ(intro()->btnInspiration->title(), "TIPS & TRICKS");
 }
 
 TEST_F(IntroTest, WithOneFilmTheHeadingIsHidden) {
     startWith(R"([{"id":7,"fps":12,"title":"Hund","bgtrackID":0,"timeline":[]}])");
-    ASSERT_EQ(intro()->tiles().size(), 1);
-    EXPECT_FALSE(intro()->tProjectsHeader->isVisible());
+    ASSERT_EQ(tileCount(), 1);
+    EXPECT_FALSE(headingShown());
     EXPECT_EQ(tile(7)->x(), 0);
     EXPECT_EQ(tile(7)->title(), "Hund");
 }
@@ -94,13 +102,13 @@ TEST_F(IntroTest, ThreeFilmsStandNewestFirstWithTheirFirstFrames) {
         EXPECT_EQ(tile(c.id)->title(), c.title) << c.id;
         EXPECT_EQ(tile(c.id)->identifier().toInt(), c.id) << c.id;
     }
-    Picture* gris = intro()->tiles().thumbnail(2);
-    ASSERT_NE(gris, nullptr);
-    EXPECT_NEAR(gris->image().pixelColor(80, 45).red(), 220, 20);
-    EXPECT_EQ(gris->parentItem(), tile(3)->mcIMG);
-    EXPECT_EQ(intro()->tiles().thumbnail(1), nullptr);
-    ASSERT_NE(intro()->tiles().thumbnail(0), nullptr);
-    EXPECT_EQ(intro()->tiles().thumbnail(0)->image(), movra()->projectStore().errorThumb());
+    EXPECT_EQ(tileCount(), 3);
+    // "Gris" shows its first frame, "Ko" (no frames) nothing, "Hest" the error thumbnail.
+    ASSERT_FALSE(thumbOf(3).isEmpty());
+    EXPECT_TRUE(nearColour(shownPicture(*host, tile(3)->mcIMG).pixelColor(80, 45), QColor(220, 60, 40)));
+    EXPECT_TRUE(thumbOf(2).isEmpty());
+    ASSERT_FALSE(thumbOf(1).isEmpty());
+    EXPECT_TRUE(showsPicture(shownPicture(*host, tile(1)->mcIMG), movra()->projectStore().errorThumb()));
 }
 
 TEST_F(IntroTest, TappingATileOpensThatFilmInTheStudio) {
@@ -109,7 +117,7 @@ TEST_F(IntroTest, TappingATileOpensThatFilmInTheStudio) {
     ASSERT_TRUE(framesUntil([&] { return movra()->currentPage() == Movra::Page::App && settled(); }, 300));
     EXPECT_EQ(currentId(), 2);
     EXPECT_FALSE(intro()->isVisible());
-    EXPECT_EQ(intro()->tiles().size(), 0); // released with the page
+    EXPECT_EQ(tileCount(), 0); // released with the page
 }
 
 TEST_F(IntroTest, SwipesStartingOnATileOrOnTheNewFilmButtonOpenNothing) {
@@ -161,7 +169,7 @@ TEST_F(IntroTest, TheTipsButtonClosesTheStartPageFirstAndSwitchesTwelveFramesLat
     startWith(THREE_FILMS);
     tap(intro()->btnInspiration);
     EXPECT_FALSE(intro()->isVisible());
-    EXPECT_EQ(intro()->tiles().size(), 0);
+    EXPECT_EQ(tileCount(), 0);
     EXPECT_EQ(intro()->btnInspiration->state(), ButtonTouch::INACTIVE);
     frames(11);
     EXPECT_EQ(movra()->currentPage(), Movra::Page::Intro);
@@ -173,11 +181,11 @@ TEST_F(IntroTest, EveryOpeningBuildsAFreshRow) {
     startWith(THREE_FILMS);
     intro()->closeIntro();
     intro()->closeIntro(); // closed: changes nothing
-    EXPECT_EQ(intro()->tiles().size(), 0);
+    EXPECT_EQ(tileCount(), 0);
     movra()->projectStore().createNewProject("Ny");
     intro()->openIntro();
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 200));
-    ASSERT_EQ(intro()->tiles().size(), 4);
+    ASSERT_EQ(tileCount(), 4);
     EXPECT_EQ(tile(4)->x(), 0);
     EXPECT_EQ(tile(1)->x(), 3 * 181);
 }

@@ -35,7 +35,7 @@ TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {
     EXPECT_EQ(alertText(), "Vi har fundet dine film igen.");
     movra()->mcAlert->clickOK();
     ASSERT_EQ(movra()->projectStore().getProjects().size(), 2);
-    EXPECT_EQ(movra()->mcIntro->tiles().size(), 2);
+    EXPECT_EQ(movra()->mcIntro->tiles()->count(), 2);
 
     host.reset();
     startToIntro();

@@ -43,7 +43,7 @@ protected:
         }
     }
     bool loaded() {
-        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause.pending(); },
+        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); },
                            5000);
     }
     std::vector<int> strip() { return movra()->mcTimeline->thumbIds(); }

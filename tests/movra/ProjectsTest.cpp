@@ -1,15 +1,16 @@
+#include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraProjects.h"
+#include "movra/ProjectListModel.h"
 #include "movra/MovraQuickTitle.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 #include "platform/JpegCodec.h"
-#include "platform/Picture.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,19 +51,27 @@ protected:
         screen()->openProjects();
         ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     }
-    ButtonTouch* row(int projectId) { return screen()->rows().button(screen()->rows().positionOf(projectId)); }
-    Picture* thumbOf(int projectId) { return screen()->rows().thumbnail(screen()->rows().positionOf(projectId)); }
-    QString info(int projectId) { return row(projectId)->tInfo->property("text").toString(); }
+    // The row that the list shows for the film.
+    ButtonTouch* row(int projectId) { return buttonWith(screen()->mcContent, projectId); }
+    int rowCount() { return int(identifiedButtons(screen()->mcContent).size()); }
+    // The address of the row's thumbnail in the list model, "" while none arrived.
+    QString thumbOf(int projectId) {
+        ProjectListModel* films = screen()->films();
+        return films->data(films->index(films->rowOf(projectId)), ProjectListModel::ThumbnailRole).toString();
+    }
     QPointF middleOf(QQuickItem* item) {
         return item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
     }
-    static bool near(const QColor& a, const QColor& b) {
-        return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+    // Whether the row shows a thumbnail of colour.
+    bool shows(int projectId, const QColor& colour) {
+        if (thumbOf(projectId).isEmpty() || !row(projectId)) return false;
+        const QImage shown = shownPicture(*host, row(projectId)->mcIMG);
+        return nearColour(shown.pixelColor(80, 45), colour);
     }
-    bool shows(Picture* img, const QColor& colour) {
-        return img && near(img->image().pixelColor(80, 45), colour);
+    bool showsErrorThumb(int projectId) {
+        if (thumbOf(projectId).isEmpty() || !row(projectId)) return false;
+        return showsPicture(shownPicture(*host, row(projectId)->mcIMG), movra()->projectStore().errorThumb());
     }
-    bool showsErrorThumb(Picture* img) { return img && img->image() == movra()->projectStore().errorThumb(); }
     QJsonArray stored() {
         return QJsonDocument::fromJson(readStorageFile("projects.json")).array();
     }
@@ -108,19 +117,20 @@ TEST_F(ProjectsTest, RowsStandNewestFirstWithTitleFramesAndThumbnail) {
         EXPECT_EQ(row(c.id)->x(), 0) << c.id;
         EXPECT_EQ(row(c.id)->y(), c.y) << c.id;
         EXPECT_EQ(row(c.id)->title(), c.title) << c.id;
-        EXPECT_EQ(info(c.id), c.info) << c.id;
+        EXPECT_TRUE(shownTexts(row(c.id)).contains(c.info)) << c.id << shownTexts(row(c.id)).join("|").toStdString();
         EXPECT_EQ(row(c.id)->identifier().toInt(), c.id);
     }
-    EXPECT_TRUE(shows(thumbOf(3), colourOf(3)));
-    EXPECT_TRUE(shows(thumbOf(1), colourOf(1)));
-    EXPECT_EQ(thumbOf(2), nullptr); // no frames, nothing asked for
+    EXPECT_EQ(rowCount(), 3);
+    EXPECT_TRUE(shows(3, colourOf(3)));
+    EXPECT_TRUE(shows(1, colourOf(1)));
+    EXPECT_TRUE(thumbOf(2).isEmpty()); // no frames, nothing asked for
 }
 
 TEST_F(ProjectsTest, AThumbnailThatDoesNotLoadShowsTheErrorThumbnail) {
     QFile::remove(storageDir + "/project3/thmb1.jpg");
     open();
-    EXPECT_TRUE(showsErrorThumb(thumbOf(3)));
-    EXPECT_TRUE(shows(thumbOf(1), colourOf(1)));
+    EXPECT_TRUE(showsErrorThumb(3));
+    EXPECT_TRUE(shows(1, colourOf(1)));
 }
 
 TEST_F(ProjectsTest, ATapSelectsAndASwipeKeepsTheSelection) {
@@ -199,7 +209,8 @@ TEST_F(ProjectsTest, DeletingTheOpenFilmAndClosingOpensTheFirstFilm) {
     tap(movra()->mcAlert->btnOK);
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     EXPECT_FALSE(QDir(storageDir + "/project1").exists());
-    EXPECT_EQ(screen()->rows().size(), 2);
+    EXPECT_EQ(screen()->films()->count(), 2);
+    EXPECT_EQ(rowCount(), 2);
     EXPECT_EQ(row(3)->y(), 0);
     EXPECT_EQ(row(2)->y(), 110);
     EXPECT_EQ(screen()->selectedI, -1);
@@ -227,7 +238,7 @@ TEST_F(ProjectsTest, ARenameStoresTheTypedTitleAndRebuildsTheList) {
     // The film's files went missing outside the application: the rename works all the same.
     ASSERT_TRUE(QDir(storageDir + "/project3").removeRecursively());
     open();
-    EXPECT_TRUE(showsErrorThumb(thumbOf(3)));
+    EXPECT_TRUE(showsErrorThumb(3));
     tap(row(3));
     tap(screen()->btnTitle);
     ASSERT_TRUE(dialog()->isVisible());
@@ -237,7 +248,7 @@ TEST_F(ProjectsTest, ARenameStoresTheTypedTitleAndRebuildsTheList) {
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     EXPECT_EQ(row(3)->title(), "Tre små");
     EXPECT_EQ(screen()->selectedI, -1);
-    EXPECT_TRUE(showsErrorThumb(thumbOf(3)));
+    EXPECT_TRUE(showsErrorThumb(3));
     const QJsonArray list = stored();
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list.at(2).toObject().value("title").toString(), "Tre små");
@@ -265,11 +276,11 @@ TEST_F(ProjectsTest, ThumbnailsAskedForByAnEarlierBuildAreDropped) {
     MovraUtilLoad* loader = movra()->mcLoader;
     // Once the first build's two results are in, the rows of the second build are still empty.
     ASSERT_TRUE(framesUntil([&] { return loader->waiting() <= 1; }, 200));
-    EXPECT_EQ(thumbOf(3), nullptr);
-    EXPECT_EQ(thumbOf(1), nullptr);
+    EXPECT_TRUE(thumbOf(3).isEmpty());
+    EXPECT_TRUE(thumbOf(1).isEmpty());
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 200));
-    EXPECT_TRUE(shows(thumbOf(3), colourOf(3)));
-    EXPECT_TRUE(shows(thumbOf(1), colourOf(1)));
+    EXPECT_TRUE(shows(3, colourOf(3)));
+    EXPECT_TRUE(shows(1, colourOf(1)));
 }
 
 TEST_F(ProjectsTest, AResultForAPositionThatMovedNeverLandsOnAnotherRow) {
@@ -279,7 +290,7 @@ TEST_F(ProjectsTest, AResultForAPositionThatMovedNeverLandsOnAnotherRow) {
     movra()->projectStore().deleteProject(1);
     screen()->openProjects();
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
-    ASSERT_EQ(screen()->rows().size(), 2);
-    EXPECT_EQ(thumbOf(2), nullptr);
-    EXPECT_TRUE(shows(thumbOf(3), colourOf(3)));
+    ASSERT_EQ(screen()->films()->count(), 2);
+    EXPECT_TRUE(thumbOf(2).isEmpty());
+    EXPECT_TRUE(shows(3, colourOf(3)));
 }

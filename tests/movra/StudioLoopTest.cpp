@@ -14,7 +14,6 @@
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "movra/ProjectButtonList.h"
 #include "platform/JpegCodec.h"
 #include "platform/Picture.h"
 
@@ -162,7 +161,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->gLoading; }, 300));
     MovraProjects* projects = movra()->mcProjects;
     ASSERT_TRUE(projects->isVisible());
-    auto row = [&] { return projects->rows().button(projects->rows().positionOf(id)); };
+    auto row = [&] { return buttonWith(projects->mcContent, id); };
     tap(row());
     tap(projects->btnTitle);
     ASSERT_TRUE(dialog()->isVisible());

@@ -35,5 +35,8 @@ void HeadlessDevices::frames(int n, bool events) {
         clock.advance(17);
         microphone.advanceMs(17);
         if (events) QCoreApplication::processEvents();
+        // A running application's event loop deletes what was let go with deleteLater (the
+        // delegates of a list whose model changed) between frames; processEvents never does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
