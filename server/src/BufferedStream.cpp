@@ -43,20 +43,38 @@ ssize_t BufferedStream::read(char* ptr, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-ssize_t BufferedStream::write(const char* ptr, size_t size) {
+namespace {
+bool sendAll(int socket, const char* data, std::size_t size, const BufferedStream& stream) {
     std::size_t sent = 0;
     while (sent < size) {
-        ssize_t n = ::send(socket_, ptr + sent, size - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(socket, data + sent, size - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         // The socket is non-blocking: wait for room, as long as the write timeout allows.
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && is_writable()) continue;
-        return -1;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stream.is_writable()) continue;
+        return false;
     }
-    return static_cast<ssize_t>(size);
+    return true;
+}
+} // namespace
+
+ssize_t BufferedStream::write(const char* ptr, size_t size) {
+    if (pending_.size() + size > kGatherBytes && !flush()) return -1;
+    if (size <= kGatherBytes) {
+        pending_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    return sendAll(socket_, ptr, size, *this) ? static_cast<ssize_t>(size) : -1;
+}
+
+bool BufferedStream::flush() {
+    if (pending_.empty()) return true;
+    bool sent = sendAll(socket_, pending_.data(), pending_.size(), *this);
+    pending_.clear();
+    return sent;
 }
 
 void BufferedStream::get_remote_ip_and_port(std::string& ip, int& port) const {
