@@ -29,6 +29,9 @@ public:
     static constexpr std::size_t kGatherBytes = 64 * 1024;
 
 private:
+    // Sends what is pending and then `data`, in as few system calls as the socket allows.
+    bool sendWithPending(const char* data, std::size_t size);
+
     int socket_;
     std::string head_;
     std::string body_;
