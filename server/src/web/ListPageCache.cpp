@@ -9,15 +9,19 @@ std::shared_ptr<const std::string> ListPageCache::find(std::int64_t account, std
 }
 
 void ListPageCache::keep(std::int64_t account, std::int64_t version, const std::string& name, std::string body) {
+    if (body.size() > budget_) return;
     auto made = std::make_shared<const std::string>(std::move(body));
     std::lock_guard lock(mutex_);
     auto found = kept_.find(account);
     if (found != kept_.end()) {
         if (found->second.version > version) return;
-        found->second = Kept{version, name, std::move(made)};
-        return;
+        used_ -= found->second.body->size();
+        kept_.erase(found);
     }
-    if (capacity_ == 0) return;
-    if (kept_.size() >= capacity_) kept_.erase(kept_.begin());
+    while (used_ + made->size() > budget_ && !kept_.empty()) {
+        used_ -= kept_.begin()->second.body->size();
+        kept_.erase(kept_.begin());
+    }
+    used_ += made->size();
     kept_.emplace(account, Kept{version, name, std::move(made)});
 }

@@ -9,11 +9,11 @@
 // The body of each account's "Mine film" page, made once and kept while the account's list
 // version (moved by the database with every change to the account's projects) and name stay
 // the same. The session's own look-up brings the version, so a kept page costs no query and is
-// never older than the database. At most `capacity` accounts are kept; beyond that one is
-// dropped to make room.
+// never older than the database. The bodies kept take at most `budgetBytes` together; beyond
+// that others are dropped to make room.
 class ListPageCache {
 public:
-    explicit ListPageCache(std::size_t capacity = 512) : capacity_(capacity) {}
+    explicit ListPageCache(std::size_t budgetBytes = 32 * 1024 * 1024) : budget_(budgetBytes) {}
 
     // The kept body, or nothing when it was made for another version or name.
     std::shared_ptr<const std::string> find(std::int64_t account, std::int64_t version,
@@ -28,7 +28,8 @@ private:
         std::string name;
         std::shared_ptr<const std::string> body;
     };
-    std::size_t capacity_;
+    std::size_t budget_;
+    std::size_t used_ = 0;
     mutable std::mutex mutex_;
     std::unordered_map<std::int64_t, Kept> kept_;
 };
