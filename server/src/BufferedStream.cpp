@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 BufferedStream::BufferedStream(int socket, std::string head, std::string body, int spoolFd, std::size_t spoolBytes,
@@ -44,9 +45,31 @@ ssize_t BufferedStream::read(char* ptr, size_t size) {
 }
 
 ssize_t BufferedStream::write(const char* ptr, size_t size) {
+    if (pending_.size() + size <= kGatherBytes) {
+        pending_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    return sendWithPending(ptr, size) ? static_cast<ssize_t>(size) : -1;
+}
+
+bool BufferedStream::flush() {
+    return sendWithPending(nullptr, 0);
+}
+
+bool BufferedStream::sendWithPending(const char* data, std::size_t size) {
+    const std::size_t held = pending_.size();
+    const std::size_t total = held + size;
     std::size_t sent = 0;
-    while (sent < size) {
-        ssize_t n = ::send(socket_, ptr + sent, size - sent, MSG_NOSIGNAL);
+    while (sent < total) {
+        iovec pieces[2];
+        int count = 0;
+        if (sent < held) pieces[count++] = {pending_.data() + sent, held - sent};
+        std::size_t at = sent > held ? sent - held : 0;
+        if (at < size) pieces[count++] = {const_cast<char*>(data + at), size - at};
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = static_cast<std::size_t>(count);
+        ssize_t n = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -54,9 +77,11 @@ ssize_t BufferedStream::write(const char* ptr, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         // The socket is non-blocking: wait for room, as long as the write timeout allows.
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && is_writable()) continue;
-        return -1;
+        pending_.clear();
+        return false;
     }
-    return static_cast<ssize_t>(size);
+    pending_.clear();
+    return true;
 }
 
 void BufferedStream::get_remote_ip_and_port(std::string& ip, int& port) const {

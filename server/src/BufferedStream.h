@@ -6,7 +6,8 @@
 
 // One whole request, read already by the connection front, as the HTTP library's stream: the
 // library reads the head and body from memory (or the body from its spool file) and writes the
-// reply straight to the client's socket.
+// reply to the client's socket. Small writes (the reply's head, then its body) are gathered and
+// sent together, one send instead of one per piece; flush() sends what is left.
 class BufferedStream : public httplib::Stream {
 public:
     // `spoolFd` (or -1) holds `spoolBytes` of body after `head`, instead of `body`.
@@ -22,8 +23,15 @@ public:
     socket_t socket() const override { return socket_; }
 
     std::size_t bodyBytes() const { return spoolFd_ >= 0 ? spoolBytes_ : body_.size(); }
+    // Sends what write() gathered; false when the client cannot take it.
+    bool flush();
+
+    static constexpr std::size_t kGatherBytes = 64 * 1024;
 
 private:
+    // Sends what is pending and then `data`, in as few system calls as the socket allows.
+    bool sendWithPending(const char* data, std::size_t size);
+
     int socket_;
     std::string head_;
     std::string body_;
@@ -33,4 +41,5 @@ private:
     std::string address_;
     int port_;
     int writeTimeoutMs_;
+    std::string pending_; // written, not sent yet
 };

@@ -21,7 +21,8 @@ FrontedServer::FrontedServer() {
 bool FrontedServer::serve(BufferedStream& stream, bool closeAfter) {
     bool closed = false;
     bool ok = process_request(stream, closeAfter, closed, nullptr);
-    return ok && !closed;
+    bool sent = stream.flush();
+    return ok && sent && !closed;
 }
 
 bool FrontedServer::process_and_close_socket(socket_t sock) {

@@ -129,13 +129,18 @@ void PostgresStorage::createSession(const std::string& tokenDigest, const Sessio
     });
 }
 
-std::optional<SessionRecord> PostgresStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
-    std::optional<SessionRecord> found;
+std::optional<LiveSession> PostgresStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
+    std::optional<LiveSession> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("find_session",
-                           "SELECT user_id, csrf, expires FROM web_sessions WHERE digest = $1 AND expires > $2",
+        auto rows = db.run("find_live_session",
+                           "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
+                           "FROM web_sessions s JOIN users u ON u.id = s.user_id "
+                           "WHERE s.digest = $1 AND s.expires > $2",
                            {tokenDigest, str(now)});
-        if (rows.size() > 0) found = SessionRecord{rows.integer(0, 0), rows.text(0, 1), rows.integer(0, 2)};
+        if (rows.size() == 0) return;
+        std::int64_t userId = rows.integer(0, 0);
+        found = LiveSession{SessionRecord{userId, rows.text(0, 1), rows.integer(0, 2)},
+                            UserRecord{userId, rows.text(0, 3), rows.text(0, 4), rows.text(0, 5)}, rows.integer(0, 6)};
     });
     return found;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -61,6 +62,8 @@ void peer(int fd, std::string& address, int& port) {
 
 // A large body leaves pages the allocator keeps for itself; give them back to the system.
 constexpr std::size_t kTrimAfterBytes = 256 * 1024;
+// How long a worker waits for the next request of the connection it just answered.
+constexpr int kFollowMs = 2;
 } // namespace
 
 struct RequestFront::Connection {
@@ -221,7 +224,7 @@ void RequestFront::takeFinished() {
             if (beginBody(connection)) advance(connection);
             continue;
         }
-        ++connection.served;
+        connection.served += finished.served;
         if (!finished.keep || stopping_) {
             close(finished.fd);
             continue;
@@ -229,6 +232,7 @@ void RequestFront::takeFinished() {
         connection.phase = FrontLimits::Phase::Idle;
         connection.since = Clock::now();
         connection.head.reset();
+        connection.buffer += finished.received;
         watch(connection, true);
         advance(connection); // a request sent right behind the last one is waiting already
     }
@@ -412,8 +416,12 @@ void RequestFront::dispatchRequest(Connection& connection) {
     auto stream = std::make_shared<BufferedStream>(connection.fd, std::move(head), std::move(body), spool, spooled,
                                                    connection.address, connection.port, 30000);
     int fd = connection.fd;
+    // Bytes of a next request already here come before anything on the socket: the front reads on.
+    bool follow = connection.buffer.empty();
+    std::size_t served = connection.served;
     ++jobs_;
-    workers_->enqueue([this, fd, stream, spool, closeAfter]() mutable {
+    workers_->enqueue([this, fd, stream, spool, closeAfter, follow, served, address = connection.address,
+                       port = connection.port]() mutable {
         Finished finished;
         finished.fd = fd;
         finished.keep = handlers_.serve(*stream, closeAfter) && !closeAfter;
@@ -421,9 +429,45 @@ void RequestFront::dispatchRequest(Connection& connection) {
         if (spool >= 0) ::close(spool);
         stream.reset();
         if (large) ::malloc_trim(0);
+        if (follow)
+            while (finished.keep && serveFollowing(fd, address, port, served + finished.served, finished)) {
+            }
         --jobs_;
         finish(std::move(finished));
     });
+}
+
+// A kept-alive client often sends its next request as soon as it has read the reply. While the
+// workers are not running short, that request is waited for a moment and served here, without
+// the trips through the front and back (a wake-up each). Anything else (a body, a part of a
+// request, several requests, a malformed one) goes back to the front and its rules and deadlines
+// with the bytes read, so a slow client still holds no worker beyond that moment.
+bool RequestFront::serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore,
+                                  Finished& finished) {
+    if (stopping_ || jobs_.load() * 2 > workerCount_ || servedBefore >= keepAliveMax_) return false;
+    pollfd wait{fd, POLLIN, 0};
+    if (::poll(&wait, 1, kFollowMs) <= 0) return false;
+    char data[16 * 1024];
+    ssize_t n = ::recv(fd, data, sizeof data, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+    if (n <= 0) {
+        finished.keep = false; // closed or failed: the front closes it
+        return false;
+    }
+    std::string_view bytes(data, static_cast<std::size_t>(n));
+    std::size_t end = RequestHead::end(bytes);
+    std::optional<RequestHead> head;
+    if (end == bytes.size() && end <= limits_.maxHeadBytes) head = RequestHead::parse(bytes);
+    if (!head || head->chunked || head->contentLength != 0 || head->expectsContinue ||
+        handlers_.plan(*head).kind != BodyPlan::Kind::Form) {
+        finished.received.assign(bytes);
+        return false;
+    }
+    bool closeAfter = servedBefore + 1 >= keepAliveMax_ || stopping_;
+    BufferedStream stream(fd, std::string(bytes), std::string(), -1, 0, address, port, 30000);
+    finished.keep = handlers_.serve(stream, closeAfter) && !closeAfter;
+    ++finished.served;
+    return finished.keep;
 }
 
 void RequestFront::refuse(Connection& connection, int status, const json& reply) {

@@ -36,7 +36,8 @@ class OperatorLog;
 class RequestFront {
 public:
     struct Handlers {
-        // On the front's thread, from the head alone.
+        // From the head alone: on the front's thread, or on a worker for a request that follows
+        // one it served.
         std::function<BodyPlan(const RequestHead&)> plan;
         // On a worker, before an upload's body is read: a refusal, or nothing when it may come.
         std::function<std::optional<nlohmann::json>(const RequestHead&, const std::string& address)> admit;
@@ -65,6 +66,8 @@ private:
         bool admission = false;
         std::optional<nlohmann::json> refusal;
         bool keep = false;
+        std::size_t served = 1;   // requests the worker answered on the connection
+        std::string received;     // read by the worker after them, for the front to go on with
     };
     using Clock = FrontLimits::Clock;
 
@@ -77,6 +80,10 @@ private:
     bool beginBody(Connection& connection);
     void dispatchAdmission(Connection& connection);
     void dispatchRequest(Connection& connection);
+    // On a worker, after a reply on a kept-alive connection: the next request, when it comes
+    // within a moment and is a whole request without a body, served right here; false when the
+    // connection goes back to the front (with what was read in `finished.received`).
+    bool serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore, Finished& finished);
     void refuse(Connection& connection, int status, const nlohmann::json& reply);
     void close(int fd);
     void watch(Connection& connection, bool on);

@@ -146,6 +146,36 @@ ALTER TABLE projects ADD COLUMN summary_first_image BIGINT;
 ALTER TABLE projects ADD COLUMN summary_frames BIGINT;
 ALTER TABLE projects ADD COLUMN summary_seconds DOUBLE PRECISION;
 )SQL";
+// Version 8: a number of each account that the database itself moves with every change to the
+// account's projects (made, saved, edited, deleted, by any process or path), so that a page made
+// from the list of films can be kept and known to be current from the session's own look-up.
+const char* kSqliteListVersion8 = R"SQL(
+ALTER TABLE users ADD COLUMN list_version INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER projects_listed_insert AFTER INSERT ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id = NEW.owner_id;
+END;
+CREATE TRIGGER projects_listed_update AFTER UPDATE ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id IN (OLD.owner_id, NEW.owner_id);
+END;
+CREATE TRIGGER projects_listed_delete AFTER DELETE ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id = OLD.owner_id;
+END;
+)SQL";
+const char* kPostgresListVersion8 = R"SQL(
+ALTER TABLE users ADD COLUMN list_version BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION projects_listed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN
+    UPDATE users SET list_version = list_version + 1 WHERE id = OLD.owner_id;
+  END IF;
+  IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND NEW.owner_id <> OLD.owner_id) THEN
+    UPDATE users SET list_version = list_version + 1 WHERE id = NEW.owner_id;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER projects_listed AFTER INSERT OR UPDATE OR DELETE ON projects
+  FOR EACH ROW EXECUTE FUNCTION projects_listed();
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -157,6 +187,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {5, kSqliteKeys5, kPostgresKeys5},
         {6, kSqliteClasses6, kPostgresClasses6},
         {7, kSqliteSummary7, kPostgresSummary7},
+        {8, kSqliteListVersion8, kPostgresListVersion8},
     };
     return steps;
 }

@@ -52,7 +52,7 @@ public:
                              const std::string& format, const std::string& file) override;
     std::optional<MediaRecord> findImage(std::int64_t id) override;
     void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now) override;
-    std::optional<SessionRecord> findSession(const std::string& tokenDigest, std::int64_t now) override;
+    std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) override;
     void deleteSession(const std::string& tokenDigest) override;
     void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
     std::vector<LogRecord> newestLogEntries(std::size_t count) override;

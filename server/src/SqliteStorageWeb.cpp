@@ -118,13 +118,16 @@ void SqliteStorage::createSession(const std::string& tokenDigest, const SessionR
     });
 }
 
-std::optional<SessionRecord> SqliteStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
+std::optional<LiveSession> SqliteStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(
-        *statements_, "SELECT user_id, csrf, expires FROM web_sessions WHERE digest = ? AND expires > ?");
+    SqliteStatement select(*statements_,
+                           "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
+                           "FROM web_sessions s JOIN users u ON u.id = s.user_id WHERE s.digest = ? AND s.expires > ?");
     select.bind(1, tokenDigest).bind(2, now);
     if (!select.step()) return std::nullopt;
-    return SessionRecord{select.integer(0), select.text(1), select.integer(2)};
+    std::int64_t userId = select.integer(0);
+    return LiveSession{SessionRecord{userId, select.text(1), select.integer(2)},
+                       UserRecord{userId, select.text(3), select.text(4), select.text(5)}, select.integer(6)};
 }
 
 void SqliteStorage::deleteSession(const std::string& tokenDigest) {

@@ -68,6 +68,14 @@ struct SessionRecord {
     std::int64_t expires = 0;
 };
 
+// A live session as one look-up finds it: the session, its account, and the account's list
+// version, a number the database moves with every change to the account's projects.
+struct LiveSession {
+    SessionRecord session;
+    UserRecord user;
+    std::int64_t listVersion = 0;
+};
+
 // What the list of films shows of a project's timeline.
 struct ProjectSummary {
     std::int64_t firstImage = 0; // 0: no frame
@@ -201,7 +209,7 @@ public:
     // Sessions of the web version; creating one also forgets every expired one.
     virtual void createSession(const std::string& tokenDigest, const SessionRecord& session,
                                std::int64_t now) = 0;
-    virtual std::optional<SessionRecord> findSession(const std::string& tokenDigest, std::int64_t now) = 0;
+    virtual std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) = 0;
     virtual void deleteSession(const std::string& tokenDigest) = 0;
 
     // Classes. A role is "teacher" or "pupil"; an account without one is neither.

@@ -68,6 +68,70 @@ TEST(SlowClients, TheFilmListIsAnsweredBesideSlowConnectionsAndTheSlowOnesAreClo
     EXPECT_EQ(closed, 150) << "every slow connection is closed, though it kept sending a byte a second";
 }
 
+// The same after a first request answered on each connection: a next request trickled, or none
+// at all, holds no worker either (a worker waits only a moment for a connection's next request).
+TEST(SlowClients, SlowOrMissingNextRequestsOnKeptAliveConnectionsHoldNoWorker) {
+    ServerProcess server;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 150; ++i) {
+        auto connection = std::make_unique<RawConnection>(server.port(), "127.0.0." + std::to_string(2 + i % 6));
+        ASSERT_TRUE(connection->send("GET /vidora/film HTTP/1.1\r\nHost: t\r\n\r\n"));
+        auto first = connection->reply(20s);
+        ASSERT_TRUE(first && first->rfind("HTTP/1.1 200", 0) == 0) << "connection " << i;
+        // Two of three send nothing more (more of them than the server has workers).
+        if (i % 3 == 2) connection->send("POST /scripts/data.php HTTP/1.1\r\nHost: t\r\nX-Slow: ");
+        slow.push_back(std::move(connection));
+    }
+    for (int probe = 0; probe < 3; ++probe) {
+        RawConnection client(server.port());
+        ASSERT_TRUE(client.send(filmListRequest()));
+        EXPECT_TRUE(replyBody(client.reply(20s)).value("success", false)) << "probe " << probe;
+    }
+    int closed = 0;
+    for (std::size_t i = 0; i < slow.size(); ++i)
+        closed += slow[i]->closedWithin(closed == 0 ? 40s : 5s, i % 3 == 2 ? 'x' : '\0') ? 1 : 0;
+    EXPECT_EQ(closed, 150);
+}
+
+// Requests one after another on one connection, each sent once the last reply is read, whole or
+// in pieces, with or without a body: each gets its own reply.
+TEST(SlowClients, EachNextRequestOnAConnectionIsAnsweredHoweverItArrives) {
+    ServerProcess server;
+    RawConnection client(server.port());
+    const std::string page = "GET /vidora/film HTTP/1.1\r\nHost: t\r\n\r\n";
+    auto isPage = [](const std::optional<std::string>& reply) {
+        return reply && reply->rfind("HTTP/1.1 200", 0) == 0 && reply->find("Godt i gang") != std::string::npos;
+    };
+    struct Step {
+        const char* what;
+        std::vector<std::string> pieces; // sent with a pause between them
+        bool list;                       // the film list's JSON, else the film page
+    };
+    const std::vector<Step> steps = {
+        {"whole", {page}, false},
+        {"whole again, right behind", {page}, false},
+        {"a head in two pieces", {page.substr(0, 10), page.substr(10)}, false},
+        {"a head cut before its end", {page.substr(0, page.size() - 2), page.substr(page.size() - 2)}, false},
+        {"with a body", {filmListRequest()}, true},
+        {"with a body sent after its head", {filmListRequest().substr(0, filmListRequest().find("\r\n\r\n") + 4),
+                                             filmListRequest().substr(filmListRequest().find("\r\n\r\n") + 4)},
+         true},
+        {"two at once", {page + page}, false},
+    };
+    for (const Step& step : steps) {
+        for (std::size_t i = 0; i < step.pieces.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(50ms); // longer than a worker waits for a request
+            ASSERT_TRUE(client.send(step.pieces[i])) << step.what;
+        }
+        auto reply = client.reply(20s);
+        if (step.list)
+            EXPECT_TRUE(replyBody(reply).value("success", false)) << step.what;
+        else
+            EXPECT_TRUE(isPage(reply)) << step.what;
+    }
+    EXPECT_TRUE(isPage(client.reply(20s))) << "the second of two at once";
+}
+
 TEST(SlowClients, OneAddressHoldsABoundedNumberOfConnections) {
     ServerProcess server({"--max-connections-per-address", "4"});
     std::vector<std::unique_ptr<RawConnection>> held;

@@ -159,6 +159,60 @@ TEST_P(StorageTest, AListedSummaryIsKeptForItsTimelineOnlyAndEverySaveForgetsIt)
     EXPECT_EQ(listed().summary->frames, 0) << "an empty film's summary is kept too";
 }
 
+// The look-up every web request makes: the session with its account, and the account's list
+// version, which the database moves with every change to that account's projects and no other.
+TEST_P(StorageTest, ASessionComesWithItsAccountAndAListVersionThatEveryChangeOfItsFilmsMoves) {
+    auto anna = *db().createUser("Anna", "anna@skole.dk", "h", 100);
+    auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    db().createSession("annas digest", SessionRecord{anna, "csrf", 1000}, 100);
+    auto version = [&] {
+        auto live = db().findSession("annas digest", 200);
+        EXPECT_TRUE(live);
+        return live ? live->listVersion : -1;
+    };
+    auto live = db().findSession("annas digest", 200);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->user.id, anna);
+    EXPECT_EQ(live->user.name, "Anna");
+    EXPECT_EQ(live->session.csrfToken, "csrf");
+    EXPECT_FALSE(db().findSession("annas digest", 1000)) << "expired";
+    EXPECT_FALSE(db().findSession("another digest", 200));
+
+    std::int64_t project = db().createProject(anna, "Min film", "ipad", 200);
+    ProjectRecord saved{project, anna, "Min film", "ipad", "[]", "timeline 1", 0, ""};
+    ProjectRecord edited = saved;
+    edited.title = "Ny titel";
+    std::int64_t bosProject = 0;
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const Change changes[] = {
+        {"a save of the app", [&] { db().saveProject(saved, 300); }, true},
+        {"a summary kept", [&] { db().keepSummary(project, "timeline 1", ProjectSummary{1, 1, 0.1}); }, true},
+        {"an edit of the web version", [&] { EXPECT_TRUE(db().saveProjectIfUnchanged(edited, saved, 400)); }, true},
+        {"an edit that lost to another save", [&] { EXPECT_FALSE(db().saveProjectIfUnchanged(saved, saved, 500)); },
+         false},
+        {"another account's film made", [&] { bosProject = db().createProject(bo, "Bos film", "ipad", 500); }, false},
+        {"another account's film deleted", [&] { EXPECT_TRUE(db().deleteProject(bosProject, bo)); }, false},
+        {"a delete by another account", [&] { EXPECT_FALSE(db().deleteProject(project, bo)); }, false},
+        {"a new film", [&] { db().createProject(anna, "Film 2", "ipad", 600); }, true},
+        {"the film deleted", [&] { EXPECT_TRUE(db().deleteProject(project, anna)); }, true},
+    };
+    for (const Change& c : changes) {
+        std::int64_t before = version();
+        c.change();
+        if (c.moves) {
+            EXPECT_GT(version(), before) << c.what;
+        } else {
+            EXPECT_EQ(version(), before) << c.what;
+        }
+    }
+    db().deleteSession("annas digest");
+    EXPECT_FALSE(db().findSession("annas digest", 200)) << "logged out";
+}
+
 TEST_P(StorageTest, LogEntriesAreTrimmedToTheNewest) {
     for (int i = 1; i <= 250; ++i)
         db().addLogEntry(LogRecord{i, "10.0.0.1", "entry " + std::to_string(i)}, 120);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 using nlohmann::json;
@@ -291,12 +292,72 @@ TEST_P(WebVersion, EditsAreSavedAndReadBack) {
 
     auto page = browser.get("/vidora/mine");
     EXPECT_NE(page->body.find("Ny titel"), std::string::npos);
-    EXPECT_NE(page->body.find("/vidora/image/" + std::to_string(f[0])), std::string::npos) << "the first frame's picture";
+    EXPECT_NE(page->body.find("/vidora/thumb/" + std::to_string(f[0])), std::string::npos) << "the first frame's small picture";
 
     auto removed = browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete", "");
     EXPECT_EQ(removed->status, 200);
     EXPECT_EQ(browser.get("/vidora/mine/" + std::to_string(film.project))->status, 404);
     EXPECT_EQ(browser.get("/vidora/image/" + std::to_string(f[0]))->status, 404);
+}
+
+// The list's page is made once and kept: every change to the account's films shows at once, made
+// by the web version, by the app or by another server process on the same database, and a
+// logout ends it at once.
+TEST_P(WebVersion, TheListShowsEveryChangeAtOnceWhoeverMadeIt) {
+    ServerProcess server(databaseArgs());
+    Account anna = makeAccount(server, "Anna");
+    Account bo = makeAccount(server, "Bo");
+    Film film = exportFilm(server, anna, "Min film", 3, 1);
+    Browser browser(server);
+    ASSERT_TRUE(browser.logIn(anna));
+    auto list = [&] { return browser.get("/vidora/mine")->body; };
+    auto shows = [&](const std::string& part) { return list().find(part) != std::string::npos; };
+    ASSERT_TRUE(shows("Min film"));
+    ASSERT_TRUE(shows("/vidora/thumb/" + std::to_string(film.images[0])));
+    ASSERT_TRUE(shows(">3 ")) << "three frames";
+
+    ServerProcess other(databaseArgs({"--data", server.dataDir(), "--clock-offset-file", server.clockFile()}));
+    const std::string project = std::to_string(film.project);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::string shown;
+        std::string gone;
+    };
+    const std::vector<Change> changes = {
+        {"a title edited in the browser",
+         [&] { ASSERT_TRUE(browser.edit(film.project, {{"op", "title"}, {"title", "Ny titel"}}).value("success", false)); },
+         "Ny titel", "Min film"},
+        {"the first frame deleted in the browser",
+         [&] { ASSERT_TRUE(browser.edit(film.project, {{"op", "delete"}, {"image", film.images[0]}}).value("success", false)); },
+         "/vidora/thumb/" + std::to_string(film.images[1]), "/vidora/thumb/" + std::to_string(film.images[0])},
+        {"a new film exported from the app",
+         [&] { as(server, anna, {{"action", "projectnew"}, {"title", "Fra appen"}, {"format", "ipad"}}); }, "Fra appen", ""},
+        {"a title saved through the other process",
+         [&] {
+             Browser there(other);
+             ASSERT_TRUE(there.logIn(anna));
+             ASSERT_TRUE(there.edit(film.project, {{"op", "title"}, {"title", "Anden proces"}}).value("success", false));
+         },
+         "Anden proces", "Ny titel"},
+        {"the film deleted in the browser",
+         [&] { ASSERT_EQ(browser.post("/vidora/api/films/" + project + "/delete", "")->status, 200); }, "Fra appen",
+         "/vidora/mine/" + project + "\""},
+    };
+    for (const Change& c : changes) {
+        c.change();
+        const std::string page = list();
+        EXPECT_NE(page.find(c.shown), std::string::npos) << c.what;
+        if (!c.gone.empty()) {
+            EXPECT_EQ(page.find(c.gone), std::string::npos) << c.what;
+        }
+    }
+
+    Browser boBrowser(server);
+    ASSERT_TRUE(boBrowser.logIn(bo));
+    EXPECT_EQ(boBrowser.get("/vidora/mine")->body.find("Fra appen"), std::string::npos) << "each account its own list";
+    ASSERT_EQ(browser.post("/vidora/logout", "csrf=" + browser.csrf)->status, 303);
+    EXPECT_EQ(browser.get("/vidora/mine")->status, 303) << "the kept list needs a live session";
 }
 
 TEST_P(WebVersion, TwoTabsKeepEachOthersChanges) {

@@ -50,11 +50,11 @@ std::optional<WebSessions::Session> WebSessions::current(const httplib::Request&
     std::string token = cookieValue(request, kCookie);
     if (!isHexToken(token, 64)) return std::nullopt;
     std::string digest = Secrets::digest(token);
-    auto session = storage_.findSession(digest, clock_.nowSeconds());
-    if (!session) return std::nullopt;
-    auto user = storage_.findUserById(session->userId);
-    if (!user) return std::nullopt;
-    return Session{*user, session->csrfToken, digest};
+    // The session, its account and its list version in one look-up, every request: a logout or
+    // an expiry counts at once, on every process of the database.
+    auto live = storage_.findSession(digest, clock_.nowSeconds());
+    if (!live) return std::nullopt;
+    return Session{std::move(live->user), std::move(live->session.csrfToken), std::move(digest), live->listVersion};
 }
 
 void WebSessions::end(const Session& session) {

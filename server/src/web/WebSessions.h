@@ -18,6 +18,8 @@ public:
         UserRecord user;
         std::string csrfToken;
         std::string tokenDigest;
+        // Moves with every change to the account's projects (see Storage's LiveSession).
+        std::int64_t listVersion = 0;
     };
 
     WebSessions(Storage& storage, Clock& clock, bool secureCookies);

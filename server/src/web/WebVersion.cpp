@@ -180,10 +180,27 @@ void WebVersion::logout(const Request& request, Response& response) {
 }
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {
+    // The body is the same for every request until the account's films change (its list version
+    // moves, in the database) or its name does; only the page around it carries the session's
+    // CSRF token.
+    auto kept = listPages_.find(session.user.id, session.listVersion, session.user.name);
+    if (!kept) {
+        bool complete = true;
+        std::string body = listBody(session, complete);
+        // A summary kept just now moved the version itself: the next request makes the body again.
+        if (complete) listPages_.keep(session.user.id, session.listVersion, session.user.name, body);
+        kept = std::make_shared<const std::string>(std::move(body));
+    }
+    html(response, pages_.page("mine_title", *kept, "", json::object(), true, session.csrfToken));
+}
+
+std::string WebVersion::listBody(const Session& session, bool& complete) {
     std::string items;
     const std::string pictureAlt = WebPages::escape(pages_.text("list_picture_alt"));
     const std::string noPicture =
         "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
+    const std::string size = std::to_string(ThumbnailCache::kWidth) + "\" height=\"" +
+                             std::to_string(ThumbnailCache::kWidth * 9 / 16);
     for (const ProjectListing& listing : services_.storage.projectListOf(session.user.id)) {
         ProjectSummary summary;
         if (listing.summary) {
@@ -192,11 +209,13 @@ void WebVersion::mine(const Session& session, const Request&, Response& response
             ListingSummaries::Summary read = summaries_.of(listing.project.id, listing.project.timeline);
             summary = {read.firstImage, static_cast<std::int64_t>(read.frames), read.seconds};
             services_.storage.keepSummary(listing.project.id, listing.project.timeline, summary);
+            complete = false;
         }
         std::string title = WebPages::escape(listing.project.title);
+        // The small thumbnail of the first frame, not the frame: the list shows a hundred of them.
         std::string picture = summary.firstImage > 0
-                                  ? "<img src=\"/vidora/image/" + std::to_string(summary.firstImage) + "\" alt=\"" +
-                                        pictureAlt + " " + title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
+                                  ? "<img src=\"/vidora/thumb/" + std::to_string(summary.firstImage) + "\" alt=\"" +
+                                        pictureAlt + " " + title + "\" width=\"" + size + "\" loading=\"lazy\">"
                                   : noPicture;
         items += pages_.render("film-item", {{"id", std::to_string(listing.project.id)},
                                              {"title", title},
@@ -205,9 +224,8 @@ void WebVersion::mine(const Session& session, const Request&, Response& response
                                              {"seconds", secondsText(summary.seconds)},
                                              {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
     }
-    std::string body = items.empty() ? pages_.render("mine-empty", {})
-                                     : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
-    html(response, pages_.page("mine_title", body, "", json::object(), true, session.csrfToken));
+    return items.empty() ? pages_.render("mine-empty", {})
+                         : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
 }
 
 void WebVersion::film(const Session& session, const Request& request, Response& response) {

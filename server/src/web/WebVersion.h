@@ -2,6 +2,7 @@
 
 #include "ClassAccounts.h"
 #include "ClassPages.h"
+#include "ListPageCache.h"
 #include "ListingSummaries.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
@@ -56,6 +57,8 @@ private:
     void forgot(const Request& request, Response& response);
     void logout(const Request& request, Response& response);
     void mine(const Session& session, const Request& request, Response& response);
+    // The list's body; `complete` turns false when it kept a summary (which moves the version).
+    std::string listBody(const Session& session, bool& complete);
     void film(const Session& session, const Request& request, Response& response);
     void films(const Request& request, Response& response);
     void filmState(const Session& session, const Request& request, Response& response);
@@ -84,4 +87,5 @@ private:
     ClassAccounts classAccounts_;
     ClassPages classPages_;
     ListingSummaries summaries_;
+    ListPageCache listPages_;
 };

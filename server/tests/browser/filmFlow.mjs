@@ -37,15 +37,24 @@ export async function logIn(page, base, user) {
 // From the list (open in page) to the log-out. film: { project, title, frames, fps, images? };
 // work: a folder for the downloaded MP4; shot(name): a screenshot, or nothing.
 export async function filmFlow(page, { base, film, work, shot = async () => {} }) {
-  const listed = await page.$eval(`.film-link[href="/vidora/mine/${film.project}"]`, (item) => ({
+  const link = `.film-link[href="/vidora/mine/${film.project}"]`;
+  // The first frame's small thumbnail, made by the server the first time it is asked for.
+  await until(page, (selector) => {
+    const img = document.querySelector(`${selector} img`);
+    return img && img.complete && img.naturalWidth > 0;
+  }, 'the list picture', link);
+  const listed = await page.$eval(link, (item) => ({
     title: item.querySelector('.film-title').textContent,
     facts: item.querySelector('.film-facts').textContent,
-    picture: item.querySelector('img').complete && item.querySelector('img').naturalWidth,
+    picture: item.querySelector('img').naturalWidth,
+    source: new URL(item.querySelector('img').src).pathname,
     alt: item.querySelector('img').alt,
   }));
   assert.equal(listed.title, film.title);
   assert.match(listed.facts, new RegExp(`${film.frames} billeder`));
-  assert.equal(listed.picture, 1024, 'the first frame is shown');
+  assert.equal(listed.picture, 160, 'the first frame is shown as its small thumbnail');
+  assert.match(listed.source, /^\/vidora\/thumb\/\d+$/);
+  if (film.images) assert.equal(listed.source, `/vidora/thumb/${film.images[0]}`);
   assert.ok(listed.alt.length > 0);
   await shot('list');
 
