@@ -40,7 +40,7 @@ TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {
     host.reset();
     startToIntro();
     EXPECT_FALSE(movra()->mcAlert->isShown());
-    EXPECT_EQ(movra()->mcIntro->tiles().size(), 2);
+    EXPECT_EQ(movra()->mcIntro->tiles()->count(), 2);
 }
 
 TEST_F(FilmsFoundAgainTest, AListInStepWithItsFoldersTellsNothing) {
