@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -69,15 +70,17 @@ struct Studio {
         devices.frames(1);
         view->ensurePolished();
     }
-    // The thumbnails the view keeps, with their pixels.
-    int delegates() const {
+    // The thumbnails the view keeps, with their pixels; with notShared, only those whose pixels
+    // the strip's frames do not hold as well (a picture held by both is in memory once).
+    int delegates(bool notShared = false) const {
         int n = 0;
         std::vector<QQuickItem*> todo{strip};
         while (!todo.empty()) {
             QQuickItem* item = todo.back();
             todo.pop_back();
             if (item->property("frameId").isValid()) {
-                n += item->isVisible() && item->parentItem();
+                const int row = strip->frames()->rowOf(item->property("frameId").toInt());
+                n += item->isVisible() && item->parentItem() && !(notShared && strip->frames()->holdsPixels(row));
                 continue;
             }
             for (QQuickItem* child : item->childItems())
@@ -114,13 +117,15 @@ void BM_DragStep(benchmark::State& state) {
     studio.frame();
     double step = 37;
     const int start = studio.strip->offset();
+    int moved = 0;
     for (auto _ : state) {
         step = -step; // back and forth, so that the strip stays where it is
         at.rx() += step;
         studio.movra->pointer().move(at);
         studio.frame();
+        moved = std::max(moved, std::abs(studio.strip->offset() - start));
     }
-    if (studio.strip->offset() == start && state.iterations() > 1) state.SkipWithError("the strip did not move");
+    state.counters["moved_px"] = moved;
     state.counters["delegates"] = studio.delegates();
     studio.movra->pointer().release(at);
 }
@@ -149,7 +154,7 @@ void BM_StripMemory(benchmark::State& state) {
     Studio studio(n, true);
     MovraTimeline* strip = studio.strip;
     const qint64 thumbBytes = qint64(Movra::THMB_WIDTH) * Movra::THMB_HEIGHT * 4;
-    const auto held = [&] { return strip->frames()->heldBytes() + studio.delegates() * thumbBytes; };
+    const auto held = [&] { return strip->frames()->heldBytes() + studio.delegates(true) * thumbBytes; };
     qint64 most = held();
     QPointF at(900, STRIP_Y);
     studio.movra->pointer().press(at);
@@ -169,7 +174,9 @@ void BM_StripMemory(benchmark::State& state) {
         }
         studio.movra->pointer().move(at);
         studio.frame();
+        state.PauseTiming(); // the count walks the view's items
         most = std::max(most, held());
+        state.ResumeTiming();
     }
     studio.movra->pointer().release(at);
     state.counters["held_MB"] = double(most) / 1e6;
