@@ -52,6 +52,12 @@ void TimelineFrames::insert(int row, int id, const QImage& pixels, const QByteAr
     row = std::clamp(row, 0, count());
     beginInsertRows({}, row, row);
     m_frames.insert(m_frames.begin() + row, Frame{id, m_nextRevision++, pixels, jpeg});
+    if (row < m_heldFrom) ++m_heldFrom;
+    if (row < m_heldTo) ++m_heldTo;
+    if (!pixels.isNull()) {
+        m_heldFrom = m_heldFrom < m_heldTo ? std::min(m_heldFrom, row) : row;
+        m_heldTo = std::max(m_heldTo, row + 1);
+    }
     if (m_selectedRow >= row) ++m_selectedRow;
     endInsertRows();
 }
@@ -61,6 +67,8 @@ void TimelineFrames::remove(int id) {
         if (m_frames[size_t(row)].id != id) continue;
         beginRemoveRows({}, row, row);
         m_frames.erase(m_frames.begin() + row);
+        if (row < m_heldFrom) --m_heldFrom;
+        if (row < m_heldTo) --m_heldTo;
         if (m_selectedRow == row)
             m_selectedRow = -1;
         else if (m_selectedRow > row)
@@ -73,6 +81,7 @@ void TimelineFrames::clear() {
     if (m_frames.empty()) return;
     beginResetModel();
     m_frames.clear();
+    m_heldFrom = m_heldTo = 0;
     m_selectedRow = -1;
     endResetModel();
 }
@@ -98,8 +107,14 @@ bool TimelineFrames::holdsPixels(int row) const {
 }
 
 void TimelineFrames::letGoOutside(int from, int to) {
-    for (int row = 0; row < count(); ++row)
-        if (row < from || row >= to) letGo(m_frames[size_t(row)]);
+    for (int row = m_heldFrom; row < std::min(from, m_heldTo); ++row)
+        letGo(m_frames[size_t(row)]);
+    for (int row = std::max(to, m_heldFrom); row < m_heldTo; ++row)
+        letGo(m_frames[size_t(row)]);
+    while (m_heldFrom < m_heldTo && !holdsPixels(m_heldFrom))
+        ++m_heldFrom;
+    while (m_heldTo > m_heldFrom && !holdsPixels(m_heldTo - 1))
+        --m_heldTo;
 }
 
 void TimelineFrames::letGo(Frame& frame) {

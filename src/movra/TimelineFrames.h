@@ -72,6 +72,10 @@ private:
     void letGo(Frame& frame);
 
     std::vector<Frame> m_frames;
+    // No row outside [m_heldFrom, m_heldTo) holds pixels, so that letting go touches only the
+    // rows near the window, however long the film.
+    int m_heldFrom = 0;
+    int m_heldTo = 0;
     JpegCodec m_codec;
     QImage m_errorPicture;
     int m_nextRevision = 1;
