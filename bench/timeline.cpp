@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -64,11 +66,13 @@ struct Studio {
             if (QQuickItem* found = find(child, type)) return found;
         return nullptr;
     }
-    // One display frame, with the layout of the strip's view that the window does before it
-    // draws (the headless window draws nothing by itself).
+    // One display frame, with what the application's event loop does around it: the layout of
+    // the strip's view before the window draws (the headless window draws nothing by itself),
+    // and the deletion of the thumbnails that the view let go.
     void frame() {
         devices.frames(1);
         view->ensurePolished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The thumbnails the view keeps, with their pixels; with notShared, only those whose pixels
     // the strip's frames do not hold as well (a picture held by both is in memory once).
