@@ -6,7 +6,6 @@ import Vidora
 Image {
     required property int frameId
     required property string thumbSource
-    required property bool selected
     width: 160
     height: 90
     smooth: true
@@ -14,7 +13,8 @@ Image {
     // The strip's frames keep the pixels; a delegate holds them only while it is near the window.
     cache: false
     Rectangle {
-        anchors.fill: parent
+        width: 160
+        height: 90
         color: "transparent"
         border.color: Theme.white
         border.width: 3
