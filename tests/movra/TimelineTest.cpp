@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 
 #include <QPointer>
 
@@ -134,10 +136,19 @@ protected:
         return std::nan("");
     }
     int idAt(int row) { return timeline()->frames()->idAt(row); }
-    // The colour a person sees in the middle of the thumbnail that lies at canvas x.
+    // The colour in the middle of the picture that the thumbnail lying at canvas x draws: the
+    // picture its address gives on the layout's engine.
     QColor colourSeenAt(double x) {
-        frames(1);
-        return host->grab().pixelColor(int(x) + 80, int(STRIP_Y));
+        for (QQuickItem* d : delegates()) {
+            if (std::abs(d->mapToItem(movra(), QPointF()).x() - x) >= 0.5) continue;
+            const QString address = d->property("source").toUrl().toString(); // image://strip/<id>/<rev>
+            auto* provider = static_cast<QQuickImageProvider*>(
+                qmlEngine(timeline())->imageProvider(QLatin1String(TimelineFrames::PROVIDER)));
+            if (!provider || !address.startsWith("image://strip/")) return {};
+            QSize size;
+            return provider->requestImage(address.section('/', 3), &size, {}).pixelColor(80, 45);
+        }
+        return {};
     }
     // The rows whose pixels are in memory: held by the strip's frames or by a delegate.
     int rowsWithPixels() {
