@@ -1,182 +1,196 @@
-// The timeline strip's scroller on long films: the cost of one display frame of a drag and of a
-// glide, with the strip's own thumbnails (the layout's TimelineThumb, 160 x 90 pictures). A step
-// touches only the thumbnails near the window, so its cost must not grow with the film: compare
-// 108, 1 080 (90 s at 12 frames per second) and 10 800 thumbnails. "visited" is the number of
-// thumbnails a step places or hides.
+// The timeline strip on long films, in the real layout on the studio page: the cost of one display
+// frame of a drag and of a glide along it, the strip's list view drawing the thumbnails at the
+// scroller's offset. A step touches only the thumbnails near the window, so its cost must not grow
+// with the film: compare 108, 1 080 (90 s at 12 frames per second) and 10 800 thumbnails.
+// "delegates" is the number of thumbnails the view keeps near the window.
 
 #include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
-#include "UiModule.h"
 #include "movra/Movra.h"
+#include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
-#include "movra/MovraUtilLoad.h"
-#include "doubles/ManualFrameClock.h"
-#include "global/ScrollSwipeManyV.h"
-#include "global/ScrollSwipePhysics.h"
 #include "movra/MovraTimeline.h"
-#include "platform/Picture.h"
-#include "platform/Stage.h"
+#include "movra/MovraUtilLoad.h"
+#include "movra/TimelineFrames.h"
+#include "global/ScrollSwipeManyV.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr double STRIP_Y = 45;
+constexpr double STRIP_Y = 466 + 10 + 45; // the middle of the thumbnails on the canvas
 
-QQmlEngine& engine() {
-    static QQmlEngine* e = [] {
-        registerVidoraUi();
-        auto* made = new QQmlEngine;
-        made->addImportPath(QStringLiteral("qrc:/"));
-        return made;
-    }();
-    return *e;
-}
-
-// A stage with the strip's window (1024 x 90) and n thumbnails in it.
-struct Strip {
-    explicit Strip(int n) {
-        stage.setFrameClock(&frameClock);
-        mask.setParentItem(&stage);
-        mask.setSize({Stage::CANVAS_WIDTH, 90});
-        mask.setClip(true);
-        content.setParentItem(&mask);
-        content.setSize(mask.size());
-        content.setProperty("tapTarget", true);
-        QQmlComponent component(&engine(), QUrl(QStringLiteral("qrc:/Vidora/qml/TimelineThumb.qml")));
-        QImage thumb(160, 90, QImage::Format_RGB32);
+// The studio page of a new film with n thumbnails in its strip (the camera's test pattern when
+// asked, so that the JPEG bytes are those of a real picture).
+struct Studio {
+    Studio(int n, bool cameraPictures) {
+        host = std::make_unique<StudioHost>(
+            devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
+        movra = host->movra();
+        for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
+            devices.frames(1, true);
+        movra->projectStore().selectProject(movra->projectStore().createNewProject());
+        for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->gLoading); ++i)
+            devices.frames(1, true);
+        movra->showPage(Movra::Page::App);
+        for (int i = 0; i < 300 && (movra->mcMenu->gliding() || movra->framePause().pending()); ++i)
+            devices.frames(1, true);
+        strip = movra->mcTimeline;
+        QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(Qt::darkCyan);
-        std::vector<QQuickItem*> items;
-        for (int i = 0; i < n; ++i) {
-            auto* picture = qobject_cast<Picture*>(component.create());
-            if (!picture) qFatal("TimelineThumb: %s", qPrintable(component.errorString()));
-            picture->setParentItem(&content);
-            picture->setImage(thumb);
-            picture->setVisible(false);
-            pictures.emplace_back(picture);
-            items.push_back(picture);
+        for (int i = 1; i <= n; ++i) {
+            if (cameraPictures) {
+                devices.frames(1);
+                thumb = MovraRecImage::makeThumbnail(movra->mcRecImg->drawFrame());
+            }
+            strip->addThumbnail(i, thumb);
         }
-        scroller.init(&content, &content, &mask, std::move(items), MovraTimeline::PITCH);
+        view = find(strip, "QQuickItemView");
+        if (!view) qFatal("the strip has no list view");
+        frame();
     }
-    int visited(int movement) const {
-        const auto w = ScrollSwipePhysics::visibleWindow(scroller.currentX(), MovraTimeline::PITCH,
-                                                         scroller.numVisible(),
-                                                         int(scroller.elements().size()), movement);
-        return w.visitTo - w.visitFrom;
+    static QQuickItem* find(QQuickItem* within, const char* type) {
+        if (within->inherits(type)) return within;
+        for (QQuickItem* child : within->childItems())
+            if (QQuickItem* found = find(child, type)) return found;
+        return nullptr;
     }
+    // One display frame, with what the application's event loop does around it: the layout of
+    // the strip's view before the window draws (the headless window draws nothing by itself),
+    // and the deletion of the thumbnails that the view let go.
+    void frame() {
+        devices.frames(1);
+        view->ensurePolished();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The thumbnails the view keeps, with their pixels; with notShared, only those whose pixels
+    // the strip's frames do not hold as well (a picture held by both is in memory once).
+    int delegates(bool notShared = false) const {
+        int n = 0;
+        std::vector<QQuickItem*> todo{strip};
+        while (!todo.empty()) {
+            QQuickItem* item = todo.back();
+            todo.pop_back();
+            if (item->property("frameId").isValid()) {
+                const int row = strip->frames()->rowOf(item->property("frameId").toInt());
+                n += item->isVisible() && item->parentItem() && !(notShared && strip->frames()->holdsPixels(row));
+                continue;
+            }
+            for (QQuickItem* child : item->childItems())
+                todo.push_back(child);
+        }
+        return n;
+    }
+    void middle() { strip->scroller().setCurrentX(-(strip->scroller().totalWidth() / 2)); }
     // A flick to the right from the middle of the window, five frames of the given speed.
     void flick(int speed) {
         QPointF at(300, STRIP_Y);
-        stage.pointer().press(at);
+        movra->pointer().press(at);
         for (int i = 0; i < 5; ++i) {
             at.rx() += speed;
-            stage.pointer().move(at);
-            frameClock.tick();
+            movra->pointer().move(at);
+            frame();
         }
-        stage.pointer().release(at);
+        movra->pointer().release(at);
     }
 
-    ManualFrameClock frameClock;
-    Stage stage;
-    QQuickItem mask;
-    QQuickItem content;
-    std::vector<std::unique_ptr<Picture>> pictures;
-    ScrollSwipeManyV scroller;
+    HeadlessDevices devices;
+    QTemporaryDir storage;
+    std::unique_ptr<StudioHost> host;
+    Movra* movra = nullptr;
+    MovraTimeline* strip = nullptr;
+    QQuickItem* view = nullptr;
 };
 
 void BM_DragStep(benchmark::State& state) {
-    Strip strip(int(state.range(0)));
-    strip.scroller.setCurrentX(-(strip.scroller.totalWidth() / 2));
+    Studio studio(int(state.range(0)), false);
+    studio.middle();
     QPointF at(500, STRIP_Y);
-    strip.stage.pointer().press(at);
-    strip.frameClock.tick();
+    studio.movra->pointer().press(at);
+    studio.frame();
     double step = 37;
+    const int start = studio.strip->offset();
+    int moved = 0;
     for (auto _ : state) {
         step = -step; // back and forth, so that the strip stays where it is
         at.rx() += step;
-        strip.stage.pointer().move(at);
-        strip.frameClock.tick();
+        studio.movra->pointer().move(at);
+        studio.frame();
+        moved = std::max(moved, std::abs(studio.strip->offset() - start));
     }
-    state.counters["visited"] = strip.visited(37);
-    strip.stage.pointer().release(at);
+    state.counters["moved_px"] = moved;
+    state.counters["delegates"] = studio.delegates();
+    studio.movra->pointer().release(at);
 }
 
 void BM_GlideStep(benchmark::State& state) {
-    Strip strip(int(state.range(0)));
-    strip.scroller.setCurrentX(-(strip.scroller.totalWidth() / 2));
+    Studio studio(int(state.range(0)), false);
+    studio.middle();
     for (auto _ : state) {
-        if (!strip.scroller.isGliding()) {
+        if (!studio.strip->scroller().isGliding()) {
             state.PauseTiming();
-            strip.scroller.setCurrentX(-(strip.scroller.totalWidth() / 2));
-            strip.flick(60);
+            studio.middle();
+            studio.flick(60);
             state.ResumeTiming();
         }
-        strip.frameClock.tick();
+        studio.frame();
     }
-    state.counters["visited"] = strip.visited(60);
+    state.counters["delegates"] = studio.delegates();
 }
 
-// The memory the real strip holds for a film of n camera thumbnails (the test pattern, so that the
-// JPEG bytes are those of a real picture), while a drag moves it from end to end: "held_MB" is
-// the largest sum of decoded pixels and JPEG bytes seen, "all_decoded_MB" what n decoded
-// thumbnails take. The time is that of one display frame of the drag.
+// The memory the real strip holds for a film of n camera thumbnails while a drag moves it from
+// end to end: "held_MB" is the largest sum seen of the frames' JPEG bytes and held pixels and the
+// pixels of the thumbnails the view keeps, "all_decoded_MB" what n decoded thumbnails take,
+// "moved_px" how far the drag took the strip. The time is that of one display frame of the drag.
 void BM_StripMemory(benchmark::State& state) {
     const int n = int(state.range(0));
-    HeadlessDevices devices;
-    QTemporaryDir storage;
-    StudioHost host(devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
-    Movra* movra = host.movra();
-    for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
-        devices.frames(1, true);
-    movra->projectStore().selectProject(movra->projectStore().createNewProject());
-    for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->gLoading); ++i)
-        devices.frames(1, true);
-    MovraTimeline* strip = movra->mcTimeline;
-    for (int i = 1; i <= n; ++i) {
-        devices.frames(1);
-        strip->addThumbnail(i, MovraRecImage::makeThumbnail(movra->mcRecImg->drawFrame()));
-    }
-    const auto held = [strip] {
-        qint64 bytes = 0;
-        for (const MovraTimeline::Thumb& t : strip->thumbs())
-            bytes += t.jpeg.size() + t.img->image().sizeInBytes();
-        return bytes;
-    };
+    Studio studio(n, true);
+    MovraTimeline* strip = studio.strip;
+    const qint64 thumbBytes = qint64(Movra::THMB_WIDTH) * Movra::THMB_HEIGHT * 4;
+    const auto held = [&] { return strip->frames()->heldBytes() + studio.delegates(true) * thumbBytes; };
     qint64 most = held();
-    QPointF at(900, 466 + 10 + 45);
-    movra->pointer().press(at);
+    QPointF at(900, STRIP_Y);
+    studio.movra->pointer().press(at);
     double step = 40;
+    const int start = strip->offset();
+    int highest = start;
     for (auto _ : state) {
-        const int x = strip->scroller().currentX();
+        const int x = strip->offset();
+        highest = std::max(highest, x);
         if (x >= 0) step = -40;
         if (x <= -(strip->scroller().totalWidth() - 1024)) step = 40;
         at.rx() += step;
         if (at.x() < 100 || at.x() > 900) {
-            movra->pointer().release(at);
+            studio.movra->pointer().release(at);
             at.setX(step > 0 ? 100 : 900);
-            movra->pointer().press(at);
+            studio.movra->pointer().press(at);
         }
-        movra->pointer().move(at);
-        devices.frames(1);
+        studio.movra->pointer().move(at);
+        studio.frame();
+        state.PauseTiming(); // the count walks the view's items
         most = std::max(most, held());
+        state.ResumeTiming();
     }
-    movra->pointer().release(at);
+    studio.movra->pointer().release(at);
     state.counters["held_MB"] = double(most) / 1e6;
-    state.counters["all_decoded_MB"] = double(n) * Movra::THMB_WIDTH * Movra::THMB_HEIGHT * 4 / 1e6;
+    state.counters["all_decoded_MB"] = double(n) * thumbBytes / 1e6;
+    state.counters["moved_px"] = highest - start; // how far the drag took the strip
 }
 BENCHMARK(BM_StripMemory)->Arg(1080)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_DragStep)->Arg(108)->Arg(1080)->Arg(10800);
-BENCHMARK(BM_GlideStep)->Arg(108)->Arg(1080)->Arg(10800);
+BENCHMARK(BM_DragStep)->Arg(108)->Arg(1080)->Arg(10800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlideStep)->Arg(108)->Arg(1080)->Arg(10800)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,13 +2,13 @@ import QtQuick
 import Vidora
 
 // The timeline strip: a film strip of thumbnails along the bottom of the studio page, with the
-// edit panel that opens over a tapped thumbnail.
+// edit panel that opens over a tapped thumbnail. The thumbnails are the strip's frames, laid out
+// at the strip's offset; the list view only draws them (the strip scrolls itself).
 MovraTimeline {
     id: timeline
     mcMask: mask
     mcContThmb: thumbs
     mcImgEdit: edit
-    thumbComponent: Component { TimelineThumb {} }
 
     // The film strip with its sprocket holes.
     Rectangle {
@@ -39,11 +39,44 @@ MovraTimeline {
             id: thumbs
             width: mask.width
             height: mask.height
+            ListView {
+                id: strip
+                anchors.fill: parent
+                orientation: ListView.Horizontal
+                interactive: false
+                spacing: timeline.pitch - 160
+                // Thumbnails near the window have their delegates, with their pixels; the others
+                // are only JPEG bytes in the strip's frames.
+                cacheBuffer: timeline.decodeMargin * timeline.pitch
+                currentIndex: -1
+                highlightFollowsCurrentItem: false
+                keyNavigationEnabled: false
+                // The offset goes past the ends while a finger pulls or a glide bounces, and a
+                // short strip rests at the right edge: room for it, so that the view never pulls
+                // its content back on its own.
+                leftMargin: width * 4
+                rightMargin: width * 4
+                model: timeline.frames
+                delegate: TimelineThumb {}
+                // Thumbnail i at the strip's offset + i pitches. The view's origin moves when it
+                // lays out a change beside its window, so both are followed.
+                function follow() { contentX = originX - timeline.offset }
+                onOriginXChanged: follow()
+                Component.onCompleted: follow()
+                Connections {
+                    target: timeline
+                    function onOffsetChanged() { strip.follow() }
+                }
+            }
         }
     }
     TimelineEdit {
         id: edit
         y: -100
+        x: timeline.editPanelX
+        visible: timeline.editPanelShown
         areaWidth: timeline.width
+        question: timeline.deleteQuestion
+        confirmShown: timeline.confirmShown
     }
 }

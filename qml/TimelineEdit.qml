@@ -7,6 +7,8 @@ MovraTimelineEdit {
     id: edit
     // The width the confirmation must stay inside.
     property real areaWidth: 1024
+    property alias question: confirm.question
+    property alias confirmShown: confirm.visible
     width: 160
     height: 96
     btnDelete: deleteButton

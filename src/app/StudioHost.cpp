@@ -2,6 +2,8 @@
 
 #include "UiModule.h"
 #include "movra/Movra.h"
+#include "movra/MovraTimeline.h"
+#include "movra/TimelineImageProvider.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -32,6 +34,10 @@ StudioHost::StudioHost(const Platform& platform)
         return;
     }
     m_movra = movra;
+    // The strip's thumbnails, before start-up can give it any.
+    if (movra->mcTimeline)
+        m_engine->addImageProvider(QLatin1String(TimelineFrames::PROVIDER),
+                                   new TimelineImageProvider(movra->mcTimeline->frames()));
     m_movra->setParent(m_window.get());
     m_movra->setParentItem(m_window->contentItem()); // start-up runs here
 }

@@ -10,10 +10,17 @@ int ScrollSwipeManyV::maskWidth() const {
 
 void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickItem* mask,
                             std::vector<QQuickItem*> items, int pitch) {
-    attach(container, content, mask);
     aElements = std::move(items);
+    const int count = int(aElements.size());
+    init(container, content, mask, count, pitch);
+}
+
+void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickItem* mask, int count, int pitch) {
+    attach(container, content, mask);
+    if (count != int(aElements.size())) aElements.clear();
+    m_count = count;
     gElementWidth = pitch;
-    gTotalWidth = pitch * int(aElements.size());
+    gTotalWidth = pitch * m_count;
     gNumVisible = physics::numVisible(maskWidth(), pitch);
     gCurrentX = maskWidth() - gTotalWidth;
     m_shownFrom = m_shownTo = 0;
@@ -22,13 +29,20 @@ void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickIt
 
 void ScrollSwipeManyV::appendItem(QQuickItem* item) {
     aElements.push_back(item);
-    gTotalWidth = gElementWidth * int(aElements.size());
+    append();
+}
+
+void ScrollSwipeManyV::append() {
+    ++m_count;
+    if (int(aElements.size()) != m_count) aElements.clear();
+    gTotalWidth = gElementWidth * m_count;
     gCurrentX = maskWidth() - gTotalWidth;
     updateVisible(physics::truncate(gScrollSpeed));
 }
 
 void ScrollSwipeManyV::clear() {
     aElements.clear();
+    m_count = 0;
     gTotalWidth = 0;
     gCurrentX = 0;
     gTopIndex = 0;
@@ -57,9 +71,16 @@ void ScrollSwipeManyV::afterStep(int dragDistance) {
 }
 
 void ScrollSwipeManyV::updateVisible(int movement) {
-    const int count = int(aElements.size());
-    const auto window = physics::visibleWindow(gCurrentX, gElementWidth, gNumVisible, count, movement);
+    const auto window = physics::visibleWindow(gCurrentX, gElementWidth, gNumVisible, m_count, movement);
     gTopIndex = window.topIndex;
+    if (!aElements.empty()) place(window);
+    m_shownFrom = window.topIndex;
+    m_shownTo = std::max(window.lastVisible + 1, window.topIndex);
+    if (m_placed) m_placed();
+}
+
+void ScrollSwipeManyV::place(const ScrollSwipePhysics::Window& window) {
+    const int count = int(aElements.size());
     for (int i = window.visitFrom; i < window.visitTo; ++i) {
         QQuickItem* item = aElements[i];
         if (window.shows(i)) {
@@ -73,7 +94,4 @@ void ScrollSwipeManyV::updateVisible(int movement) {
     // before may lie beyond the visited range; they must not stay in view at stale places.
     for (int i = m_shownFrom; i < std::min(m_shownTo, count); ++i)
         if (i < window.visitFrom || i >= window.visitTo) aElements[i]->setVisible(false);
-    m_shownFrom = window.topIndex;
-    m_shownTo = std::max(window.lastVisible + 1, window.topIndex);
-    if (m_placed) m_placed();
 }

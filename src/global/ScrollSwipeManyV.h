@@ -6,9 +6,10 @@
 #include <vector>
 
 // Horizontal finger scrolling of a long strip of equal items (the timeline's thumbnails). Nothing
-// moves but the scroller's own offset: it places the items itself and shows only those in the
-// window, touching only the items within a few pitches of it, so a step costs the same for ten
-// items as for ten thousand. The items belong to the caller.
+// moves but the scroller's own offset. Given the items, it places them itself and shows only those
+// in the window, touching only the items within a few pitches of it, so a step costs the same for
+// ten items as for ten thousand; the items belong to the caller. Given only their number, it keeps
+// the offset, and a view that lays the items out itself follows it (the placed listener).
 class ScrollSwipeManyV : public ScrollSwipeBase {
 public:
     ScrollSwipeManyV() : ScrollSwipeBase(Axis::X) {}
@@ -16,8 +17,12 @@ public:
     // The last item ends at the window's right edge.
     void init(QQuickItem* container, QQuickItem* content, QQuickItem* mask, std::vector<QQuickItem*> items,
               int pitch);
+    // The same for count items that a view of their own draws.
+    void init(QQuickItem* container, QQuickItem* content, QQuickItem* mask, int count, int pitch);
     // Appends and brings the new last item into view at the window's right edge.
     void appendItem(QQuickItem* item);
+    // The same for an item that a view of its own draws.
+    void append();
     // Forgets every item without hiding it (that is the owner's job).
     void clear();
 
@@ -32,6 +37,7 @@ public:
     int topIndex() const { return gTopIndex; }
     int numVisible() const { return gNumVisible; }
     int totalWidth() const { return gTotalWidth; }
+    int count() const { return m_count; }
     int elementWidth() const { return gElementWidth; }
     const std::vector<QQuickItem*>& elements() const { return aElements; }
 
@@ -45,8 +51,10 @@ protected:
 private:
     int maskWidth() const;
     void updateVisible(int movement);
+    void place(const ScrollSwipePhysics::Window& window);
 
-    std::vector<QQuickItem*> aElements;
+    std::vector<QQuickItem*> aElements; // empty when a view of its own draws the items
+    int m_count = 0;
     int gElementWidth = 0;
     int gTotalWidth = 0;
     int gNumVisible = 0;

@@ -6,19 +6,12 @@
 #include "model/ProjectStore.h"
 #include "global/ButtonTouch.h"
 #include "global/ScrollSwipePhysics.h"
-#include "platform/Picture.h"
 
 #include <QJsonArray>
-#include <QLoggingCategory>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcTimeline, "vidora.timeline")
 
 static_assert(MovraTimeline::PITCH == StudioContext::THMB_WIDTH + 1);
 
@@ -41,9 +34,12 @@ private:
 };
 } // namespace
 
-MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {}
+MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {
+    scrl.setPlacedListener([this] { placed(); });
+}
 
 MovraTimeline::~MovraTimeline() {
+    scrl.setPlacedListener(nullptr);
     if (studio && m_frameHandle) studio->removeFrameListener(m_frameHandle);
     if (studio)
         for (int handle : m_handles)
@@ -77,14 +73,16 @@ void MovraTimeline::setParameters(StudioContext* context) {
             if (confirm->btnOK) confirm->btnOK->init([this](const QVariant&) { clickAcceptDeleteOK(); });
             if (confirm->btnCancel)
                 confirm->btnCancel->init([this](const QVariant&) { clickAcceptDeleteCancel(); });
-            confirm->setQuestion(studio->localText().getTekst(QStringLiteral("alert_delete_frame")));
         }
     }
+    const QString question = studio->localText().getTekst(QStringLiteral("alert_delete_frame"));
+    if (question != m_deleteQuestion) {
+        m_deleteQuestion = question;
+        emit deleteQuestionChanged();
+    }
+    m_frames.setErrorPicture(studio->projectStore().errorThumb());
     hidePanels();
-    scrl.setPlacedListener([this] {
-        if (editPanelShown()) placeEditPanel();
-    });
-    scrl.init(mcContThmb, mcContThmb, mcMask, {}, PITCH);
+    scrl.init(mcContThmb, mcContThmb, mcMask, m_frames.count(), PITCH);
     if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] {
         if (scrl.currentX() != m_decodedAt) updateDecoded();
     });
@@ -97,78 +95,42 @@ void MovraTimeline::hideTimeline() {
     setVisible(false);
 }
 
-std::vector<int> MovraTimeline::thumbIds() const {
-    std::vector<int> ids;
-    ids.reserve(aThumb.size());
-    for (const Thumb& thumb : aThumb)
-        ids.push_back(thumb.id);
-    return ids;
+void MovraTimeline::showPanels(bool edit, bool confirm) {
+    confirm = confirm && edit; // the confirmation is part of the edit panel
+    if (edit == m_editShown && confirm == m_confirmShown) return;
+    m_editShown = edit;
+    m_confirmShown = confirm;
+    m_frames.setSelectedRow(edit ? gFrameIndex : -1);
+    emit panelsChanged();
 }
 
-bool MovraTimeline::editPanelShown() const {
-    return mcImgEdit && mcImgEdit->isVisible();
+void MovraTimeline::setFrameIndex(int index) {
+    if (index == gFrameIndex) return;
+    gFrameIndex = index;
+    if (m_editShown) m_frames.setSelectedRow(index);
+    emit frameIndexChanged();
 }
 
-bool MovraTimeline::confirmShown() const {
-    return mcImgEdit && mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->isVisible();
-}
-
-void MovraTimeline::hidePanels() {
-    if (!mcImgEdit) return;
-    mcImgEdit->setVisible(false);
-    if (mcImgEdit->mcConfirm) mcImgEdit->mcConfirm->setVisible(false);
+void MovraTimeline::placed() {
+    if (scrl.currentX() != m_shownOffset) {
+        m_shownOffset = scrl.currentX();
+        emit offsetChanged();
+    }
+    if (m_editShown) placeEditPanel();
 }
 
 // Thumbnails.
 
-Picture* MovraTimeline::makePicture(const QImage& picture) {
-    Picture* img = nullptr;
-    if (thumbComponent) {
-        QQmlContext* context = qmlContext(this) ? qmlContext(this) : thumbComponent->creationContext();
-        QObject* made = thumbComponent->beginCreate(context);
-        img = qobject_cast<Picture*>(made);
-        if (img) {
-            img->setParent(mcContThmb);
-            img->setParentItem(mcContThmb);
-            img->setImage(picture);
-            thumbComponent->completeCreate();
-        } else {
-            qCWarning(lcTimeline) << "thumbnail component does not make a Picture:"
-                                  << thumbComponent->errorString();
-            if (made) thumbComponent->completeCreate();
-            delete made;
-        }
-    }
-    if (!img) {
-        img = new Picture(mcContThmb);
-        img->setSize({StudioContext::THMB_WIDTH, StudioContext::THMB_HEIGHT});
-        img->setImage(picture);
-    }
-    // Out of view until the scroller places it.
-    img->setX(-StudioContext::THMB_WIDTH);
-    img->setVisible(false);
-    return img;
-}
-
-void MovraTimeline::releasePicture(Picture* img) {
-    img->setVisible(false);
-    img->setParentItem(nullptr);
-    img->clear();
-    delete img;
-}
-
 void MovraTimeline::addThumbnail(int id, const QImage& picture, int index) {
-    insertThumb({id, makePicture(picture), {}}, index);
+    insertThumb(id, picture, {}, index);
 }
 
-void MovraTimeline::insertThumb(Thumb thumb, int index) {
-    Picture* img = thumb.img;
+void MovraTimeline::insertThumb(int id, const QImage& pixels, const QByteArray& jpeg, int index) {
     if (index == -1) {
-        aThumb.push_back(std::move(thumb));
-        scrl.appendItem(img);
+        m_frames.insert(m_frames.count(), id, pixels, jpeg);
+        scrl.append();
     } else {
-        const auto at = std::min<size_t>(size_t(std::max(index, -1) + 1), aThumb.size());
-        aThumb.insert(aThumb.begin() + std::ptrdiff_t(at), std::move(thumb));
+        m_frames.insert(std::max(index, -1) + 1, id, pixels, jpeg);
         // Keep the view: everything after index moves one pitch to the right.
         const int offset = scrl.currentX();
         rebuildScroller();
@@ -182,66 +144,26 @@ void MovraTimeline::insertThumb(Thumb thumb, int index) {
 // Pixels near the window.
 
 void MovraTimeline::updateDecoded() {
-    const int count = int(aThumb.size());
+    const int count = m_frames.count();
     const int first = int(std::floor(-double(scrl.currentX()) / PITCH));
     const int from = std::clamp(first - DECODE_MARGIN, 0, count);
     const int to = std::clamp(first + scrl.numVisible() + 1 + DECODE_MARGIN, 0, count);
-    for (int i = 0; i < count; ++i) {
-        Thumb& thumb = aThumb[size_t(i)];
-        if (i >= from && i < to)
-            holdPixels(thumb);
-        else
-            releasePixels(thumb);
-    }
+    m_frames.letGoOutside(from, to);
     m_decodedAt = scrl.currentX();
 }
 
-void MovraTimeline::holdPixels(Thumb& thumb) {
-    if (!thumb.img->image().isNull() || thumb.jpeg.isEmpty()) return;
-    QImage pixels = m_codec.decode(thumb.jpeg);
-    thumb.img->setImage(pixels.isNull() ? studio->projectStore().errorThumb() : pixels);
-}
-
-void MovraTimeline::releasePixels(Thumb& thumb) {
-    if (thumb.img->image().isNull()) return;
-    if (thumb.jpeg.isEmpty()) thumb.jpeg = m_codec.encode(thumb.img->image(), JpegCodec::DEFAULT_QUALITY);
-    if (!thumb.jpeg.isEmpty()) thumb.img->clear(); // a picture that does not encode stays as it is
-}
-
 QImage MovraTimeline::thumbImage(int index) {
-    if (index < 0 || index >= int(aThumb.size())) return {};
-    const Thumb& thumb = aThumb[size_t(index)];
-    if (!thumb.img->image().isNull()) return thumb.img->image();
-    return m_codec.decode(thumb.jpeg);
+    return m_frames.picture(index);
 }
 
 void MovraTimeline::rebuildScroller() {
     scrl.clear();
-    std::vector<QQuickItem*> pictures;
-    pictures.reserve(aThumb.size());
-    for (const Thumb& thumb : aThumb) {
-        thumb.img->setVisible(false);
-        pictures.push_back(thumb.img);
-    }
-    scrl.init(mcContThmb, mcContThmb, mcMask, std::move(pictures), PITCH);
+    scrl.init(mcContThmb, mcContThmb, mcMask, m_frames.count(), PITCH);
 }
 
 void MovraTimeline::deleteThumbnailByID(int id) {
-    std::vector<Thumb> kept;
-    std::vector<Picture*> removed;
-    for (const Thumb& thumb : aThumb) {
-        if (thumb.id == id) {
-            removed.push_back(thumb.img);
-        } else {
-            thumb.img->setX(-StudioContext::THMB_WIDTH);
-            kept.push_back(thumb);
-        }
-    }
     const int offset = scrl.currentX() + StudioContext::THMB_WIDTH;
-    scrl.clear(); // before the pictures go, so it never holds one that is gone
-    aThumb = std::move(kept);
-    for (Picture* img : removed)
-        releasePicture(img);
+    m_frames.remove(id);
     rebuildScroller();
     keepView(offset);
     updateDecoded();
@@ -254,19 +176,18 @@ void MovraTimeline::keepView(int offset) {
 
 void MovraTimeline::clearTimeline() {
     scrl.clear();
-    for (const Thumb& thumb : aThumb)
-        releasePicture(thumb.img);
-    aThumb.clear();
+    m_frames.clear();
+    placed();
     m_decodedAt = INT_MIN;
     hidePanels();
-    gFrameIndex = -1;
+    setFrameIndex(-1);
 }
 
 // Touches on the strip.
 
 int MovraTimeline::getIndexByX(int x) const {
     const int i = int(std::floor(double(x) / PITCH));
-    return i >= 0 && i < int(aThumb.size()) ? i : -1;
+    return i >= 0 && i < m_frames.count() ? i : -1;
 }
 
 void MovraTimeline::onClickTimelineDown() {
@@ -279,43 +200,49 @@ void MovraTimeline::onClickTimeline(const PointerEvent& event) {
     if (!std::exchange(m_touchOnStrip, false)) return;
     if (scrl.isScrolled()) {
         hidePanels();
-        gFrameIndex = -1;
+        setFrameIndex(-1);
         return;
     }
     if (!mcMask || !mcImgEdit) return;
     const double x = mcMask->mapFromItem(&studio->stage(), event.stagePos).x();
-    const int index = getIndexByX(int(std::trunc(x - scrl.currentX())));
-    if (index == -1) return;
-    gFrameIndex = index;
+    selectFrame(getIndexByX(int(std::trunc(x - scrl.currentX()))));
+}
+
+void MovraTimeline::selectFrame(int index) {
+    if (index < 0 || index >= m_frames.count()) return;
+    setFrameIndex(index);
     placeEditPanel();
-    mcImgEdit->setVisible(true);
+    showPanels(true, false);
 }
 
 void MovraTimeline::placeEditPanel() {
-    if (!mcImgEdit || !validFrameIndex()) return;
+    if (!validFrameIndex()) return;
     const double thumbX = scrl.currentX() + gFrameIndex * PITCH;
-    QQuickItem* panelSpace = mcImgEdit->parentItem();
-    mcImgEdit->setX(panelSpace ? panelSpace->mapFromItem(mcContThmb, QPointF(thumbX + 1, 0)).x()
-                               : thumbX + 1);
+    QQuickItem* panelSpace = mcImgEdit ? mcImgEdit->parentItem() : nullptr;
+    const qreal x = panelSpace && mcContThmb ? panelSpace->mapFromItem(mcContThmb, QPointF(thumbX + 1, 0)).x()
+                                             : thumbX + 1;
+    if (x == m_editX) return;
+    m_editX = x;
+    emit editPanelXChanged();
 }
 
 // Deleting.
 
 void MovraTimeline::clickDeleteImg() {
-    if (mcImgEdit->btnDelete) mcImgEdit->btnDelete->setState(ButtonTouch::INACTIVE);
+    if (mcImgEdit && mcImgEdit->btnDelete) mcImgEdit->btnDelete->setState(ButtonTouch::INACTIVE);
     playPrompt(QStringLiteral("warn_delete_img"));
-    if (mcImgEdit->mcConfirm) mcImgEdit->mcConfirm->setVisible(true);
+    showPanels(m_editShown, true);
 }
 
 void MovraTimeline::clickAcceptDeleteCancel() {
-    if (mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnCancel)
+    if (mcImgEdit && mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnCancel)
         mcImgEdit->mcConfirm->btnCancel->setState(ButtonTouch::INACTIVE);
     stopPrompt();
     hidePanels();
 }
 
 void MovraTimeline::clickAcceptDeleteOK() {
-    if (mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnOK)
+    if (mcImgEdit && mcImgEdit->mcConfirm && mcImgEdit->mcConfirm->btnOK)
         mcImgEdit->mcConfirm->btnOK->setState(ButtonTouch::INACTIVE);
     stopPrompt();
     hidePanels();
@@ -325,7 +252,7 @@ void MovraTimeline::clickAcceptDeleteOK() {
 }
 
 bool MovraTimeline::validFrameIndex() const {
-    return gFrameIndex >= 0 && gFrameIndex < int(aThumb.size());
+    return gFrameIndex >= 0 && gFrameIndex < m_frames.count();
 }
 
 bool MovraTimeline::timelineHolds(int id) const {
@@ -338,7 +265,7 @@ void MovraTimeline::deleteByID() {
     const WaitOff waitOff(studio);
     studio->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
-    const int id = aThumb[size_t(gFrameIndex)].id;
+    const int id = m_frames.idAt(gFrameIndex);
     const bool deleted = studio->projectStore().deleteFrameByID(id);
     // The strip follows the timeline even when a file could not be removed.
     if (deleted || !timelineHolds(id)) {
@@ -350,7 +277,7 @@ void MovraTimeline::deleteByID() {
 // Duplicating.
 
 void MovraTimeline::clickDuplicateImg() {
-    if (mcImgEdit->btnDuplicate) mcImgEdit->btnDuplicate->setState(ButtonTouch::INACTIVE);
+    if (mcImgEdit && mcImgEdit->btnDuplicate) mcImgEdit->btnDuplicate->setState(ButtonTouch::INACTIVE);
     hidePanels();
     studio->wait(true);
     studio->framePause().pause([this] { duplicateImg(); });
@@ -360,12 +287,11 @@ void MovraTimeline::duplicateImg() {
     WaitOff waitOff(studio);
     studio->projectStore().settle(); // the source's file is there, and the strip is final
     if (!validFrameIndex()) return;
-    const Thumb& source = aThumb[size_t(gFrameIndex)];
-    const int sourceId = source.id;
+    const int sourceId = m_frames.idAt(gFrameIndex);
     // The store writes the copy's files on its storage worker (a failure is announced as a lost
     // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
     const QImage thumb = thumbImage(gFrameIndex).copy();
-    const QByteArray thumbJpeg = source.jpeg;
+    const QByteArray thumbJpeg = m_frames.jpegAt(gFrameIndex);
     const int newId = studio->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
     if (newId == 0) {
         studio->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
@@ -378,10 +304,7 @@ void MovraTimeline::duplicateImg() {
         return;
     }
     // The copy shows the very pixels of its source.
-    if (thumbJpeg.isEmpty())
-        addThumbnail(newId, thumb, gFrameIndex);
-    else
-        insertThumb({newId, makePicture(QImage()), thumbJpeg}, gFrameIndex);
+    insertThumb(newId, thumbJpeg.isEmpty() ? thumb : QImage(), thumbJpeg, gFrameIndex);
     emit lastFrameChanged();
 }
 

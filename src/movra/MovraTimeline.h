@@ -1,35 +1,44 @@
 #pragma once
 
 #include "MovraComponent.h"
+#include "TimelineFrames.h"
 #include "global/ScrollSwipeManyV.h"
-#include "platform/JpegCodec.h"
 
 #include <QImage>
-#include <QPointer>
+#include <QString>
 
 #include <climits>
 #include <vector>
 
 class MovraTimelineEdit;
-class Picture;
-class QQmlComponent;
 struct PointerEvent;
 
 Q_MOC_INCLUDE("movra/MovraTimelineEdit.h")
-Q_MOC_INCLUDE(<QQmlComponent>)
 
 // The strip of thumbnails along the studio page, one per frame of the current project in
 // timeline order, scrolled by swiping. A tap on a thumbnail opens the edit panel over it: delete
 // (after a spoken warning and a confirmation) or duplicate (the copy lands right after it).
 // The strip and the project's timeline always hold the same ids in the same order.
+//
+// The frames are a list model that the layout shows with a list view at the scroller's offset;
+// the panels' state and place are properties the layout binds to.
 class MovraTimeline : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
     Q_PROPERTY(QQuickItem* mcContThmb MEMBER mcContThmb)
     Q_PROPERTY(MovraTimelineEdit* mcImgEdit MEMBER mcImgEdit)
-    // Makes one thumbnail picture; its root must be a Picture. A plain Picture without it.
-    Q_PROPERTY(QQmlComponent* thumbComponent MEMBER thumbComponent)
+    Q_PROPERTY(TimelineFrames* frames READ frames CONSTANT)
+    // Where the first thumbnail lies in the window (the scroller's offset).
+    Q_PROPERTY(int offset READ offset NOTIFY offsetChanged)
+    Q_PROPERTY(int pitch READ pitch CONSTANT)
+    Q_PROPERTY(int decodeMargin READ decodeMargin CONSTANT)
+    Q_PROPERTY(int gFrameIndex READ frameIndex NOTIFY frameIndexChanged)
+    Q_PROPERTY(bool editPanelShown READ editPanelShown NOTIFY panelsChanged)
+    Q_PROPERTY(bool confirmShown READ confirmShown NOTIFY panelsChanged)
+    // The edit panel's x over its thumbnail, in the coordinates of the panel's parent.
+    Q_PROPERTY(qreal editPanelX READ editPanelX NOTIFY editPanelXChanged)
+    Q_PROPERTY(QString deleteQuestion READ deleteQuestion NOTIFY deleteQuestionChanged)
 public:
     // A thumbnail and the one-pixel gap after it.
     static constexpr int PITCH = 160 + 1;
@@ -37,12 +46,6 @@ public:
     // Thumbnails within this many pitches of the window are held decoded; the others only as
     // JPEG bytes. More than a glide moves in one display frame, so none shows before its pixels.
     static constexpr int DECODE_MARGIN = 16;
-
-    struct Thumb {
-        int id;
-        Picture* img;    // owned by the strip; holds the pixels only near the window
-        QByteArray jpeg; // the thumbnail as JPEG, made when its pixels are first let go
-    };
 
     explicit MovraTimeline(QQuickItem* parent = nullptr);
     ~MovraTimeline() override;
@@ -56,13 +59,15 @@ public:
 
     // The pixels of the entry at index, decoded again when they are not held.
     QImage thumbImage(int index);
-    // Holds the pixels of the thumbnails near the window and lets go of the others.
+    // Lets go of the pixels of the thumbnails far from the window.
     void updateDecoded();
     // The entry under x (in the strip's own coordinates, offset taken off), or -1.
     int getIndexByX(int x) const;
 
     void onClickTimelineDown();
     void onClickTimeline(const PointerEvent& event);
+    // Opens the edit panel over the entry at index, as a tap on it does.
+    void selectFrame(int index);
     void clickDeleteImg();
     void clickDuplicateImg();
     void clickAcceptDeleteOK();
@@ -72,48 +77,58 @@ public:
     // Takes the thumbnail of id out of the strip, closing the gap.
     void deleteThumbnailByID(int id);
 
-    const std::vector<Thumb>& thumbs() const { return aThumb; }
-    std::vector<int> thumbIds() const;
+    TimelineFrames* frames() { return &m_frames; }
+    std::vector<int> thumbIds() const { return m_frames.ids(); }
     ScrollSwipeManyV& scroller() { return scrl; }
-    bool editPanelShown() const;
-    bool confirmShown() const;
+    int offset() const { return scrl.currentX(); }
+    int pitch() const { return PITCH; }
+    int decodeMargin() const { return DECODE_MARGIN; }
+    int frameIndex() const { return gFrameIndex; }
+    bool editPanelShown() const { return m_editShown; }
+    bool confirmShown() const { return m_confirmShown; }
+    qreal editPanelX() const { return m_editX; }
+    QString deleteQuestion() const { return m_deleteQuestion; }
 
     QQuickItem* mcMask = nullptr;
     QQuickItem* mcContThmb = nullptr;
     MovraTimelineEdit* mcImgEdit = nullptr;
-    QQmlComponent* thumbComponent = nullptr;
-    int gFrameIndex = -1;
 
 protected:
     void componentComplete() override;
 
 private:
-    Picture* makePicture(const QImage& picture);
-    void releasePicture(Picture* img);
     void rebuildScroller();
     // Puts the offset back where it was before the strip changed, within the bounds a release
     // would settle it to, so that the next tap does not move the strip.
     void keepView(int offset);
+    // Tells the layout where the scroller put the strip, and keeps the edit panel over its
+    // thumbnail.
+    void placed();
     // Over the thumbnail at gFrameIndex, wherever the strip has moved it.
     void placeEditPanel();
-    void hidePanels();
+    void showPanels(bool edit, bool confirm);
+    void hidePanels() { showPanels(false, false); }
+    void setFrameIndex(int index);
     bool timelineHolds(int id) const;
     bool validFrameIndex() const;
     // The spoken warning of the delete button, through the controller's prompt player.
     void playPrompt(const QString& key);
     void stopPrompt();
 
-    void insertThumb(Thumb thumb, int index);
-    void holdPixels(Thumb& thumb);
-    void releasePixels(Thumb& thumb);
+    void insertThumb(int id, const QImage& pixels, const QByteArray& jpeg, int index);
 
-    std::vector<Thumb> aThumb;
-    JpegCodec m_codec;
+    TimelineFrames m_frames;
     int m_frameHandle = 0;
     int m_decodedAt = INT_MIN; // the offset updateDecoded last worked for
+    int m_shownOffset = INT_MIN; // the offset the layout was last told
     ScrollSwipeManyV scrl;
     std::vector<int> m_handles;
     bool m_touchOnStrip = false;
+    int gFrameIndex = -1;
+    bool m_editShown = false;
+    bool m_confirmShown = false;
+    qreal m_editX = 0;
+    QString m_deleteQuestion;
 
 public:
     // Whether a touch on target is the strip's (its thumbnails, its mask, its edit bubble).
@@ -122,4 +137,9 @@ public:
 signals:
     // The film's last frame may be another one now (a frame was deleted or copied).
     void lastFrameChanged();
+    void offsetChanged();
+    void frameIndexChanged();
+    void panelsChanged();
+    void editPanelXChanged();
+    void deleteQuestionChanged();
 };

@@ -9,11 +9,11 @@ class ButtonTouch;
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
 // The strip's delete confirmation: a question and OK / Cancel. Its owner, the timeline strip,
-// gives it its text and its button handlers.
+// gives it its button handlers; the layout binds its text to the strip's question.
 class MovraTimelineConfirm : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString question READ question NOTIFY questionChanged)
+    Q_PROPERTY(QString question READ question WRITE setQuestion NOTIFY questionChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
 public:

@@ -147,14 +147,15 @@ private:
     // Picks a frame of the strip for its edit panel; false when the film has none.
     bool chooseFrame() {
         MovraTimeline* strip = movra()->mcTimeline;
-        if (strip->thumbs().empty()) return false;
-        strip->gFrameIndex = pick(int(strip->thumbs().size()));
+        const int count = strip->frames()->count();
+        if (count == 0) return false;
+        strip->selectFrame(pick(count));
         return true;
     }
     void deleteFrame() {
         if (!chooseFrame()) return;
         MovraTimeline* strip = movra()->mcTimeline;
-        const int id = strip->thumbs()[size_t(strip->gFrameIndex)].id;
+        const int id = strip->frames()->idAt(strip->frameIndex());
         const std::string which = std::to_string(currentId()) + " " + std::to_string(id);
         report("B delframe " + which);
         movra()->mcWait->wait(true);

@@ -60,7 +60,7 @@ protected:
     void expectCaptureRefused(const QByteArray& listBefore, int frames) {
         EXPECT_EQ(readStorageFile("projects.json"), listBefore);
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), frames);
-        EXPECT_EQ(int(movra()->mcTimeline->thumbs().size()), frames);
+        EXPECT_EQ(int(movra()->mcTimeline->thumbIds().size()), frames);
         EXPECT_FALSE(movra()->mcWait->isVisible());
         ASSERT_TRUE(movra()->mcAlert->isVisible());
         EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");

@@ -10,13 +10,17 @@
 #include "movra/MovraTimelineEdit.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilWait.h"
+#include "movra/TimelineFrames.h"
 #include "platform/Clip.h"
-#include "platform/Picture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -77,11 +81,90 @@ protected:
 
     // A tap at x pixels after the strip's offset, in the window's coordinates.
     void tapStripAt(int x) {
-        const QPointF p(timeline()->scroller().currentX() + x, STRIP_Y);
+        const QPointF p(timeline()->offset() + x, STRIP_Y);
         press(p);
         release(p);
     }
     void tapThumb(int index) { tapStripAt(index * MovraTimeline::PITCH + 80); }
+
+    // A thumbnail of the strip as the view shows it: its frame, its place on the canvas and
+    // whether its picture is there.
+    struct Shown {
+        int id;
+        double x;
+        bool hasPicture;
+        bool operator==(const Shown&) const = default;
+    };
+    // The delegates of the strip's view, wherever they are (near the window or in it), laid out
+    // as the window lays them out before it draws a frame.
+    std::vector<QQuickItem*> delegates() {
+        std::vector<QQuickItem*> found;
+        std::vector<QQuickItem*> todo{timeline()};
+        while (!todo.empty()) {
+            QQuickItem* item = todo.back();
+            todo.pop_back();
+            if (item->inherits("QQuickItemView")) item->ensurePolished();
+            if (item->inherits("QQuickImage") && item->property("frameId").isValid()) {
+                // A delegate the view keeps for later is hidden or has left the list.
+                if (item->isVisible() && item->parentItem()) found.push_back(item);
+                continue;
+            }
+            for (QQuickItem* child : item->childItems())
+                todo.push_back(child);
+        }
+        return found;
+    }
+    // The thumbnails in the strip's window, in strip order.
+    std::vector<Shown> shown() {
+        const QRectF window = timeline()->mcMask->mapRectToItem(movra(), timeline()->mcMask->boundingRect());
+        std::vector<Shown> result;
+        for (QQuickItem* d : delegates()) {
+            const QRectF at = d->mapRectToItem(movra(), d->boundingRect());
+            if (!at.intersects(window)) continue;
+            // Image.Ready, with the thumbnail's pixels.
+            const bool ready = d->property("status").toInt() == 1 &&
+                               d->property("sourceSize").toSize() == QSize(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
+            result.push_back({d->property("frameId").toInt(), at.x(), ready});
+        }
+        std::sort(result.begin(), result.end(), [](const Shown& a, const Shown& b) { return a.x < b.x; });
+        return result;
+    }
+    // Where the thumbnail of id is shown on the canvas; NaN when it is not in the window.
+    double shownX(int id) {
+        for (const Shown& s : shown())
+            if (s.id == id) return s.x;
+        return std::nan("");
+    }
+    int idAt(int row) { return timeline()->frames()->idAt(row); }
+    // The colour in the middle of the picture that the thumbnail lying at canvas x draws: the
+    // picture its address gives on the layout's engine.
+    QColor colourSeenAt(double x) {
+        for (QQuickItem* d : delegates()) {
+            if (std::abs(d->mapToItem(movra(), QPointF()).x() - x) >= 0.5) continue;
+            const QString address = d->property("source").toUrl().toString(); // image://strip/<id>/<rev>
+            auto* provider = static_cast<QQuickImageProvider*>(
+                qmlEngine(timeline())->imageProvider(QLatin1String(TimelineFrames::PROVIDER)));
+            if (!provider || !address.startsWith("image://strip/")) return {};
+            QSize size;
+            return provider->requestImage(address.section('/', 3), &size, {}).pixelColor(80, 45);
+        }
+        return {};
+    }
+    // The rows whose pixels are in memory: held by the strip's frames or by a delegate.
+    int rowsWithPixels() {
+        std::vector<int> ids;
+        for (QQuickItem* d : delegates())
+            ids.push_back(d->property("frameId").toInt());
+        int n = 0;
+        for (int row = 0; row < timeline()->frames()->count(); ++row)
+            n += timeline()->frames()->holdsPixels(row) ||
+                 std::find(ids.begin(), ids.end(), idAt(row)) != ids.end();
+        return n;
+    }
+    QString sourceOf(int row) {
+        TimelineFrames* model = timeline()->frames();
+        return model->data(model->index(row), TimelineFrames::ThumbSourceRole).toString();
+    }
 
     int projectId = 0;
     SoundTestOutput output;
@@ -89,22 +172,30 @@ protected:
 
 TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
     addFrames(3);
-    EXPECT_EQ(timeline()->scroller().currentX(), 1024 - 3 * 161);
-    EXPECT_EQ(timeline()->thumbs()[0].img->x(), 1024 - 3 * 161);
-    EXPECT_TRUE(timeline()->thumbs()[2].img->isVisible());
+    EXPECT_EQ(timeline()->offset(), 1024 - 3 * 161);
+    EXPECT_EQ(shown(), (std::vector<Shown>{{1, 1024 - 3 * 161, true},
+                                           {2, 1024 - 2 * 161, true},
+                                           {3, 1024 - 161, true}}));
+    EXPECT_NEAR(colourSeenAt(1024 - 161).hue(), colourOf(3).hue(), 4);
     EXPECT_FALSE(edit()->isVisible());
     struct Case {
         int x;          // after the offset
-        int frameIndex; // -1: nothing opens
+        int frameIndex; // -1: nothing opens, the index stays as it was
     };
-    const Case cases[] = {{-30, -1}, {0, 0}, {160, 0}, {161, 1}, {400, 2}, {482, 2}, {-1, -1}};
+    const Case cases[] = {{-30, -1}, {0, 0}, {160, 0}, {161, 1}, {400, 2}, {482, 2}, {-1, -1}, {483, -1}};
+    int frameIndex = -1;
     for (const auto& c : cases) {
-        timeline()->gFrameIndex = -1;
         tapStripAt(c.x);
-        EXPECT_EQ(timeline()->gFrameIndex, c.frameIndex) << c.x;
+        if (c.frameIndex != -1) frameIndex = c.frameIndex;
+        EXPECT_EQ(timeline()->frameIndex(), frameIndex) << c.x;
         EXPECT_EQ(timeline()->editPanelShown(), c.frameIndex != -1) << c.x;
+        EXPECT_EQ(edit()->isVisible(), c.frameIndex != -1) << c.x;
+        TimelineFrames* model = timeline()->frames();
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(model->data(model->index(row), TimelineFrames::SelectedRole).toBool(), row == c.frameIndex)
+                << c.x << " row " << row;
         if (c.frameIndex != -1) {
-            EXPECT_EQ(edit()->x(), timeline()->thumbs()[size_t(c.frameIndex)].img->x() + 1) << c.x;
+            EXPECT_EQ(edit()->x(), shownX(idAt(c.frameIndex)) + 1) << c.x;
         }
     }
     EXPECT_FALSE(timeline()->confirmShown());
@@ -113,9 +204,9 @@ TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
 TEST_F(TimelineTest, ATapBesideTheThumbnailsKeepsTheLastFrameIndex) {
     addFrames(3);
     tapThumb(1);
-    ASSERT_EQ(timeline()->gFrameIndex, 1);
+    ASSERT_EQ(timeline()->frameIndex(), 1);
     tapStripAt(-100);
-    EXPECT_EQ(timeline()->gFrameIndex, 1);
+    EXPECT_EQ(timeline()->frameIndex(), 1);
     EXPECT_FALSE(timeline()->editPanelShown()); // the touch down closed it
 }
 
@@ -138,7 +229,7 @@ TEST_F(TimelineTest, SwipesNeverOpenThePanel) {
     for (const auto& c : cases) {
         // The thumbnail nearest the middle of the window; a fraction of a pixel into it, so that
         // half a pixel of movement stays within the same whole pixel.
-        const int offset = timeline()->scroller().currentX();
+        const int offset = timeline()->offset();
         const double x = offset + (512 - offset) / 161 * 161 + 80.2;
         press({x, STRIP_Y});
         EXPECT_FALSE(timeline()->editPanelShown()) << c.what << ": a touch down closes the panel";
@@ -147,23 +238,23 @@ TEST_F(TimelineTest, SwipesNeverOpenThePanel) {
         if (c.frameBetween) frames(1);
         release({x + c.moveBy, STRIP_Y});
         EXPECT_EQ(timeline()->editPanelShown(), c.opens) << c.what;
-        EXPECT_EQ(timeline()->gFrameIndex == -1, !c.opens) << c.what;
+        EXPECT_EQ(timeline()->frameIndex() == -1, !c.opens) << c.what;
         frames(120); // any glide ends
     }
 }
 
 TEST_F(TimelineTest, AFingerThatWentDownAboveTheStripOpensNothingOnIt) {
     addFrames(3);
-    const QPointF onThumb(timeline()->scroller().currentX() + 80, STRIP_Y);
+    const QPointF onThumb(timeline()->offset() + 80, STRIP_Y);
     press(onThumb); // a touch that began on the strip and ended above it
     release({onThumb.x(), 200});
     press({onThumb.x(), 200});
     movra()->pointer().move(onThumb);
     release(onThumb);
     EXPECT_FALSE(timeline()->editPanelShown());
-    EXPECT_EQ(timeline()->gFrameIndex, -1);
+    EXPECT_EQ(timeline()->frameIndex(), -1);
     tapStripAt(80); // the next touch on the strip is a tap again
-    EXPECT_EQ(timeline()->gFrameIndex, 0);
+    EXPECT_EQ(timeline()->frameIndex(), 0);
 }
 
 TEST_F(TimelineTest, ATapAfterScrollingOpensTheThumbnailUnderTheFinger) {
@@ -175,12 +266,12 @@ TEST_F(TimelineTest, ATapAfterScrollingOpensTheThumbnailUnderTheFinger) {
     }
     frames(6); // the finger rests: no glide
     release({840, STRIP_Y});
-    const int offset = timeline()->scroller().currentX();
+    const int offset = timeline()->offset();
     EXPECT_EQ(offset, 1024 - 30 * 161 + 240);
     const int index = (500 - offset) / 161;
     press({500, STRIP_Y});
     release({500, STRIP_Y});
-    EXPECT_EQ(timeline()->gFrameIndex, index);
+    EXPECT_EQ(timeline()->frameIndex(), index);
     EXPECT_EQ(edit()->x(), offset + index * 161 + 1);
 }
 
@@ -207,8 +298,8 @@ TEST_F(TimelineTest, DeleteAsksFirstAndCancelKeepsTheFrame) {
 
 TEST_F(TimelineTest, DeleteRunsBehindTheWaitOverlayAndRemovesFrameFilesAndThumbnail) {
     addFrames(3);
-    const auto before = timeline()->thumbs();
-    const double firstX = before[0].img->x(), thirdX = before[2].img->x();
+    const QString thirdSource = sourceOf(2);
+    const double firstX = shownX(1), thirdX = shownX(3);
     tapThumb(1);
     tap(edit()->btnDelete);
     tap(confirm()->btnOK);
@@ -224,11 +315,13 @@ TEST_F(TimelineTest, DeleteRunsBehindTheWaitOverlayAndRemovesFrameFilesAndThumbn
     EXPECT_FALSE(stored("img2.jpg"));
     EXPECT_FALSE(stored("thmb2.jpg"));
     EXPECT_TRUE(stored("img3.jpg"));
-    EXPECT_EQ(timeline()->thumbs()[1].img, before[2].img);
+    EXPECT_EQ(sourceOf(1), thirdSource) << "the kept thumbnail is not loaded again";
     // The frame after the deleted one stays in place within a pixel; the one before closes the gap.
-    EXPECT_NEAR(timeline()->thumbs()[1].img->x(), thirdX, 1);
-    EXPECT_NEAR(timeline()->thumbs()[0].img->x(), firstX + 161, 1);
-    EXPECT_EQ(timeline()->gFrameIndex, 1); // kept; the panel takes a new tap
+    EXPECT_NEAR(shownX(3), thirdX, 1);
+    EXPECT_NEAR(shownX(1), firstX + 161, 1);
+    EXPECT_EQ(shown().size(), 2u);
+    EXPECT_NEAR(colourSeenAt(shownX(3)).hue(), colourOf(3).hue(), 4);
+    EXPECT_EQ(timeline()->frameIndex(), 1); // kept; the panel takes a new tap
     EXPECT_FALSE(timeline()->editPanelShown());
 }
 
@@ -271,11 +364,14 @@ TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterIt) {
     // A strip shorter than its window still ends at the right edge (how the view is kept on
     // longer strips: AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt).
     const int offset = 1024 - 4 * 161;
-    EXPECT_EQ(timeline()->scroller().currentX(), offset);
-    EXPECT_EQ(timeline()->thumbs()[2].img->image(), timeline()->thumbs()[1].img->image());
-    EXPECT_NE(timeline()->thumbs()[2].img->image().constBits(),
-              timeline()->thumbs()[1].img->image().constBits());
-    EXPECT_EQ(timeline()->thumbs()[3].img->x(), offset + 3 * 161);
+    EXPECT_EQ(timeline()->offset(), offset);
+    EXPECT_EQ(timeline()->thumbImage(2), timeline()->thumbImage(1));
+    EXPECT_NE(sourceOf(2), sourceOf(1));
+    EXPECT_EQ(shown(), (std::vector<Shown>{{1, double(offset), true},
+                                           {2, offset + 161.0, true},
+                                           {4, offset + 2 * 161.0, true},
+                                           {3, offset + 3 * 161.0, true}}));
+    EXPECT_NEAR(colourSeenAt(offset + 2 * 161).hue(), colourOf(2).hue(), 4);
 }
 
 TEST_F(TimelineTest, DuplicateOfAFrameWhoseFileIsMissingStoresNothing) {
@@ -326,18 +422,20 @@ TEST_F(TimelineTest, ReopeningAProjectRefillsTheStripInTimelineOrder) {
     ASSERT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3, 4}));
     const int other = movra()->projectStore().createNewProject();
     movra()->projectStore().selectProject(other);
-    EXPECT_TRUE(timeline()->thumbs().empty());
+    EXPECT_TRUE(timeline()->thumbIds().empty());
+    EXPECT_TRUE(shown().empty());
     frames(10);
     movra()->projectStore().selectProject(projectId);
     ASSERT_TRUE(vidora::test::waitFor([&] {
         frames(1);
-        return timeline()->thumbs().size() == 4;
+        return timeline()->thumbIds().size() == 4;
     }));
     EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(timeline()->scroller().currentX(), 1024 - 4 * 161);
+    EXPECT_EQ(timeline()->offset(), 1024 - 4 * 161);
     // The copy's thumbnail was stored and loads like the others.
-    const QColor copy = timeline()->thumbs()[3].img->image().pixelColor(80, 45);
+    const QColor copy = timeline()->thumbImage(3).pixelColor(80, 45);
     EXPECT_NEAR(copy.hue(), colourOf(3).hue(), 4);
+    EXPECT_NEAR(colourSeenAt(1024 - 161).hue(), colourOf(3).hue(), 4);
 }
 
 TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
@@ -345,11 +443,13 @@ TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
     tapThumb(2);
     tap(edit()->btnDelete);
     ASSERT_TRUE(timeline()->confirmShown());
-    QPointer<Picture> first = timeline()->thumbs()[0].img;
+    ASSERT_EQ(shown().size(), 4u);
     timeline()->clearTimeline();
-    EXPECT_TRUE(timeline()->thumbs().empty());
-    EXPECT_TRUE(first.isNull()); // released
-    EXPECT_EQ(timeline()->gFrameIndex, -1);
+    EXPECT_TRUE(timeline()->thumbIds().empty());
+    EXPECT_EQ(timeline()->frames()->rowCount(), 0);
+    EXPECT_TRUE(delegates().empty()); // released
+    EXPECT_EQ(timeline()->frames()->heldBytes(), 0);
+    EXPECT_EQ(timeline()->frameIndex(), -1);
     EXPECT_FALSE(timeline()->editPanelShown());
     EXPECT_FALSE(timeline()->confirmShown());
     EXPECT_EQ(timeline()->scroller().totalWidth(), 0);
@@ -362,15 +462,12 @@ TEST_F(TimelineTest, OnlyThumbnailsNearTheWindowHoldPixelsAndAGlideShowsNoneWith
         thumb.fill(colourOf(n));
         timeline()->addThumbnail(n, thumb);
     }
-    const auto held = [this] {
-        int n = 0;
-        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
-            n += !t.img->image().isNull();
-        return n;
-    };
+    const auto held = [this] { return rowsWithPixels(); };
     const int most = timeline()->scroller().numVisible() + 1 + 2 * MovraTimeline::DECODE_MARGIN;
     EXPECT_LE(held(), most);
-    EXPECT_FALSE(timeline()->thumbs()[0].img->image().isNull() && timeline()->thumbs()[0].jpeg.isEmpty());
+    EXPECT_FALSE(timeline()->frames()->holdsPixels(0));
+    EXPECT_FALSE(timeline()->frames()->jpegAt(0).isEmpty());
+    EXPECT_NEAR(timeline()->thumbImage(0).pixelColor(80, 45).hue(), colourOf(1).hue(), 4);
     // Fast flicks toward the first frames: in every frame each thumbnail on show has its pixels.
     int shownWithout = 0;
     for (int flick = 0; flick < 6; ++flick) {
@@ -384,16 +481,17 @@ TEST_F(TimelineTest, OnlyThumbnailsNearTheWindowHoldPixelsAndAGlideShowsNoneWith
         release(p);
         for (int i = 0; i < 400 && timeline()->scroller().isGliding(); ++i) {
             frames(1);
-            for (const MovraTimeline::Thumb& t : timeline()->thumbs())
-                shownWithout += t.img->isVisible() && t.img->image().isNull();
+            for (const Shown& t : shown())
+                shownWithout += !t.hasPicture;
         }
     }
     EXPECT_EQ(shownWithout, 0);
-    EXPECT_GT(timeline()->scroller().currentX(), -(count - 60) * MovraTimeline::PITCH); // it moved far
+    EXPECT_GT(timeline()->offset(), -(count - 60) * MovraTimeline::PITCH); // it moved far
     EXPECT_LE(held(), most);
     // A thumbnail whose pixels were let go comes back as it was.
     const int last = count - 1;
-    ASSERT_TRUE(timeline()->thumbs()[size_t(last)].img->image().isNull());
+    ASSERT_FALSE(timeline()->frames()->holdsPixels(last));
+    ASSERT_TRUE(std::isnan(shownX(count)));
     const QColor colour = timeline()->thumbImage(last).pixelColor(80, 45);
     EXPECT_LE(std::abs(colour.hue() - colourOf(count).hue()), 4);
 }
@@ -403,10 +501,10 @@ class TimelineViewTest : public TimelineTest {
 protected:
     // Each thumbnail on show with its place, in strip order.
     std::vector<std::pair<int, double>> placed() {
-        std::vector<std::pair<int, double>> shown;
-        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
-            if (t.img->isVisible()) shown.emplace_back(t.id, t.img->x());
-        return shown;
+        std::vector<std::pair<int, double>> result;
+        for (const Shown& t : shown())
+            result.emplace_back(t.id, t.x);
+        return result;
     }
     // A swipe of dx pixels that rests before the finger lifts, so that nothing glides.
     void swipe(double dx) {
@@ -435,9 +533,8 @@ protected:
     // The id of the thumbnail under the edit panel's arrow (the middle of its lower edge).
     int idUnderArrow() {
         const double arrow = edit()->x() + edit()->width() / 2;
-        for (const MovraTimeline::Thumb& t : timeline()->thumbs())
-            if (t.img->isVisible() && t.img->x() <= arrow && arrow < t.img->x() + Movra::THMB_WIDTH)
-                return t.id;
+        for (const Shown& t : shown())
+            if (t.x <= arrow && arrow < t.x + Movra::THMB_WIDTH) return t.id;
         return -1;
     }
 };
@@ -469,18 +566,18 @@ TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt)
             duplicate(c.index);
         else
             remove(c.index);
-        const int count = int(timeline()->thumbs().size());
+        const int count = int(timeline()->thumbIds().size());
         ASSERT_EQ(count, c.frames + (c.duplicates ? 1 : -1));
-        EXPECT_EQ(timeline()->scroller().currentX(), c.offset);
+        EXPECT_EQ(timeline()->offset(), c.offset);
         const auto after = placed();
         ASSERT_FALSE(after.empty());
         // A tap on the thumbnail nearest the middle of the window does not move the strip.
-        const int offset = timeline()->scroller().currentX();
+        const int offset = timeline()->offset();
         const int middle = std::clamp((512 - offset) / MovraTimeline::PITCH, 0, count - 1);
         tapThumb(middle);
-        EXPECT_EQ(timeline()->scroller().currentX(), offset);
+        EXPECT_EQ(timeline()->offset(), offset);
         EXPECT_EQ(placed(), after);
-        EXPECT_EQ(timeline()->gFrameIndex, middle);
+        EXPECT_EQ(timeline()->frameIndex(), middle);
         // A strip that fits its window lies as it does when the film is opened with its frames.
         if (count * MovraTimeline::PITCH <= 1024) {
             const int other = movra()->projectStore().createNewProject();
@@ -489,7 +586,7 @@ TEST_F(TimelineViewTest, AfterADuplicateOrADeleteTheStripRestsWhereATapLeavesIt)
             movra()->projectStore().selectProject(projectId);
             ASSERT_TRUE(vidora::test::waitFor([&] {
                 frames(1);
-                return int(timeline()->thumbs().size()) == count;
+                return int(timeline()->thumbIds().size()) == count;
             }));
             EXPECT_EQ(placed(), after);
         }
@@ -519,19 +616,20 @@ TEST_F(TimelineViewTest, TheFrameThatDeleteAndDuplicateActOnIsTheOneUnderTheArro
         release(p);
         ASSERT_TRUE(vidora::test::waitFor([&] {
             frames(1);
-            return timeline()->scroller().currentX() > 2 * MovraTimeline::PITCH;
+            return timeline()->offset() > 2 * MovraTimeline::PITCH;
         }));
         // The last thumbnail that is wholly in the window.
         const int thumb =
-            (1024 - Movra::THMB_WIDTH - timeline()->scroller().currentX()) / MovraTimeline::PITCH;
+            (1024 - Movra::THMB_WIDTH - timeline()->offset()) / MovraTimeline::PITCH;
         ASSERT_GE(thumb, 0);
-        const QPointF onThumb(timeline()->thumbs()[thumb].img->x() + 80, STRIP_Y);
-        const int tapped = timeline()->thumbs()[thumb].id;
+        const int tapped = idAt(thumb);
+        ASSERT_FALSE(std::isnan(shownX(tapped)));
+        const QPointF onThumb(shownX(tapped) + 80, STRIP_Y);
         press(onThumb);
         release(onThumb);
-        ASSERT_EQ(timeline()->scroller().currentX(), 0); // settled at the left end
+        ASSERT_EQ(timeline()->offset(), 0); // settled at the left end
         ASSERT_TRUE(timeline()->editPanelShown());
-        EXPECT_EQ(timeline()->gFrameIndex, thumb);
+        EXPECT_EQ(timeline()->frameIndex(), thumb);
         EXPECT_EQ(idUnderArrow(), tapped);
         frames(2);
         EXPECT_EQ(idUnderArrow(), tapped);
