@@ -26,7 +26,7 @@ void MovraExportServer::openExport() {
 }
 
 void MovraExportServer::closeExport() {
-    if (mcTitle && mcTitle->tText) mcTitle->tText->setFocus(false);
+    if (mcTitle) mcTitle->releaseKeyboard();
     closePanel();
 }
 

@@ -86,7 +86,7 @@ void MovraLogin::setUpMenu(const QString& typ) {
     if (btnForgot) btnForgot->setState(forgot ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
     // The keyboard starts in the first shown input; Tab runs through the shown ones.
     MovraLoginField* first = forgot ? mcEmail : mcName;
-    if (first && first->tText) first->tText->forceActiveFocus(Qt::OtherFocusReason);
+    if (first) first->takeKeyboard();
     gButtonsEnabled = true;
     setVisible(true);
 }
@@ -94,7 +94,7 @@ void MovraLogin::setUpMenu(const QString& typ) {
 void MovraLogin::closeLogin() {
     if (mcNewUserInfo) mcNewUserInfo->setVisible(false);
     for (MovraLoginField* input : {mcName, mcPswd, mcEmail})
-        if (input && input->tText) input->tText->setFocus(false);
+        if (input) input->releaseKeyboard();
     setVisible(false);
     studio->shieldBelowPanels(false);
 }

@@ -35,7 +35,7 @@ protected:
     }
     // Puts text into an input as a keyboard does: tap it, clear it, type.
     void fill(MovraLoginField* field, const QString& value) {
-        field->tText->forceActiveFocus();
+        field->takeKeyboard();
         field->setText(QString());
         type(value);
     }

@@ -101,7 +101,7 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     openExportScreen();
     // A title from elsewhere in the field: the edits after it still follow the typing rule.
     exporter()->mcTitle->setText("Hest-1");
-    exporter()->mcTitle->tText->forceActiveFocus();
+    exporter()->mcTitle->takeKeyboard();
     typeKey(Qt::Key_Backspace);
     type("2!");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hest-2");

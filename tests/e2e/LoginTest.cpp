@@ -17,6 +17,11 @@ protected:
         tap(movra()->mcAlert->btnOK);
     }
     QQuickItem* focused() { return host->window()->activeFocusItem(); }
+    // The keyboard types into the field's input, and the field knows it.
+    bool typingInto(MovraLoginField* field) {
+        QQuickItem* item = focused();
+        return field->hasKeyboard() && item && item->inherits("QQuickTextInput") && field->isAncestorOf(item);
+    }
     QString mode() { return login()->gCurrentAction; }
 };
 
@@ -50,16 +55,16 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
         EXPECT_EQ(shown(login()->mcPswd), row.password) << row.title;
         EXPECT_EQ(shown(login()->mcEmail), row.email) << row.title;
         // The keyboard runs from top to bottom through the shown inputs.
-        std::vector<QQuickItem*> order;
+        std::vector<MovraLoginField*> order;
         for (MovraLoginField* f : {login()->mcName, login()->mcPswd, login()->mcEmail})
-            if (f->isVisible()) order.push_back(f->tText);
-        EXPECT_EQ(focused(), order.front()) << row.title;
+            if (f->isVisible()) order.push_back(f);
+        EXPECT_TRUE(typingInto(order.front())) << row.title;
         for (std::size_t i = 1; i < order.size(); ++i) {
             typeKey(Qt::Key_Tab);
-            EXPECT_EQ(focused(), order[i]) << row.title << " " << i;
+            EXPECT_TRUE(typingInto(order[i])) << row.title << " " << i;
         }
         if (row.email && login()->mcEmail->text().isEmpty()) {
-            login()->mcEmail->tText->forceActiveFocus();
+            login()->mcEmail->takeKeyboard();
             type("ö@ida_x-1.dk Æ");
         }
     }
@@ -94,7 +99,7 @@ TEST_F(LoginTest, EveryEditIsCheckedAlsoAfterTextThatCannotBeTyped) {
     for (const Case& c : cases) {
         c.field->setText(c.placed);
         EXPECT_EQ(c.field->text(), c.placed) << "placed text is kept as it is";
-        c.field->tText->forceActiveFocus();
+        c.field->takeKeyboard();
         typeKey(Qt::Key_Backspace);
         type(c.typed);
         EXPECT_EQ(c.field->text(), c.expected) << c.placed << " + " << c.typed;
