@@ -6,8 +6,6 @@ import Vidora
 MovraExportServer {
     id: exporter
     anchors.fill: parent
-    tText: looks.info
-    tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
     mcTitle: titleField

@@ -7,7 +7,6 @@ import Vidora
 MovraLogin {
     id: form
     anchors.fill: parent
-    tHead: head
     mcName: nameField
     mcPswd: passwordField
     mcEmail: emailField
@@ -95,10 +94,6 @@ MovraLogin {
     MovraLoginNewUserInfo {
         id: notice
         anchors.fill: parent
-        tText1: text1
-        tText2: text2
-        tText3: text3
-        tText4: text4
         btnOK: noticeOk
         btnCancel: noticeCancel
 

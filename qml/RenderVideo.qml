@@ -5,8 +5,6 @@ import Vidora
 MovraRenderVideo {
     id: render
     anchors.fill: parent
-    tText: looks.info
-    tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
 

@@ -9,8 +9,6 @@ Item {
     property string headText
     property string infoText
     property string progressText
-    property alias info: info
-    property alias progress: progress
     property alias okButton: okButton
     property alias cancelButton: cancelButton
     // Room for a screen's own parts between the instructions and the progress line.

@@ -23,7 +23,6 @@ Q_MOC_INCLUDE("movra/MovraLoginNewUserInfo.h")
 class MovraLogin : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(MovraLoginField* mcName MEMBER mcName)
     Q_PROPERTY(MovraLoginField* mcPswd MEMBER mcPswd)
     Q_PROPERTY(MovraLoginField* mcEmail MEMBER mcEmail)
@@ -63,7 +62,6 @@ public:
     Callback callBackLoginDone;
     std::unique_ptr<StudioServerClient> ldr;
 
-    QQuickItem* tHead = nullptr;
     MovraLoginField* mcName = nullptr;
     MovraLoginField* mcPswd = nullptr;
     MovraLoginField* mcEmail = nullptr;

@@ -8,7 +8,6 @@
 class MovraRemindCapture : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(QString reminderText READ reminderText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
@@ -20,7 +19,6 @@ public:
     // The studio menu's isDocked (false until the menu says otherwise).
     bool menuDocked() const;
 
-    QQuickItem* tText = nullptr;
     int remindFrame = 0;
     int remindFrameNum = 100;
 

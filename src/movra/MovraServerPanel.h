@@ -21,8 +21,6 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
-    Q_PROPERTY(QQuickItem* tProgress MEMBER tProgress)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY textsChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY textsChanged)
@@ -33,8 +31,6 @@ public:
     ~MovraServerPanel() override;
 
     bool isClosed = true;
-    QQuickItem* tText = nullptr;
-    QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
     std::unique_ptr<StudioServerClient> server;

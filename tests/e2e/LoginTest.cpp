@@ -44,7 +44,7 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     fill(login()->mcPswd, "kode 12");
     for (const Row& row : rows) {
         tap(row.button);
-        EXPECT_EQ(text(login()->tHead), tekst(row.title));
+        EXPECT_EQ(login()->headText(), tekst(row.title));
         EXPECT_EQ(row.button->state(), ButtonTouch::ACTIVE);
         for (ButtonTouch* other : {login()->btnLogin, login()->btnCreate, login()->btnForgot}) {
             if (other != row.button) {
@@ -157,9 +157,9 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     fill(login()->mcEmail, "karl@example.org");
     tap(login()->btnOK);
     ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText1), tekst("login_newuser_txt1"));
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText3), tekst("login_newuser_txt3"));
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText4), tekst("login_account_expire"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(0), tekst("login_newuser_txt1"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(2), tekst("login_newuser_txt3"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(3), tekst("login_account_expire"));
     tap(login()->mcNewUserInfo->btnCancel);
     EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
     EXPECT_FALSE(login()->ldr->busy());
@@ -216,7 +216,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     confirmAlert();
     EXPECT_TRUE(login()->isVisible());
     EXPECT_EQ(mode(), "login");
-    EXPECT_EQ(text(login()->tHead), tekst("login_login_title"));
+    EXPECT_EQ(login()->headText(), tekst("login_login_title"));
     EXPECT_EQ(movra()->settings().getUserID(), 0) << "was " << savedUser;
     EXPECT_FALSE(exporter()->isVisible());
 

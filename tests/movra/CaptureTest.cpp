@@ -267,7 +267,7 @@ TEST_F(CaptureTest, WithoutCameraSupportTapsStillStoreABlankFrame) {
 TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     startToIntro();
     MovraRemindCapture* reminder = movra()->mcCaptureReminder;
-    EXPECT_EQ(reminder->tText->property("text").toString(), "Klik på skærmen for at tage et billede.");
+    EXPECT_EQ(reminder->reminderText(), "Klik på skærmen for at tage et billede.");
     frames(300);
     EXPECT_FALSE(reminder->isVisible()); // the menu is not docked
     movra()->mcMenu->isDocked = true;
