@@ -5,7 +5,12 @@ import Vidora
 MovraUtilWait {
     id: waitOverlay
     anchors.fill: parent
-    mcTimer: spinner
+    onWaitingChanged: {
+        if (waiting)
+            spinner.play();
+        else
+            spinner.stop();
+    }
 
     Rectangle {
         width: 300; height: 170; radius: Theme.radiusCard
@@ -14,6 +19,7 @@ MovraUtilWait {
         border.color: Theme.blue; border.width: Theme.borderCard
         Spinner {
             id: spinner
+            Component.onCompleted: stop()
             anchors.horizontalCenter: parent.horizontalCenter
             y: 24
         }

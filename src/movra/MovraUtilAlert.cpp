@@ -24,9 +24,6 @@ void MovraUtilAlert::setParameters(StudioContext* context) {
 void MovraUtilAlert::alert(const QString& key, Callback callback, const QString& cancel) {
     m_message = studio->localText().getTekst(key);
     emit textsChanged();
-    if (tText) {
-        tText->setY(std::round((MESSAGE_AREA_HEIGHT - tText->height()) / 2.0));
-    }
     m_callback = std::move(callback);
     studio->shieldBelowDialogs(true);
     if (btnCancel) btnCancel->setVisible(cancel == QLatin1String("has_cancel"));

@@ -12,14 +12,16 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraUtilAlert : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(QString message READ message NOTIFY textsChanged)
+    // The height of the area the message is centred in (also when it is taller).
+    Q_PROPERTY(int messageAreaHeight READ messageAreaHeight CONSTANT)
 public:
     // Texts the layout binds to.
     QString message() const { return m_message; }
     static constexpr int MESSAGE_AREA_HEIGHT = 91;
+    static int messageAreaHeight() { return MESSAGE_AREA_HEIGHT; }
     using Callback = std::function<void(bool ok)>;
 
     explicit MovraUtilAlert(QQuickItem* parent = nullptr);
@@ -32,7 +34,6 @@ public:
     void clickCancel();
     bool isShown() const { return isVisible(); }
 
-    QQuickItem* tText = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 

@@ -1,11 +1,9 @@
 #include "MovraUtilWait.h"
 
 #include "StudioContext.h"
-#include "platform/Clip.h"
 
 void MovraUtilWait::componentComplete() {
     MovraComponent::componentComplete();
-    if (mcTimer) mcTimer->stop();
     setVisible(false);
 }
 
@@ -16,11 +14,9 @@ void MovraUtilWait::setParameters(StudioContext* context) {
 }
 
 void MovraUtilWait::wait(bool on) {
-    if (mcTimer) {
-        if (on)
-            mcTimer->play();
-        else
-            mcTimer->stop();
+    if (on != m_waiting) {
+        m_waiting = on;
+        emit waitingChanged();
     }
     studio->shieldBelowDialogs(on);
     setVisible(on);

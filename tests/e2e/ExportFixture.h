@@ -17,7 +17,7 @@ class ExportFixture : public ShareFixture {
 protected:
     MovraExportServer* exporter() { return movra()->mcExport; }
     MovraLogin* login() { return movra()->mcLogin; }
-    QString alertText() { return text(movra()->mcAlert->tText); }
+    QString alertText() { return movra()->mcAlert->message(); }
     bool alertShown() { return movra()->mcAlert->isVisible(); }
 
     // Studio menu, save-and-export menu, export screen.

@@ -58,7 +58,7 @@ protected:
         return ids;
     }
     QImage stored(const QString& name) { return codec.decode(readStorageFile("project1/" + name)); }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     int liveViews() {
         int n = 0;
         for (QQuickItem* child : recImage()->mcVideoCont->childItems())

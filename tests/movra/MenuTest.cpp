@@ -92,7 +92,7 @@ protected:
                 return int(v.toObject().value("timeline").toArray().size());
         return -1;
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     bool cancelShown() { return movra()->mcAlert->btnCancel->isVisible(); }
 
     int projectId = 0;

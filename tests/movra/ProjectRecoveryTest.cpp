@@ -210,7 +210,7 @@ protected:
             if (v.toObject().value("id").toInt() == projectId) return v.toObject();
         return {};
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
 };
 
 } // namespace

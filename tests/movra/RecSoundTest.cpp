@@ -87,7 +87,7 @@ protected:
         EXPECT_LE(w, 200);
         if (rec()->showsMeter()) widths.push_back(w);
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     MovraMenu* menu() { return movra()->mcMenu; }
     MovraRecSound* rec() { return movra()->mcRecSnd; }
     QString recPath() { return "project" + QString::number(projectId) + "/audiorecording.wav"; }
