@@ -57,9 +57,9 @@ MovraLogin {
     Column {
         x: card.x + 80; y: card.y + 160
         spacing: 14
-        LoginField { id: nameField }
-        LoginField { id: passwordField; secret: true }
-        LoginField { id: emailField }
+        LoginField { id: nameField; visible: form.showsName }
+        LoginField { id: passwordField; visible: form.showsPassword; secret: true }
+        LoginField { id: emailField; visible: form.showsEmail }
     }
     Text {
         id: expire

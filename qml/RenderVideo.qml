@@ -14,5 +14,7 @@ MovraRenderVideo {
         headText: render.headText
         infoText: render.infoText
         progressText: render.progressText
+        showsOK: render.showsOK
+        showsCancel: render.showsCancel
     }
 }

@@ -56,6 +56,7 @@ MovraUtilAlert {
             spacing: 30
             KidButton {
                 id: cancelButton
+                visible: alert.showsCancel
                 width: 200; height: Theme.touchMin
                 colour: Theme.colourCancel
                 fontSize: Theme.textSign

@@ -34,6 +34,11 @@ class MovraLogin : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(MovraLoginNewUserInfo* mcNewUserInfo MEMBER mcNewUserInfo)
+    // Which inputs the mode shows: the name and the password unless forgot, the e-mail on
+    // forgot and create.
+    Q_PROPERTY(bool showsName READ showsName NOTIFY shownInputsChanged)
+    Q_PROPERTY(bool showsPassword READ showsPassword NOTIFY shownInputsChanged)
+    Q_PROPERTY(bool showsEmail READ showsEmail NOTIFY shownInputsChanged)
 public:
     // The decoded reply (none on cancel) and whether the mode's action was carried out.
     using Callback = std::function<void(const QJsonObject* reply, bool success)>;
@@ -71,9 +76,13 @@ public:
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
     MovraLoginNewUserInfo* mcNewUserInfo = nullptr;
+    bool showsName() const { return m_showsName; }
+    bool showsPassword() const { return m_showsPassword; }
+    bool showsEmail() const { return m_showsEmail; }
 
 signals:
     void textsChanged();
+    void shownInputsChanged();
 
 protected:
     void componentComplete() override;
@@ -81,6 +90,9 @@ protected:
 private:
     QString m_headText;
     QString m_accountExpireText;
+    bool m_showsName = true;
+    bool m_showsPassword = true;
+    bool m_showsEmail = true;
     void bindButtons();
     void clickMode(ButtonTouch* button, const QString& mode);
     void clickOK();

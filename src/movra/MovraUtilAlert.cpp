@@ -26,7 +26,11 @@ void MovraUtilAlert::alert(const QString& key, Callback callback, const QString&
     emit textsChanged();
     m_callback = std::move(callback);
     studio->shieldBelowDialogs(true);
-    if (btnCancel) btnCancel->setVisible(cancel == QLatin1String("has_cancel"));
+    const bool withCancel = cancel == QLatin1String("has_cancel");
+    if (withCancel != m_showsCancel) {
+        m_showsCancel = withCancel;
+        emit showsCancelChanged();
+    }
     alertActive(true);
     setVisible(true);
 }

@@ -17,6 +17,8 @@ class MovraUtilAlert : public MovraComponent {
     Q_PROPERTY(QString message READ message NOTIFY textsChanged)
     // The height of the area the message is centred in (also when it is taller).
     Q_PROPERTY(int messageAreaHeight READ messageAreaHeight CONSTANT)
+    // Whether Cancel is shown beside OK.
+    Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY showsCancelChanged)
 public:
     // Texts the layout binds to.
     QString message() const { return m_message; }
@@ -33,6 +35,7 @@ public:
     void clickOK();
     void clickCancel();
     bool isShown() const { return isVisible(); }
+    bool showsCancel() const { return m_showsCancel; }
 
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
@@ -48,7 +51,9 @@ private:
 
 signals:
     void textsChanged();
+    void showsCancelChanged();
 
 private:
     QString m_message;
+    bool m_showsCancel = true;
 };
