@@ -11,7 +11,9 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     startWithServer();
     makeFilm(10, 6, true, true);
     openExportScreen();
-    EXPECT_TRUE(exporter()->infoText().endsWith("Gå ind på " + server->base() + "/vidora på en computer, og find filmen i listen over dine filmprojekter."))
+    EXPECT_TRUE(exporter()->infoText().endsWith(
+        "Gå ind på " + server->base() +
+        "/vidora på en computer, og find filmen i listen over dine filmprojekter."))
         << exporter()->infoText().toStdString();
     EXPECT_EQ(exporter()->progressText(), "");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hesten");
@@ -41,7 +43,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     expected << tekst("server_export_status_done");
     EXPECT_EQ(lines.lines, expected);
     EXPECT_EQ(exporter()->infoText(), "Nu kan du finde filmen på en computer. Gå ind på " + server->base() +
-                                           "/vidora, og find den i listen over dine filmprojekter.");
+                                          "/vidora, og find den i listen over dine filmprojekter.");
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));

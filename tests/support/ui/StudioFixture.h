@@ -51,8 +51,7 @@ protected:
     // The first visible text item inside item that shows text, nullptr when none does.
     static QQuickItem* textItemShowing(const QQuickItem* item, const QString& text);
     // The items under item of the type T, in tree order (the clips of a component).
-    template <typename T>
-    static std::vector<T*> itemsOfType(const QQuickItem* item) {
+    template <typename T> static std::vector<T*> itemsOfType(const QQuickItem* item) {
         std::vector<T*> found;
         for (QQuickItem* child : item->childItems()) {
             if (auto* typed = qobject_cast<T*>(child)) found.push_back(typed);
