@@ -7,7 +7,7 @@ MovraUtilLoad {
     id: loadQueue
     anchors.fill: parent
     mcLoadBar: loadBar
-    onLoadStarted: blink.gotoAndPlay(1)
+    mcAnim: blink
 
     Rectangle {
         x: 1024 - width - 16; y: 16

@@ -5,12 +5,7 @@ import Vidora
 MovraUtilWait {
     id: waitOverlay
     anchors.fill: parent
-    onWaitingChanged: {
-        if (waiting)
-            spinner.play();
-        else
-            spinner.stop();
-    }
+    mcTimer: spinner
 
     Rectangle {
         width: 300; height: 170; radius: Theme.radiusCard
@@ -19,7 +14,6 @@ MovraUtilWait {
         border.color: Theme.blue; border.width: Theme.borderCard
         Spinner {
             id: spinner
-            Component.onCompleted: stop()
             anchors.horizontalCenter: parent.horizontalCenter
             y: 24
         }

@@ -3,6 +3,7 @@
 #include "StudioContext.h"
 #include "global/Load.h"
 #include "global/LoadSound.h"
+#include "platform/Clip.h"
 
 #include <vector>
 
@@ -71,7 +72,7 @@ void MovraUtilLoad::startLoadFile() {
     if (studio) studio->shieldBelowDialogs(true);
     setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
     if (mcLoadBar) mcLoadBar->setWidth(0);
-    emit loadStarted();
+    if (mcAnim) mcAnim->gotoAndPlay(1);
     m_frame = 1;
     if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { watchFrame(); });
 }

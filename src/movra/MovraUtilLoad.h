@@ -13,8 +13,11 @@
 #include <memory>
 #include <optional>
 
+class Clip;
 class Load;
 class LoadSound;
+
+Q_MOC_INCLUDE("platform/Clip.h")
 
 // One item of the load queue. The caller fills id, url, typ and callback; the queue sets the
 // result before it calls the callback and clears callback afterwards.
@@ -37,6 +40,7 @@ class MovraUtilLoad : public MovraComponent, public ImageLoadQueue {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* mcLoadBar MEMBER mcLoadBar)
+    Q_PROPERTY(Clip* mcAnim MEMBER mcAnim)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
@@ -66,6 +70,7 @@ public:
     int waiting() const { return int(aLoader.size()); }
 
     QQuickItem* mcLoadBar = nullptr;
+    Clip* mcAnim = nullptr; // the indicator's frame timeline, played from frame 1 before each load
 
     std::deque<LoadRequest> aLoader;
     std::optional<LoadRequest> oCurrentLoad;
@@ -90,8 +95,6 @@ private:
 
 signals:
     void textsChanged();
-    // A load begins: the indicator's frame timeline plays from frame 1.
-    void loadStarted();
 
 private:
     QString m_loadingText;

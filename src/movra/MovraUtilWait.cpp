@@ -1,9 +1,11 @@
 #include "MovraUtilWait.h"
 
 #include "StudioContext.h"
+#include "platform/Clip.h"
 
 void MovraUtilWait::componentComplete() {
     MovraComponent::componentComplete();
+    if (mcTimer) mcTimer->stop();
     setVisible(false);
 }
 
@@ -14,9 +16,11 @@ void MovraUtilWait::setParameters(StudioContext* context) {
 }
 
 void MovraUtilWait::wait(bool on) {
-    if (on != m_waiting) {
-        m_waiting = on;
-        emit waitingChanged();
+    if (mcTimer) {
+        if (on)
+            mcTimer->play();
+        else
+            mcTimer->stop();
     }
     studio->shieldBelowDialogs(on);
     setVisible(on);
