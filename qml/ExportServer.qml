@@ -6,8 +6,6 @@ import Vidora
 MovraExportServer {
     id: exporter
     anchors.fill: parent
-    tText: looks.info
-    tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
     mcTitle: titleField
@@ -18,9 +16,12 @@ MovraExportServer {
         headText: exporter.headText
         infoText: exporter.infoText
         progressText: exporter.progressText
+        showsOK: exporter.showsOK
+        showsCancel: exporter.showsCancel
     }
     LoginField {
         id: titleField
+        visible: exporter.showsTitle
         x: 152 + 40; y: 36 + 338; width: 640; height: 64
     }
 }

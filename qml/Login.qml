@@ -7,7 +7,6 @@ import Vidora
 MovraLogin {
     id: form
     anchors.fill: parent
-    tHead: head
     mcName: nameField
     mcPswd: passwordField
     mcEmail: emailField
@@ -58,9 +57,9 @@ MovraLogin {
     Column {
         x: card.x + 80; y: card.y + 160
         spacing: 14
-        LoginField { id: nameField }
-        LoginField { id: passwordField; secret: true }
-        LoginField { id: emailField }
+        LoginField { id: nameField; visible: form.showsName }
+        LoginField { id: passwordField; visible: form.showsPassword; secret: true }
+        LoginField { id: emailField; visible: form.showsEmail }
     }
     Text {
         id: expire
@@ -95,10 +94,6 @@ MovraLogin {
     MovraLoginNewUserInfo {
         id: notice
         anchors.fill: parent
-        tText1: text1
-        tText2: text2
-        tText3: text3
-        tText4: text4
         btnOK: noticeOk
         btnCancel: noticeCancel
 

@@ -7,7 +7,13 @@ MovraLoginField {
     property alias input: input
     property bool secret: false
     width: 640; height: 64
-    tText: input
+    typing: input.activeFocus
+    onKeyboardWanted: (wanted) => {
+        if (wanted)
+            input.forceActiveFocus();
+        else
+            input.focus = false;
+    }
 
     Text {
         id: label
@@ -26,6 +32,7 @@ MovraLoginField {
         border.width: Theme.border
         TextInput {
             id: input
+            text: field.startText
             validator: field.rule
             anchors.fill: parent
             anchors.leftMargin: 20; anchors.rightMargin: 20
@@ -37,6 +44,7 @@ MovraLoginField {
             activeFocusOnTab: true
             echoMode: field.secret ? TextInput.Password : TextInput.Normal
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            onTextChanged: field.typedText = text
         }
     }
 }

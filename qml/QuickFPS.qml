@@ -8,7 +8,6 @@ MovraQuickFPS {
     id: picker
     width: 412
     height: 112
-    mcMarker: marker
     btnSlower: slower
     btnFaster: faster
 
@@ -38,7 +37,7 @@ MovraQuickFPS {
     Rectangle {
         id: marker
         property bool tapTarget: true // a touch on it is meant for the picker, not the menu
-        x: 276; y: 36
+        x: picker.markerX; y: 36
         width: 35; height: 68
         radius: 12
         color: Theme.yellow

@@ -6,10 +6,13 @@ import Vidora
 MovraQuickTitle {
     id: quickTitle
     anchors.fill: parent
-    mcTitle: titleBox
-    tText: field
     btnOK: okButton
     btnCancel: cancelButton
+    onOpened: {
+        field.forceActiveFocus();
+        field.cursorPosition = field.length;
+    }
+    onEditingChanged: if (!editing) field.focus = false
 
     Rectangle {
         id: card
@@ -55,6 +58,7 @@ MovraQuickTitle {
             border.width: Theme.border + 1
             TextInput {
                 id: field
+                text: quickTitle.startText
                 validator: quickTitle.rule
                 anchors.fill: parent
                 anchors.leftMargin: 24
@@ -66,6 +70,7 @@ MovraQuickTitle {
                 selectedTextColor: Theme.ink
                 cursorVisible: activeFocus
                 clip: true
+                onTextChanged: quickTitle.typedText = text
                 onAccepted: quickTitle.clickOK()
             }
         }

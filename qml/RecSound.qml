@@ -6,13 +6,12 @@ import Vidora
 MovraRecSound {
     id: recorder
     anchors.fill: parent
-    mcVU: meter
     mcMask: meterBar
-    tCountDown: countDown
 
     // The meter: a pill at the top with a red dot, a microphone and the level bar on its track.
     Rectangle {
         id: meter
+        visible: recorder.showsMeter
         anchors.horizontalCenter: parent.horizontalCenter
         y: 24
         width: 340; height: Theme.touchMin; radius: height / 2
@@ -63,7 +62,7 @@ MovraRecSound {
         id: countDown
         text: recorder.countDownText
         anchors.centerIn: parent
-        visible: false
+        visible: recorder.showsCountDown
         font.family: Theme.font; font.pixelSize: 160; font.bold: true
         color: Theme.white
         style: Text.Outline; styleColor: Theme.red

@@ -5,7 +5,6 @@ import Vidora
 MovraRemindCapture {
     id: reminder
     anchors.fill: parent
-    tText: reminderText
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter

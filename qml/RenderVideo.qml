@@ -5,8 +5,6 @@ import Vidora
 MovraRenderVideo {
     id: render
     anchors.fill: parent
-    tText: looks.info
-    tProgress: looks.progress
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
 
@@ -16,5 +14,7 @@ MovraRenderVideo {
         headText: render.headText
         infoText: render.infoText
         progressText: render.progressText
+        showsOK: render.showsOK
+        showsCancel: render.showsCancel
     }
 }

@@ -105,6 +105,7 @@ MovraSelectSound {
         }
         SelectSoundPlayButton {
             id: playButton
+            visible: picker.showsPlay
             x: (panel.width - width) / 2; y: 440
         }
         KidButton {

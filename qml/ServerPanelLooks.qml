@@ -9,8 +9,8 @@ Item {
     property string headText
     property string infoText
     property string progressText
-    property alias info: info
-    property alias progress: progress
+    property bool showsOK: true
+    property bool showsCancel: true
     property alias okButton: okButton
     property alias cancelButton: cancelButton
     // Room for a screen's own parts between the instructions and the progress line.
@@ -68,6 +68,7 @@ Item {
         spacing: 40
         KidButton {
             id: okButton
+            visible: looks.showsOK
             width: 200; height: 64
             colour: Theme.colourOk
             fontSize: Theme.textSign
@@ -75,6 +76,7 @@ Item {
         }
         KidButton {
             id: cancelButton
+            visible: looks.showsCancel
             width: 200; height: 64
             colour: Theme.colourCancel
             fontSize: Theme.textSign

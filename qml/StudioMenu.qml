@@ -6,7 +6,7 @@ import Vidora
 // The camera picture stays in sight between the bands.
 MovraMenu {
     id: menu
-    x: 0; y: 0
+    x: 0; y: menuY
     width: 1024; height: 466
     btnLogo: logoButton
     btnInspiration: inspirationButton
@@ -48,6 +48,7 @@ MovraMenu {
     }
     ButtonTouch {
         id: logoButton
+        visible: menu.showsTools
         x: 16; y: 12; width: 200; height: 76
         tText: homeLabel
         Rectangle {
@@ -85,16 +86,19 @@ MovraMenu {
     }
     KidButton {
         id: inspirationButton
+        visible: menu.showsTools
         x: 370; y: 12; width: 230; height: 72
         colour: Theme.purple
     }
     KidButton {
         id: projectsButton
+        visible: menu.showsTools
         x: 614; y: 12; width: 190; height: 72
         colour: Theme.blue
     }
     KidButton {
         id: exportButton
+        visible: menu.showsTools
         x: 818; y: 12; width: 190; height: 72
         colour: Theme.green
     }
@@ -157,6 +161,7 @@ MovraMenu {
     }
     MenuButton {
         id: onionButton
+        visible: menu.showsTools
         x: 16; y: 346
         colour: Theme.teal
         // Two frames over each other, the one behind see-through.
@@ -165,12 +170,14 @@ MovraMenu {
     }
     MenuButton {
         id: playButton
+        visible: menu.showsPlay
         x: 144; y: 346
         colour: Theme.green
         sign: "▶"
     }
     MenuButton {
         id: recordButton
+        visible: menu.showsRecord
         x: 272; y: 346
         colour: Theme.pink
         // A microphone.
@@ -181,6 +188,7 @@ MovraMenu {
     }
     MenuButton {
         id: soundButton
+        visible: menu.showsTools
         x: 400; y: 346
         colour: Theme.yellow
         sign: "♫"
@@ -189,6 +197,7 @@ MovraMenu {
     }
     QuickFPS {
         id: quickFps
+        visible: menu.showsTools
         x: 596; y: 342
     }
 }

@@ -5,7 +5,6 @@ import Vidora
 MovraUtilAlert {
     id: alert
     anchors.fill: parent
-    tText: message
     btnOK: okButton
     btnCancel: cancelButton
 
@@ -36,10 +35,12 @@ MovraUtilAlert {
             id: messageArea
             x: 30; y: 52
             width: parent.width - 60
-            height: 91
+            height: alert.messageAreaHeight
             Text {
                 id: message
                 text: alert.message
+                // Centred in the area, rounded half away from zero.
+                y: Math.sign(messageArea.height - height) * Math.round(Math.abs(messageArea.height - height) / 2)
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -55,6 +56,7 @@ MovraUtilAlert {
             spacing: 30
             KidButton {
                 id: cancelButton
+                visible: alert.showsCancel
                 width: 200; height: Theme.touchMin
                 colour: Theme.colourCancel
                 fontSize: Theme.textSign

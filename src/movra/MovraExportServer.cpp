@@ -16,16 +16,20 @@ void MovraExportServer::setParameters(StudioContext* context) {
 
 void MovraExportServer::openExport() {
     oExportProject = ExportProject();
-    if (mcTitle) {
-        mcTitle->setText(studio->projectStore().getCurrentProjectTitle());
-        mcTitle->setVisible(true);
-    }
+    if (mcTitle) mcTitle->setText(studio->projectStore().getCurrentProjectTitle());
+    setShowsTitle(true);
     openPanel(QStringLiteral("server_export_info1"));
 }
 
 void MovraExportServer::closeExport() {
-    if (mcTitle && mcTitle->tText) mcTitle->tText->setFocus(false);
+    if (mcTitle) mcTitle->releaseKeyboard();
     closePanel();
+}
+
+void MovraExportServer::setShowsTitle(bool shown) {
+    if (shown == m_showsTitle) return;
+    m_showsTitle = shown;
+    emit showsTitleChanged();
 }
 
 void MovraExportServer::clickOK() {
@@ -40,7 +44,7 @@ void MovraExportServer::clickCancel() {
 }
 
 void MovraExportServer::beginExport() {
-    if (mcTitle) mcTitle->setVisible(false);
+    setShowsTitle(false);
     const QString typed = mcTitle ? mcTitle->text() : QString();
     oExportProject = ExportProject();
     oExportProject.title = typed; // kept until the run reads it

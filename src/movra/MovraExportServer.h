@@ -18,6 +18,8 @@ class MovraExportServer : public MovraServerPanel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MovraLoginField* mcTitle MEMBER mcTitle)
+    // Whether the title input is shown: before the run, not during it.
+    Q_PROPERTY(bool showsTitle READ showsTitle NOTIFY showsTitleChanged)
 public:
     static inline const QString FORMAT = QStringLiteral("ipad");
 
@@ -40,8 +42,14 @@ public:
 
     ExportProject oExportProject;
     MovraLoginField* mcTitle = nullptr;
+    bool showsTitle() const { return m_showsTitle; }
+
+signals:
+    void showsTitleChanged();
 
 private:
+    void setShowsTitle(bool shown);
+    bool m_showsTitle = true;
     using Reply = StudioServerClient::Reply;
     void beginExport();
     void loginDone(const QJsonObject* reply, bool success);

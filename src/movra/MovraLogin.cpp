@@ -65,10 +65,8 @@ void MovraLogin::setUserPassword(const QString& password) {
 
 void MovraLogin::setUpMenu(const QString& typ) {
     studio->shieldBelowPanels(true);
-    for (QQuickItem* item : {static_cast<QQuickItem*>(btnLogin), static_cast<QQuickItem*>(btnCreate),
-                             static_cast<QQuickItem*>(btnForgot), static_cast<QQuickItem*>(mcName),
-                             static_cast<QQuickItem*>(mcPswd), static_cast<QQuickItem*>(mcEmail)})
-        if (item) item->setVisible(true);
+    for (ButtonTouch* button : {btnLogin, btnCreate, btnForgot})
+        if (button) button->setVisible(true);
     gCurrentAction = typ;
     const bool forgot = typ == QLatin1String("forgot");
     const bool create = typ == QLatin1String("create");
@@ -76,15 +74,18 @@ void MovraLogin::setUpMenu(const QString& typ) {
                                                                : create ? "login_create_title"
                                                                         : "login_login_title"));
     emit textsChanged();
-    if (mcName) mcName->setVisible(!forgot);
-    if (mcPswd) mcPswd->setVisible(!forgot);
-    if (mcEmail) mcEmail->setVisible(forgot || create);
+    if (m_showsName != !forgot || m_showsPassword != !forgot || m_showsEmail != (forgot || create)) {
+        m_showsName = !forgot;
+        m_showsPassword = !forgot;
+        m_showsEmail = forgot || create;
+        emit shownInputsChanged();
+    }
     if (btnLogin) btnLogin->setState(!forgot && !create ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
     if (btnCreate) btnCreate->setState(create ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
     if (btnForgot) btnForgot->setState(forgot ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
     // The keyboard starts in the first shown input; Tab runs through the shown ones.
     MovraLoginField* first = forgot ? mcEmail : mcName;
-    if (first && first->tText) first->tText->forceActiveFocus(Qt::OtherFocusReason);
+    if (first) first->takeKeyboard();
     gButtonsEnabled = true;
     setVisible(true);
 }
@@ -92,7 +93,7 @@ void MovraLogin::setUpMenu(const QString& typ) {
 void MovraLogin::closeLogin() {
     if (mcNewUserInfo) mcNewUserInfo->setVisible(false);
     for (MovraLoginField* input : {mcName, mcPswd, mcEmail})
-        if (input && input->tText) input->tText->setFocus(false);
+        if (input) input->releaseKeyboard();
     setVisible(false);
     studio->shieldBelowPanels(false);
 }

@@ -23,7 +23,6 @@ Q_MOC_INCLUDE("movra/MovraLoginNewUserInfo.h")
 class MovraLogin : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tHead MEMBER tHead)
     Q_PROPERTY(MovraLoginField* mcName MEMBER mcName)
     Q_PROPERTY(MovraLoginField* mcPswd MEMBER mcPswd)
     Q_PROPERTY(MovraLoginField* mcEmail MEMBER mcEmail)
@@ -35,6 +34,11 @@ class MovraLogin : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(MovraLoginNewUserInfo* mcNewUserInfo MEMBER mcNewUserInfo)
+    // Which inputs the mode shows: the name and the password unless forgot, the e-mail on
+    // forgot and create.
+    Q_PROPERTY(bool showsName READ showsName NOTIFY shownInputsChanged)
+    Q_PROPERTY(bool showsPassword READ showsPassword NOTIFY shownInputsChanged)
+    Q_PROPERTY(bool showsEmail READ showsEmail NOTIFY shownInputsChanged)
 public:
     // The decoded reply (none on cancel) and whether the mode's action was carried out.
     using Callback = std::function<void(const QJsonObject* reply, bool success)>;
@@ -63,7 +67,6 @@ public:
     Callback callBackLoginDone;
     std::unique_ptr<StudioServerClient> ldr;
 
-    QQuickItem* tHead = nullptr;
     MovraLoginField* mcName = nullptr;
     MovraLoginField* mcPswd = nullptr;
     MovraLoginField* mcEmail = nullptr;
@@ -73,9 +76,13 @@ public:
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
     MovraLoginNewUserInfo* mcNewUserInfo = nullptr;
+    bool showsName() const { return m_showsName; }
+    bool showsPassword() const { return m_showsPassword; }
+    bool showsEmail() const { return m_showsEmail; }
 
 signals:
     void textsChanged();
+    void shownInputsChanged();
 
 protected:
     void componentComplete() override;
@@ -83,6 +90,9 @@ protected:
 private:
     QString m_headText;
     QString m_accountExpireText;
+    bool m_showsName = true;
+    bool m_showsPassword = true;
+    bool m_showsEmail = true;
     void bindButtons();
     void clickMode(ButtonTouch* button, const QString& mode);
     void clickOK();

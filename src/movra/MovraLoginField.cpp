@@ -20,11 +20,32 @@ void MovraLoginField::setRule(LoginInputValidator::Kind kind) {
 }
 
 QString MovraLoginField::text() const {
-    return tText ? tText->property("text").toString() : QString();
+    return m_typed;
 }
 
 void MovraLoginField::setText(const QString& text) {
-    if (!tText) return;
     if (m_rule) m_rule->setAccepted(text);
-    tText->setProperty("text", text);
+    m_startText = text;
+    setTypedText(text);
+    emit startTextChanged();
+}
+
+void MovraLoginField::setTypedText(const QString& typed) {
+    if (typed == m_typed) return;
+    m_typed = typed;
+    emit typedTextChanged();
+}
+
+void MovraLoginField::takeKeyboard() {
+    emit keyboardWanted(true);
+}
+
+void MovraLoginField::releaseKeyboard() {
+    emit keyboardWanted(false);
+}
+
+void MovraLoginField::setTyping(bool typing) {
+    if (typing == m_typing) return;
+    m_typing = typing;
+    emit typingChanged();
 }

@@ -12,7 +12,12 @@
 class MovraLoginField : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    // The text the program placed: the input takes it on every placing, also the same again.
+    Q_PROPERTY(QString startText READ startText NOTIFY startTextChanged)
+    // What the input holds, as typed; the layout writes it on every change.
+    Q_PROPERTY(QString typedText READ text WRITE setTypedText NOTIFY typedTextChanged)
+    // Whether the keyboard types into the input; the layout writes it.
+    Q_PROPERTY(bool typing READ hasKeyboard WRITE setTyping NOTIFY typingChanged)
     Q_PROPERTY(QString labelText READ labelText NOTIFY labelTextChanged)
     // The input's typing rule.
     Q_PROPERTY(QValidator* rule READ rule NOTIFY ruleChanged)
@@ -28,14 +33,27 @@ public:
     QString text() const;
     // Placed by the program: kept as it is, also characters that cannot be typed.
     void setText(const QString& text);
-
-    QQuickItem* tText = nullptr;
+    QString startText() const { return m_startText; }
+    void setTypedText(const QString& typed);
+    // The keyboard types into the input (as a tap on it does), or no longer.
+    void takeKeyboard();
+    void releaseKeyboard();
+    bool hasKeyboard() const { return m_typing; }
+    void setTyping(bool typing);
 
 signals:
     void labelTextChanged();
     void ruleChanged();
+    void startTextChanged();
+    void typedTextChanged();
+    void typingChanged();
+    // The input is to take the keyboard (wanted) or let go of it.
+    void keyboardWanted(bool wanted);
 
 private:
     QString m_label;
+    QString m_startText;
+    QString m_typed;
+    bool m_typing = false;
     std::unique_ptr<LoginInputValidator> m_rule;
 };

@@ -12,10 +12,6 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraLoginNewUserInfo : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText1 MEMBER tText1)
-    Q_PROPERTY(QQuickItem* tText2 MEMBER tText2)
-    Q_PROPERTY(QQuickItem* tText3 MEMBER tText3)
-    Q_PROPERTY(QQuickItem* tText4 MEMBER tText4)
     // Its four texts, for the layout to bind to.
     Q_PROPERTY(QStringList texts READ texts NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
@@ -30,10 +26,6 @@ public:
         emit textsChanged();
     }
 
-    QQuickItem* tText1 = nullptr;
-    QQuickItem* tText2 = nullptr;
-    QQuickItem* tText3 = nullptr;
-    QQuickItem* tText4 = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 

@@ -108,7 +108,10 @@ void MovraMenu::moveOut() {
 }
 
 void MovraMenu::positionMenu() {
-    setY(gCurrentY);
+    if (m_menuY != gCurrentY) {
+        m_menuY = gCurrentY;
+        emit menuYChanged();
+    }
 }
 
 // Modes.
@@ -127,20 +130,17 @@ void MovraMenu::setPanelAndStripVisible(bool on) {
 }
 
 void MovraMenu::setModeButtons(const QString& mode) {
-    const bool ready = mode == READY;
-    if (btnPlay) {
-        btnPlay->setVisible(mode != SNDRECORD);
-        btnPlay->setState(mode == REPLAY ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
-    }
-    if (btnSndRecord) {
-        btnSndRecord->setVisible(mode != REPLAY);
-        btnSndRecord->setState(mode == SNDRECORD ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
-    }
-    for (QQuickItem* part : {static_cast<QQuickItem*>(btnLogo), static_cast<QQuickItem*>(btnOnion),
-                             static_cast<QQuickItem*>(btnInspiration), static_cast<QQuickItem*>(btnSelectSoundBG),
-                             static_cast<QQuickItem*>(btnExpRenderMenu), static_cast<QQuickItem*>(btnProjects),
-                             static_cast<QQuickItem*>(mcQuickFPS)})
-        if (part) part->setVisible(ready);
+    if (btnPlay) btnPlay->setState(mode == REPLAY ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    if (btnSndRecord) btnSndRecord->setState(mode == SNDRECORD ? ButtonTouch::ACTIVE : ButtonTouch::INACTIVE);
+    showButtons(mode == READY, mode != SNDRECORD, mode != REPLAY);
+}
+
+void MovraMenu::showButtons(bool tools, bool play, bool record) {
+    if (tools == m_showsTools && play == m_showsPlay && record == m_showsRecord) return;
+    m_showsTools = tools;
+    m_showsPlay = play;
+    m_showsRecord = record;
+    emit shownButtonsChanged();
 }
 
 // Buttons.
@@ -178,7 +178,7 @@ void MovraMenu::clickPlay() {
     // deferred step, which then finds no player open.
     const bool stops = isRePlaying;
     setUpMenu(REPLAY);
-    if (btnPlay) btnPlay->setVisible(false);
+    showButtons(m_showsTools, false, m_showsRecord);
     studio->wait(true);
     studio->framePause().pause([this, stops] { replayStep(stops); });
 }

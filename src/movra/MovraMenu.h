@@ -32,6 +32,13 @@ class MovraMenu : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnExpRenderMenu MEMBER btnExpRenderMenu)
     Q_PROPERTY(ButtonTouch* btnProjects MEMBER btnProjects)
     Q_PROPERTY(MovraQuickFPS* mcQuickFPS MEMBER mcQuickFPS)
+    // The panel's place on screen, as its glide and drag move it.
+    Q_PROPERTY(int menuY READ menuY NOTIFY menuYChanged)
+    // Which buttons the mode shows: the tools only when ready, play unless recording, the
+    // recording button unless replaying.
+    Q_PROPERTY(bool showsTools READ showsTools NOTIFY shownButtonsChanged)
+    Q_PROPERTY(bool showsPlay READ showsPlay NOTIFY shownButtonsChanged)
+    Q_PROPERTY(bool showsRecord READ showsRecord NOTIFY shownButtonsChanged)
 public:
     // The panel's position up on screen and docked, out of view below it.
     static constexpr int gMinY = 0;
@@ -59,6 +66,10 @@ public:
 
     explicit MovraMenu(QQuickItem* parent = nullptr);
     ~MovraMenu() override;
+    int menuY() const { return m_menuY; }
+    bool showsTools() const { return m_showsTools; }
+    bool showsPlay() const { return m_showsPlay; }
+    bool showsRecord() const { return m_showsRecord; }
     void setParameters(StudioContext* context) override;
 
     void showMenu();
@@ -122,11 +133,14 @@ signals:
     // The strip goes with the panel: shown or hidden with it.
     void stripShown(bool on);
     void dockedChanged(bool docked);
+    void menuYChanged();
+    void shownButtonsChanged();
 
 protected:
     void componentComplete() override;
 
 private:
+    void showButtons(bool tools, bool play, bool record);
     void wireButtons();
     void setTitles();
     // Gestures.
@@ -166,4 +180,8 @@ private:
     std::function<bool(const QQuickItem*)> m_takenElsewhere;
     void setDocked(bool docked);
     bool m_docked = false;
+    int m_menuY = 0;
+    bool m_showsTools = true;
+    bool m_showsPlay = true;
+    bool m_showsRecord = true;
 };

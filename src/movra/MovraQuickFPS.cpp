@@ -36,6 +36,5 @@ void MovraQuickFPS::clickFpsChange(int direction) {
 }
 
 void MovraQuickFPS::moveMarker() {
-    if (mcMarker) mcMarker->setX(markerX(fpsI));
     emit shownFPSChanged();
 }

@@ -13,11 +13,12 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraQuickFPS : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* mcMarker MEMBER mcMarker)
     Q_PROPERTY(ButtonTouch* btnSlower MEMBER btnSlower)
     Q_PROPERTY(ButtonTouch* btnFaster MEMBER btnFaster)
     // The rate the marker shows, for the looks.
     Q_PROPERTY(int shownFPS READ shownFPS NOTIFY shownFPSChanged)
+    // Where the marker stands, in the picker.
+    Q_PROPERTY(int markerX READ currentMarkerX NOTIFY shownFPSChanged)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
@@ -37,9 +38,9 @@ public:
     // One step slower (-1) or faster (+1), stored in the current project.
     void clickFpsChange(int direction);
     int shownFPS() const { return aFPS[size_t(fpsI)]; }
+    int currentMarkerX() const { return markerX(fpsI); }
 
     int fpsI = int(aFPS.size()) - 1;
-    QQuickItem* mcMarker = nullptr;
     ButtonTouch* btnSlower = nullptr;
     ButtonTouch* btnFaster = nullptr;
 

@@ -24,18 +24,23 @@ void MovraQuickTitle::setParameters(StudioContext* context) {
 void MovraQuickTitle::openQuickTitle(const QString& title, Callback callback) {
     studio->shieldBelowDialogs(true);
     setVisible(true);
-    if (tText) {
-        // The program's text is not held to the typing rule.
-        m_validator.setAccepted(title);
-        tText->setProperty("text", title);
-        tText->forceActiveFocus();
-        tText->setProperty("cursorPosition", title.size());
+    // The program's text is not held to the typing rule.
+    m_validator.setAccepted(title);
+    m_startText = title;
+    setTypedText(title);
+    if (!m_open) {
+        m_open = true;
+        emit editingChanged();
     }
+    emit startTextChanged();
+    emit opened();
     callBack = std::move(callback);
 }
 
-QString MovraQuickTitle::text() const {
-    return tText ? tText->property("text").toString() : QString();
+void MovraQuickTitle::setTypedText(const QString& typed) {
+    if (typed == m_typed) return;
+    m_typed = typed;
+    emit typedTextChanged();
 }
 
 void MovraQuickTitle::clickOK() {
@@ -47,10 +52,11 @@ void MovraQuickTitle::clickCancel() {
 }
 
 void MovraQuickTitle::close(ButtonTouch* button, bool accepted) {
-    if (!isVisible()) return;
+    if (!m_open) return;
     if (button) button->setState(ButtonTouch::INACTIVE);
     const QString typed = text();
-    if (tText) tText->setFocus(false);
+    m_open = false;
+    emit editingChanged();
     setVisible(false);
     studio->shieldBelowDialogs(false);
     // Taken before the call, so that the callback may open the dialog again.

@@ -17,9 +17,13 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraQuickTitle : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* mcTitle MEMBER mcTitle)
-    // The editable text field (a TextInput); the dialog gives it its typing rule.
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
+    // The field's text when the dialog opens: each opening announces it (also the same text
+    // again), the field takes it, and then, on opened, the keyboard and the cursor at its end.
+    Q_PROPERTY(QString startText READ startText NOTIFY startTextChanged)
+    // What the field holds, as typed; the layout writes it on every change.
+    Q_PROPERTY(QString typedText READ text WRITE setTypedText NOTIFY typedTextChanged)
+    // Whether the field is being typed into; the field lets go of the keyboard when it ends.
+    Q_PROPERTY(bool editing READ isOpen NOTIFY editingChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
@@ -39,10 +43,10 @@ public:
     Q_INVOKABLE void clickOK();
     Q_INVOKABLE void clickCancel();
 
-    QString text() const;
-    bool isOpen() const { return isVisible(); }
-    QQuickItem* mcTitle = nullptr;
-    QQuickItem* tText = nullptr;
+    QString startText() const { return m_startText; }
+    QString text() const { return m_typed; }
+    void setTypedText(const QString& typed);
+    bool isOpen() const { return m_open; }
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 
@@ -57,7 +61,14 @@ private:
 
 signals:
     void textsChanged();
+    void startTextChanged();
+    void opened();
+    void typedTextChanged();
+    void editingChanged();
 
 private:
     QString m_headText;
+    QString m_startText;
+    QString m_typed;
+    bool m_open = false;
 };

@@ -56,7 +56,9 @@ void MovraRecImage::closeRecorder() {
 }
 
 void MovraRecImage::setOnionSkin(bool on) {
-    if (mcImageCont) mcImageCont->setVisible(on);
+    if (on == m_showsOnion) return;
+    m_showsOnion = on;
+    emit showsOnionChanged();
 }
 
 void MovraRecImage::setOnionSkinImage(const QImage& picture) {

@@ -16,7 +16,10 @@ class MovraRecImage : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* mcVideoCont MEMBER mcVideoCont)
+    // The onion skin's container, which holds the picture of the last frame.
     Q_PROPERTY(QQuickItem* mcImageCont MEMBER mcImageCont)
+    // Whether the onion skin is shown (the menu's onion button).
+    Q_PROPERTY(bool showsOnion READ showsOnion NOTIFY showsOnionChanged)
 public:
     explicit MovraRecImage(QQuickItem* parent = nullptr);
     ~MovraRecImage() override;
@@ -25,6 +28,7 @@ public:
     void trySetUpRecorder();
     void closeRecorder();
     void setOnionSkin(bool on);
+    bool showsOnion() const { return m_showsOnion; }
     void setOnionSkinImage(const QImage& picture);
     void clearOnionImage();
     // Captures one frame; the caller has put the wait overlay up, which this takes down.
@@ -50,6 +54,7 @@ public:
 signals:
     // A frame was captured and stored under imageId; thumb is its thumbnail for the strip.
     void frameCaptured(int imageId, const QImage& thumb);
+    void showsOnionChanged();
 
 protected:
     void componentComplete() override;
@@ -58,5 +63,6 @@ private:
     void onCameras(const QStringList& cameras);
 
     QPointer<Picture> m_onion;
+    bool m_showsOnion = true;
     int m_onionVersion = 0;
 };

@@ -192,16 +192,19 @@ void MovraRecSound::closeRecorder() {
 // Looks.
 
 void MovraRecSound::showCountDown(bool on, int value) {
-    if (!tCountDown) return;
     if (on && m_countDownText != QString::number(value)) {
         m_countDownText = QString::number(value);
         emit countDownTextChanged();
     }
-    tCountDown->setVisible(on);
+    if (on == m_showsCountDown) return;
+    m_showsCountDown = on;
+    emit showsCountDownChanged();
 }
 
 void MovraRecSound::showMeter(bool on) {
-    if (mcVU) mcVU->setVisible(on);
+    if (on == m_showsMeter) return;
+    m_showsMeter = on;
+    emit showsMeterChanged();
 }
 
 // Length.

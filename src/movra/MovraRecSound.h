@@ -19,10 +19,12 @@ class TidTight;
 class MovraRecSound : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* mcVU MEMBER mcVU)
+    // The level bar, whose width the microphone's meter sets.
     Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
-    Q_PROPERTY(QQuickItem* tCountDown MEMBER tCountDown)
     Q_PROPERTY(QString countDownText READ countDownText NOTIFY countDownTextChanged)
+    // Whether the countdown and the level meter are shown.
+    Q_PROPERTY(bool showsCountDown READ showsCountDown NOTIFY showsCountDownChanged)
+    Q_PROPERTY(bool showsMeter READ showsMeter NOTIFY showsMeterChanged)
 public:
     static constexpr int METER_WIDTH = 200;
     static constexpr int METER_HEIGHT = 5;
@@ -46,10 +48,10 @@ public:
     bool isSetUp() const { return m_setUp; }
     MicrophoneRecord* microphone() const { return mic.get(); }
 
-    QQuickItem* mcVU = nullptr;
     QQuickItem* mcMask = nullptr;
-    QQuickItem* tCountDown = nullptr;
     QString countDownText() const { return m_countDownText; }
+    bool showsCountDown() const { return m_showsCountDown; }
+    bool showsMeter() const { return m_showsMeter; }
     std::unique_ptr<MicrophoneRecord> mic;
     bool gRecording = false;
     int gCountDown = 3;
@@ -63,6 +65,8 @@ signals:
     void countDownTextChanged();
     // The recording is over (taken, dropped or never started): the menu goes back to ready.
     void recordingEnded();
+    void showsCountDownChanged();
+    void showsMeterChanged();
 
 private:
     void setUpRecorder(bool ready);
@@ -78,6 +82,8 @@ private:
     void showMeter(bool on);
 
     bool m_setUp = false;
+    bool m_showsCountDown = false;
+    bool m_showsMeter = true;
     // A recording is under way, from the menu's request to its end.
     bool m_active = false;
     int m_filmFrames = 0;

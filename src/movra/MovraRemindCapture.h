@@ -8,7 +8,6 @@
 class MovraRemindCapture : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(QString reminderText READ reminderText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
@@ -21,7 +20,6 @@ public:
     void setMenuDocked(bool docked);
     bool menuDocked() const { return m_menuDocked; }
 
-    QQuickItem* tText = nullptr;
     int remindFrame = 0;
     int remindFrameNum = 100;
 

@@ -78,18 +78,16 @@ std::optional<LibrarySound> MovraSelectSound::getSoundByID(int id) const {
 void MovraSelectSound::clickSelectID(int id) {
     gSelectedID = id;
     stopSound();
-    if (btnPlay) btnPlay->setVisible(id != 0);
+    setShowsPlay(id != 0);
     showChoice(id);
 }
 
 void MovraSelectSound::clickPlay() {
     if (!gSoundReplayActive && gSelectedID > 0) {
         gSoundReplayActive = true;
-        if (btnPlay) {
-            btnPlay->setState(ButtonTouch::ACTIVE);
-            // Hidden until the preview starts, so that it cannot be started twice.
-            btnPlay->setVisible(false);
-        }
+        if (btnPlay) btnPlay->setState(ButtonTouch::ACTIVE);
+        // Hidden until the preview starts, so that it cannot be started twice.
+        setShowsPlay(false);
         studio->framePause().pause([this] { startPreview(); });
     } else {
         stopSound();
@@ -105,21 +103,23 @@ void MovraSelectSound::startPreview() {
         if (studio->debugConsole()) studio->debugConsole()->error("sound not found id: " + QString::number(gSelectedID));
         return;
     }
-    if (btnPlay) {
-        btnPlay->setState(ButtonTouch::ACTIVE);
-        btnPlay->setVisible(true);
-    }
+    if (btnPlay) btnPlay->setState(ButtonTouch::ACTIVE);
+    setShowsPlay(true);
     if (cSndChannel) cSndChannel->stop();
     cSndChannel.reset();
     if (SoundOutput* output = studio->platform().sound) cSndChannel = output->play(*sound, sndTrans);
 }
 
+void MovraSelectSound::setShowsPlay(bool shown) {
+    if (shown == m_showsPlay) return;
+    m_showsPlay = shown;
+    emit showsPlayChanged();
+}
+
 void MovraSelectSound::stopSound() {
     gSoundReplayActive = false;
-    if (btnPlay) {
-        btnPlay->setState(ButtonTouch::INACTIVE);
-        btnPlay->setVisible(true);
-    }
+    if (btnPlay) btnPlay->setState(ButtonTouch::INACTIVE);
+    setShowsPlay(true);
     if (cSndChannel) cSndChannel->stop();
 }
 

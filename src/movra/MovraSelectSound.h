@@ -28,6 +28,8 @@ class MovraSelectSound : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnNone MEMBER btnNone)
     Q_PROPERTY(QVariantList trackGroups READ trackGroups CONSTANT)
     Q_PROPERTY(ButtonTouch* btnPlay MEMBER btnPlay)
+    // Whether the preview button is shown: not without a track, nor while a preview starts.
+    Q_PROPERTY(bool showsPlay READ showsPlay NOTIFY showsPlayChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     // The track whose button shows "active"; -1 for none, 0 for the choice without a track.
@@ -78,7 +80,10 @@ public:
 protected:
     void componentComplete() override;
 
+    bool showsPlay() const { return m_showsPlay; }
+
 private:
+    void setShowsPlay(bool shown);
     void buildTable();
     void showChoice(int id);
     void startPreview();
@@ -88,9 +93,11 @@ private:
 signals:
     void textsChanged();
     void choiceShown();
+    void showsPlayChanged();
 
 private:
     QString m_headerText;
     std::vector<SoundChoiceModel*> m_choices; // one per mood, children of the picker
     int m_shownChoice = -1;
+    bool m_showsPlay = true;
 };

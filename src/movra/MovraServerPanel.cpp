@@ -71,8 +71,10 @@ void MovraServerPanel::setTexts(const QString& head, const QString& info, const 
 }
 
 void MovraServerPanel::showButtons(bool ok, bool cancel) {
-    if (btnOK) btnOK->setVisible(ok);
-    if (btnCancel) btnCancel->setVisible(cancel);
+    if (ok == m_showsOK && cancel == m_showsCancel) return;
+    m_showsOK = ok;
+    m_showsCancel = cancel;
+    emit shownButtonsChanged();
 }
 
 std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {

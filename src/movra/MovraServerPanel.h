@@ -21,20 +21,19 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraServerPanel : public MovraComponent {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
-    Q_PROPERTY(QQuickItem* tProgress MEMBER tProgress)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
     Q_PROPERTY(QString infoText READ infoText NOTIFY textsChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY textsChanged)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    // Which of OK and Cancel the screen shows.
+    Q_PROPERTY(bool showsOK READ showsOK NOTIFY shownButtonsChanged)
+    Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY shownButtonsChanged)
 public:
     explicit MovraServerPanel(QQuickItem* parent = nullptr);
     ~MovraServerPanel() override;
 
     bool isClosed = true;
-    QQuickItem* tText = nullptr;
-    QQuickItem* tProgress = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
     std::unique_ptr<StudioServerClient> server;
@@ -43,9 +42,12 @@ public:
     QString headText() const { return m_headText; }
     QString infoText() const { return m_infoText; }
     QString progressText() const { return m_progressText; }
+    bool showsOK() const { return m_showsOK; }
+    bool showsCancel() const { return m_showsCancel; }
 
 signals:
     void textsChanged();
+    void shownButtonsChanged();
     // The screen has closed: the studio menu and the strip are to be shown again.
     void closed();
 
@@ -78,4 +80,6 @@ private:
     QString m_headText;
     QString m_infoText;
     QString m_progressText;
+    bool m_showsOK = true;
+    bool m_showsCancel = true;
 };

@@ -24,12 +24,13 @@ void MovraUtilAlert::setParameters(StudioContext* context) {
 void MovraUtilAlert::alert(const QString& key, Callback callback, const QString& cancel) {
     m_message = studio->localText().getTekst(key);
     emit textsChanged();
-    if (tText) {
-        tText->setY(std::round((MESSAGE_AREA_HEIGHT - tText->height()) / 2.0));
-    }
     m_callback = std::move(callback);
     studio->shieldBelowDialogs(true);
-    if (btnCancel) btnCancel->setVisible(cancel == QLatin1String("has_cancel"));
+    const bool withCancel = cancel == QLatin1String("has_cancel");
+    if (withCancel != m_showsCancel) {
+        m_showsCancel = withCancel;
+        emit showsCancelChanged();
+    }
     alertActive(true);
     setVisible(true);
 }

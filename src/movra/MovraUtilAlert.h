@@ -12,14 +12,18 @@ Q_MOC_INCLUDE("global/ButtonTouch.h")
 class MovraUtilAlert : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* tText MEMBER tText)
     Q_PROPERTY(ButtonTouch* btnOK MEMBER btnOK)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
     Q_PROPERTY(QString message READ message NOTIFY textsChanged)
+    // The height of the area the message is centred in (also when it is taller).
+    Q_PROPERTY(int messageAreaHeight READ messageAreaHeight CONSTANT)
+    // Whether Cancel is shown beside OK.
+    Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY showsCancelChanged)
 public:
     // Texts the layout binds to.
     QString message() const { return m_message; }
     static constexpr int MESSAGE_AREA_HEIGHT = 91;
+    static int messageAreaHeight() { return MESSAGE_AREA_HEIGHT; }
     using Callback = std::function<void(bool ok)>;
 
     explicit MovraUtilAlert(QQuickItem* parent = nullptr);
@@ -31,8 +35,8 @@ public:
     void clickOK();
     void clickCancel();
     bool isShown() const { return isVisible(); }
+    bool showsCancel() const { return m_showsCancel; }
 
-    QQuickItem* tText = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 
@@ -47,7 +51,9 @@ private:
 
 signals:
     void textsChanged();
+    void showsCancelChanged();
 
 private:
     QString m_message;
+    bool m_showsCancel = true;
 };

@@ -247,7 +247,7 @@ void voiceTour(TourSteps& tour, Movra* movra) {
     movra->mcMenu->clickSndRecord();
     tour.frames(2);
     movra->mcAlert->clickOK();
-    for (int i = 0; i < 600 && !recorder->tCountDown->isVisible(); ++i)
+    for (int i = 0; i < 600 && !recorder->showsCountDown(); ++i)
         tour.frames(1);
     tour.frames(3);
     tour.shot("voice-countdown");

@@ -17,7 +17,7 @@ class ExportFixture : public ShareFixture {
 protected:
     MovraExportServer* exporter() { return movra()->mcExport; }
     MovraLogin* login() { return movra()->mcLogin; }
-    QString alertText() { return text(movra()->mcAlert->tText); }
+    QString alertText() { return movra()->mcAlert->message(); }
     bool alertShown() { return movra()->mcAlert->isVisible(); }
 
     // Studio menu, save-and-export menu, export screen.
@@ -35,7 +35,7 @@ protected:
     }
     // Puts text into an input as a keyboard does: tap it, clear it, type.
     void fill(MovraLoginField* field, const QString& value) {
-        field->tText->forceActiveFocus();
+        field->takeKeyboard();
         field->setText(QString());
         type(value);
     }

@@ -11,15 +11,17 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     startWithServer();
     makeFilm(10, 6, true, true);
     openExportScreen();
-    EXPECT_TRUE(text(exporter()->tText).endsWith("Gå ind på " + server->base() + "/vidora på en computer, og find filmen i listen over dine filmprojekter."))
-        << text(exporter()->tText).toStdString();
+    EXPECT_TRUE(exporter()->infoText().endsWith(
+        "Gå ind på " + server->base() +
+        "/vidora på en computer, og find filmen i listen over dine filmprojekter."))
+        << exporter()->infoText().toStdString();
     EXPECT_EQ(exporter()->progressText(), "");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hesten");
     fill(exporter()->mcTitle, "Min @film");
     EXPECT_EQ(exporter()->mcTitle->text(), "Min film") << "the title takes the letters of a name";
     tap(exporter()->btnOK);
     ASSERT_TRUE(login()->isVisible());
-    EXPECT_EQ(text(login()->tHead), tekst("login_login_title"));
+    EXPECT_EQ(login()->headText(), tekst("login_login_title"));
 
     // A new user: the rights notice comes first.
     tap(login()->btnCreate);
@@ -28,9 +30,9 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     fill(login()->mcEmail, "ida@example.org");
     tap(login()->btnOK);
     ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText2), "HUSK:");
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(1), "HUSK:");
     EXPECT_FALSE(login()->ldr->busy()) << "nothing is sent before the notice is confirmed";
-    TextRecorder lines(exporter()->tProgress);
+    TextRecorder lines(exporter());
     tap(login()->mcNewUserInfo->btnOK);
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
     ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
@@ -40,8 +42,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     for (int n = 1; n <= 10; ++n) expected << tekst("server_export_status_image") + QString(" %1/10").arg(n);
     expected << tekst("server_export_status_done");
     EXPECT_EQ(lines.lines, expected);
-    EXPECT_EQ(text(exporter()->tText), "Nu kan du finde filmen på en computer. Gå ind på " + server->base() +
-                                           "/vidora, og find den i listen over dine filmprojekter.");
+    EXPECT_EQ(exporter()->infoText(), "Nu kan du finde filmen på en computer. Gå ind på " + server->base() +
+                                          "/vidora, og find den i listen over dine filmprojekter.");
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));
@@ -101,7 +103,7 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     openExportScreen();
     // A title from elsewhere in the field: the edits after it still follow the typing rule.
     exporter()->mcTitle->setText("Hest-1");
-    exporter()->mcTitle->tText->forceActiveFocus();
+    exporter()->mcTitle->takeKeyboard();
     typeKey(Qt::Key_Backspace);
     type("2!");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hest-2");
@@ -196,7 +198,7 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
 
     openLoginForm();
     fill(login()->mcPswd, "pw2");
-    TextRecorder lines(exporter()->tProgress);
+    TextRecorder lines(exporter());
     tap(login()->btnOK);
     ASSERT_TRUE(exportFinished());
     EXPECT_EQ(exporter()->oExportProject.status, "done") << consoleLines().join("\n").toStdString()

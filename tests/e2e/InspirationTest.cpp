@@ -344,7 +344,7 @@ TEST_F(InspirationTest, AListedFilmThatIsMissingEndsTheWaitWithTheAlert) {
     tap(filmButton(1));
     ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
     EXPECT_FALSE(movra()->mcWait->isVisible());
-    EXPECT_EQ(text(movra()->mcAlert->tText), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
+    EXPECT_EQ(movra()->mcAlert->message(), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
     movra()->mcAlert->clickOK();
     // The rest of the page works.
     playFilm(2);
@@ -359,7 +359,7 @@ TEST_F(InspirationTest, WithTheServerStoppedTheAlertLeadsBackToThePreviousPage) 
     ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
-    EXPECT_EQ(text(movra()->mcAlert->tText), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
+    EXPECT_EQ(movra()->mcAlert->message(), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
     movra()->mcAlert->clickOK();
     ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
     EXPECT_FALSE(page()->isVisible());

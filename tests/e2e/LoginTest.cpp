@@ -17,6 +17,11 @@ protected:
         tap(movra()->mcAlert->btnOK);
     }
     QQuickItem* focused() { return host->window()->activeFocusItem(); }
+    // The keyboard types into the field's input, and the field knows it.
+    bool typingInto(MovraLoginField* field) {
+        QQuickItem* item = focused();
+        return field->hasKeyboard() && item && item->inherits("QQuickTextInput") && field->isAncestorOf(item);
+    }
     QString mode() { return login()->gCurrentAction; }
 };
 
@@ -39,7 +44,7 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     fill(login()->mcPswd, "kode 12");
     for (const Row& row : rows) {
         tap(row.button);
-        EXPECT_EQ(text(login()->tHead), tekst(row.title));
+        EXPECT_EQ(login()->headText(), tekst(row.title));
         EXPECT_EQ(row.button->state(), ButtonTouch::ACTIVE);
         for (ButtonTouch* other : {login()->btnLogin, login()->btnCreate, login()->btnForgot}) {
             if (other != row.button) {
@@ -50,16 +55,16 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
         EXPECT_EQ(shown(login()->mcPswd), row.password) << row.title;
         EXPECT_EQ(shown(login()->mcEmail), row.email) << row.title;
         // The keyboard runs from top to bottom through the shown inputs.
-        std::vector<QQuickItem*> order;
+        std::vector<MovraLoginField*> order;
         for (MovraLoginField* f : {login()->mcName, login()->mcPswd, login()->mcEmail})
-            if (f->isVisible()) order.push_back(f->tText);
-        EXPECT_EQ(focused(), order.front()) << row.title;
+            if (f->isVisible()) order.push_back(f);
+        EXPECT_TRUE(typingInto(order.front())) << row.title;
         for (std::size_t i = 1; i < order.size(); ++i) {
             typeKey(Qt::Key_Tab);
-            EXPECT_EQ(focused(), order[i]) << row.title << " " << i;
+            EXPECT_TRUE(typingInto(order[i])) << row.title << " " << i;
         }
         if (row.email && login()->mcEmail->text().isEmpty()) {
-            login()->mcEmail->tText->forceActiveFocus();
+            login()->mcEmail->takeKeyboard();
             type("ö@ida_x-1.dk Æ");
         }
     }
@@ -94,7 +99,7 @@ TEST_F(LoginTest, EveryEditIsCheckedAlsoAfterTextThatCannotBeTyped) {
     for (const Case& c : cases) {
         c.field->setText(c.placed);
         EXPECT_EQ(c.field->text(), c.placed) << "placed text is kept as it is";
-        c.field->tText->forceActiveFocus();
+        c.field->takeKeyboard();
         typeKey(Qt::Key_Backspace);
         type(c.typed);
         EXPECT_EQ(c.field->text(), c.expected) << c.placed << " + " << c.typed;
@@ -152,9 +157,9 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     fill(login()->mcEmail, "karl@example.org");
     tap(login()->btnOK);
     ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText1), tekst("login_newuser_txt1"));
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText3), tekst("login_newuser_txt3"));
-    EXPECT_EQ(text(login()->mcNewUserInfo->tText4), tekst("login_account_expire"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(0), tekst("login_newuser_txt1"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(2), tekst("login_newuser_txt3"));
+    EXPECT_EQ(login()->mcNewUserInfo->texts().value(3), tekst("login_account_expire"));
     tap(login()->mcNewUserInfo->btnCancel);
     EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
     EXPECT_FALSE(login()->ldr->busy());
@@ -211,7 +216,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     confirmAlert();
     EXPECT_TRUE(login()->isVisible());
     EXPECT_EQ(mode(), "login");
-    EXPECT_EQ(text(login()->tHead), tekst("login_login_title"));
+    EXPECT_EQ(login()->headText(), tekst("login_login_title"));
     EXPECT_EQ(movra()->settings().getUserID(), 0) << "was " << savedUser;
     EXPECT_FALSE(exporter()->isVisible());
 

@@ -48,7 +48,7 @@ protected:
         tap(exportMenu()->btnRender);
         ASSERT_FALSE(exportMenu()->isVisible());
         ASSERT_TRUE(render()->isVisible());
-        EXPECT_EQ(text(render()->tText), tekst("server_render_info1"));
+        EXPECT_EQ(render()->infoText(), tekst("server_render_info1"));
         EXPECT_EQ(progress(), "");
         EXPECT_TRUE(shown(render()->btnOK));
         EXPECT_TRUE(shown(render()->btnCancel));
@@ -78,7 +78,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     makeFilm(24, 6, true, true);
     enableConsole();
     openRenderScreen();
-    TextRecorder lines(render()->tProgress);
+    TextRecorder lines(render());
     tap(render()->btnOK);
     EXPECT_FALSE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
@@ -91,7 +91,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     for (int n = 1; n <= 24; ++n) expected << tekst("server_render_status_image") + QString(" %1/24").arg(n);
     expected << tekst("server_render_status_rendering") << tekst("server_render_status_done");
     EXPECT_EQ(lines.lines, expected);
-    EXPECT_EQ(text(render()->tText), tekst("server_render_info2"));
+    EXPECT_EQ(render()->infoText(), tekst("server_render_info2"));
     EXPECT_TRUE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));
@@ -157,7 +157,7 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     EXPECT_LE(sentBefore, underWay);
 
     openRenderScreen();
-    TextRecorder lines(render()->tProgress);
+    TextRecorder lines(render());
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     EXPECT_EQ(render()->oRenderProject.status, "done");
@@ -267,7 +267,7 @@ TEST_F(RenderVideoTest, AOneFrameFilmIsRendered) {
     startWithProxy();
     makeFilm(1, 12, false, false);
     openRenderScreen();
-    TextRecorder lines(render()->tProgress);
+    TextRecorder lines(render());
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     ASSERT_EQ(render()->oRenderProject.status, "done") << server->operatorLog().toStdString();

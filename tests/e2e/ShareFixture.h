@@ -7,6 +7,7 @@
 #include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
+#include "movra/MovraServerPanel.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilWait.h"
@@ -139,18 +140,23 @@ protected:
     QByteArray storedProjects;
 };
 
-// Every text the item shows, in order (the progress line of a server screen).
+// Every text the progress line of a server screen shows, in order.
 class TextRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit TextRecorder(QQuickItem* item) : m_item(item) {
-        connect(item, SIGNAL(textChanged(QString)), this, SLOT(record()));
+    explicit TextRecorder(MovraServerPanel* panel) : m_panel(panel), m_last(panel->progressText()) {
+        connect(panel, &MovraServerPanel::textsChanged, this, &TextRecorder::record);
     }
     QStringList lines;
 
 public slots:
-    void record() { lines.append(m_item->property("text").toString()); }
+    void record() {
+        if (m_panel->progressText() == m_last) return;
+        m_last = m_panel->progressText();
+        lines.append(m_last);
+    }
 
 private:
-    QQuickItem* m_item;
+    MovraServerPanel* m_panel;
+    QString m_last;
 };

@@ -58,7 +58,7 @@ protected:
         return ids;
     }
     QImage stored(const QString& name) { return codec.decode(readStorageFile("project1/" + name)); }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     int liveViews() {
         int n = 0;
         for (QQuickItem* child : recImage()->mcVideoCont->childItems())
@@ -267,7 +267,7 @@ TEST_F(CaptureTest, WithoutCameraSupportTapsStillStoreABlankFrame) {
 TEST_F(CaptureTest, TheReminderShowsInDockedSpellsOnly) {
     startToIntro();
     MovraRemindCapture* reminder = movra()->mcCaptureReminder;
-    EXPECT_EQ(reminder->tText->property("text").toString(), "Klik på skærmen for at tage et billede.");
+    EXPECT_EQ(reminder->reminderText(), "Klik på skærmen for at tage et billede.");
     frames(300);
     EXPECT_FALSE(reminder->isVisible()); // the menu is not docked
     reminder->setMenuDocked(true);

@@ -92,7 +92,7 @@ protected:
                 return int(v.toObject().value("timeline").toArray().size());
         return -1;
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     bool cancelShown() { return movra()->mcAlert->btnCancel->isVisible(); }
 
     int projectId = 0;
@@ -245,13 +245,16 @@ TEST_F(MenuTest, TouchesOnTheButtonsTheStripOrThePickerMoveNothing) {
     struct Case {
         const char* what;
         QQuickItem* item;
+        QPointF at;
     };
-    const Case cases[] = {{"panel button", menu()->btnInspiration},
-                          {"picker marker", menu()->mcQuickFPS->mcMarker},
-                          {"strip", strip()->mcContThmb}};
+    // The picker's marker stands at its markerX, 36 below the picker's top.
+    MovraQuickFPS* picker = menu()->mcQuickFPS;
+    const Case cases[] = {{"panel button", menu()->btnInspiration, QPointF(5, 5)},
+                          {"picker marker", picker, QPointF(picker->currentMarkerX() + 5, 36 + 5)},
+                          {"strip", strip()->mcContThmb, QPointF(5, 5)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QPointF p = c.item->mapToItem(movra(), QPointF(5, 5));
+        const QPointF p = c.item->mapToItem(movra(), c.at);
         press(p);
         EXPECT_FALSE(menu()->dragging());
         move(p + QPointF(0, 100));

@@ -15,7 +15,7 @@ protected:
         startToIntro();
     }
     MovraUtilAlert* alert() { return movra()->mcAlert; }
-    QString message() { return alert()->tText->property("text").toString(); }
+    QString message() { return alert()->message(); }
 };
 
 TEST_F(OverlaysTest, AlertWithOnlyAKeyShowsBothButtonsAndOkCallsNothing) {
@@ -68,14 +68,17 @@ TEST_F(OverlaysTest, ASecondAlertReplacesTheFirstCallback) {
 
 TEST_F(OverlaysTest, TheMessageIsCentredInItsNinetyOnePixelArea) {
     alert()->alert("alert_delete_frame");
-    const qreal oneLine = alert()->tText->height();
-    EXPECT_EQ(alert()->tText->y(), std::round((91 - oneLine) / 2));
-    alert()->tText->setWidth(60); // so narrow that the text takes many lines
+    QQuickItem* shown = textItemShowing(alert(), message());
+    ASSERT_NE(shown, nullptr);
+    const qreal oneLine = shown->height();
+    EXPECT_EQ(shown->y(), std::round((91 - oneLine) / 2));
+    shown->setWidth(60); // so narrow that the text takes many lines
     alert()->alert("alert_no_microphone");
-    const qreal tall = alert()->tText->height();
+    ASSERT_EQ(textItemShowing(alert(), message()), shown);
+    const qreal tall = shown->height();
     ASSERT_GT(tall, 91);
-    EXPECT_EQ(alert()->tText->y(), std::round((91 - tall) / 2));
-    EXPECT_LT(alert()->tText->y(), 0);
+    EXPECT_EQ(shown->y(), std::round((91 - tall) / 2));
+    EXPECT_LT(shown->y(), 0);
 }
 
 TEST_F(OverlaysTest, AMissingKeyShowsUnderItsName) {
@@ -88,11 +91,13 @@ TEST_F(OverlaysTest, WaitIsNotCounted) {
     wait->wait(true);
     wait->wait(true);
     EXPECT_TRUE(shownTexts(wait).contains("Vent venligst..."));
-    EXPECT_TRUE(wait->mcTimer->playing());
+    const std::vector<Clip*> spinner = itemsOfType<Clip>(wait);
+    ASSERT_EQ(spinner.size(), 1u);
+    EXPECT_TRUE(spinner[0]->playing());
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     wait->wait(false);
     EXPECT_FALSE(wait->isVisible());
-    EXPECT_FALSE(wait->mcTimer->playing());
+    EXPECT_FALSE(spinner[0]->playing());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
 }
 

@@ -128,7 +128,7 @@ TEST_F(PageFlowTest, DiskSpaceCheckAtTheLimit) {
     system.setFreeDiskSpace(99'999'999);
     EXPECT_FALSE(m->hasDiskSpace());
     EXPECT_TRUE(m->mcAlert->isVisible());
-    EXPECT_EQ(m->mcAlert->tText->property("text").toString(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_EQ(m->mcAlert->message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
     EXPECT_FALSE(m->mcAlert->btnCancel->isVisible());
     m->mcAlert->clickOK();
     EXPECT_FALSE(m->mcAlert->isVisible());

@@ -22,7 +22,7 @@ protected:
             writeStorageFile(folder + "thmb" + QString::number(id) + ".jpg", codec.encode(frame));
         }
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
 };
 
 TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {

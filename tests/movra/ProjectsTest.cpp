@@ -200,7 +200,7 @@ TEST_F(ProjectsTest, DeletingTheOpenFilmAndClosingOpensTheFirstFilm) {
     tap(row(1));
     tap(screen()->btnDelete);
     ASSERT_TRUE(movra()->mcAlert->isShown());
-    EXPECT_EQ(movra()->mcAlert->tText->property("text").toString(), "Er du sikker på du vil slette filmen?");
+    EXPECT_EQ(movra()->mcAlert->message(), "Er du sikker på du vil slette filmen?");
     tap(movra()->mcAlert->btnCancel);
     EXPECT_EQ(movra()->projectStore().getProjects().size(), 3);
     EXPECT_TRUE(selectionButtonsShown());

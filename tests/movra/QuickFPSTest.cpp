@@ -28,7 +28,7 @@ protected:
             300));
     }
     MovraQuickFPS* picker() { return movra()->mcMenu->mcQuickFPS; }
-    int markerX() { return int(picker()->mcMarker->x()); }
+    int markerX() { return picker()->currentMarkerX(); }
     int storedFPS() {
         const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
         return list.at(0).toObject().value("fps").toInt();

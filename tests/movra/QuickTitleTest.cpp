@@ -7,6 +7,7 @@
 #include "model/TitleFilter.h"
 #include "platform/Clip.h"
 
+#include <QQuickWindow>
 #include <QString>
 
 #include <vector>
@@ -30,6 +31,12 @@ protected:
         });
     }
 
+    // The keyboard types into a text input of the dialog.
+    bool typingInDialog() {
+        QQuickItem* focused = dialog()->window()->activeFocusItem();
+        return focused && focused->inherits("QQuickTextInput") && dialog()->isAncestorOf(focused);
+    }
+
     std::vector<Outcome> outcomes;
 };
 
@@ -40,7 +47,7 @@ TEST_F(QuickTitleTest, OpensModalWithItsHeadingAndTheGivenTitle) {
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     EXPECT_TRUE(shownTexts(dialog()).contains("FILM TITEL"));
     EXPECT_EQ(dialog()->text(), "animation");
-    EXPECT_TRUE(dialog()->tText->hasActiveFocus());
+    EXPECT_TRUE(typingInDialog());
     tap(dialog()->btnOK);
     EXPECT_FALSE(dialog()->isVisible());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
@@ -133,6 +140,27 @@ TEST_F(QuickTitleTest, ASecondOpeningReplacesTextAndCallback) {
     // Nothing is pending any more: a stray Enter calls nobody.
     typeKey(Qt::Key_Return);
     EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(QuickTitleTest, OpeningAgainWithTheSameTitleDropsWhatWasTypedAndTypesAtItsEnd) {
+    open("abc");
+    typeKey(Qt::Key_Left);
+    type("x");
+    EXPECT_EQ(dialog()->text(), "abxc");
+    tap(dialog()->btnCancel);
+    EXPECT_FALSE(typingInDialog());
+    open("abc");
+    EXPECT_EQ(dialog()->text(), "abc");
+    EXPECT_TRUE(typingInDialog());
+    type("d");
+    EXPECT_EQ(dialog()->text(), "abcd");
+    // Open again while open, the cursor moved away from the end.
+    typeKey(Qt::Key_Home);
+    open("abcd");
+    type("e");
+    EXPECT_EQ(dialog()->text(), "abcde");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].text, "abxc");
 }
 
 TEST_F(QuickTitleTest, TouchesBehindTheDialogReachNothing) {

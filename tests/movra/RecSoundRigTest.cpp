@@ -139,8 +139,7 @@ TEST_F(RecSoundRigTest, ATonePlayedIntoTheMicrophoneIsStoredAsATwoSecondStereoRe
 // of the recording: within one display frame.
 TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) {
     askToRecord();
-    ASSERT_TRUE(
-        realFramesUntil([this] { return rec()->tCountDown->property("text").toString() == "1"; }, 400));
+    ASSERT_TRUE(realFramesUntil([this] { return rec()->countDownText() == "1"; }, 400));
     // The film starts when the countdown's clock reaches its next second. The test brings that
     // clock to the brink, lets a click sound in the feed, and 8 ms before it sounds (by the feed's
     // clock of what it has played, read just then) moves the countdown's clock on, a millisecond

@@ -85,9 +85,9 @@ protected:
         const double w = rec()->mcMask->width();
         EXPECT_GE(w, 2);
         EXPECT_LE(w, 200);
-        if (rec()->mcVU->isVisible()) widths.push_back(w);
+        if (rec()->showsMeter()) widths.push_back(w);
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     MovraMenu* menu() { return movra()->mcMenu; }
     MovraRecSound* rec() { return movra()->mcRecSnd; }
     QString recPath() { return "project" + QString::number(projectId) + "/audiorecording.wav"; }
@@ -106,8 +106,8 @@ TEST_F(RecSoundTest, WithPermissionGrantedTheSetUpCompletesWithoutAskingAndShows
     EXPECT_TRUE(rec()->isSetUp());
     EXPECT_FALSE(microphone.requestPending());
     EXPECT_TRUE(rec()->isVisible());
-    EXPECT_FALSE(rec()->mcVU->isVisible());
-    EXPECT_FALSE(rec()->tCountDown->isVisible());
+    EXPECT_FALSE(rec()->showsMeter());
+    EXPECT_FALSE(rec()->showsCountDown());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_TRUE(alerts.isEmpty());
     ASSERT_EQ(rec()->aMics.size(), 1);
@@ -180,17 +180,17 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
     askToRecord();
     EXPECT_EQ(menu()->mode(), "sndrecord");
     EXPECT_FALSE(menu()->isVisible());
-    EXPECT_TRUE(rec()->mcVU->isVisible());
+    EXPECT_TRUE(rec()->showsMeter());
     EXPECT_TRUE(microphone.isOpen()) << "listened to while the meter shows";
-    ASSERT_TRUE(framesUntil([this] { return rec()->tCountDown->isVisible(); }, 300));
-    EXPECT_EQ(rec()->tCountDown->property("text").toString(), "2") << "3 is set and replaced at once";
+    ASSERT_TRUE(framesUntil([this] { return rec()->showsCountDown(); }, 300));
+    EXPECT_EQ(rec()->countDownText(), "2") << "3 is set and replaced at once";
     const qint64 shownAt = clock.now();
-    ASSERT_TRUE(framesUntil([this] { return rec()->tCountDown->property("text").toString() == "1"; }, 100));
+    ASSERT_TRUE(framesUntil([this] { return rec()->countDownText() == "1"; }, 100));
     EXPECT_NEAR(double(clock.now() - shownAt), 1000, 17 + 10);
     EXPECT_EQ(microphone.gain(), 0) << "the first countdown still at the set-up's gain";
     ASSERT_TRUE(untilRecording());
     EXPECT_NEAR(double(clock.now() - shownAt), 2000, 17 + 10);
-    EXPECT_FALSE(rec()->tCountDown->isVisible());
+    EXPECT_FALSE(rec()->showsCountDown());
     EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
     EXPECT_EQ(microphone.gain(), 100);
     ASSERT_TRUE(framesUntil(
@@ -201,7 +201,7 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
         300));
     EXPECT_TRUE(movra()->mcWait->isVisible()) << "storing behind the wait overlay";
     EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
-    EXPECT_FALSE(rec()->mcVU->isVisible());
+    EXPECT_FALSE(rec()->showsMeter());
     EXPECT_FALSE(QFile::exists(storageDir + "/" + recPath())) << "stored 12 display frames later";
     frames(12);
     EXPECT_TRUE(QFile::exists(storageDir + "/" + recPath()));
@@ -287,7 +287,7 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         }
         EXPECT_EQ(movra()->projectStore().getCurrentProjectTimeline(), timeline);
         EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
-        EXPECT_FALSE(rec()->mcVU->isVisible());
+        EXPECT_FALSE(rec()->showsMeter());
         EXPECT_TRUE(menu()->isVisible());
         tap(movra()->mcAlert->btnOK);
         host.reset();
@@ -313,7 +313,7 @@ TEST_F(RecSoundTest, AFilmWithoutFramesRecordsNothing) {
     openStudio(0);
     askToRecord();
     EXPECT_EQ(menu()->mode(), "ready");
-    EXPECT_FALSE(rec()->mcVU->isVisible());
+    EXPECT_FALSE(rec()->showsMeter());
     EXPECT_FALSE(microphone.isOpen());
     EXPECT_FALSE(movra()->soundTracks().getSoundRecording());
 }

@@ -55,7 +55,7 @@ protected:
     QJsonArray storedTimeline() {
         return QJsonDocument::fromJson(readStorageFile("projects.json")).array().at(0).toObject().value("timeline").toArray();
     }
-    QString alertText() { return movra()->mcAlert->tText->property("text").toString(); }
+    QString alertText() { return movra()->mcAlert->message(); }
     // After a failed capture: the list and the strip as before, the disk alert up, the overlay off.
     void expectCaptureRefused(const QByteArray& listBefore, int frames) {
         EXPECT_EQ(readStorageFile("projects.json"), listBefore);

@@ -43,7 +43,7 @@ protected:
                !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
     }
     void settle() { ASSERT_TRUE(framesUntil([this] { return idle(); }, 600)); }
-    QString fieldText() { return dialog()->tText->property("text").toString(); }
+    QString fieldText() { return dialog()->text(); }
     void retype(const QString& text) {
         while (!fieldText().isEmpty())
             typeKey(Qt::Key_Backspace);

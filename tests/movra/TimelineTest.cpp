@@ -407,8 +407,7 @@ TEST_F(TimelineTest, ADuplicateThatCannotBeWrittenLeavesTimelineAndStripAsTheyWe
     EXPECT_FALSE(stored("img4.jpg"));
     EXPECT_FALSE(movra()->mcWait->isVisible());
     ASSERT_TRUE(movra()->mcAlert->isVisible());
-    EXPECT_EQ(movra()->mcAlert->tText->property("text").toString(),
-              "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_EQ(movra()->mcAlert->message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
     EXPECT_TRUE(movra()->mcClickScreener->isVisible()); // the alert stays modal
     tap(movra()->mcAlert->btnOK);
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());

@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
         movra()->mcMenu->clickServerExport();
         EXPECT_TRUE(movra()->mcExport->isVisible());
-        return movra()->mcExport->tText ? movra()->mcExport->tText->property("text").toString() : QString();
+        return movra()->mcExport->infoText();
     }
 };
 

@@ -112,6 +112,15 @@ QStringList StudioFixture::shownTexts(const QQuickItem* item) {
     return texts;
 }
 
+QQuickItem* StudioFixture::textItemShowing(const QQuickItem* item, const QString& text) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->inherits("QQuickText") && item->property("text").toString() == text)
+        return const_cast<QQuickItem*>(item);
+    for (const QQuickItem* child : item->childItems())
+        if (QQuickItem* found = textItemShowing(child, text)) return found;
+    return nullptr;
+}
+
 std::vector<ButtonTouch*> StudioFixture::identifiedButtons(const QQuickItem* item) {
     std::vector<ButtonTouch*> buttons;
     for (QQuickItem* child : item->childItems()) {

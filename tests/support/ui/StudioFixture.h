@@ -48,6 +48,18 @@ protected:
     void enableConsole();
     // The texts a person reads inside item: those of its visible text items, in tree order.
     static QStringList shownTexts(const QQuickItem* item);
+    // The first visible text item inside item that shows text, nullptr when none does.
+    static QQuickItem* textItemShowing(const QQuickItem* item, const QString& text);
+    // The items under item of the type T, in tree order (the clips of a component).
+    template <typename T> static std::vector<T*> itemsOfType(const QQuickItem* item) {
+        std::vector<T*> found;
+        for (QQuickItem* child : item->childItems()) {
+            if (auto* typed = qobject_cast<T*>(child)) found.push_back(typed);
+            for (T* inner : itemsOfType<T>(child))
+                found.push_back(inner);
+        }
+        return found;
+    }
     // The buttons under item that carry an identifier, in tree order (the choices of a list).
     static std::vector<ButtonTouch*> identifiedButtons(const QQuickItem* item);
     // The one of them whose identifier is id, nullptr when there is none.
