@@ -8,7 +8,6 @@ ButtonTouch {
     property string picture
     width: 216
     height: 122
-    tText: title
     mcIMG: thumbnailImage
 
     Rectangle {
@@ -40,6 +39,7 @@ ButtonTouch {
     }
     Text {
         id: title
+        text: filmButton.title
         x: 6; y: 96
         width: parent.width - 12
         height: 24

@@ -8,7 +8,6 @@ ButtonTouch {
     property string picture
     width: 170
     height: 134
-    tText: title
     mcIMG: thumbnailImage
 
     Rectangle {
@@ -40,6 +39,7 @@ ButtonTouch {
     }
     Text {
         id: title
+        text: tile.title
         x: 8; y: 98
         width: parent.width - 16
         height: 32

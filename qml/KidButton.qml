@@ -9,7 +9,6 @@ ButtonTouch {
     property alias label: label
     width: 240
     height: 72
-    tText: label
 
     Rectangle {
         id: shadow
@@ -29,6 +28,7 @@ ButtonTouch {
         border.width: Theme.border
         Text {
             id: label
+            text: button.title
             anchors.fill: parent
             anchors.margins: 10
             horizontalAlignment: Text.AlignHCenter

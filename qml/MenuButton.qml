@@ -13,7 +13,6 @@ ButtonTouch {
     default property alias picture: signArea.data
     width: 116
     height: 104
-    tText: label
 
     Rectangle {
         anchors.fill: face
@@ -47,6 +46,7 @@ ButtonTouch {
         }
         Text {
             id: label
+            text: button.title
             x: 6
             y: 62
             width: parent.width - 12

@@ -10,7 +10,6 @@ ButtonTouch {
     property string picture
     width: 500
     height: 100
-    tText: title
     mcIMG: thumbnailImage
 
     Rectangle {
@@ -44,6 +43,7 @@ ButtonTouch {
     }
     Text {
         id: title
+        text: row.title
         x: 192; y: 14
         width: parent.width - 206
         elide: Text.ElideRight

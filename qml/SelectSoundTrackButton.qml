@@ -9,7 +9,6 @@ ButtonTouch {
     property int fontSize: 30
     width: 60
     height: 60
-    tText: label
 
     Rectangle {
         id: ring
@@ -38,6 +37,7 @@ ButtonTouch {
         border.width: 4
         Text {
             id: label
+            text: button.title
             anchors.fill: parent
             anchors.margins: 8
             horizontalAlignment: Text.AlignHCenter

@@ -50,7 +50,6 @@ MovraMenu {
         id: logoButton
         visible: menu.showsTools
         x: 16; y: 12; width: 200; height: 76
-        tText: homeLabel
         Rectangle {
             id: logoFace
             anchors.fill: parent
@@ -72,6 +71,7 @@ MovraMenu {
             }
             Text {
                 id: homeLabel
+                text: logoButton.title
                 x: 14; y: 46; width: parent.width - 28; height: 22
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.font; font.pixelSize: 15; font.bold: true
@@ -107,7 +107,6 @@ MovraMenu {
     ButtonTouch {
         id: captureButton
         x: 342; y: 168; width: 340; height: 116
-        tText: captureLabel
         Rectangle {
             anchors.fill: captureFace
             anchors.topMargin: 8; anchors.bottomMargin: -8
@@ -130,6 +129,7 @@ MovraMenu {
             }
             Text {
                 id: captureLabel
+                text: captureButton.title
                 x: 118; y: 14; width: 200; height: 60
                 verticalAlignment: Text.AlignVCenter
                 font.family: Theme.font; font.pixelSize: 30; font.bold: true

@@ -11,7 +11,6 @@ ButtonTouch::~ButtonTouch() { destroy(); }
 void ButtonTouch::componentComplete() {
     QQuickItem::componentComplete();
     QQuickItem::setState(gStatus);
-    if (!m_title.isNull()) showTitle();
     if (m_handles.empty()) init(nullptr, m_identifier); // the pressed look works before the owner's init
 }
 
@@ -79,15 +78,8 @@ void ButtonTouch::onRelease() {
     if (callback) callback(identifier);
 }
 
-QString ButtonTouch::title() const { return tText ? tText->property("text").toString() : QString(); }
-
 void ButtonTouch::setTitle(const QString& title) {
+    if (title == m_title) return;
     m_title = title;
-    showTitle();
-}
-
-void ButtonTouch::showTitle() {
-    if (!tText) return;
-    tText->setProperty("text", m_title);
     emit titleChanged();
 }

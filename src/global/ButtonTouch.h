@@ -18,8 +18,6 @@ class ButtonTouch : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
-    Q_PROPERTY(QQuickItem* tText MEMBER tText NOTIFY partsChanged)
-    Q_PROPERTY(QQuickItem* tInfo MEMBER tInfo NOTIFY partsChanged)
     Q_PROPERTY(QQuickItem* mcIMG MEMBER mcIMG NOTIFY partsChanged)
     Q_PROPERTY(QString status READ state NOTIFY statusChanged)
     Q_PROPERTY(QVariant identifier READ identifier WRITE setIdentifier NOTIFY identifierChanged)
@@ -36,14 +34,13 @@ public:
     void init(Callback callback = nullptr, const QVariant& identifier = {});
     QString state() const { return gStatus; }
     Q_INVOKABLE void setState(const QString& state);
-    QString title() const;
+    // The text the layout shows on the button.
+    QString title() const { return m_title; }
     void setTitle(const QString& title);
     QVariant identifier() const { return m_identifier; }
     void setIdentifier(const QVariant& identifier);
     virtual void destroy();
 
-    QQuickItem* tText = nullptr;
-    QQuickItem* tInfo = nullptr;
     QQuickItem* mcIMG = nullptr;
 
 signals:
@@ -63,13 +60,12 @@ protected:
 
 private:
     void onPress();
-    void showTitle();
     void onRelease();
 
     QString gStatus = INACTIVE;
     Callback m_callback;
     QVariant m_identifier;
-    QString m_title; // kept for the text part, which may be assigned after the title
+    QString m_title;
     bool m_wantHandlers = false;
     QPointer<Stage> m_stage;
     std::vector<int> m_handles;

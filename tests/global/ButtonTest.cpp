@@ -79,14 +79,15 @@ TEST_F(ButtonTest, WithoutACallbackOnlyThePressShows) {
     EXPECT_EQ(button.state(), "down");
 }
 
-TEST_F(ButtonTest, WithoutATitleFieldTheTitleIsEmpty) {
+TEST_F(ButtonTest, ATitleIsAnnouncedOnlyWhenItChanges) {
+    int announced = 0;
+    QObject::connect(&button, &ButtonTouch::titleChanged, [&] { ++announced; });
     button.setTitle("LAV NY FILM");
-    EXPECT_EQ(button.title(), "");
-    QQuickItem field;
-    field.setProperty("text", "x");
-    button.tText = &field;
     button.setTitle("LAV NY FILM");
     EXPECT_EQ(button.title(), "LAV NY FILM");
+    EXPECT_EQ(announced, 1);
+    button.setTitle("GEM");
+    EXPECT_EQ(announced, 2);
 }
 
 TEST_F(ButtonTest, AfterDestroyNeitherPressNorReleaseActs) {
@@ -117,23 +118,21 @@ TEST(HoverButton, OverAndOutUnlessActive) {
     EXPECT_EQ(button.state(), "active");
 }
 
-// The layout makes list buttons itself: it sets title and identifier in any order with the text
-// part, connects clicked, and completes the button without the owner's init.
-TEST_F(ButtonTest, AButtonMadeByTheLayoutShowsItsTitleAndReportsItsClicks) {
+// The layout makes list buttons itself: it sets title and identifier, connects clicked, and
+// completes the button without the owner's init.
+TEST_F(ButtonTest, AButtonMadeByTheLayoutKeepsItsTitleAndReportsItsClicks) {
     ButtonTouch made;
     QQmlParserStatus& creation = made; // what the QML engine calls
-    QQuickItem field;
     creation.classBegin();
     made.setTitle("2");
     made.setIdentifier(156);
-    made.tText = &field;
     std::vector<QVariant> clicks;
     QObject::connect(&made, &ButtonTouch::clicked, [&](const QVariant& id) { clicks.push_back(id); });
     made.setParentItem(&stage);
     made.setPosition({400, 100});
     made.setSize({60, 60});
     creation.componentComplete();
-    EXPECT_EQ(field.property("text").toString(), "2");
+    EXPECT_EQ(made.title(), "2");
     EXPECT_EQ(made.identifier(), QVariant(156));
     stage.pointer().press({420, 120});
     stage.pointer().release({420, 120});
