@@ -4,16 +4,16 @@
 // stored list names the frame. Both next to two bare TurboJPEG encodes of the same pictures.
 // Run: bench_capture --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "model/FilesReadWrite.h"
+#include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "model/ProjectStore.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -34,7 +34,8 @@ struct Studio {
     std::unique_ptr<StudioHost> host;
 
     Studio() {
-        host = std::make_unique<StudioHost>(devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
+        host = std::make_unique<StudioHost>(
+            devices.makePlatform(storage.path(), QStringLiteral(VIDORA_ASSETS_DIR)));
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             frame();
         newFilm();
@@ -61,7 +62,7 @@ void BM_Capture(benchmark::State& state) {
         recImage->captureImage();
         state.PauseTiming();
         s.movra()->projectStore().settle(); // each capture finds an idle disk
-        s.frame(); // the camera moves on, the strip settles
+        s.frame();                          // the camera moves on, the strip settles
         // Films stay within the frame limit, and so does the list that every capture saves.
         if (s.movra()->projectStore().getCurrentProjectLength() >= 1000) s.newFilm();
         state.ResumeTiming();
@@ -171,4 +172,6 @@ BENCHMARK(BM_TwoDurableWrites)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }
+int main(int argc, char** argv) {
+    return runStudioBenchmarks(argc, argv, theStudio);
+}

@@ -5,13 +5,13 @@
 //
 // At the end it prints the medians and the ratio of sox's time to ours.
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "model/FilesReadWrite.h"
-#include "model/Wave.h"
-#include "movra/Movra.h"
 #include "model/SoundTracks.h"
 #include "model/SoundTracksMix.h"
+#include "model/Wave.h"
+#include "movra/Movra.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,8 +94,9 @@ public:
         host->movra()->projectStore().selectProject(1);
         frames(4);
         Movra* m = host->movra();
-        return m->projectStore().getCurrentProjectLength() == FILM_FRAMES && m->timing().FPS() == 12 && m->soundTracks().recordingExists() &&
-               m->soundTracks().backgroundTrack() && m->soundTracks().backgroundTrack()->size() == 15876044;
+        return m->projectStore().getCurrentProjectLength() == FILM_FRAMES && m->timing().FPS() == 12 &&
+               m->soundTracks().recordingExists() && m->soundTracks().backgroundTrack() &&
+               m->soundTracks().backgroundTrack()->size() == 15876044;
     }
     void frames(int n) { devices.frames(n, true); }
     Movra* movra() const { return host->movra(); }

@@ -4,16 +4,16 @@
 // the film list of 100 films until every row shows its first frame.
 
 #include "BenchMeasure.h"
-#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
+#include "model/FilesReadWrite.h"
+#include "model/ProjectStore.h"
+#include "model/ProjectStoreJson.h"
 #include "movra/Movra.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
-#include "model/ProjectStore.h"
-#include "model/FilesReadWrite.h"
-#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +40,6 @@ QJsonObject record(int id, int frames) {
             {"bgtrackID", 0},
             {"timeline", timeline}};
 }
-
 
 struct Studio {
     HeadlessDevices devices;
@@ -185,4 +184,6 @@ BENCHMARK(BM_SerializeHundredLongProjects)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }
+int main(int argc, char** argv) {
+    return runStudioBenchmarks(argc, argv, theStudio);
+}

@@ -4,9 +4,9 @@
 // Run: bench_record (the two device benchmarks take the default microphone: the machine's, or
 // under the audio rig of scripts/audio-rig.sh its remapped "micfeed" monitor)
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "global/MicrophoneRecord.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"

@@ -5,10 +5,10 @@
 // whose frame had not arrived, and the largest gap between two ticks.
 // Run: bench_replay (one replay takes 90 s; --benchmark_repetitions=N for more)
 
-#include "doubles/HeadlessDevices.h"
 #include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "model/FilesReadWrite.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
@@ -62,7 +62,8 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
         // The replay runs in the studio, as a child plays a film: the start page and its film are closed.
         movra()->showPage(Movra::Page::App);
-        runEventsUntil([this] { return !movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); }, 30000);
+        runEventsUntil([this] { return !movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); },
+                       30000);
         for (int id = 1; id <= FILM_FRAMES; ++id) {
             const QString path = "project1/img" + QString::number(id) + ".jpg";
             timeline.push_back({id, movra()->files().getFileURL(FilesReadWrite::APP_STORAGE, path)});
@@ -75,7 +76,8 @@ struct Studio {
         for (int id = 1; id <= FILM_FRAMES; ++id) {
             const QByteArray jpeg = codec.encode(cameraFrame(id));
             QFile file(storage.path() + "/project1/img" + QString::number(id) + ".jpg");
-            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) qFatal("cannot write the film");
+            if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+                qFatal("cannot write the film");
             bytes += jpeg.size();
         }
         meanJpegKb = double(bytes) / FILM_FRAMES / 1024.0;
@@ -141,4 +143,6 @@ BENCHMARK(BM_Replay1080FramesAt12)->Unit(benchmark::kSecond)->Iterations(1)->Use
 
 } // namespace
 
-int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }
+int main(int argc, char** argv) {
+    return runStudioBenchmarks(argc, argv, theStudio);
+}

@@ -5,10 +5,10 @@
 // app's resident memory above the studio at rest during the uploads, and requests per second.
 // Run: bench_share --benchmark_repetitions=3
 
-#include "doubles/HeadlessDevices.h"
 #include "BenchMeasure.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "global/ButtonTouch.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
@@ -55,13 +55,12 @@ namespace {
 
 constexpr int FILM_FRAMES = 1080;
 
-
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
 
 // The real server on a free loopback port with a fresh data folder.
 struct Server {
@@ -71,10 +70,11 @@ struct Server {
     QString log = work.path() + "/server.log";
     Server() {
         process.setStandardErrorFile(log);
-        process.start(QStringLiteral(VIDORA_SERVER_PATH),
-                      {"--port", "0", "--data", work.path() + "/data", "--content", VIDORA_SOURCE_DIR "/server/content"});
+        process.start(QStringLiteral(VIDORA_SERVER_PATH), {"--port", "0", "--data", work.path() + "/data",
+                                                           "--content", VIDORA_SOURCE_DIR "/server/content"});
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(20'000)) out += process.readAllStandardOutput();
+        while (!out.contains('\n') && process.waitForReadyRead(20'000))
+            out += process.readAllStandardOutput();
         base = QString::fromUtf8(out.mid(out.indexOf("http://"))).trimmed();
         if (!base.startsWith("http://")) qFatal("vidora-server did not start");
     }
@@ -107,7 +107,9 @@ struct Studio {
         host->window()->show();
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->projectStore().selectProject(1);
-        runEventsUntil([this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; }, 60'000, 5);
+        runEventsUntil(
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; },
+            60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }
     void writeFilm() {
@@ -128,14 +130,18 @@ struct Studio {
         meanJpegKb = double(bytes) / FILM_FRAMES / 1024.0;
         QByteArray pcm(44100 * 90 * 4, '\0');
         auto* s = reinterpret_cast<qint16*>(pcm.data());
-        for (int i = 0; i < 44100 * 90 * 2; ++i) s[i] = qint16(6000 * std::sin(i * 0.01));
+        for (int i = 0; i < 44100 * 90 * 2; ++i)
+            s[i] = qint16(6000 * std::sin(i * 0.01));
         write(folder + "audiorecording.wav", Wave::encode(pcm, 2));
-        const QJsonObject record{{"id", 1}, {"fps", 12}, {"title", "Lang film"}, {"bgtrackID", 188}, {"timeline", timeline}};
-        write(storage.path() + "/projects.json", QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
+        const QJsonObject record{
+            {"id", 1}, {"fps", 12}, {"title", "Lang film"}, {"bgtrackID", 188}, {"timeline", timeline}};
+        write(storage.path() + "/projects.json",
+              QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
     }
     static void write(const QString& path, const QByteArray& bytes) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write the film");
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the film");
     }
     Movra* movra() const { return host->movra(); }
     void tap(QQuickItem* item) {
@@ -163,20 +169,22 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
         s.tap(render->btnOK);
         const QString image = s.movra()->localText().getTekst("server_render_status_image");
         const QString rendering = s.movra()->localText().getTekst("server_render_status_rendering");
-        runEventsUntil([&] {
-            const QString line = render->progressText();
-            if (line.startsWith(image)) {
-                // What the allocator keeps of the freed sound buffers is given back once, so that
-                // what stays is what the app still holds while the frames go.
-                if (!framesStartKb) {
-                    malloc_trim(0);
-                    framesStartKb = statusKb("VmRSS:");
+        runEventsUntil(
+            [&] {
+                const QString line = render->progressText();
+                if (line.startsWith(image)) {
+                    // What the allocator keeps of the freed sound buffers is given back once, so that
+                    // what stays is what the app still holds while the frames go.
+                    if (!framesStartKb) {
+                        malloc_trim(0);
+                        framesStartKb = statusKb("VmRSS:");
+                    }
+                    framesMaxKb = std::max(framesMaxKb, statusKb("VmRSS:"));
                 }
-                framesMaxKb = std::max(framesMaxKb, statusKb("VmRSS:"));
-            }
-            if (line == rendering && uploadsMs == 0) uploadsMs = double(elapsed.elapsed());
-            return render->oRenderProject.status != "rendering";
-        }, 600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
+                if (line == rendering && uploadsMs == 0) uploadsMs = double(elapsed.elapsed());
+                return render->oRenderProject.status != "rendering";
+            },
+            600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
@@ -216,7 +224,8 @@ void BM_OnlineExport1080Frames(benchmark::State& state) {
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(login->btnOK);
-        runEventsUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
+        runEventsUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, 5,
+                       [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
         if (exporter->oExportProject.status != "done") state.SkipWithError("the export did not finish");
@@ -233,4 +242,6 @@ BENCHMARK(BM_OnlineExport1080Frames)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, theStudio); }
+int main(int argc, char** argv) {
+    return runStudioBenchmarks(argc, argv, theStudio);
+}

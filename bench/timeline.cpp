@@ -4,15 +4,15 @@
 // with the film: compare 108, 1 080 (90 s at 12 frames per second) and 10 800 thumbnails.
 // "delegates" is the number of thumbnails the view keeps near the window.
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
+#include "global/ScrollSwipeManyV.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/TimelineFrames.h"
-#include "global/ScrollSwipeManyV.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,8 @@ struct Studio {
             todo.pop_back();
             if (item->property("frameId").isValid()) {
                 const int row = strip->frames()->rowOf(item->property("frameId").toInt());
-                n += item->isVisible() && item->parentItem() && !(notShared && strip->frames()->holdsPixels(row));
+                n += item->isVisible() && item->parentItem() &&
+                     !(notShared && strip->frames()->holdsPixels(row));
                 continue;
             }
             for (QQuickItem* child : item->childItems())

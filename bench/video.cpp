@@ -8,9 +8,9 @@
 //   film has played to load the decoder libraries.
 // Run: bench_video (each playback iteration plays 5 s)
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "platform/NativeVideoSurface.h"
@@ -44,7 +44,8 @@ qint64 rssKb() {
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The studio on the start page, headless, with real film decoding and its own film folder.
@@ -57,16 +58,20 @@ struct Studio {
         QDir().mkpath(assets->path() + "/video");
         // A 25 frames per second film of the intro's size, under both intro names.
         const QString film = assets->path() + "/video/intro.mp4";
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                           "testsrc2=size=1024x576:rate=25:duration=30", "-f", "lavfi", "-i",
-                           "sine=frequency=330:duration=30", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
-                           "yuv420p", "-c:a", "aac", "-shortest", film});
+        QProcess::execute(
+            QStringLiteral("ffmpeg"),
+            {"-hide_banner", "-loglevel", "error",   "-y",
+             "-f",           "lavfi",     "-i",      "testsrc2=size=1024x576:rate=25:duration=30",
+             "-f",           "lavfi",     "-i",      "sine=frequency=330:duration=30",
+             "-c:v",         "libx264",   "-preset", "veryfast",
+             "-pix_fmt",     "yuv420p",   "-c:a",    "aac",
+             "-shortest",    film});
         QFile::copy(film, assets->path() + "/video/intro.f4v");
         platform = devices.makePlatform(storage->path(), assets->path());
         host = std::make_unique<StudioHost>(platform);
         host->window()->show();
-        for (int i = 0; i < 1000 && !host->movra()->startupComplete(); ++i) devices.frames(1, true);
+        for (int i = 0; i < 1000 && !host->movra()->startupComplete(); ++i)
+            devices.frames(1, true);
         devices.frames(40, true);
         // The first film loads the decoder libraries for the rest of the run (tens of MB of
         // code and tables): one film plays before anything is measured.
@@ -90,7 +95,8 @@ struct Studio {
     }
     VideoView* view() {
         UtilFilmPlayer* film = intro()->film();
-        if (film->gNativeVideoAvailable) return film->nativePlayer() ? film->nativePlayer()->surface()->view() : nullptr;
+        if (film->gNativeVideoAvailable)
+            return film->nativePlayer() ? film->nativePlayer()->surface()->view() : nullptr;
         return film->vidPlayer() ? film->vidPlayer()->view() : nullptr;
     }
     void usePath(bool native) { devices.video.setNativeSurfaceAvailable(native); }
@@ -162,9 +168,16 @@ void BM_PlaybackCpu(benchmark::State& state) {
     state.counters["rss_after_minus_before_kB"] = double(after - before);
 }
 
-BENCHMARK(BM_OpenIntroToFirstFrame)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenIntroToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaybackCpu)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runStudioBenchmarks(argc, argv, studio); }
+int main(int argc, char** argv) {
+    return runStudioBenchmarks(argc, argv, studio);
+}

@@ -16,9 +16,13 @@ bool isPlainFileName(const std::string& name) {
 }
 } // namespace
 
-int AccountSweep::runAtStart(std::int64_t now) { return run(now, true); }
+int AccountSweep::runAtStart(std::int64_t now) {
+    return run(now, true);
+}
 
-int AccountSweep::runIfDue(std::int64_t now) { return run(now, false); }
+int AccountSweep::runIfDue(std::int64_t now) {
+    return run(now, false);
+}
 
 int AccountSweep::run(std::int64_t now, bool evenIfNotDue) {
     try {

@@ -9,10 +9,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-BufferedStream::BufferedStream(int socket, std::string head, std::string body, int spoolFd, std::size_t spoolBytes,
-                               std::string address, int port, int writeTimeoutMs)
-    : socket_(socket), head_(std::move(head)), body_(std::move(body)), spoolFd_(spoolFd), spoolBytes_(spoolBytes),
-      address_(std::move(address)), port_(port), writeTimeoutMs_(writeTimeoutMs) {}
+BufferedStream::BufferedStream(int socket, std::string head, std::string body, int spoolFd,
+                               std::size_t spoolBytes, std::string address, int port, int writeTimeoutMs)
+    : socket_(socket), head_(std::move(head)), body_(std::move(body)), spoolFd_(spoolFd),
+      spoolBytes_(spoolBytes), address_(std::move(address)), port_(port), writeTimeoutMs_(writeTimeoutMs) {}
 
 bool BufferedStream::is_readable() const {
     return offset_ < head_.size() + bodyBytes();

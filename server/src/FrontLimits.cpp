@@ -1,7 +1,7 @@
 #include "FrontLimits.h"
 
-FrontLimits::Clock::time_point FrontLimits::deadline(Phase phase, Clock::time_point since, std::size_t bodyBytes,
-                                                     bool crowded) const {
+FrontLimits::Clock::time_point FrontLimits::deadline(Phase phase, Clock::time_point since,
+                                                     std::size_t bodyBytes, bool crowded) const {
     switch (phase) {
     case Phase::Idle:
         return since + (crowded ? crowdedIdleTime : idleTime);

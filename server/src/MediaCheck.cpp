@@ -46,7 +46,8 @@ std::optional<PictureSize> MediaCheck::jpegSize(std::string_view body) {
         if (marker == 0xD9 || marker == 0xDA) return std::nullopt; // end or scan before any frame
         std::size_t length = std::size_t(byte(at + 2)) << 8 | byte(at + 3);
         if (length < 2 || at + 2 + length > body.size()) return std::nullopt;
-        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (length < 8) return std::nullopt;
             PictureSize size;

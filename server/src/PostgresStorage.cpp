@@ -175,12 +175,14 @@ std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userI
                {id});
         db.run("drop_owned_scenes",
                "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1)", {id});
-        db.run("drop_owned_gallery_films",
-               "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1) OR "
-               "class_id IN (SELECT id FROM classes WHERE teacher_id = $1)",
-               {id});
+        db.run(
+            "drop_owned_gallery_films",
+            "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1) OR "
+            "class_id IN (SELECT id FROM classes WHERE teacher_id = $1)",
+            {id});
         db.run("drop_owned_galleries",
-               "DELETE FROM galleries WHERE class_id IN (SELECT id FROM classes WHERE teacher_id = $1)", {id});
+               "DELETE FROM galleries WHERE class_id IN (SELECT id FROM classes WHERE teacher_id = $1)",
+               {id});
         db.run("drop_memberships",
                "DELETE FROM class_pupils WHERE user_id = $1 OR class_id IN (SELECT id FROM classes WHERE "
                "teacher_id = $1)",

@@ -24,9 +24,14 @@ double realOf(const std::string& text) {
 }
 
 ProjectRecord projectFrom(const PostgresRows& rows, int row) {
-    return ProjectRecord{rows.integer(row, 0), rows.integer(row, 1), rows.text(row, 2),
-                         rows.text(row, 3),    rows.text(row, 4),    rows.text(row, 5),
-                         static_cast<int>(rows.integer(row, 6)), rows.text(row, 7)};
+    return ProjectRecord{rows.integer(row, 0),
+                         rows.integer(row, 1),
+                         rows.text(row, 2),
+                         rows.text(row, 3),
+                         rows.text(row, 4),
+                         rows.text(row, 5),
+                         static_cast<int>(rows.integer(row, 6)),
+                         rows.text(row, 7)};
 }
 } // namespace
 
@@ -104,8 +109,9 @@ std::optional<std::vector<std::string>> PostgresStorage::deleteProject(std::int6
     std::optional<std::vector<std::string>> files;
     transaction([&](PostgresConnection& db) {
         const std::string id = str(projectId);
-        auto check = db.run("lock_own_project", "SELECT id FROM projects WHERE id = $1 AND owner_id = $2 FOR UPDATE",
-                            {id, str(ownerId)});
+        auto check =
+            db.run("lock_own_project", "SELECT id FROM projects WHERE id = $1 AND owner_id = $2 FOR UPDATE",
+                   {id, str(ownerId)});
         if (check.size() == 0) return;
         auto images = db.run("project_images", "SELECT file FROM images WHERE project_id = $1", {id});
         std::vector<std::string> names;
@@ -124,7 +130,8 @@ void PostgresStorage::createSession(const std::string& tokenDigest, const Sessio
                                     std::int64_t now) {
     transaction([&](PostgresConnection& db) {
         db.run("drop_expired_sessions", "DELETE FROM web_sessions WHERE expires <= $1", {str(now)});
-        db.run("add_session", "INSERT INTO web_sessions(digest, user_id, csrf, expires) VALUES($1, $2, $3, $4)",
+        db.run("add_session",
+               "INSERT INTO web_sessions(digest, user_id, csrf, expires) VALUES($1, $2, $3, $4)",
                {tokenDigest, str(session.userId), session.csrfToken, str(session.expires)});
     });
 }
@@ -132,15 +139,17 @@ void PostgresStorage::createSession(const std::string& tokenDigest, const Sessio
 std::optional<LiveSession> PostgresStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
     std::optional<LiveSession> found;
     transaction([&](PostgresConnection& db) {
-        auto rows = db.run("find_live_session",
-                           "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
-                           "FROM web_sessions s JOIN users u ON u.id = s.user_id "
-                           "WHERE s.digest = $1 AND s.expires > $2",
-                           {tokenDigest, str(now)});
+        auto rows =
+            db.run("find_live_session",
+                   "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
+                   "FROM web_sessions s JOIN users u ON u.id = s.user_id "
+                   "WHERE s.digest = $1 AND s.expires > $2",
+                   {tokenDigest, str(now)});
         if (rows.size() == 0) return;
         std::int64_t userId = rows.integer(0, 0);
         found = LiveSession{SessionRecord{userId, rows.text(0, 1), rows.integer(0, 2)},
-                            UserRecord{userId, rows.text(0, 3), rows.text(0, 4), rows.text(0, 5)}, rows.integer(0, 6)};
+                            UserRecord{userId, rows.text(0, 3), rows.text(0, 4), rows.text(0, 5)},
+                            rows.integer(0, 6)};
     });
     return found;
 }

@@ -176,8 +176,8 @@ json RenderActions::image(const httplib::Request& request) {
         return ActionReply::failure("frame too large (at most " + std::to_string(config_.maxFrameBytes) +
                                     " bytes)");
     if (!MediaCheck::isJpeg(request.body)) return ActionReply::failure("the body is no JPEG picture");
-    std::string sizeProblem = MediaCheck::frameSizeProblem(
-        request.body, {RenderFolders::kFrameWidth, RenderFolders::kFrameHeight});
+    std::string sizeProblem =
+        MediaCheck::frameSizeProblem(request.body, {RenderFolders::kFrameWidth, RenderFolders::kFrameHeight});
     if (!sizeProblem.empty()) return ActionReply::failure(sizeProblem);
     json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
@@ -194,7 +194,8 @@ json RenderActions::render(const httplib::Request& request) {
     if (!fps) return ActionReply::failure("\"fps\" must be a whole number from 1 to 60");
     int frames = folders_.contiguousFrames(folder);
     if (frames == 0) return ActionReply::failure("no frames, or frames missing between 1 and the last one");
-    if (!claim(folder, clock_.nowSeconds())) return ActionReply::failure("this film is being rendered already");
+    if (!claim(folder, clock_.nowSeconds()))
+        return ActionReply::failure("this film is being rendered already");
     // Released when the render ends, however it ends.
     struct Release {
         RenderActions& actions;

@@ -22,13 +22,20 @@ using nlohmann::json;
 namespace {
 const char* reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
     }
 }
 
@@ -84,8 +91,8 @@ struct RequestFront::Connection {
     std::size_t served = 0;
 };
 
-RequestFront::RequestFront(FrontLimits limits, std::size_t workers, std::size_t keepAliveMax, std::string spoolDir,
-                           OperatorLog& log, Handlers handlers)
+RequestFront::RequestFront(FrontLimits limits, std::size_t workers, std::size_t keepAliveMax,
+                           std::string spoolDir, OperatorLog& log, Handlers handlers)
     : limits_(limits), workerCount_(workers), keepAliveMax_(keepAliveMax), spoolDir_(std::move(spoolDir)),
       log_(log), handlers_(std::move(handlers)) {
     std::error_code ec;
@@ -244,9 +251,10 @@ void RequestFront::expire() {
     std::vector<int> late;
     for (auto& [fd, connection] : connections_) {
         if (connection->working) continue;
-        std::size_t bytes = connection->plan.kind == BodyPlan::Kind::Upload
-                                ? connection->spooled
-                                : connection->buffer.size() - std::min(connection->buffer.size(), connection->headBytes);
+        std::size_t bytes =
+            connection->plan.kind == BodyPlan::Kind::Upload
+                ? connection->spooled
+                : connection->buffer.size() - std::min(connection->buffer.size(), connection->headBytes);
         if (now < limits_.deadline(connection->phase, connection->since, bytes, busy)) continue;
         late.push_back(fd);
         if (connection->phase == FrontLimits::Phase::Head)
@@ -296,8 +304,10 @@ void RequestFront::advance(Connection& connection) {
             connection.since = Clock::now();
         }
         std::size_t end = RequestHead::end(connection.buffer);
-        if (end == std::string::npos ? connection.buffer.size() > limits_.maxHeadBytes : end > limits_.maxHeadBytes) {
-            if (handlers_.refused) handlers_.refused(nullptr, connection.address, 431, "request headers too large");
+        if (end == std::string::npos ? connection.buffer.size() > limits_.maxHeadBytes
+                                     : end > limits_.maxHeadBytes) {
+            if (handlers_.refused)
+                handlers_.refused(nullptr, connection.address, 431, "request headers too large");
             refuse(connection, 431, ActionReply::failure("request headers too large"));
             return;
         }
@@ -313,7 +323,8 @@ void RequestFront::advance(Connection& connection) {
         connection.spooled = 0;
         if (connection.head->chunked) {
             if (handlers_.refused)
-                handlers_.refused(&*connection.head, connection.address, 411, "a body needs a Content-Length");
+                handlers_.refused(&*connection.head, connection.address, 411,
+                                  "a body needs a Content-Length");
             refuse(connection, 411, ActionReply::failure("a body needs a Content-Length"));
             return;
         }
@@ -350,9 +361,8 @@ bool RequestFront::beginBody(Connection& connection) {
         }
         // What came with the head goes to the spool; what is beyond the body stays.
         std::size_t ready = std::min(connection.buffer.size() - connection.headBytes, head.contentLength);
-        if (ready > 0 &&
-            ::write(connection.spoolFd, connection.buffer.data() + connection.headBytes, ready) !=
-                static_cast<ssize_t>(ready)) {
+        if (ready > 0 && ::write(connection.spoolFd, connection.buffer.data() + connection.headBytes,
+                                 ready) != static_cast<ssize_t>(ready)) {
             log_.error(connection.address + ": an upload could not be spooled: " + std::strerror(errno));
             close(connection.fd);
             return false;
@@ -413,8 +423,8 @@ void RequestFront::dispatchRequest(Connection& connection) {
     connection.spooled = 0;
     connection.headBytes = 0;
     bool closeAfter = connection.served + 1 >= keepAliveMax_ || stopping_;
-    auto stream = std::make_shared<BufferedStream>(connection.fd, std::move(head), std::move(body), spool, spooled,
-                                                   connection.address, connection.port, 30000);
+    auto stream = std::make_shared<BufferedStream>(connection.fd, std::move(head), std::move(body), spool,
+                                                   spooled, connection.address, connection.port, 30000);
     int fd = connection.fd;
     // Bytes of a next request already here come before anything on the socket: the front reads on.
     bool follow = connection.buffer.empty();

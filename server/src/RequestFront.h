@@ -44,7 +44,8 @@ public:
         // On a worker: serves one whole request; false when its connection must close.
         std::function<bool(BufferedStream&, bool closeAfter)> serve;
         // A request the front refused itself, for the request log.
-        std::function<void(const RequestHead*, const std::string& address, int status, const std::string& error)>
+        std::function<void(const RequestHead*, const std::string& address, int status,
+                           const std::string& error)>
             refused;
     };
 
@@ -66,8 +67,8 @@ private:
         bool admission = false;
         std::optional<nlohmann::json> refusal;
         bool keep = false;
-        std::size_t served = 1;   // requests the worker answered on the connection
-        std::string received;     // read by the worker after them, for the front to go on with
+        std::size_t served = 1; // requests the worker answered on the connection
+        std::string received;   // read by the worker after them, for the front to go on with
     };
     using Clock = FrontLimits::Clock;
 
@@ -83,7 +84,8 @@ private:
     // On a worker, after a reply on a kept-alive connection: the next request, when it comes
     // within a moment and is a whole request without a body, served right here; false when the
     // connection goes back to the front (with what was read in `finished.received`).
-    bool serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore, Finished& finished);
+    bool serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore,
+                        Finished& finished);
     void refuse(Connection& connection, int status, const nlohmann::json& reply);
     void close(int fd);
     void watch(Connection& connection, bool on);

@@ -8,7 +8,8 @@
 namespace {
 bool sameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -60,7 +61,8 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
     if (version != "HTTP/1.1" && version != "HTTP/1.0") return std::nullopt;
     std::size_t question = target.find('?');
     parsed.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos) FormBody::parse(std::string(target.substr(question + 1)), parsed.query);
+    if (question != std::string_view::npos)
+        FormBody::parse(std::string(target.substr(question + 1)), parsed.query);
 
     std::optional<std::size_t> length;
     std::string connection;
@@ -76,7 +78,8 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         std::string name(field.substr(0, colon));
         std::string value(trimmed(field.substr(colon + 1)));
         if (sameText(name, "Content-Length")) {
-            if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)
+            if (value.empty() || value.size() > 18 ||
+                value.find_first_not_of("0123456789") != std::string::npos)
                 return std::nullopt;
             std::size_t number = std::stoull(value);
             if (length && *length != number) return std::nullopt;
@@ -91,8 +94,8 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         parsed.headers.emplace(std::move(name), std::move(value));
     }
     parsed.contentLength = length.value_or(0);
-    parsed.keepAlive = version == "HTTP/1.1" ? !containsToken(connection, "close")
-                                             : containsToken(connection, "keep-alive");
+    parsed.keepAlive =
+        version == "HTTP/1.1" ? !containsToken(connection, "close") : containsToken(connection, "keep-alive");
     return parsed;
 }
 

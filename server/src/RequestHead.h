@@ -11,13 +11,13 @@
 // before any body: enough to know where the request ends and whether its body is wanted.
 struct RequestHead {
     std::string method;
-    std::string path;          // without the query string
-    httplib::Params query;     // decoded query variables
-    httplib::Headers headers;  // names compare without regard to case
+    std::string path;         // without the query string
+    httplib::Params query;    // decoded query variables
+    httplib::Headers headers; // names compare without regard to case
     std::size_t contentLength = 0;
     bool chunked = false;
     bool expectsContinue = false;
-    bool keepAlive = true;     // HTTP/1.1 unless "Connection: close"; HTTP/1.0 only with Keep-Alive
+    bool keepAlive = true; // HTTP/1.1 unless "Connection: close"; HTTP/1.0 only with Keep-Alive
 
     std::string header(const char* name) const;
     std::string queryValue(const char* name) const;

@@ -173,19 +173,23 @@ std::string trimmed(const std::string& text) {
 }
 
 // The file named by --config (or VIDORA_CONFIG), looked for before the other sources are read.
-std::string configFileNamed(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+std::string configFileNamed(const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env) {
     std::string file;
     if (auto found = env.find("VIDORA_CONFIG"); found != env.end()) file = found->second;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--config" && i + 1 < args.size()) file = args[i + 1];
-        else if (args[i].rfind("--config=", 0) == 0) file = args[i].substr(9);
+        if (args[i] == "--config" && i + 1 < args.size())
+            file = args[i + 1];
+        else if (args[i].rfind("--config=", 0) == 0)
+            file = args[i].substr(9);
     }
     return file;
 }
 
 } // namespace
 
-std::optional<std::string> ServerConfig::applyFile(ServerConfig& config, std::istream& in, const std::string& name) {
+std::optional<std::string> ServerConfig::applyFile(ServerConfig& config, std::istream& in,
+                                                   const std::string& name) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         line = trimmed(line);
@@ -195,10 +199,12 @@ std::optional<std::string> ServerConfig::applyFile(ServerConfig& config, std::is
         if (eq == std::string::npos) return where + "expected KEY = VALUE";
         std::string key = trimmed(line.substr(0, eq));
         std::string value = trimmed(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         const Option* option = optionNamed("--" + key);
         if (!option || key == "config") return where + "unknown key " + key;
-        if (!option->apply(config, value)) return where + "bad value for " + key + ": " + DatabaseUrl::redacted(value);
+        if (!option->apply(config, value))
+            return where + "bad value for " + key + ": " + DatabaseUrl::redacted(value);
     }
     return std::nullopt;
 }
@@ -304,9 +310,12 @@ namespace {
 std::string roff(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\e";
-        else if (c == '-') out += "\\-";
-        else out += c;
+        if (c == '\\')
+            out += "\\e";
+        else if (c == '-')
+            out += "\\-";
+        else
+            out += c;
     }
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
     return out;
@@ -315,7 +324,8 @@ std::string roff(const std::string& text) {
 } // namespace
 
 std::string ServerConfig::manPage(const std::string& version) {
-    std::string page = ".TH VIDORA\\-SERVER 1 \"\" \"vidora-server " + roff(version) + "\" \"VIDORA\"\n"
+    std::string page = ".TH VIDORA\\-SERVER 1 \"\" \"vidora-server " + roff(version) +
+                       "\" \"VIDORA\"\n"
                        ".SH NAME\n"
                        "vidora\\-server \\- the VIDORA studio server\n"
                        ".SH SYNOPSIS\n"
@@ -335,9 +345,9 @@ std::string ServerConfig::manPage(const std::string& version) {
                        "A line of the file that names no option stops the start with the line's number.\n"
                        ".SH OPTIONS\n";
     for (const Option& option : options()) {
-        page += ".TP\n.BI \"" + roff(option.flag) + " \" " + roff(option.valueName) + "\n" + roff(option.help) +
-                "\n.br\nEnvironment: \\fB" + roff(option.env) + "\\fR; settings file: \\fB" +
-                roff(std::string(option.flag).substr(2)) + "\\fR.\n";
+        page += ".TP\n.BI \"" + roff(option.flag) + " \" " + roff(option.valueName) + "\n" +
+                roff(option.help) + "\n.br\nEnvironment: \\fB" + roff(option.env) +
+                "\\fR; settings file: \\fB" + roff(std::string(option.flag).substr(2)) + "\\fR.\n";
     }
     page += ".TP\n.B \\-\\-help\nThe options and their variables.\n"
             ".SH FILES\n"

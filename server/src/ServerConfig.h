@@ -50,7 +50,8 @@ struct ServerConfig {
     static std::optional<std::string> parse(ServerConfig& config, const std::vector<std::string>& args,
                                             const std::map<std::string, std::string>& env);
     // KEY = VALUE lines ('#' begins a comment, a value may be quoted); an error names the line.
-    static std::optional<std::string> applyFile(ServerConfig& config, std::istream& in, const std::string& name);
+    static std::optional<std::string> applyFile(ServerConfig& config, std::istream& in,
+                                                const std::string& name);
     static std::string helpText();
     // A folder shipped with the server (content, web, sounds): beside the installed program,
     // else in the source tree the program was built from.

@@ -177,15 +177,16 @@ std::optional<RemovedAccount> SqliteStorage::deleteIdleUser(std::int64_t userId,
              {"DELETE FROM images WHERE owner_id = ?1 OR project_id IN "
               "(SELECT id FROM projects WHERE owner_id = ?1)",
               "DELETE FROM scenes WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)",
-              "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?1) OR "
+              "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?1) "
+              "OR "
               "class_id IN (SELECT id FROM classes WHERE teacher_id = ?1)",
               "DELETE FROM galleries WHERE class_id IN (SELECT id FROM classes WHERE teacher_id = ?)",
-              "DELETE FROM class_pupils WHERE user_id = ?1 OR class_id IN (SELECT id FROM classes WHERE teacher_id = ?1)",
+              "DELETE FROM class_pupils WHERE user_id = ?1 OR class_id IN (SELECT id FROM classes WHERE "
+              "teacher_id = ?1)",
               "DELETE FROM classes WHERE teacher_id = ?", "DELETE FROM account_roles WHERE user_id = ?",
               "DELETE FROM projects WHERE owner_id = ?", "DELETE FROM sounds WHERE owner_id = ?",
               "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM web_sessions WHERE user_id = ?",
-              "DELETE FROM app_keys WHERE user_id = ?",
-              "DELETE FROM users WHERE id = ?"})
+              "DELETE FROM app_keys WHERE user_id = ?", "DELETE FROM users WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, userId).run();
         clearAccountAttemptsLocked(nameKey);
         removed = std::move(account);

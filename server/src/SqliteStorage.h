@@ -42,7 +42,8 @@ public:
                      const ProjectSummary& summary) override;
     bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                 std::int64_t now) override;
-    std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId, std::int64_t ownerId) override;
+    std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId,
+                                                          std::int64_t ownerId) override;
     std::int64_t createScene(std::int64_t projectId, const std::string& title) override;
     std::optional<SceneRecord> findScene(std::int64_t id) override;
     std::int64_t createSound(std::int64_t ownerId, int categoryId, const std::string& title,
@@ -51,7 +52,8 @@ public:
     std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                              const std::string& format, const std::string& file) override;
     std::optional<MediaRecord> findImage(std::int64_t id) override;
-    void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now) override;
+    void createSession(const std::string& tokenDigest, const SessionRecord& session,
+                       std::int64_t now) override;
     std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) override;
     void deleteSession(const std::string& tokenDigest) override;
     void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
@@ -69,8 +71,8 @@ public:
     void setRole(std::int64_t userId, const std::string& role) override;
     std::string roleOf(std::int64_t userId) override;
     void setEmail(std::int64_t userId, const std::string& email) override;
-    std::optional<std::int64_t> createClass(std::int64_t teacherId, const std::string& name, const std::string& tag,
-                                            std::int64_t now) override;
+    std::optional<std::int64_t> createClass(std::int64_t teacherId, const std::string& name,
+                                            const std::string& tag, std::int64_t now) override;
     std::optional<ClassRecord> findClass(std::int64_t classId) override;
     std::vector<ClassRecord> classesOf(std::int64_t teacherId) override;
     void updateClass(const ClassRecord& record) override;

@@ -10,8 +10,14 @@ namespace {
 const char* kProjectColumns = "id, owner_id, title, format, mixer, timeline, public, groups_text";
 
 ProjectRecord projectFrom(const SqliteStatement& row) {
-    return ProjectRecord{row.integer(0), row.integer(1), row.text(2), row.text(3),
-                         row.text(4),    row.text(5),    static_cast<int>(row.integer(6)), row.text(7)};
+    return ProjectRecord{row.integer(0),
+                         row.integer(1),
+                         row.text(2),
+                         row.text(3),
+                         row.text(4),
+                         row.text(5),
+                         static_cast<int>(row.integer(6)),
+                         row.text(7)};
 }
 } // namespace
 
@@ -97,8 +103,9 @@ std::optional<std::vector<std::string>> SqliteStorage::deleteProject(std::int64_
             if (!check.step()) return;
         }
         files = texts("SELECT file FROM images WHERE project_id = ?", projectId);
-        for (const char* sql : {"DELETE FROM images WHERE project_id = ?", "DELETE FROM scenes WHERE project_id = ?",
-                                "DELETE FROM gallery_films WHERE project_id = ?", "DELETE FROM projects WHERE id = ?"})
+        for (const char* sql :
+             {"DELETE FROM images WHERE project_id = ?", "DELETE FROM scenes WHERE project_id = ?",
+              "DELETE FROM gallery_films WHERE project_id = ?", "DELETE FROM projects WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, projectId).run();
     });
     return files;
@@ -120,9 +127,10 @@ void SqliteStorage::createSession(const std::string& tokenDigest, const SessionR
 
 std::optional<LiveSession> SqliteStorage::findSession(const std::string& tokenDigest, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(*statements_,
-                           "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
-                           "FROM web_sessions s JOIN users u ON u.id = s.user_id WHERE s.digest = ? AND s.expires > ?");
+    SqliteStatement select(
+        *statements_,
+        "SELECT s.user_id, s.csrf, s.expires, u.name, u.email, u.password_hash, u.list_version "
+        "FROM web_sessions s JOIN users u ON u.id = s.user_id WHERE s.digest = ? AND s.expires > ?");
     select.bind(1, tokenDigest).bind(2, now);
     if (!select.step()) return std::nullopt;
     std::int64_t userId = select.integer(0);

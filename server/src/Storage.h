@@ -221,7 +221,7 @@ public:
                                                     const std::string& tag, std::int64_t now) = 0;
     virtual std::optional<ClassRecord> findClass(std::int64_t classId) = 0;
     virtual std::vector<ClassRecord> classesOf(std::int64_t teacherId) = 0; // oldest first
-    virtual void updateClass(const ClassRecord& record) = 0;              // name and archived
+    virtual void updateClass(const ClassRecord& record) = 0;                // name and archived
     // Deletes the class with its gallery and memberships (not the pupils' accounts).
     virtual void deleteClass(std::int64_t classId) = 0;
     // The pupils' accounts (role "pupil", no e-mail) in the class, all in one transaction: the

@@ -9,10 +9,10 @@
 #include "OperatorLog.h"
 #include "RequestParams.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <set>
@@ -72,8 +72,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
       loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
       accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
-      hashing_(kHashingSlots, kHashingQueue),
-      batchHashing_(batchHashingSlots(), 2 * batchHashingSlots()),
+      hashing_(kHashingSlots, kHashingQueue), batchHashing_(batchHashingSlots(), 2 * batchHashingSlots()),
       verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
       accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
                 hashing_, config_),
@@ -83,8 +82,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
-      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_, secrets_,
-            batchHashing_}),
+      web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_,
+            secrets_, batchHashing_}),
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),
@@ -165,14 +164,17 @@ RequestFront::Handlers StudioServer::frontHandlers() {
     handlers.admit = [this](const RequestHead& head, const std::string& address) {
         return admitUpload(head, address);
     };
-    handlers.serve = [this](BufferedStream& stream, bool closeAfter) { return http_.serve(stream, closeAfter); };
+    handlers.serve = [this](BufferedStream& stream, bool closeAfter) {
+        return http_.serve(stream, closeAfter);
+    };
     handlers.refused = [this](const RequestHead* head, const std::string& address, int status,
                               const std::string& error) {
         std::string line = address;
         if (head) {
             std::string action = head->queryValue("action");
             line += " " + head->method + " " + head->path;
-            if (!action.empty()) line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
+            if (!action.empty())
+                line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
         }
         log_.warn(line + " status=" + std::to_string(status) + " in=0 failed before its body: " + error);
     };
@@ -192,7 +194,8 @@ std::optional<json> StudioServer::admitUpload(const RequestHead& head, const std
                 return ActionReply::failure("render folder unknown or expired");
             return std::nullopt;
         }
-        AccountOutcome who = accounts_.authenticate(head.queryValue("name"), head.queryValue("password"), address);
+        AccountOutcome who =
+            accounts_.authenticate(head.queryValue("name"), head.queryValue("password"), address);
         if (who.busy) return ActionReply::busy();
         if (!who.ok) return ActionReply::failure("not logged in: " + who.error, who.msg);
         return std::nullopt;

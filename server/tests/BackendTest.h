@@ -30,5 +30,6 @@ private:
 };
 
 #define VIDORA_ON_EACH_BACKEND(Suite)                                                                        \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("sqlite", "postgres"),                       \
-                             [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; })
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Backends, Suite, ::testing::Values("sqlite", "postgres"),                                            \
+        [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; })

@@ -357,8 +357,9 @@ TEST_P(Classes, TheSixMonthSweepTakesIdleTeachersAndPupils) {
 
 TEST_P(Classes, ALoginIsAnsweredWhileABatchOfFortyPupilsHashes) {
     // While this file exists, a batch keeps its hashing slots after hashing its passwords.
-    const std::string holdFile =
-        (std::filesystem::temp_directory_path() / ("vidora-hold-" + GetParam() + "-" + std::to_string(getpid()))).string();
+    const std::string holdFile = (std::filesystem::temp_directory_path() /
+                                  ("vidora-hold-" + GetParam() + "-" + std::to_string(getpid())))
+                                     .string();
     std::filesystem::remove(holdFile);
     // No passwords made ahead: the batch hashes all forty itself.
     ServerProcess server(databaseArgs({"--hashing-hold-file", holdFile, "--pupil-password-stock", "0"}));

@@ -25,8 +25,9 @@ struct TempDir {
 // A mail command that writes its arguments, one a line, next to itself.
 std::string argumentRecorder(const TempDir& dir) {
     std::string script = (dir.path / "mail.sh").string();
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
-                             "cat > /dev/null\n";
+    std::ofstream(script)
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n"
+           "cat > /dev/null\n";
     chmod(script.c_str(), 0755);
     return script;
 }
@@ -70,7 +71,8 @@ TEST(RenderFolders, PathsHandedToFfmpegAreAbsoluteEvenForARelativeDataFolder) {
     std::vector<std::vector<std::string>> vectors = {
         FfmpegArguments::build(input),
         FfmpegArguments::framesEncoder("ffmpeg", folders.piecesPath(*name) + "/video.mp4"),
-        FfmpegArguments::soundEncoder("ffmpeg", folders.soundPath(*name), folders.piecesPath(*name) + "/s.m4a")};
+        FfmpegArguments::soundEncoder("ffmpeg", folders.soundPath(*name),
+                                      folders.piecesPath(*name) + "/s.m4a")};
     for (const auto& args : vectors) {
         for (const std::string& arg : args) {
             if (arg.find(*name) != std::string::npos) {

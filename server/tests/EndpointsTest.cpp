@@ -128,8 +128,8 @@ TEST(ShippedServer, NeitherListsNorTakesTheOptionsMeantForTests) {
     EXPECT_NE(text.find("--data"), std::string::npos) << text;
     EXPECT_EQ(text.find("--clock-offset-file"), std::string::npos) << text;
     EXPECT_EQ(text.find("VIDORA_CLOCK_OFFSET_FILE"), std::string::npos) << text;
-    EXPECT_EQ(ProcessRunner::run({VIDORA_SHIPPED_SERVER_BINARY, "--data", "x", "--clock-offset-file", out}, {},
-                                 out, 30)
+    EXPECT_EQ(ProcessRunner::run({VIDORA_SHIPPED_SERVER_BINARY, "--data", "x", "--clock-offset-file", out},
+                                 {}, out, 30)
                   .exitCode,
               2)
         << "an unknown option there";

@@ -40,15 +40,17 @@ TEST(FrontRules, TheHeadSaysWhereTheRequestEndsAndWhetherItIsWellFormed) {
         EXPECT_EQ(parsed->keepAlive, c.keepAlive) << c.head;
     }
     EXPECT_EQ(RequestHead::end("GET / HTTP/1.1\r\nHost: t\r\n"), std::string::npos);
-    auto upload = RequestHead::parse("POST /scripts/data.php?action=imagesave&name=Ida+%C3%98&imgNum=2 HTTP/1.1\r\n"
-                                     "Expect: 100-continue\r\nTransfer-Encoding: gzip, chunked\r\n\r\n");
+    auto upload =
+        RequestHead::parse("POST /scripts/data.php?action=imagesave&name=Ida+%C3%98&imgNum=2 HTTP/1.1\r\n"
+                           "Expect: 100-continue\r\nTransfer-Encoding: gzip, chunked\r\n\r\n");
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->path, "/scripts/data.php");
     EXPECT_EQ(upload->queryValue("name"), "Ida Ø");
     EXPECT_TRUE(upload->expectsContinue);
     EXPECT_TRUE(upload->chunked);
-    EXPECT_EQ(RequestHead::without("POST / HTTP/1.1\r\nA: 1\r\nexpect: 100-continue\r\nB: 2\r\n\r\n", "Expect"),
-              "POST / HTTP/1.1\r\nA: 1\r\nB: 2\r\n\r\n");
+    EXPECT_EQ(
+        RequestHead::without("POST / HTTP/1.1\r\nA: 1\r\nexpect: 100-continue\r\nB: 2\r\n\r\n", "Expect"),
+        "POST / HTTP/1.1\r\nA: 1\r\nB: 2\r\n\r\n");
 }
 
 TEST(FrontRules, EachRequestMaySendTheBodyItsActionNeeds) {
@@ -71,8 +73,8 @@ TEST(FrontRules, EachRequestMaySendTheBodyItsActionNeeds) {
         {"/scripts/data.php", BodyRules::kMaxFormBytes, Kind::Form, BodyRules::kMaxFormBytes, 200},
         {"/scripts/data.php", BodyRules::kMaxFormBytes + 1, Kind::Refused, BodyRules::kMaxFormBytes, 413},
         {"/scripts/data.php?action=filmbrowser", 20000, Kind::Form, BodyRules::kMaxFormBytes, 200},
-        {"/swf_log/register.php", BodyRules::kMaxSmallFormBytes + 1, Kind::Refused, BodyRules::kMaxSmallFormBytes,
-         413},
+        {"/swf_log/register.php", BodyRules::kMaxSmallFormBytes + 1, Kind::Refused,
+         BodyRules::kMaxSmallFormBytes, 413},
         {"/download.php", 500, Kind::Form, BodyRules::kMaxSmallFormBytes, 200},
     };
     for (const Case& c : cases) {
@@ -110,8 +112,8 @@ TEST(FrontRules, SlowClientsRunOutOfTimeAndSteadyOnesDoNot) {
         {Phase::Head, 0, false, 8s},
         {Phase::Head, 0, true, 8s},
         {Phase::Body, 0, false, 8s},
-        {Phase::Body, 3, false, 8s},                   // a byte now and then buys nothing
-        {Phase::Body, 16 * 1024 * 100, false, 108s},   // a steady 16 KiB/s goes on
+        {Phase::Body, 3, false, 8s},                 // a byte now and then buys nothing
+        {Phase::Body, 16 * 1024 * 100, false, 108s}, // a steady 16 KiB/s goes on
         {Phase::Lingering, 0, false, limits.lingerTime},
     };
     for (const Case& c : cases)

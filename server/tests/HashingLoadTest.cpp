@@ -117,10 +117,10 @@ TEST(HashingGate, SlotsBesideTheReservedOnesFollowTheFreeCoresWithinTheMemoryBou
         unsigned cores;
         std::size_t reserved, memory, perHash, slots;
     } cases[] = {
-        {15, 4, 512 * mb, 64 * mb, 8}, // this machine: the memory bound
-        {64, 4, 512 * mb, 64 * mb, 8},  {10, 4, 512 * mb, 64 * mb, 6}, // the free cores
-        {4, 4, 512 * mb, 64 * mb, 1},   {0, 4, 512 * mb, 64 * mb, 1},  // unknown cores: one
-        {15, 4, 100 * mb, 64 * mb, 1},  {15, 4, 512 * mb, 0, 1},
+        {15, 4, 512 * mb, 64 * mb, 8},                                // this machine: the memory bound
+        {64, 4, 512 * mb, 64 * mb, 8}, {10, 4, 512 * mb, 64 * mb, 6}, // the free cores
+        {4, 4, 512 * mb, 64 * mb, 1},  {0, 4, 512 * mb, 64 * mb, 1},  // unknown cores: one
+        {15, 4, 100 * mb, 64 * mb, 1}, {15, 4, 512 * mb, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HashingGate::slotsFor(c.cores, c.reserved, c.memory, c.perHash), c.slots)

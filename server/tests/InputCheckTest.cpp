@@ -46,7 +46,8 @@ TEST(InputRules, TextsAndAddresses) {
     EXPECT_FALSE(InputRules::isPlainText("Åse og Bjørn", 11));
     EXPECT_FALSE(InputRules::isPlainText("a\tb", 10));
     EXPECT_TRUE(InputRules::isEmail("lærer@skole.dk"));
-    for (const char* bad : {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c", "-oQ/tmp/x@skole.dk", "--help@b"})
+    for (const char* bad :
+         {"", "@", "a@", "@b", "a@@b", "a b@c.dk", "a@b@c", "-oQ/tmp/x@skole.dk", "--help@b"})
         EXPECT_FALSE(InputRules::isEmail(bad));
     EXPECT_EQ(InputRules::nameKey("ÆBLE Øje Åse ÄÖÜ"), "æble øje åse äöü");
     EXPECT_EQ(InputRules::nameKey("×"), "×") << "the sign is no letter";
@@ -97,7 +98,7 @@ TEST(MediaCheck, ReadsTheSizeFromTheJpegFrameHeader) {
     std::string lyingLength = jpeg;
     lyingLength[4] = '\x7f'; // the first segment claims to run past the end
     const std::string headerless[] = {
-        "", jpeg.substr(0, 2), jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4),
+        "",          jpeg.substr(0, 2),  jpeg.substr(0, 20), std::string("\xFF\xD8\xFF\xD9", 4),
         lyingLength, TestMedia::wav(0.1)};
     for (const std::string& body : headerless) {
         EXPECT_FALSE(MediaCheck::jpegSize(body)) << body.size() << " bytes";

@@ -17,11 +17,9 @@ TEST(ListPageCache, AKeptBodyServesOnlyItsOwnVersionAndNameAndNeverGoesBack) {
         const char* found; // nullptr: none
     };
     const Look looks[] = {
-        {1, 3, "Anna", "v3"},
-        {1, 4, "Anna", nullptr}, // the account's films changed since
-        {1, 2, "Anna", nullptr},
-        {1, 3, "Anne", nullptr}, // renamed
-        {2, 3, "Anna", nullptr}, // another account with the same version
+        {1, 3, "Anna", "v3"},    {1, 4, "Anna", nullptr}, // the account's films changed since
+        {1, 2, "Anna", nullptr}, {1, 3, "Anne", nullptr}, // renamed
+        {2, 3, "Anna", nullptr},                          // another account with the same version
     };
     for (const Look& look : looks) {
         auto body = cache.find(look.account, look.version, look.name);

@@ -13,7 +13,8 @@ std::string timeline(const std::string& ids) {
     while (at < ids.size()) {
         std::size_t end = ids.find(',', at);
         if (end == std::string::npos) end = ids.size();
-        img += std::string(img.empty() ? "" : ",") + "{\"thumb\":{},\"node\":{},\"ID\":" + ids.substr(at, end - at) + "}";
+        img += std::string(img.empty() ? "" : ",") +
+               "{\"thumb\":{},\"node\":{},\"ID\":" + ids.substr(at, end - at) + "}";
         at = end + 1;
     }
     return "{\"img\":[" + img + "]}";
@@ -31,12 +32,12 @@ TEST(ListingSummaries, EveryChangeOfAFilmsTimelineIsShownAndFilmsKeepTheirOwn) {
     };
     const Step steps[] = {
         {1, timeline("4,4,5,5,6,6"), 4, 3, 0.5},
-        {1, timeline("4,4,5,5,6,6"), 4, 3, 0.5}, // read again: unchanged
+        {1, timeline("4,4,5,5,6,6"), 4, 3, 0.5},  // read again: unchanged
         {1, timeline("5,5,6,6"), 5, 2, 4.0 / 12}, // a frame deleted
         {1, timeline("6,6,5,5"), 6, 2, 4.0 / 12}, // moved: same length, other text
         {2, timeline("7"), 7, 1, 1.0 / 12},       // another film beside it
         {1, timeline("6,6,5,5"), 6, 2, 4.0 / 12},
-        {3, "", 0, 0, 0},                         // none yet; the third fills the capacity of 2
+        {3, "", 0, 0, 0}, // none yet; the third fills the capacity of 2
         {2, timeline("7"), 7, 1, 1.0 / 12},
         {1, "not json", 0, 0, 0},
     };

@@ -72,7 +72,8 @@ bool PostgresRig::script(const std::string& command, const std::string& dir, std
     return result.exitCode == 0;
 }
 
-bool PostgresRig::start(const std::string& dir, std::string& startedDir, std::string& url, std::string& output) {
+bool PostgresRig::start(const std::string& dir, std::string& startedDir, std::string& url,
+                        std::string& output) {
     if (!script("start", dir, output)) return false;
     std::istringstream lines(output);
     std::string line;

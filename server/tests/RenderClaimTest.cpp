@@ -70,7 +70,9 @@ struct RenderRig {
         request.body = std::move(body);
         return request;
     }
-    json render(const std::string& folder) { return actions.render(request({{"folder", folder}, {"fps", "6"}})); }
+    json render(const std::string& folder) {
+        return actions.render(request({{"folder", folder}, {"fps", "6"}}));
+    }
 };
 } // namespace
 
@@ -80,8 +82,8 @@ TEST(RenderClaim, ARenderThatEndedOnAFullDiskCanBeTriedAgainOnceThereIsRoom) {
     ASSERT_FALSE(folder.empty());
     const auto jpegs = TestMedia::jpegs(3);
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(ActionReply::isSuccess(
-            rig.actions.image(RenderRig::request({{"folder", folder}, {"imgNum", std::to_string(i)}}, jpegs[i - 1]))));
+        ASSERT_TRUE(ActionReply::isSuccess(rig.actions.image(
+            RenderRig::request({{"folder", folder}, {"imgNum", std::to_string(i)}}, jpegs[i - 1]))));
 
     // The disk fills up during the render: ffmpeg cannot write the film, the claim cannot be dropped.
     rig.config.ffmpeg = "false";
@@ -102,8 +104,8 @@ TEST(RenderClaim, ARenderThatEndedOnAFullDiskCanBeTriedAgainOnceThereIsRoom) {
 TEST(RenderClaim, AFullDatabaseDiskIsToldApartFromADatabaseThatIsGone) {
     RenderRig rig;
     std::string folder = rig.actions.project(RenderRig::request({})).value("folder", "");
-    ASSERT_TRUE(ActionReply::isSuccess(
-        rig.actions.image(RenderRig::request({{"folder", folder}, {"imgNum", "1"}}, TestMedia::jpegs(1)[0]))));
+    ASSERT_TRUE(ActionReply::isSuccess(rig.actions.image(
+        RenderRig::request({{"folder", folder}, {"imgNum", "1"}}, TestMedia::jpegs(1)[0]))));
     rig.storage.claimsFull = true;
     EXPECT_THROW(rig.render(folder), StorageFullError);
 
@@ -116,5 +118,6 @@ TEST(RenderClaim, AFullDatabaseDiskIsToldApartFromADatabaseThatIsGone) {
     sqlite3_close(db);
 
     EXPECT_NE(ActionReply::storageFailure(true).value("error", "").find("disk is full"), std::string::npos);
-    EXPECT_NE(ActionReply::storageFailure(false).value("error", "").find("cannot be reached"), std::string::npos);
+    EXPECT_NE(ActionReply::storageFailure(false).value("error", "").find("cannot be reached"),
+              std::string::npos);
 }

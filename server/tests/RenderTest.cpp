@@ -177,7 +177,8 @@ TEST_P(Render, AMadeFilmClosesItsFolderToUploadsAndRenders) {
         {"the sound replaced",
          server.upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}},
                        TestMedia::wav(1.0))},
-        {"a second render", renderAction(server, {{"action", "apptmp_render"}, {"folder", folder}, {"fps", "1"}})},
+        {"a second render",
+         renderAction(server, {{"action", "apptmp_render"}, {"folder", folder}, {"fps", "1"}})},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(c.reply["success"].get<bool>()) << c.what;

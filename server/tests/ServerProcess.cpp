@@ -43,8 +43,14 @@ ServerProcess::ServerProcess(Program program, std::vector<std::string> extraArgs
 
 void ServerProcess::launch() {
     std::vector<std::string> args =
-        program_.empty() ? std::vector<std::string>{VIDORA_SERVER_BINARY, "--port", "0", "--data", dataDir_,
-                                                    "--content", VIDORA_SERVER_CONTENT, "--clock-offset-file",
+        program_.empty() ? std::vector<std::string>{VIDORA_SERVER_BINARY,
+                                                    "--port",
+                                                    "0",
+                                                    "--data",
+                                                    dataDir_,
+                                                    "--content",
+                                                    VIDORA_SERVER_CONTENT,
+                                                    "--clock-offset-file",
                                                     clockFile_}
                          : std::vector<std::string>{program_, "--port", "0", "--data", dataDir_};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());

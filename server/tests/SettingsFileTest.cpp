@@ -34,14 +34,18 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
     const std::vector<KeyCase> cases = {
         {"port", "9100", [](const ServerConfig& c) { return c.port == 9100; }},
         {"bind", "0.0.0.0", [](const ServerConfig& c) { return c.bind == "0.0.0.0"; }},
-        {"data", "/var/lib/vidora-server", [](const ServerConfig& c) { return c.dataDir == "/var/lib/vidora-server"; }},
-        {"database", "sqlite:/srv/v.sqlite", [](const ServerConfig& c) { return c.database == "sqlite:/srv/v.sqlite"; }},
+        {"data", "/var/lib/vidora-server",
+         [](const ServerConfig& c) { return c.dataDir == "/var/lib/vidora-server"; }},
+        {"database", "sqlite:/srv/v.sqlite",
+         [](const ServerConfig& c) { return c.database == "sqlite:/srv/v.sqlite"; }},
         {"database-pool", "12", [](const ServerConfig& c) { return c.databasePool == 12; }},
         {"content", "/srv/films", [](const ServerConfig& c) { return c.contentDir == "/srv/films"; }},
         {"web", "/srv/web", [](const ServerConfig& c) { return c.webDir == "/srv/web"; }},
         {"sounds", "/srv/sounds", [](const ServerConfig& c) { return c.soundsDir == "/srv/sounds"; }},
-        {"public-url", "https://studio.skole.dk/", [](const ServerConfig& c) { return c.publicUrl == "https://studio.skole.dk"; }},
-        {"mail-command", "\"/usr/sbin/sendmail -i\"", [](const ServerConfig& c) { return c.mailCommand == "/usr/sbin/sendmail -i"; }},
+        {"public-url", "https://studio.skole.dk/",
+         [](const ServerConfig& c) { return c.publicUrl == "https://studio.skole.dk"; }},
+        {"mail-command", "\"/usr/sbin/sendmail -i\"",
+         [](const ServerConfig& c) { return c.mailCommand == "/usr/sbin/sendmail -i"; }},
         {"ffmpeg", "/opt/ffmpeg", [](const ServerConfig& c) { return c.ffmpeg == "/opt/ffmpeg"; }},
         {"render-workers", "3", [](const ServerConfig& c) { return c.renderWorkers == 3; }},
         {"render-queue", "5", [](const ServerConfig& c) { return c.renderQueue == 5; }},
@@ -54,11 +58,14 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"max-frame-bytes", "1000", [](const ServerConfig& c) { return c.maxFrameBytes == 1000; }},
         {"max-wav-bytes", "2000", [](const ServerConfig& c) { return c.maxWavBytes == 2000; }},
         {"max-render-bytes", "3000", [](const ServerConfig& c) { return c.maxRenderBytes == 3000; }},
-        {"max-connections-per-address", "16", [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
+        {"max-connections-per-address", "16",
+         [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
         {"min-free-mb", "64", [](const ServerConfig& c) { return c.minFreeMegabytes == 64; }},
         {"pupil-password-stock", "80", [](const ServerConfig& c) { return c.pupilPasswordStock == 80; }},
-        {"clock-offset-file", "/tmp/offset", [](const ServerConfig& c) { return c.clockOffsetFile == "/tmp/offset"; }},
-        {"hashing-hold-file", "/srv/hold", [](const ServerConfig& c) { return c.hashingHoldFile == "/srv/hold"; }},
+        {"clock-offset-file", "/tmp/offset",
+         [](const ServerConfig& c) { return c.clockOffsetFile == "/tmp/offset"; }},
+        {"hashing-hold-file", "/srv/hold",
+         [](const ServerConfig& c) { return c.hashingHoldFile == "/srv/hold"; }},
     };
     std::string text = "# the service's settings\n\n";
     for (const KeyCase& row : cases)
@@ -72,7 +79,8 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
 
     // Every option --help names is in the table above, so a new option is tried here too.
     std::set<std::string> tried;
-    for (const KeyCase& row : cases) tried.insert(row.key);
+    for (const KeyCase& row : cases)
+        tried.insert(row.key);
     std::string help = ServerConfig::helpText();
     std::regex flag(R"(^  --([a-z-]+) )");
     std::istringstream lines(help);

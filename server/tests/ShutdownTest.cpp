@@ -19,20 +19,27 @@ TEST(Shutdown, SigtermAnswersTheRenderUnderWayThenEndsCleanly) {
     json project = server.action({{"action", "apptmp_project"}, {"name", "apprender"}});
     ASSERT_TRUE(project.value("success", false)) << project.dump();
     const std::string folder = project["folder"];
-    ASSERT_TRUE(server.upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}},
-                              TestMedia::wav(10.0))["success"].get<bool>());
+    ASSERT_TRUE(server
+                    .upload({{"name", "apprender"}, {"action", "apptmp_sound"}, {"folder", folder}},
+                            TestMedia::wav(10.0))["success"]
+                    .get<bool>());
     const auto jpegs = TestMedia::jpegs(120);
     for (int i = 0; i < 120; ++i)
-        ASSERT_TRUE(server.upload({{"name", "apprender"}, {"action", "apptmp_imagesave"}, {"folder", folder},
-                                   {"imgNum", std::to_string(i + 1)}},
-                                  jpegs[i])["success"].get<bool>());
+        ASSERT_TRUE(server
+                        .upload({{"name", "apprender"},
+                                 {"action", "apptmp_imagesave"},
+                                 {"folder", folder},
+                                 {"imgNum", std::to_string(i + 1)}},
+                                jpegs[i])["success"]
+                        .get<bool>());
 
     auto rendered = std::async(std::launch::async, [&] {
         httplib::Client client(server.baseUrl());
         client.set_read_timeout(std::chrono::seconds(120));
-        auto reply = client.Post("/scripts/data.php",
-                                 httplib::Params{{"action", "apptmp_render"}, {"name", "apprender"},
-                                                 {"folder", folder}, {"fps", "12"}});
+        auto reply = client.Post("/scripts/data.php", httplib::Params{{"action", "apptmp_render"},
+                                                                      {"name", "apprender"},
+                                                                      {"folder", folder},
+                                                                      {"fps", "12"}});
         return reply ? json::parse(reply->body, nullptr, false) : json();
     });
     // The render is under way once its ffmpeg runs.

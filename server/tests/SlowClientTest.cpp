@@ -74,7 +74,8 @@ TEST(SlowClients, SlowOrMissingNextRequestsOnKeptAliveConnectionsHoldNoWorker) {
     ServerProcess server;
     std::vector<std::unique_ptr<RawConnection>> slow;
     for (int i = 0; i < 150; ++i) {
-        auto connection = std::make_unique<RawConnection>(server.port(), "127.0.0." + std::to_string(2 + i % 6));
+        auto connection =
+            std::make_unique<RawConnection>(server.port(), "127.0.0." + std::to_string(2 + i % 6));
         ASSERT_TRUE(connection->send("GET /vidora/film HTTP/1.1\r\nHost: t\r\n\r\n"));
         auto first = connection->reply(20s);
         ASSERT_TRUE(first && first->rfind("HTTP/1.1 200", 0) == 0) << "connection " << i;
@@ -100,7 +101,8 @@ TEST(SlowClients, EachNextRequestOnAConnectionIsAnsweredHoweverItArrives) {
     RawConnection client(server.port());
     const std::string page = "GET /vidora/film HTTP/1.1\r\nHost: t\r\n\r\n";
     auto isPage = [](const std::optional<std::string>& reply) {
-        return reply && reply->rfind("HTTP/1.1 200", 0) == 0 && reply->find("Godt i gang") != std::string::npos;
+        return reply && reply->rfind("HTTP/1.1 200", 0) == 0 &&
+               reply->find("Godt i gang") != std::string::npos;
     };
     struct Step {
         const char* what;
@@ -113,8 +115,9 @@ TEST(SlowClients, EachNextRequestOnAConnectionIsAnsweredHoweverItArrives) {
         {"a head in two pieces", {page.substr(0, 10), page.substr(10)}, false},
         {"a head cut before its end", {page.substr(0, page.size() - 2), page.substr(page.size() - 2)}, false},
         {"with a body", {filmListRequest()}, true},
-        {"with a body sent after its head", {filmListRequest().substr(0, filmListRequest().find("\r\n\r\n") + 4),
-                                             filmListRequest().substr(filmListRequest().find("\r\n\r\n") + 4)},
+        {"with a body sent after its head",
+         {filmListRequest().substr(0, filmListRequest().find("\r\n\r\n") + 4),
+          filmListRequest().substr(filmListRequest().find("\r\n\r\n") + 4)},
          true},
         {"two at once", {page + page}, false},
     };
@@ -165,21 +168,22 @@ TEST(SlowClients, BodiesThatMayNotComeAreRefusedFromTheirHeadAlone) {
     };
     const std::string upload = "/scripts/data.php?name=nobody&password=nothing&";
     const std::vector<Case> cases = {
-        {"a sound without an account", upload + "action=soundsave&catID=4", "application/octet-stream", 20000000,
-         "200", "not logged in"},
+        {"a sound without an account", upload + "action=soundsave&catID=4", "application/octet-stream",
+         20000000, "200", "not logged in"},
         {"a frame without an account", upload + "action=imagesave&projectID=1&sceneID=1",
          "application/octet-stream", 1000000, "200", "not logged in"},
-        {"a sound beyond the WAV limit", upload + "action=soundsave", "application/octet-stream", 27000000, "200",
-         "too large"},
-        {"a frame beyond the frame limit", "/scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=" + live,
-         "application/octet-stream", 5u << 20, "200", "too large"},
+        {"a sound beyond the WAV limit", upload + "action=soundsave", "application/octet-stream", 27000000,
+         "200", "too large"},
+        {"a frame beyond the frame limit",
+         "/scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=" + live, "application/octet-stream",
+         5u << 20, "200", "too large"},
         {"a frame for a folder that is not there",
          "/scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=0123456789abcdef0123456789abcdef",
          "application/octet-stream", 100000, "200", "unknown or expired"},
-        {"a form larger than a form needs", "/scripts/data.php", "application/x-www-form-urlencoded", 20000000,
+        {"a form larger than a form needs", "/scripts/data.php", "application/x-www-form-urlencoded",
+         20000000, "413", "too large"},
+        {"a log post of megabytes", "/swf_log/register.php", "application/x-www-form-urlencoded", 2u << 20,
          "413", "too large"},
-        {"a log post of megabytes", "/swf_log/register.php", "application/x-www-form-urlencoded", 2u << 20, "413",
-         "too large"},
     };
     for (const Case& c : cases) {
         RawConnection client(server.port());
@@ -199,12 +203,14 @@ TEST(SlowClients, RequestsSentInOneGoOnOneConnectionAreAnsweredInOrder) {
     json folder = server.action({{"action", "apptmp_project"}, {"name", "apprender"}});
     ASSERT_TRUE(folder.value("success", false));
     std::string frame = TestMedia::jpegs(1)[0];
-    std::string upload = "POST /scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=" +
-                         folder["folder"].get<std::string>() +
-                         " HTTP/1.1\r\nHost: t\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                         std::to_string(frame.size()) + "\r\n";
+    std::string upload =
+        "POST /scripts/data.php?action=apptmp_imagesave&imgNum=1&folder=" +
+        folder["folder"].get<std::string>() +
+        " HTTP/1.1\r\nHost: t\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+        std::to_string(frame.size()) + "\r\n";
     RawConnection client(server.port());
-    ASSERT_TRUE(client.send(filmListRequest() + upload + "\r\n" + frame + "GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    ASSERT_TRUE(
+        client.send(filmListRequest() + upload + "\r\n" + frame + "GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
     EXPECT_TRUE(replyBody(client.reply(20s)).value("success", false)) << "the film list";
     EXPECT_EQ(replyBody(client.reply(20s)).value("imgNum", 0), 1) << "the frame, right behind it";
     std::optional<std::string> page = client.reply(20s);
@@ -235,9 +241,10 @@ TEST(SlowClients, MemoryOfLargeUploadsIsGivenBack) {
         for (int i = 0; i < 8; ++i)
             senders.emplace_back([&] {
                 RawConnection client(server.port());
-                client.send("POST /scripts/data.php?action=soundsave&catID=4&name=Lydbruger&password=lyd+kode "
-                            "HTTP/1.1\r\nHost: t\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                            std::to_string(wav.size()) + "\r\n\r\n" + wav);
+                client.send(
+                    "POST /scripts/data.php?action=soundsave&catID=4&name=Lydbruger&password=lyd+kode "
+                    "HTTP/1.1\r\nHost: t\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                    std::to_string(wav.size()) + "\r\n\r\n" + wav);
                 EXPECT_TRUE(replyBody(client.reply(60s)).value("success", false));
             });
         for (auto& sender : senders)

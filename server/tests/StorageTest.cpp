@@ -190,11 +190,17 @@ TEST_P(StorageTest, ASessionComesWithItsAccountAndAListVersionThatEveryChangeOfI
     };
     const Change changes[] = {
         {"a save of the app", [&] { db().saveProject(saved, 300); }, true},
-        {"a summary kept", [&] { db().keepSummary(project, "timeline 1", ProjectSummary{1, 1, 0.1}); }, true},
-        {"an edit of the web version", [&] { EXPECT_TRUE(db().saveProjectIfUnchanged(edited, saved, 400)); }, true},
-        {"an edit that lost to another save", [&] { EXPECT_FALSE(db().saveProjectIfUnchanged(saved, saved, 500)); },
+        {"a summary kept",
+         [&] {
+             db().keepSummary(project, "timeline 1", ProjectSummary{1, 1, 0.1});
+         },
+         true},
+        {"an edit of the web version", [&] { EXPECT_TRUE(db().saveProjectIfUnchanged(edited, saved, 400)); },
+         true},
+        {"an edit that lost to another save",
+         [&] { EXPECT_FALSE(db().saveProjectIfUnchanged(saved, saved, 500)); }, false},
+        {"another account's film made", [&] { bosProject = db().createProject(bo, "Bos film", "ipad", 500); },
          false},
-        {"another account's film made", [&] { bosProject = db().createProject(bo, "Bos film", "ipad", 500); }, false},
         {"another account's film deleted", [&] { EXPECT_TRUE(db().deleteProject(bosProject, bo)); }, false},
         {"a delete by another account", [&] { EXPECT_FALSE(db().deleteProject(project, bo)); }, false},
         {"a new film", [&] { db().createProject(anna, "Film 2", "ipad", 600); }, true},

@@ -25,7 +25,9 @@ struct Account {
 
 Account makeAccount(ServerProcess& server, const std::string& name) {
     Account account{name, name + "s hemmelige kode"};
-    json reply = server.action({{"action", "create"}, {"name", name}, {"password", account.password},
+    json reply = server.action({{"action", "create"},
+                                {"name", name},
+                                {"password", account.password},
                                 {"email", name + "@skole.dk"}});
     EXPECT_TRUE(reply.value("success", false)) << reply.dump();
     account.id = reply.value("ID", 0LL);
@@ -44,37 +46,54 @@ struct Film {
 };
 
 // A film as the app exports it: project, scene, recording, frames, then the 12-per-second timeline.
-Film exportFilm(ServerProcess& server, const Account& account, const std::string& title, int frames, int repeat) {
+Film exportFilm(ServerProcess& server, const Account& account, const std::string& title, int frames,
+                int repeat) {
     Film film;
-    film.project = as(server, account, {{"action", "projectnew"}, {"title", title}, {"format", "ipad"}})["project"]["ID"];
-    long long scene = as(server, account, {{"action", "scenenew"}, {"projectID", std::to_string(film.project)},
-                                          {"title", "Scene 1"}})["scene"]["ID"];
-    film.sound = server.upload({{"action", "soundsave"}, {"name", account.name}, {"password", account.password},
-                                {"catID", "4"}, {"title", "app animation rec"}},
+    film.project = as(server, account,
+                      {{"action", "projectnew"}, {"title", title}, {"format", "ipad"}})["project"]["ID"];
+    long long scene = as(server, account,
+                         {{"action", "scenenew"},
+                          {"projectID", std::to_string(film.project)},
+                          {"title", "Scene 1"}})["scene"]["ID"];
+    film.sound = server.upload({{"action", "soundsave"},
+                                {"name", account.name},
+                                {"password", account.password},
+                                {"catID", "4"},
+                                {"title", "app animation rec"}},
                                TestMedia::wav(1.0))["snd"]["ID"];
     for (const std::string& jpeg : TestMedia::jpegs(frames))
-        film.images.push_back(server.upload({{"action", "imagesave"}, {"name", account.name},
-                                             {"password", account.password}, {"format", "ipad"},
+        film.images.push_back(server.upload({{"action", "imagesave"},
+                                             {"name", account.name},
+                                             {"password", account.password},
+                                             {"format", "ipad"},
                                              {"projectID", std::to_string(film.project)},
                                              {"sceneID", std::to_string(scene)}},
                                             jpeg)["img"]["ID"]);
-    json timeline = {{"snd0", {{{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", film.sound}}}},
-                     {"snd1", {{{"type", "sys_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", 151}}}},
-                     {"img", json::array()}};
+    json timeline = {
+        {"snd0", {{{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", film.sound}}}},
+        {"snd1", {{{"type", "sys_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", 151}}}},
+        {"img", json::array()}};
     for (long long id : film.images)
         for (int i = 0; i < repeat; ++i)
             timeline["img"].push_back({{"thumb", json::object()}, {"node", json::object()}, {"ID", id}});
-    json saved = as(server, account, {{"action", "projectsave"}, {"ID", std::to_string(film.project)},
-                                      {"userID", std::to_string(account.id)}, {"title", title}, {"mixer", "[]"},
-                                      {"timeline", timeline.dump()}, {"format", "ipad"}, {"public", "0"},
-                                      {"groups", ""}});
+    json saved = as(server, account,
+                    {{"action", "projectsave"},
+                     {"ID", std::to_string(film.project)},
+                     {"userID", std::to_string(account.id)},
+                     {"title", title},
+                     {"mixer", "[]"},
+                     {"timeline", timeline.dump()},
+                     {"format", "ipad"},
+                     {"public", "0"},
+                     {"groups", ""}});
     EXPECT_TRUE(saved.value("success", false)) << saved.dump();
     return film;
 }
 
 std::string cookieFrom(const httplib::Result& result, const std::string& name) {
     for (const auto& [key, value] : result->headers)
-        if (key == "Set-Cookie" && value.rfind(name + "=", 0) == 0) return value.substr(name.size() + 1, value.find(';') - name.size() - 1);
+        if (key == "Set-Cookie" && value.rfind(name + "=", 0) == 0)
+            return value.substr(name.size() + 1, value.find(';') - name.size() - 1);
     return {};
 }
 
@@ -123,7 +142,10 @@ public:
     std::string csrf;
 
 private:
-    httplib::Headers headers() const { return session.empty() ? httplib::Headers{} : httplib::Headers{{"Cookie", "vidora_session=" + session}}; }
+    httplib::Headers headers() const {
+        return session.empty() ? httplib::Headers{}
+                               : httplib::Headers{{"Cookie", "vidora_session=" + session}};
+    }
     httplib::Client client_;
 };
 
@@ -197,7 +219,8 @@ TEST_P(WebVersion, MadeUpTokensAndRequestsWithoutCsrfAreRefused) {
 
     // The login form without its own token logs nobody in.
     httplib::Client bare("127.0.0.1", server.port());
-    auto forged = bare.Post("/vidora/login", httplib::Params{{"name", anna.name}, {"password", anna.password}});
+    auto forged =
+        bare.Post("/vidora/login", httplib::Params{{"name", anna.name}, {"password", anna.password}});
     EXPECT_NE(forged->status, 303);
     EXPECT_EQ(cookieFrom(forged, "vidora_session"), "");
 }
@@ -209,19 +232,22 @@ TEST_P(WebVersion, AnotherAccountsFilmIsRefusedOnEveryRoute) {
     Film annas = exportFilm(server, anna, "Annas film", 3, 1);
     Browser annaBrowser(server);
     ASSERT_TRUE(annaBrowser.logIn(anna));
-    json started = json::parse(annaBrowser.post("/vidora/api/films/" + std::to_string(annas.project) + "/render", "")->body);
+    json started = json::parse(
+        annaBrowser.post("/vidora/api/films/" + std::to_string(annas.project) + "/render", "")->body);
     ASSERT_TRUE(started.value("success", false)) << started.dump();
 
     Browser boBrowser(server);
     ASSERT_TRUE(boBrowser.logIn(bo));
     const std::string film = std::to_string(annas.project);
     for (const std::string& path :
-         {"/vidora/mine/" + film, "/vidora/api/films/" + film, "/vidora/image/" + std::to_string(annas.images[0]),
-          "/vidora/thumb/" + std::to_string(annas.images[0]),
-          "/vidora/sound/" + std::to_string(annas.sound), "/vidora/api/render/" + started["job"].get<std::string>()})
+         {"/vidora/mine/" + film, "/vidora/api/films/" + film,
+          "/vidora/image/" + std::to_string(annas.images[0]),
+          "/vidora/thumb/" + std::to_string(annas.images[0]), "/vidora/sound/" + std::to_string(annas.sound),
+          "/vidora/api/render/" + started["job"].get<std::string>()})
         EXPECT_EQ(boBrowser.get(path)->status, 404) << path;
     for (const char* action : {"edit", "delete", "render"}) {
-        auto reply = boBrowser.post("/vidora/api/films/" + film + "/" + std::string(action), json{{"op", "title"}, {"title", "Bos"}}.dump());
+        auto reply = boBrowser.post("/vidora/api/films/" + film + "/" + std::string(action),
+                                    json{{"op", "title"}, {"title", "Bos"}}.dump());
         EXPECT_EQ(reply->status, 404) << action;
     }
     EXPECT_EQ(boBrowser.get("/vidora/mine")->body.find("Annas film"), std::string::npos);
@@ -272,11 +298,12 @@ TEST_P(WebVersion, EditsAreSavedAndReadBack) {
         json change;
         const char* msg;
     };
-    for (const Refusal& r : std::vector<Refusal>{{{{"op", "title"}, {"title", "  "}}, "error_title"},
-                                                 {{{"op", "fps"}, {"fps", 5}}, "error_bad_request"},
-                                                 {{{"op", "track"}, {"track", 7}}, "error_bad_request"},
-                                                 {{{"op", "hold"}, {"image", f[0]}, {"frames", 2000}}, "error_too_long"},
-                                                 {{{"op", "spin"}}, "error_bad_request"}}) {
+    for (const Refusal& r :
+         std::vector<Refusal>{{{{"op", "title"}, {"title", "  "}}, "error_title"},
+                              {{{"op", "fps"}, {"fps", 5}}, "error_bad_request"},
+                              {{{"op", "track"}, {"track", 7}}, "error_bad_request"},
+                              {{{"op", "hold"}, {"image", f[0]}, {"frames", 2000}}, "error_too_long"},
+                              {{{"op", "spin"}}, "error_bad_request"}}) {
         json reply = browser.edit(film.project, r.change);
         EXPECT_FALSE(reply.value("success", true)) << r.change.dump();
         EXPECT_EQ(reply.value("msg", ""), r.msg) << r.change.dump();
@@ -292,7 +319,8 @@ TEST_P(WebVersion, EditsAreSavedAndReadBack) {
 
     auto page = browser.get("/vidora/mine");
     EXPECT_NE(page->body.find("Ny titel"), std::string::npos);
-    EXPECT_NE(page->body.find("/vidora/thumb/" + std::to_string(f[0])), std::string::npos) << "the first frame's small picture";
+    EXPECT_NE(page->body.find("/vidora/thumb/" + std::to_string(f[0])), std::string::npos)
+        << "the first frame's small picture";
 
     auto removed = browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete", "");
     EXPECT_EQ(removed->status, 200);
@@ -316,7 +344,8 @@ TEST_P(WebVersion, TheListShowsEveryChangeAtOnceWhoeverMadeIt) {
     ASSERT_TRUE(shows("/vidora/thumb/" + std::to_string(film.images[0])));
     ASSERT_TRUE(shows(">3 ")) << "three frames";
 
-    ServerProcess other(databaseArgs({"--data", server.dataDir(), "--clock-offset-file", server.clockFile()}));
+    ServerProcess other(
+        databaseArgs({"--data", server.dataDir(), "--clock-offset-file", server.clockFile()}));
     const std::string project = std::to_string(film.project);
     struct Change {
         const char* what;
@@ -326,23 +355,34 @@ TEST_P(WebVersion, TheListShowsEveryChangeAtOnceWhoeverMadeIt) {
     };
     const std::vector<Change> changes = {
         {"a title edited in the browser",
-         [&] { ASSERT_TRUE(browser.edit(film.project, {{"op", "title"}, {"title", "Ny titel"}}).value("success", false)); },
+         [&] {
+             ASSERT_TRUE(browser.edit(film.project, {{"op", "title"}, {"title", "Ny titel"}})
+                             .value("success", false));
+         },
          "Ny titel", "Min film"},
         {"the first frame deleted in the browser",
-         [&] { ASSERT_TRUE(browser.edit(film.project, {{"op", "delete"}, {"image", film.images[0]}}).value("success", false)); },
-         "/vidora/thumb/" + std::to_string(film.images[1]), "/vidora/thumb/" + std::to_string(film.images[0])},
+         [&] {
+             ASSERT_TRUE(browser.edit(film.project, {{"op", "delete"}, {"image", film.images[0]}})
+                             .value("success", false));
+         },
+         "/vidora/thumb/" + std::to_string(film.images[1]),
+         "/vidora/thumb/" + std::to_string(film.images[0])},
         {"a new film exported from the app",
-         [&] { as(server, anna, {{"action", "projectnew"}, {"title", "Fra appen"}, {"format", "ipad"}}); }, "Fra appen", ""},
+         [&] {
+             as(server, anna, {{"action", "projectnew"}, {"title", "Fra appen"}, {"format", "ipad"}});
+         },
+         "Fra appen", ""},
         {"a title saved through the other process",
          [&] {
              Browser there(other);
              ASSERT_TRUE(there.logIn(anna));
-             ASSERT_TRUE(there.edit(film.project, {{"op", "title"}, {"title", "Anden proces"}}).value("success", false));
+             ASSERT_TRUE(there.edit(film.project, {{"op", "title"}, {"title", "Anden proces"}})
+                             .value("success", false));
          },
          "Anden proces", "Ny titel"},
         {"the film deleted in the browser",
-         [&] { ASSERT_EQ(browser.post("/vidora/api/films/" + project + "/delete", "")->status, 200); }, "Fra appen",
-         "/vidora/mine/" + project + "\""},
+         [&] { ASSERT_EQ(browser.post("/vidora/api/films/" + project + "/delete", "")->status, 200); },
+         "Fra appen", "/vidora/mine/" + project + "\""},
     };
     for (const Change& c : changes) {
         c.change();
@@ -355,7 +395,8 @@ TEST_P(WebVersion, TheListShowsEveryChangeAtOnceWhoeverMadeIt) {
 
     Browser boBrowser(server);
     ASSERT_TRUE(boBrowser.logIn(bo));
-    EXPECT_EQ(boBrowser.get("/vidora/mine")->body.find("Fra appen"), std::string::npos) << "each account its own list";
+    EXPECT_EQ(boBrowser.get("/vidora/mine")->body.find("Fra appen"), std::string::npos)
+        << "each account its own list";
     ASSERT_EQ(browser.post("/vidora/logout", "csrf=" + browser.csrf)->status, 303);
     EXPECT_EQ(browser.get("/vidora/mine")->status, 303) << "the kept list needs a live session";
 }
@@ -370,7 +411,8 @@ TEST_P(WebVersion, TwoTabsKeepEachOthersChanges) {
     auto& f = film.images;
     // Both tabs opened the film before either changed it.
     ASSERT_TRUE(tab1.edit(film.project, {{"op", "delete"}, {"image", f[1]}}).value("success", false));
-    ASSERT_TRUE(tab2.edit(film.project, {{"op", "move"}, {"image", f[4]}, {"before", f[1]}}).value("success", false));
+    ASSERT_TRUE(
+        tab2.edit(film.project, {{"op", "move"}, {"image", f[4]}, {"before", f[1]}}).value("success", false));
     ASSERT_TRUE(tab1.edit(film.project, {{"op", "title"}, {"title", "Fra fane 1"}}).value("success", false));
     ASSERT_TRUE(tab2.edit(film.project, {{"op", "track"}, {"track", 196}}).value("success", false));
     ASSERT_TRUE(tab2.edit(film.project, {{"op", "title"}, {"title", "Fra fane 2"}}).value("success", false));

@@ -92,9 +92,12 @@ Options Options::parse(const QStringList& arguments) {
         }
         if (row->field) {
             QString& field = *row->field(o);
-            if (inlineValue) field = value;
-            else if (i + 1 < arguments.size()) field = arguments[++i];
-            else o.error = arg + " needs a value";
+            if (inlineValue)
+                field = value;
+            else if (i + 1 < arguments.size())
+                field = arguments[++i];
+            else
+                o.error = arg + " needs a value";
         } else if (arg == "--help") {
             o.help = true;
         } else {
@@ -104,7 +107,8 @@ Options Options::parse(const QStringList& arguments) {
             o.error = "--native-video takes on or off";
         if (!o.error.isEmpty()) break;
     }
-    while (o.server.endsWith('/')) o.server.chop(1);
+    while (o.server.endsWith('/'))
+        o.server.chop(1);
     return o;
 }
 
@@ -114,29 +118,32 @@ QString Options::usage() {
         QString left = QStringLiteral("  ") + row.flag;
         if (*row.valueName) left += QStringLiteral(" ") + row.valueName;
         left = left.leftJustified(20);
-        if (left.size() > 20) left += '\n' + QString(21, ' ');
-        else left += ' ';
+        if (left.size() > 20)
+            left += '\n' + QString(21, ' ');
+        else
+            left += ' ';
         text += left + folded(QString::fromUtf8(row.help), 21, 100) + '\n';
     }
     return text;
 }
 
 QString Options::manPage(const QString& version) {
-    QString page = QStringLiteral(
-        ".TH VIDORA 1 \"\" \"vidora %1\" \"VIDORA\"\n"
-        ".SH NAME\n"
-        "vidora \\- stop\\-motion animation studio for children and school classes\n"
-        ".SH SYNOPSIS\n"
-        ".B vidora\n"
-        "[\\fIoptions\\fR]\n"
-        ".SH DESCRIPTION\n"
-        "A child points the camera at clay figures and taps the screen to capture each frame, sees the "
-        "last frame as an onion skin over the live picture, plays the film back at 1 to 12 frames per "
-        "second, records a voice track while it plays, picks background music and sends the film to the "
-        "studio's server (\\fBvidora\\-server\\fR(1)), which renders an MP4 or keeps the project in the "
-        "web version. The user interface is in Danish.\n"
-        ".SH OPTIONS\n")
-                       .arg(roff(version));
+    QString page =
+        QStringLiteral(
+            ".TH VIDORA 1 \"\" \"vidora %1\" \"VIDORA\"\n"
+            ".SH NAME\n"
+            "vidora \\- stop\\-motion animation studio for children and school classes\n"
+            ".SH SYNOPSIS\n"
+            ".B vidora\n"
+            "[\\fIoptions\\fR]\n"
+            ".SH DESCRIPTION\n"
+            "A child points the camera at clay figures and taps the screen to capture each frame, sees the "
+            "last frame as an onion skin over the live picture, plays the film back at 1 to 12 frames per "
+            "second, records a voice track while it plays, picks background music and sends the film to the "
+            "studio's server (\\fBvidora\\-server\\fR(1)), which renders an MP4 or keeps the project in the "
+            "web version. The user interface is in Danish.\n"
+            ".SH OPTIONS\n")
+            .arg(roff(version));
     for (const OptionRow& row : rows()) {
         page += QStringLiteral(".TP\n");
         if (*row.valueName)
@@ -145,12 +152,13 @@ QString Options::manPage(const QString& version) {
             page += QStringLiteral(".B %1\n").arg(roff(row.flag));
         page += roff(QString::fromUtf8(row.help)) + '\n';
     }
-    page += QStringLiteral(".SH ENVIRONMENT\n"
-                           ".TP\n.B VIDORA_SERVER\nThe studio server's base address, as \\-\\-server.\n"
-                           ".TP\n.B VIDORA_MORE_INFO\nThe page of the more\\-films button, as \\-\\-more\\-info.\n"
-                           ".SH FILES\n"
-                           ".TP\n.I /usr/share/vidora/assets\nTexts, sounds and films of the studio.\n"
-                           ".SH SEE ALSO\n"
-                           ".BR vidora\\-server (1)\n");
+    page += QStringLiteral(
+        ".SH ENVIRONMENT\n"
+        ".TP\n.B VIDORA_SERVER\nThe studio server's base address, as \\-\\-server.\n"
+        ".TP\n.B VIDORA_MORE_INFO\nThe page of the more\\-films button, as \\-\\-more\\-info.\n"
+        ".SH FILES\n"
+        ".TP\n.I /usr/share/vidora/assets\nTexts, sounds and films of the studio.\n"
+        ".SH SEE ALSO\n"
+        ".BR vidora\\-server (1)\n");
     return page;
 }

@@ -52,4 +52,6 @@ StudioHost::~StudioHost() {
     if (m_window) m_window->grabWindow();
 }
 
-QImage StudioHost::grab() { return m_window->grabWindow(); }
+QImage StudioHost::grab() {
+    return m_window->grabWindow();
+}

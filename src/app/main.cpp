@@ -7,9 +7,9 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/EventGuard.h"
-#include "platform/GuardedApplication.h"
 #include "platform/FileOfferDialog.h"
 #include "platform/FrameClock.h"
+#include "platform/GuardedApplication.h"
 #include "platform/HttpClient.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/Lifecycle.h"
@@ -21,12 +21,12 @@
 #include "platform/UrlFetch.h"
 #include "platform/VideoService.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QGuiApplication>
-#include <QStandardPaths>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <exception>
@@ -36,7 +36,8 @@ namespace {
 
 int runStudio(int argc, char** argv) {
     Options options;
-    if (const std::optional<int> end = readCommandLine(argc, argv, QStringLiteral("vidora"), options)) return *end;
+    if (const std::optional<int> end = readCommandLine(argc, argv, QStringLiteral("vidora"), options))
+        return *end;
     // A widget application, so that a file can be offered in the desktop's save dialog.
     GuardedApplication<QApplication> app(argc, argv);
 
@@ -68,7 +69,8 @@ int runStudio(int argc, char** argv) {
     platform.microphone = &microphone;
     FileOfferDialog fileOffer(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     platform.fileOffer = &fileOffer;
-    platform.roots = StorageRoots::resolve(options.storage, findAssets(options.assets, QStringLiteral("../share/vidora/assets")));
+    platform.roots = StorageRoots::resolve(
+        options.storage, findAssets(options.assets, QStringLiteral("../share/vidora/assets")));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     if (!options.moreInfo.isEmpty()) platform.moreInfoLink = options.moreInfo;
 

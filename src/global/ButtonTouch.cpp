@@ -6,7 +6,9 @@
 
 ButtonTouch::ButtonTouch(QQuickItem* parent) : QQuickItem(parent) {}
 
-ButtonTouch::~ButtonTouch() { destroy(); }
+ButtonTouch::~ButtonTouch() {
+    destroy();
+}
 
 void ButtonTouch::componentComplete() {
     QQuickItem::componentComplete();
@@ -30,9 +32,8 @@ void ButtonTouch::itemChange(ItemChange change, const ItemChangeData& value) {
 
 void ButtonTouch::listen(Stage& stage, int kind, std::function<void()> handler) {
     m_stage = &stage;
-    m_handles.push_back(stage.pointer().listen(this, PointerKind(kind), [handler](const PointerEvent&) {
-        handler();
-    }));
+    m_handles.push_back(
+        stage.pointer().listen(this, PointerKind(kind), [handler](const PointerEvent&) { handler(); }));
 }
 
 void ButtonTouch::attachHandlers(Stage& stage) {
@@ -45,7 +46,8 @@ void ButtonTouch::attachHandlers(Stage& stage) {
 
 void ButtonTouch::destroy() {
     if (m_stage)
-        for (int handle : m_handles) m_stage->pointer().unlisten(handle);
+        for (int handle : m_handles)
+            m_stage->pointer().unlisten(handle);
     m_handles.clear();
     m_stage = nullptr;
     m_wantHandlers = false;
@@ -58,7 +60,9 @@ void ButtonTouch::showState(const QString& state) {
     emit statusChanged();
 }
 
-void ButtonTouch::setState(const QString& state) { showState(state); }
+void ButtonTouch::setState(const QString& state) {
+    showState(state);
+}
 
 void ButtonTouch::setIdentifier(const QVariant& identifier) {
     if (identifier == m_identifier) return;

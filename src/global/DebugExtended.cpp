@@ -75,7 +75,8 @@ void DebugExtended::errorLine(const QVariantList& args) {
 
 QString DebugExtended::logMessage(const QVariantList& args) const {
     QString message;
-    for (const QVariant& arg : args) message += DebugText::argText(arg) + "\n";
+    for (const QVariant& arg : args)
+        message += DebugText::argText(arg) + "\n";
     SystemInfo* sys = m_services.system;
     if (!sys) return message;
     message += "\nCapabilities: language:" + sys->language() + " playerType:" + sys->runtimeKind() +
@@ -173,12 +174,14 @@ void DebugExtended::bindHandlers() {
             startScroll(Scroll::Knob);
         });
     if (mcUp) listen(mcUp, int(PointerKind::Press), [this](const QPointF&) { startScroll(Scroll::Up); });
-    if (mcDown) listen(mcDown, int(PointerKind::Press), [this](const QPointF&) { startScroll(Scroll::Down); });
+    if (mcDown)
+        listen(mcDown, int(PointerKind::Press), [this](const QPointF&) { startScroll(Scroll::Down); });
 }
 
 void DebugExtended::unbindHandlers() {
     if (m_stage)
-        for (int handle : m_handles) m_stage->pointer().unlisten(handle);
+        for (int handle : m_handles)
+            m_stage->pointer().unlisten(handle);
     m_handles.clear();
     m_dragging = false;
 }

@@ -19,7 +19,8 @@ QString argText(const QVariant& value) {
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QStringList items;
-        for (const QVariant& item : value.toList()) items << argText(item);
+        for (const QVariant& item : value.toList())
+            items << argText(item);
         return items.join(',');
     }
     default:
@@ -29,7 +30,8 @@ QString argText(const QVariant& value) {
 
 QString joined(const QVariantList& args, const QString& separator) {
     QStringList texts;
-    for (const QVariant& arg : args) texts << argText(arg);
+    for (const QVariant& arg : args)
+        texts << argText(arg);
     return texts.join(separator);
 }
 

@@ -11,10 +11,18 @@ namespace DebugText {
 QString argText(const QVariant& value);
 QString joined(const QVariantList& args, const QString& separator = QStringLiteral(" "));
 
-inline QVariant toVariant(const char* text) { return QString::fromUtf8(text); }
-inline QVariant toVariant(const QVariant& value) { return value; }
-template <class T> QVariant toVariant(const T& value) { return QVariant::fromValue(value); }
+inline QVariant toVariant(const char* text) {
+    return QString::fromUtf8(text);
+}
+inline QVariant toVariant(const QVariant& value) {
+    return value;
+}
+template <class T> QVariant toVariant(const T& value) {
+    return QVariant::fromValue(value);
+}
 
-template <class... Args> QVariantList list(const Args&... args) { return QVariantList{toVariant(args)...}; }
+template <class... Args> QVariantList list(const Args&... args) {
+    return QVariantList{toVariant(args)...};
+}
 
 } // namespace DebugText

@@ -15,7 +15,8 @@ void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickIt
     init(container, content, mask, count, pitch);
 }
 
-void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickItem* mask, int count, int pitch) {
+void ScrollSwipeManyV::init(QQuickItem* container, QQuickItem* content, QQuickItem* mask, int count,
+                            int pitch) {
     attach(container, content, mask);
     if (count != int(aElements.size())) aElements.clear();
     m_count = count;

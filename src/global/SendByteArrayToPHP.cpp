@@ -36,13 +36,17 @@ QString SendByteArrayToPHP::buildAddress(const QString& url, const HttpFields& p
     return address;
 }
 
-void SendByteArrayToPHP::sendToPHP(const QString& url, const QByteArray& byt, const HttpFields& param, Callback cb) {
+void SendByteArrayToPHP::sendToPHP(const QString& url, const QByteArray& byt, const HttpFields& param,
+                                   Callback cb) {
     HttpRequest request;
     // The address is escaped already; it must reach the server byte for byte.
     request.url = QUrl::fromEncoded(buildAddress(url, param).toUtf8(), QUrl::StrictMode);
     request.contentType = QByteArrayLiteral("application/octet-stream");
     request.body = byt;
-    m_load.startRequest(request, [cb = std::move(cb)](URLLoad* done) {
-        if (cb) cb(done ? done->text() : QString());
-    }, QStringLiteral("binary"));
+    m_load.startRequest(
+        request,
+        [cb = std::move(cb)](URLLoad* done) {
+            if (cb) cb(done ? done->text() : QString());
+        },
+        QStringLiteral("binary"));
 }

@@ -16,7 +16,8 @@ public:
 
     SendByteArrayToPHP(HttpClient& http, Clock& clock) : m_load(http, clock) {}
 
-    void sendToPHP(const QString& url, const QByteArray& byt, const HttpFields& param = {}, Callback cb = nullptr);
+    void sendToPHP(const QString& url, const QByteArray& byt, const HttpFields& param = {},
+                   Callback cb = nullptr);
     // Drops the running upload; its callback does not follow.
     void destroy() { m_load.destroy(); }
     bool busy() const { return m_load.busy(); }

@@ -4,9 +4,12 @@
 #include "platform/VideoService.h"
 #include "platform/VideoView.h"
 
-StreamVideo::StreamVideo(VideoService& video, DebugExtended* debugExtended) : m_video(video), debug(debugExtended) {}
+StreamVideo::StreamVideo(VideoService& video, DebugExtended* debugExtended)
+    : m_video(video), debug(debugExtended) {}
 
-StreamVideo::~StreamVideo() { remove(); }
+StreamVideo::~StreamVideo() {
+    remove();
+}
 
 void StreamVideo::init(const Options& options) {
     if (debug) debug->add("[StreamVideo]:init - playerReady = ", true);
@@ -39,24 +42,36 @@ QString StreamVideo::stat() const {
     if (!player) return QStringLiteral("notReady");
     switch (player->status()) {
     case VideoPlayer::Status::NoMedia:
-    case VideoPlayer::Status::Loading: return QStringLiteral("loading");
-    case VideoPlayer::Status::Invalid: return QStringLiteral("connectionError");
+    case VideoPlayer::Status::Loading:
+        return QStringLiteral("loading");
+    case VideoPlayer::Status::Invalid:
+        return QStringLiteral("connectionError");
     case VideoPlayer::Status::Buffering:
         if (player->state() == VideoPlayer::State::Playing) return QStringLiteral("buffering");
         break;
-    default: break;
+    default:
+        break;
     }
     switch (player->state()) {
-    case VideoPlayer::State::Playing: return QStringLiteral("playing");
-    case VideoPlayer::State::Paused: return QStringLiteral("paused");
-    case VideoPlayer::State::Stopped: break;
+    case VideoPlayer::State::Playing:
+        return QStringLiteral("playing");
+    case VideoPlayer::State::Paused:
+        return QStringLiteral("paused");
+    case VideoPlayer::State::Stopped:
+        break;
     }
     return QStringLiteral("stopped");
 }
 
-double StreamVideo::time() const { return player ? player->position() : 0; }
-double StreamVideo::bytLoaded() const { return player ? double(player->bytesLoaded()) : 0; }
-double StreamVideo::bytTotal() const { return player ? double(player->bytesTotal()) : 0; }
+double StreamVideo::time() const {
+    return player ? player->position() : 0;
+}
+double StreamVideo::bytLoaded() const {
+    return player ? double(player->bytesLoaded()) : 0;
+}
+double StreamVideo::bytTotal() const {
+    return player ? double(player->bytesTotal()) : 0;
+}
 
 void StreamVideo::play() {
     if (!player) return;

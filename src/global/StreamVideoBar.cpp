@@ -7,10 +7,12 @@
 
 StreamVideoBar::StreamVideoBar(Stage& stage, Clock& clock) : m_stage(stage), t(clock) {}
 
-StreamVideoBar::~StreamVideoBar() { destroy(); }
+StreamVideoBar::~StreamVideoBar() {
+    destroy();
+}
 
-void StreamVideoBar::init(std::function<void(double)> cb, QQuickItem* bar, QQuickItem* knob, QQuickItem* loaded,
-                          int minimumX, int maximumX, TimeCodes timeCodes) {
+void StreamVideoBar::init(std::function<void(double)> cb, QQuickItem* bar, QQuickItem* knob,
+                          QQuickItem* loaded, int minimumX, int maximumX, TimeCodes timeCodes) {
     destroy();
     callBack = std::move(cb);
     mcBar = bar;

@@ -23,8 +23,8 @@ public:
     // The elapsed time and the duration as time codes, for the owner to show.
     using TimeCodes = std::function<void(const QString& time, const QString& duration)>;
 
-    void init(std::function<void(double)> callBack, QQuickItem* bar, QQuickItem* knob, QQuickItem* loaded, int minX,
-              int maxX, TimeCodes timeCodes);
+    void init(std::function<void(double)> callBack, QQuickItem* bar, QQuickItem* knob, QQuickItem* loaded,
+              int minX, int maxX, TimeCodes timeCodes);
     void updatePosition(double p = 0);
     void updateLoaded(double p);
     void showTimeCodes(double time, double duration);

@@ -6,10 +6,13 @@
 
 #include <cmath>
 
-StreamVideoNative::StreamVideoNative(VideoService& service, QQuickItem* parentItem, DebugExtended* debugExtended)
+StreamVideoNative::StreamVideoNative(VideoService& service, QQuickItem* parentItem,
+                                     DebugExtended* debugExtended)
     : m_video(service), prnt(parentItem), debug(debugExtended) {}
 
-StreamVideoNative::~StreamVideoNative() { remove(); }
+StreamVideoNative::~StreamVideoNative() {
+    remove();
+}
 
 void StreamVideoNative::init(const QString& url, const QRect& rect) {
     gURL = url;
@@ -19,8 +22,9 @@ void StreamVideoNative::init(const QString& url, const QRect& rect) {
     stream = m_video.createPlayer();
     connect(stream.get(), &VideoPlayer::stateChanged, this, &StreamVideoNative::onState);
     connect(stream.get(), &VideoPlayer::statusChanged, this, &StreamVideoNative::onStatus);
-    connect(stream.get(), &VideoPlayer::durationChanged, this,
-            [this](double seconds) { onMetaData({{QStringLiteral("duration"), seconds}}); });
+    connect(stream.get(), &VideoPlayer::durationChanged, this, [this](double seconds) {
+        onMetaData({{QStringLiteral("duration"), seconds}});
+    });
     video = m_video.nativeSurface(prnt);
     if (!video) return;
     video->setRect(rect);
@@ -36,8 +40,8 @@ QRect StreamVideoNative::getVideoRect(int vw, int vh, const QRect& display) {
     auto round = [](double v) { return int(std::floor(v + 0.5)); };
     const int width = round(vw * factor);
     const int height = round(vh * factor);
-    return {round((display.width() - width) / 2.0) + display.x(), round((display.height() - height) / 2.0) + display.y(),
-            width, height};
+    return {round((display.width() - width) / 2.0) + display.x(),
+            round((display.height() - height) / 2.0) + display.y(), width, height};
 }
 
 void StreamVideoNative::setRect(const QRect& rect) {
@@ -46,16 +50,25 @@ void StreamVideoNative::setRect(const QRect& rect) {
 
 QString StreamVideoNative::stat() const {
     switch (gState) {
-    case State::Playing: return QStringLiteral("playing");
-    case State::Paused: return QStringLiteral("paused");
-    case State::Stopped: break;
+    case State::Playing:
+        return QStringLiteral("playing");
+    case State::Paused:
+        return QStringLiteral("paused");
+    case State::Stopped:
+        break;
     }
     return QStringLiteral("stopped");
 }
 
-double StreamVideoNative::time() const { return stream ? stream->position() : 0; }
-double StreamVideoNative::bytLoaded() const { return stream ? double(stream->bytesLoaded()) : 0; }
-double StreamVideoNative::bytTotal() const { return stream ? double(stream->bytesTotal()) : 0; }
+double StreamVideoNative::time() const {
+    return stream ? stream->position() : 0;
+}
+double StreamVideoNative::bytLoaded() const {
+    return stream ? double(stream->bytesLoaded()) : 0;
+}
+double StreamVideoNative::bytTotal() const {
+    return stream ? double(stream->bytesTotal()) : 0;
+}
 
 // Always from the start: a stopped stream is opened again.
 void StreamVideoNative::play() {
@@ -120,7 +133,8 @@ void StreamVideoNative::onState(VideoPlayer::State state) {
     m_streamState = state;
     if (state == VideoPlayer::State::Playing)
         report(before == VideoPlayer::State::Paused ? StreamStatus::UnpauseNotify : StreamStatus::PlayStart);
-    else if (state == VideoPlayer::State::Paused) report(StreamStatus::PauseNotify);
+    else if (state == VideoPlayer::State::Paused)
+        report(StreamStatus::PauseNotify);
 }
 
 void StreamVideoNative::onStatus(VideoPlayer::Status status) {
@@ -128,13 +142,18 @@ void StreamVideoNative::onStatus(VideoPlayer::Status status) {
     case VideoPlayer::Status::Loaded:
         if (m_streamState == VideoPlayer::State::Playing && !m_started) report(StreamStatus::BufferFull);
         break;
-    case VideoPlayer::Status::Buffering: report(StreamStatus::BufferEmpty); break;
-    case VideoPlayer::Status::Invalid: report(StreamStatus::PlayFailed); break;
+    case VideoPlayer::Status::Buffering:
+        report(StreamStatus::BufferEmpty);
+        break;
+    case VideoPlayer::Status::Invalid:
+        report(StreamStatus::PlayFailed);
+        break;
     case VideoPlayer::Status::EndOfMedia:
         report(StreamStatus::PlayStop);
         if (stream) onPlayStatus({{QStringLiteral("code"), QStringLiteral("complete")}});
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -144,10 +163,17 @@ void StreamVideoNative::report(StreamStatus status) {
     case StreamStatus::PlayStart:
         m_started = true;
         [[fallthrough]];
-    case StreamStatus::UnpauseNotify: gState = State::Playing; break;
-    case StreamStatus::PauseNotify: gState = State::Paused; break;
-    case StreamStatus::PlayStop: gState = State::Stopped; break;
-    default: break;
+    case StreamStatus::UnpauseNotify:
+        gState = State::Playing;
+        break;
+    case StreamStatus::PauseNotify:
+        gState = State::Paused;
+        break;
+    case StreamStatus::PlayStop:
+        gState = State::Stopped;
+        break;
+    default:
+        break;
     }
     if (debug) debug->add("[StreamVideoNative] status", int(status));
     emit netStatus(status);

@@ -21,7 +21,15 @@ class StreamVideoNative : public QObject {
     Q_OBJECT
 public:
     // The stream's status reports.
-    enum class StreamStatus { PlayStart, PauseNotify, UnpauseNotify, PlayStop, BufferFull, BufferEmpty, PlayFailed };
+    enum class StreamStatus {
+        PlayStart,
+        PauseNotify,
+        UnpauseNotify,
+        PlayStop,
+        BufferFull,
+        BufferEmpty,
+        PlayFailed
+    };
     Q_ENUM(StreamStatus)
 
     StreamVideoNative(VideoService& service, QQuickItem* parentItem, DebugExtended* debugExtended = nullptr);

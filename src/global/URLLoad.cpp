@@ -37,7 +37,8 @@ void URLLoad::startRequest(const HttpRequest& request, Action action, const QStr
     m_format = loadFormat;
     data = QVariant();
     const int generation = ++m_generation;
-    m_ticket = m_http.send(request, [this, generation](const HttpReply& reply) { finish(generation, &reply); });
+    m_ticket =
+        m_http.send(request, [this, generation](const HttpReply& reply) { finish(generation, &reply); });
     m_timer->start(m_timeoutMs);
 }
 

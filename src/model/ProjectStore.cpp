@@ -117,15 +117,14 @@ void ProjectStore::removeTemporaryFiles(const QString& folder) {
 bool ProjectStore::setAside(const QByteArray& text) {
     QString name;
     try {
-        name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_clock.epochMs(),
-                                    text);
+        name = UnreadableFile::keep(m_files, QStringLiteral("projects"), m_clock.epochMs(), text);
     } catch (const StorageError& e) {
         m_host.reportError(QStringLiteral("ProjectStore::setAside"), QString::fromUtf8(e.what()));
         return false;
     }
     if (name.isEmpty()) {
         m_host.reportError(QStringLiteral("ProjectStore::openProjects"),
-                            QStringLiteral("no free name to keep projects.json"));
+                           QStringLiteral("no free name to keep projects.json"));
         return false;
     }
     m_unreadable.reset();
@@ -152,8 +151,8 @@ QJsonArray ProjectStore::listForStorage() const {
 bool ProjectStore::saveProjects() {
     settle();
     if (m_unreadable && !setAside(*m_unreadable)) return false;
-    return writeFile(getFilePathByType(FileType::Projects),
-                     ProjectStoreJson::serialize(aProjects), QStringLiteral("ProjectStore::saveProjects"));
+    return writeFile(getFilePathByType(FileType::Projects), ProjectStoreJson::serialize(aProjects),
+                     QStringLiteral("ProjectStore::saveProjects"));
 }
 
 bool ProjectStore::writeFile(const QString& path, const QByteArray& bytes, const QString& what) {
@@ -180,12 +179,12 @@ int ProjectStore::projectIdAt(int position) const {
 }
 
 QJsonObject ProjectStore::getTemplateProject(int id) const {
-    return QJsonObject{{"id", id},
-                       {"fps", 12},
-                       {"title", m_host.text(QStringLiteral("project_default_title")) + " " +
-                                     QString::number(id)},
-                       {"bgtrackID", 0},
-                       {"timeline", QJsonArray()}};
+    return QJsonObject{
+        {"id", id},
+        {"fps", 12},
+        {"title", m_host.text(QStringLiteral("project_default_title")) + " " + QString::number(id)},
+        {"bgtrackID", 0},
+        {"timeline", QJsonArray()}};
 }
 
 int ProjectStore::createNewProject(const QString& title, int fps) {
@@ -362,7 +361,7 @@ std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const
         return m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
     } catch (const StorageError& e) {
         m_host.reportError(QStringLiteral("ProjectStore::getImageByteArrayByID ") + path,
-                            QString::fromUtf8(e.what()));
+                           QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
@@ -434,7 +433,8 @@ int ProjectStore::captureFrame(const QImage& thumb, const QImage& frame) {
     return imageId;
 }
 
-int ProjectStore::duplicateFrame(int sourceId, int position, const QImage& thumb, const QByteArray& thumbJpeg) {
+int ProjectStore::duplicateFrame(int sourceId, int position, const QImage& thumb,
+                                 const QByteArray& thumbJpeg) {
     if (m_current < 0) return 0;
     if (m_unreadable && !setAside(*m_unreadable)) return 0;
     const QString sourcePath = getFilePathByType(FileType::Img, sourceId);
@@ -485,7 +485,8 @@ bool ProjectStore::saveJpegs(int imageId, const QImage& thumb, const QImage& fra
     const QByteArray frameJpeg = encodeJPG(frame);
     const QByteArray thumbJpeg = encodeJPG(thumb);
     if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) {
-        m_host.reportError(QStringLiteral("ProjectStore::saveJpegs"), QStringLiteral("the frame did not encode"));
+        m_host.reportError(QStringLiteral("ProjectStore::saveJpegs"),
+                           QStringLiteral("the frame did not encode"));
         return false;
     }
     if (!writeFile(framePath, frameJpeg, QStringLiteral("ProjectStore::saveJpegs"))) return false;
@@ -523,7 +524,8 @@ void ProjectStore::setUpSelectedProject() {
     const QJsonArray timeline = getCurrentProjectTimeline();
     for (qsizetype i = 0; i < timeline.size() && m_queue; ++i) {
         const int imageId = intOf(timeline.at(i));
-        const QString url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Thumb, imageId));
+        const QString url =
+            m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Thumb, imageId));
         m_queue->queuePicture(url, [this, generation, imageId](const std::optional<QImage>& thumb) {
             // loadThumbnailDone; a result for a project that is no longer the one shown is dropped.
             if (generation != m_generation) return;
@@ -558,31 +560,35 @@ void ProjectStore::loadLastFrame(std::function<void(const QImage&)> callback) {
     const int imageId = intOf(timeline.at(timeline.size() - 1));
     // A frame still on its way to storage (a copy just made) is stored before it is read.
     if (m_writer->writing().count(imageId)) m_writer->settle();
-    const QString url = m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Img, imageId));
+    const QString url =
+        m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Img, imageId));
     const int generation = m_generation;
-    m_queue->queuePicture(url, [this, generation, callback = std::move(callback)](const std::optional<QImage>& frame) {
-        if (!frame || generation != m_generation || !callback) return;
-        callback(*frame);
-    });
+    m_queue->queuePicture(
+        url, [this, generation, callback = std::move(callback)](const std::optional<QImage>& frame) {
+            if (!frame || generation != m_generation || !callback) return;
+            callback(*frame);
+        });
 }
 
 void ProjectStore::loadThumbnail(int imageId, int projectPosition, ThumbnailLoaded callback) {
     if (!m_queue) return;
     const int projectId = projectIdAt(projectPosition);
-    const QString url =
-        m_files.getFileURL(FilesReadWrite::APP_STORAGE, getFilePathByType(FileType::Thumb, imageId, projectPosition));
-    m_queue->queuePicture(url, [this, projectId, callback = std::move(callback)](const std::optional<QImage>& thumb) {
-        // The list may have changed while the picture loaded: the result goes to the project it
-        // was asked for, or nowhere.
-        const int position = getProjectIndexByID(projectId);
-        if (position < 0 || !callback) return;
-        callback(position, thumb);
-    });
+    const QString url = m_files.getFileURL(FilesReadWrite::APP_STORAGE,
+                                           getFilePathByType(FileType::Thumb, imageId, projectPosition));
+    m_queue->queuePicture(
+        url, [this, projectId, callback = std::move(callback)](const std::optional<QImage>& thumb) {
+            // The list may have changed while the picture loaded: the result goes to the project it
+            // was asked for, or nowhere.
+            const int position = getProjectIndexByID(projectId);
+            if (position < 0 || !callback) return;
+            callback(position, thumb);
+        });
 }
 
 // Paths and the background track of the current project.
 
-QString ProjectStore::getFilePathByType(FileType type, int imageId, std::optional<int> projectPosition) const {
+QString ProjectStore::getFilePathByType(FileType type, int imageId,
+                                        std::optional<int> projectPosition) const {
     switch (type) {
     case FileType::Settings:
         return QStringLiteral("settings.json");

@@ -22,7 +22,8 @@ void ProjectStoreWriter::writeFrame(int imageId, const QString& framePath, const
             const QByteArray frameJpeg = codec.encode(frame, JpegCodec::DEFAULT_QUALITY);
             const QByteArray thumbJpeg = codec.encode(thumb, JpegCodec::DEFAULT_QUALITY);
             if (frameJpeg.isEmpty() || thumbJpeg.isEmpty()) return QStringLiteral("the frame did not encode");
-            files.writeBinFiles(FilesReadWrite::APP_STORAGE, {{framePath, frameJpeg}, {thumbPath, thumbJpeg}});
+            files.writeBinFiles(FilesReadWrite::APP_STORAGE,
+                                {{framePath, frameJpeg}, {thumbPath, thumbJpeg}});
             return {};
         },
         [this, imageId, framePath, thumbPath](const QString& error) {
@@ -31,18 +32,21 @@ void ProjectStoreWriter::writeFrame(int imageId, const QString& framePath, const
 }
 
 void ProjectStoreWriter::copyFrame(int imageId, const QString& sourcePath, const QString& framePath,
-                                   const QString& thumbPath, const QImage& thumb, const QByteArray& thumbJpeg) {
+                                   const QString& thumbPath, const QImage& thumb,
+                                   const QByteArray& thumbJpeg) {
     m_writing.insert(imageId);
     FilesReadWrite& files = m_files;
     JpegCodec& codec = m_codec;
     m_worker->post(
         [&files, &codec, sourcePath, framePath, thumbPath, thumb, thumbJpeg]() -> QString {
-            const std::optional<QByteArray> frameJpeg = files.readBinFile(FilesReadWrite::APP_STORAGE, sourcePath);
+            const std::optional<QByteArray> frameJpeg =
+                files.readBinFile(FilesReadWrite::APP_STORAGE, sourcePath);
             if (!frameJpeg || frameJpeg->isEmpty()) return QStringLiteral("the frame to copy is gone");
             const QByteArray thumbBytes =
                 thumbJpeg.isEmpty() ? codec.encode(thumb, JpegCodec::DEFAULT_QUALITY) : thumbJpeg;
             if (thumbBytes.isEmpty()) return QStringLiteral("the frame did not encode");
-            files.writeBinFiles(FilesReadWrite::APP_STORAGE, {{framePath, *frameJpeg}, {thumbPath, thumbBytes}});
+            files.writeBinFiles(FilesReadWrite::APP_STORAGE,
+                                {{framePath, *frameJpeg}, {thumbPath, thumbBytes}});
             return {};
         },
         [this, imageId, framePath, thumbPath](const QString& error) {

@@ -17,7 +17,8 @@ Settings::Settings(FilesReadWrite& files, CredentialStore& credentials, Clock& c
     : m_files(files), m_credentials(credentials), m_clock(clock), m_report(std::move(report)) {}
 
 void Settings::setDefaultSettings() {
-    oSettings = QJsonObject{{"language", "da"}, {"id", 0}, {"name", ""}, {"email", ""}, {LOGIN_EXPIRES_KEY, 0}};
+    oSettings =
+        QJsonObject{{"language", "da"}, {"id", 0}, {"name", ""}, {"email", ""}, {LOGIN_EXPIRES_KEY, 0}};
 }
 
 void Settings::saveSettings() {
@@ -38,9 +39,10 @@ void Settings::loadSettings() {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString message = error.error != QJsonParseError::NoError ? error.errorString()
-                                                                         : QStringLiteral("not a JSON object");
+                                                                        : QStringLiteral("not a JSON object");
         if (m_report) m_report(QStringLiteral("Settings::loadSettings settings.json"), message);
-        m_unreadable = m_files.readBinFile(FilesReadWrite::APP_STORAGE, SETTINGS_FILE).value_or(text.toUtf8());
+        m_unreadable =
+            m_files.readBinFile(FilesReadWrite::APP_STORAGE, SETTINGS_FILE).value_or(text.toUtf8());
         setDefaultSettings();
         saveSettings();
         return;
@@ -59,7 +61,9 @@ bool Settings::setAside() {
     const QString name =
         UnreadableFile::keep(m_files, QStringLiteral("settings"), m_clock.epochMs(), *m_unreadable);
     if (name.isEmpty()) {
-        if (m_report) m_report(QStringLiteral("Settings::saveSettings"), QStringLiteral("no free name to keep settings.json"));
+        if (m_report)
+            m_report(QStringLiteral("Settings::saveSettings"),
+                     QStringLiteral("no free name to keep settings.json"));
         return false;
     }
     m_unreadable.reset();
@@ -67,9 +71,13 @@ bool Settings::setAside() {
     return true;
 }
 
-QString Settings::getLanguage() const { return oSettings.value("language").toString(QStringLiteral("da")); }
+QString Settings::getLanguage() const {
+    return oSettings.value("language").toString(QStringLiteral("da"));
+}
 
-qint64 Settings::nowSeconds() const { return (m_clock.epochMs() + 500) / 1000; }
+qint64 Settings::nowSeconds() const {
+    return (m_clock.epochMs() + 500) / 1000;
+}
 
 void Settings::saveUserData(const QJsonObject& loginReply) {
     oSettings["id"] = loginReply.value("ID").toVariant().toInt();
@@ -92,8 +100,18 @@ void Settings::clearLogin() {
     saveSettings();
 }
 
-int Settings::getUserID() const { return oSettings.value("id").toVariant().toInt(); }
-QString Settings::getUserName() const { return oSettings.value("name").toString(); }
-QString Settings::getUserEmail() const { return oSettings.value("email").toString(); }
-QString Settings::getUserPswd() const { return m_credentials.read(PASSWORD_KEY); }
-qint64 Settings::loginExpires() const { return oSettings.value(LOGIN_EXPIRES_KEY).toVariant().toLongLong(); }
+int Settings::getUserID() const {
+    return oSettings.value("id").toVariant().toInt();
+}
+QString Settings::getUserName() const {
+    return oSettings.value("name").toString();
+}
+QString Settings::getUserEmail() const {
+    return oSettings.value("email").toString();
+}
+QString Settings::getUserPswd() const {
+    return m_credentials.read(PASSWORD_KEY);
+}
+qint64 Settings::loginExpires() const {
+    return oSettings.value(LOGIN_EXPIRES_KEY).toVariant().toLongLong();
+}

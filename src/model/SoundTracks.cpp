@@ -36,8 +36,8 @@ QByteArray doubledToStereo(const QByteArray& mono) {
 
 } // namespace
 
-SoundTracks::SoundTracks(ProjectStore& store, FilesReadWrite& files, SoundLibrary& library, FilmTiming& timing,
-                         ModelHost& host, SoundOutput* output)
+SoundTracks::SoundTracks(ProjectStore& store, FilesReadWrite& files, SoundLibrary& library,
+                         FilmTiming& timing, ModelHost& host, SoundOutput* output)
     : m_store(store), m_files(files), m_library(library), m_timing(timing), m_host(host),
       wavUtil(CHANNELS, BITS, RATE, output), m_output(output) {
     connect(&store, &ProjectStore::currentSoundsChanged, this, &SoundTracks::takeProjectSounds);
@@ -84,9 +84,8 @@ bool SoundTracks::setSoundRecording(const QByteArray& wav) {
 
 bool SoundTracks::saveRecordedSound() {
     FilesReadWrite& files = m_files;
-    m_host.debugLine(
-        {"rec snd disk space:",
-         QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
+    m_host.debugLine({"rec snd disk space:",
+                      QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
     const QString path = m_store.getFilePathByType(ProjectStore::FileType::Rec);
     if (!m_recording || path.isEmpty()) return false;
     try {
@@ -116,8 +115,9 @@ std::optional<QByteArray> SoundTracks::recordingSampleData() {
         // The film plays and renders without its voice; the file stays as it is.
         if (m_reportedRecording != stored.constData()) {
             m_reportedRecording = stored.constData();
-            m_host.reportError(QStringLiteral("SoundTracks::recordingSampleData ") + m_store.getFilePathByType(ProjectStore::FileType::Rec),
-                                QString::fromUtf8(e.what()));
+            m_host.reportError(QStringLiteral("SoundTracks::recordingSampleData ") +
+                                   m_store.getFilePathByType(ProjectStore::FileType::Rec),
+                               QString::fromUtf8(e.what()));
         }
         return std::nullopt;
     }

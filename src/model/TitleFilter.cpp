@@ -7,7 +7,8 @@ namespace TitleFilter {
 bool isAllowed(QChar c) {
     const char16_t u = c.unicode();
     if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ') return true;
-    static constexpr char16_t letters[] = {u'æ', u'ø', u'å', u'Æ', u'Ø', u'Å', u'ä', u'ö', u'ü', u'Ä', u'Ö', u'Ü'};
+    static constexpr char16_t letters[] = {u'æ', u'ø', u'å', u'Æ', u'Ø', u'Å',
+                                           u'ä', u'ö', u'ü', u'Ä', u'Ö', u'Ü'};
     return std::find(std::begin(letters), std::end(letters), u) != std::end(letters);
 }
 

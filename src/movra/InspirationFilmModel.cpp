@@ -7,24 +7,36 @@ InspirationFilmModel::InspirationFilmModel(const QString& providerId, QObject* p
 
 InspirationFilmModel::~InspirationFilmModel() = default;
 
-std::shared_ptr<const PictureShelf> InspirationFilmModel::shelf() const { return m_shelf; }
+std::shared_ptr<const PictureShelf> InspirationFilmModel::shelf() const {
+    return m_shelf;
+}
 
-int InspirationFilmModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int InspirationFilmModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 QVariant InspirationFilmModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
     const Film& film = m_films[size_t(m_shown[size_t(index.row())])];
     switch (role) {
-    case FilmIdRole: return film.id;
-    case FilmTitleRole: return film.data.value(QStringLiteral("title")).toString();
-    case ThumbnailRole: return film.thumbnail;
-    case SelectedRole: return m_selectedId != 0 && film.id == m_selectedId;
-    default: return {};
+    case FilmIdRole:
+        return film.id;
+    case FilmTitleRole:
+        return film.data.value(QStringLiteral("title")).toString();
+    case ThumbnailRole:
+        return film.thumbnail;
+    case SelectedRole:
+        return m_selectedId != 0 && film.id == m_selectedId;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> InspirationFilmModel::roleNames() const {
-    return {{FilmIdRole, "filmId"}, {FilmTitleRole, "filmTitle"}, {ThumbnailRole, "thumbnail"}, {SelectedRole, "selected"}};
+    return {{FilmIdRole, "filmId"},
+            {FilmTitleRole, "filmTitle"},
+            {ThumbnailRole, "thumbnail"},
+            {SelectedRole, "selected"}};
 }
 
 void InspirationFilmModel::setFilms(const QJsonArray& list) {

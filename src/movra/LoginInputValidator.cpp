@@ -8,8 +8,8 @@
 bool LoginInputValidator::isAllowed(Kind kind, QChar c) {
     if (kind == Kind::Name) return TitleFilter::isAllowed(c);
     const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '_' ||
-           u == '-' || u == '.' || u == '@';
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' ||
+           u == '_' || u == '-' || u == '.' || u == '@';
 }
 
 QValidator::State LoginInputValidator::validate(QString& input, int&) const {

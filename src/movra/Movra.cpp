@@ -20,10 +20,10 @@
 #include "MovraUtilLoad.h"
 #include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
-#include "model/ProjectStore.h"
-#include "model/SoundTracks.h"
 #include "global/DebugExtended.h"
 #include "model/FilesReadWrite.h"
+#include "model/ProjectStore.h"
+#include "model/SoundTracks.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
 #include "platform/JpegCodec.h"
@@ -34,8 +34,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 Movra::Movra(QQuickItem* parent) : Stage(parent) {}
 
@@ -55,14 +54,15 @@ void Movra::setPlatform(const Platform& platform) {
     m_addresses.script = platform.serverBase + "/scripts/data.php";
     m_addresses.download = platform.serverBase + "/download.php";
     m_addresses.filmBrowser = platform.serverBase + "/_filmbrowser/";
-    m_addresses.moreInfo =
-        platform.moreInfoLink.isEmpty() ? WebVersionAddress::filmPage(platform.serverBase) : platform.moreInfoLink;
+    m_addresses.moreInfo = platform.moreInfoLink.isEmpty() ? WebVersionAddress::filmPage(platform.serverBase)
+                                                           : platform.moreInfoLink;
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg, *platform.clock, m_timing);
     connectProjectStore();
     m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
-    m_sound = std::make_unique<SoundTracks>(*m_store, *filesUtil, *m_soundLibrary, m_timing, *this, platform.sound);
+    m_sound =
+        std::make_unique<SoundTracks>(*m_store, *filesUtil, *m_soundLibrary, m_timing, *this, platform.sound);
     m_settings = std::make_unique<Settings>(
         *filesUtil, *platform.credentials, *platform.clock,
         [this](const QString& what, const QString& message) { reportError(what, message); });
@@ -281,9 +281,12 @@ void Movra::closeInspiration() {
 
 QString Movra::pageName(Page page) {
     switch (page) {
-    case Page::Intro: return QStringLiteral("intro");
-    case Page::App: return QStringLiteral("app");
-    case Page::Inspiration: return QStringLiteral("inspiration");
+    case Page::Intro:
+        return QStringLiteral("intro");
+    case Page::App:
+        return QStringLiteral("app");
+    case Page::Inspiration:
+        return QStringLiteral("inspiration");
     }
     return {};
 }
@@ -349,7 +352,8 @@ void Movra::setPageOpenClose(Page step) {
 void Movra::openStudioPage() {
     if (gPreviousPage == Page::Intro) {
         mcMenu->moveIn();
-        if (m_store->currentProjectIndex() >= 0 && m_store->getCurrentProjectLength() > 0) gMoveMenuOutWhenAllLoaded = true;
+        if (m_store->currentProjectIndex() >= 0 && m_store->getCurrentProjectLength() > 0)
+            gMoveMenuOutWhenAllLoaded = true;
     }
     mcRecImg->trySetUpRecorder();
     mcMenu->showMenu();
@@ -434,11 +438,17 @@ void Movra::openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std
     mcImagePlayer->openPlayer(frames, std::move(ready));
 }
 
-void Movra::playReplay(int msf, std::function<void()> done) { mcImagePlayer->playImages(msf, std::move(done)); }
+void Movra::playReplay(int msf, std::function<void()> done) {
+    mcImagePlayer->playImages(msf, std::move(done));
+}
 
-void Movra::closeReplay() { mcImagePlayer->closePlayer(); }
+void Movra::closeReplay() {
+    mcImagePlayer->closePlayer();
+}
 
-bool Movra::replayOpen() const { return mcImagePlayer && mcImagePlayer->isVisible(); }
+bool Movra::replayOpen() const {
+    return mcImagePlayer && mcImagePlayer->isVisible();
+}
 
 void Movra::wait(bool on) {
     if (mcWait) mcWait->wait(on);
@@ -453,5 +463,6 @@ void Movra::shieldBelowPanels(bool on) {
 }
 
 bool Movra::shielded() const {
-    return (mcClickScreener && mcClickScreener->isVisible()) || (mcClickScreener2 && mcClickScreener2->isVisible());
+    return (mcClickScreener && mcClickScreener->isVisible()) ||
+           (mcClickScreener2 && mcClickScreener2->isVisible());
 }

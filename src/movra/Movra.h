@@ -1,14 +1,14 @@
 #pragma once
 
+#include "StudioContext.h"
+#include "UtilFramePause.h"
+#include "UtilLocalText.h"
+#include "UtilSound.h"
 #include "model/FilmTiming.h"
 #include "model/ModelHost.h"
 #include "model/ProjectStore.h"
 #include "model/Settings.h"
 #include "model/SoundTracks.h"
-#include "UtilFramePause.h"
-#include "UtilLocalText.h"
-#include "UtilSound.h"
-#include "StudioContext.h"
 #include "platform/Platform.h"
 #include "platform/Stage.h"
 
@@ -148,7 +148,9 @@ public:
     // The shared services and the overlays a screen asks for (see StudioContext).
     Stage& stage() override { return *this; }
     PointerDispatcher& pointer() override { return Stage::pointer(); }
-    int addFrameListener(std::function<void()> listener) override { return Stage::addFrameListener(std::move(listener)); }
+    int addFrameListener(std::function<void()> listener) override {
+        return Stage::addFrameListener(std::move(listener));
+    }
     void removeFrameListener(int handle) override { Stage::removeFrameListener(handle); }
     UtilLocalText& localText() override { return m_localText; }
     UtilFramePause& framePause() override { return m_framePause; }
@@ -160,7 +162,8 @@ public:
     void wait(bool on) override;
     void askTitle(const QString& title, TitleCallback callback) override;
     void askLogin(const QString& userName, LoginCallback callback) override;
-    void openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) override;
+    void openReplay(const std::vector<ProjectStore::TimelineURL>& frames,
+                    std::function<void()> ready) override;
     void playReplay(int msf, std::function<void()> done) override;
     void closeReplay() override;
     bool replayOpen() const override;

@@ -11,7 +11,9 @@ void MovraExpRenderMenu::componentComplete() {
 
 void MovraExpRenderMenu::setParameters(StudioContext* context) {
     MovraComponent::setParameters(context);
-    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) {
+        return studio->localText().getTekst(QString::fromLatin1(key));
+    };
     m_headText = text("export_render_header");
     m_saveText = text("export_render_autosave");
     m_downloadHeadText = text("export_render_download_head");
@@ -21,10 +23,11 @@ void MovraExpRenderMenu::setParameters(StudioContext* context) {
     emit textsChanged();
     if (btnRender) btnRender->init([this](const QVariant&) { clickRender(); });
     if (btnServerExport) btnServerExport->init([this](const QVariant&) { clickServerExport(); });
-    if (btnClose) btnClose->init([this](const QVariant&) {
-        btnClose->setState(ButtonTouch::INACTIVE);
-        closeMenu();
-    });
+    if (btnClose)
+        btnClose->init([this](const QVariant&) {
+            btnClose->setState(ButtonTouch::INACTIVE);
+            closeMenu();
+        });
 }
 
 void MovraExpRenderMenu::openMenu() {

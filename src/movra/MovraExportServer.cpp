@@ -1,8 +1,8 @@
 #include "MovraExportServer.h"
 
-#include "StudioContext.h"
 #include "MovraLoginField.h"
 #include "OnlineTimeline.h"
+#include "StudioContext.h"
 #include "platform/Clip.h"
 
 void MovraExportServer::setParameters(StudioContext* context) {
@@ -75,7 +75,8 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    if (!typed.isEmpty() && typed != studio->projectStore().getCurrentProjectTitle()) studio->projectStore().setCurrentProjectTitle(typed);
+    if (!typed.isEmpty() && typed != studio->projectStore().getCurrentProjectTitle())
+        studio->projectStore().setCurrentProjectTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
     oExportProject.title = studio->projectStore().getCurrentProjectTitle();
     server->projectNew(account(), oExportProject.title, FORMAT, then(run, &MovraExportServer::projectDone));
@@ -114,11 +115,13 @@ void MovraExportServer::sendNextImage(int run) {
     if (!current(run)) return;
     const QJsonArray timeline = studio->projectStore().getCurrentProjectTimeline();
     if (oExportProject.imgIndex >= timeline.size()) {
-        const QByteArray online = OnlineTimeline::build(oExportProject.timeline, studio->timing().FPS(), oExportProject.recordingID,
-                                                        studio->soundTracks().getCurrentTrackID(), StudioContext::BASE_FPS,
-                                                        StudioContext::ONLINE_MAX_FRAMES);
+        const QByteArray online =
+            OnlineTimeline::build(oExportProject.timeline, studio->timing().FPS(), oExportProject.recordingID,
+                                  studio->soundTracks().getCurrentTrackID(), StudioContext::BASE_FPS,
+                                  StudioContext::ONLINE_MAX_FRAMES);
         server->projectSave(
-            account(), {oExportProject.projectID, studio->settings().getUserID(), oExportProject.title, online, FORMAT},
+            account(),
+            {oExportProject.projectID, studio->settings().getUserID(), oExportProject.title, online, FORMAT},
             then(run, &MovraExportServer::projectSaved));
         return;
     }
@@ -135,7 +138,8 @@ void MovraExportServer::imageDone(int run, const Reply& reply) {
     const int imageId = StudioServerClient::objectID(reply, QStringLiteral("img"));
     if (!imageId) return fail();
     const int length = int(studio->projectStore().getCurrentProjectTimeline().size());
-    setProgress(QStringLiteral("server_export_status_image"), QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
+    setProgress(QStringLiteral("server_export_status_image"),
+                QStringLiteral("%1/%2").arg(oExportProject.imgIndex).arg(length));
     oExportProject.timeline.append(imageId);
     sendNextImage(run);
 }

@@ -1,9 +1,9 @@
 #include "MovraImagePlayer.h"
 
-#include "model/ErrorPicture.h"
 #include "MovraUtilLoad.h"
 #include "global/Load.h"
 #include "global/TidTight.h"
+#include "model/ErrorPicture.h"
 #include "platform/Picture.h"
 
 #include <QPainter>
@@ -27,12 +27,14 @@ void MovraImagePlayer::setParameters(StudioContext* context) {
     setTransformOrigin(QQuickItem::TopLeft);
     // Both factors are 1 and the place is (0, 0) as long as the player is as big as the camera.
     setScale(qreal(DISPLAY_WIDTH) / IMG_WIDTH);
-    setPosition({qreal(StudioContext::CAMERA_WIDTH - DISPLAY_WIDTH) / 2, qreal(StudioContext::CAMERA_HEIGHT - DISPLAY_HEIGHT) / 2});
+    setPosition({qreal(StudioContext::CAMERA_WIDTH - DISPLAY_WIDTH) / 2,
+                 qreal(StudioContext::CAMERA_HEIGHT - DISPLAY_HEIGHT) / 2});
     if (context->platform().clock) replayTimer = std::make_unique<TidTight>(*context->platform().clock);
     setVisible(false);
 }
 
-void MovraImagePlayer::openPlayer(const std::vector<ProjectStore::TimelineURL>& timeline, std::function<void()> callback) {
+void MovraImagePlayer::openPlayer(const std::vector<ProjectStore::TimelineURL>& timeline,
+                                  std::function<void()> callback) {
     closePlayer();
     const int generation = m_generation;
     replayIndex = 0;
@@ -49,8 +51,8 @@ void MovraImagePlayer::openPlayer(const std::vector<ProjectStore::TimelineURL>& 
         request.callback = [this, generation](LoadRequest& done) { bufferLoaded(done, generation); };
         studio->loadQueue().addToLoadQueue(std::move(request));
     }
-    m_doneListener =
-        studio->loadQueue().addDoneListener([this, generation](const MovraUtilLoadEvent&) { queueDone(generation); });
+    m_doneListener = studio->loadQueue().addDoneListener(
+        [this, generation](const MovraUtilLoadEvent&) { queueDone(generation); });
     setVisible(true);
 }
 
@@ -153,9 +155,8 @@ void MovraImagePlayer::startLoadNextEmpty() {
     const int index = int(next - aImageList.begin());
     const int generation = m_generation;
     next->ldr = std::make_unique<Load>(*studio->platform().fetch, studio->jpegCodec(), Load::Settings{});
-    next->ldr->startLoad(next->url, [this, index, generation](Load* loader) {
-        directLoadDone(index, loader, generation);
-    });
+    next->ldr->startLoad(
+        next->url, [this, index, generation](Load* loader) { directLoadDone(index, loader, generation); });
 }
 
 void MovraImagePlayer::directLoadDone(int index, Load* loader, int generation) {

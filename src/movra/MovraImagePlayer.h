@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StudioContext.h"
 #include "MovraComponent.h"
+#include "StudioContext.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "MovraInspiration.h"
 
+#include "MovraUtilLoad.h"
 #include "PictureShelfProvider.h"
 #include "StudioContext.h"
-#include "MovraUtilLoad.h"
 #include "global/ButtonTouch.h"
 #include "global/Load.h"
 #include "platform/Browser.h"
@@ -26,14 +26,17 @@ void MovraInspiration::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
     // The normal film area is where the layout puts the container.
-    if (mcVideoContainer) myRectMini = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
+    if (mcVideoContainer)
+        myRectMini = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
     myRect = myRectMini;
     PictureShelfProvider::registerOn(this, FILM_PICTURES, m_films.shelf());
 }
 
 void MovraInspiration::setParameters(StudioContext* context) {
     MovraComponent::setParameters(context);
-    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) {
+        return studio->localText().getTekst(QString::fromLatin1(key));
+    };
     m_headerText = text("btn_inspir");
     emit textsChanged();
     if (btnClose) btnClose->init([this](const QVariant&) { clickClose(); });
@@ -62,9 +65,10 @@ void MovraInspiration::setParameters(StudioContext* context) {
     scrl.init(mcMenu, mcContent, mcMask);
     // A swipe that ends beside the list leaves the film button it began on pressed.
     if (!m_releaseHandle)
-        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
-            if (isVisible() && scrl.isScrolled()) m_films.showHighlight();
-        });
+        m_releaseHandle =
+            studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+                if (isVisible() && scrl.isScrolled()) m_films.showHighlight();
+            });
     ldr = std::make_unique<StudioServerClient>(*studio->platform().http, *studio->platform().clock,
                                                studio->addresses().script, studio->debugConsole());
     m_film = std::make_unique<UtilFilmPlayer>(*studio, QStringLiteral("[MovraInspiration]"));
@@ -177,7 +181,8 @@ void MovraInspiration::clickVideo(int filmId) {
             m_filmText = data.value(QStringLiteral("text")).toString();
             emit textsChanged();
             if (mcBar) mcBar->setVisible(true);
-            if (btnVideoLink) btnVideoLink->setVisible(!data.value(QStringLiteral("infoURL")).toString().isEmpty());
+            if (btnVideoLink)
+                btnVideoLink->setVisible(!data.value(QStringLiteral("infoURL")).toString().isEmpty());
             if (mcGuide) mcGuide->setVisible(false);
             studio->wait(true);
             startVideo();
@@ -193,8 +198,10 @@ void MovraInspiration::clickVideo(int filmId) {
 void MovraInspiration::startVideo() {
     const FilmItem* item = selected();
     if (!item) return;
-    if (m_film->gNativeVideoAvailable) startNative(*item);
-    else startComponent(*item);
+    if (m_film->gNativeVideoAvailable)
+        startNative(*item);
+    else
+        startComponent(*item);
 }
 
 void MovraInspiration::startNative(const FilmItem& item) {
@@ -204,7 +211,8 @@ void MovraInspiration::startNative(const FilmItem& item) {
     disconnect(m_statusConnection);
     player->init(studio->addresses().filmBrowser + item.data.value(QStringLiteral("nativeURL")).toString(),
                  StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
-    m_statusConnection = connect(player, &StreamVideoNative::netStatus, this, &MovraInspiration::onNativeStatus);
+    m_statusConnection =
+        connect(player, &StreamVideoNative::netStatus, this, &MovraInspiration::onNativeStatus);
     play();
 }
 
@@ -218,7 +226,8 @@ void MovraInspiration::startComponent(const FilmItem& item) {
         mcVideoContainer->setVisible(true);
     }
     StreamVideo::Options options;
-    options.url = studio->addresses().filmBrowser + item.data.value(QStringLiteral("nonNativeURL")).toString();
+    options.url =
+        studio->addresses().filmBrowser + item.data.value(QStringLiteral("nonNativeURL")).toString();
     options.container = mcVideoContainer;
     options.wi = myRect.width();
     options.he = myRect.height();
@@ -332,7 +341,9 @@ void MovraInspiration::resetProgress() {
     videoBar->showTimeCodes(0, 0);
 }
 
-void MovraInspiration::setVideoProgress(double p) { m_film->seek(p); }
+void MovraInspiration::setVideoProgress(double p) {
+    m_film->seek(p);
+}
 
 // Full screen.
 
@@ -366,18 +377,20 @@ void MovraInspiration::resizeVideo() {
         mcVideoContainer->setPosition(myRect.topLeft());
         mcVideoContainer->setSize(myRect.size());
     }
-    if (StreamVideo* player = m_film->vidPlayer()) player->resizeVideoDisplay(myRect.width(), myRect.height());
+    if (StreamVideo* player = m_film->vidPlayer())
+        player->resizeVideoDisplay(myRect.width(), myRect.height());
 }
 
 void MovraInspiration::showElements() {
     const bool normal = !isFullScrn;
-    for (QQuickItem* item : std::initializer_list<QQuickItem*>{btnClose, mcMenu, btnCategory1, btnCategory2,
-                                                              btnCategory3, btnMoreInfo, tVideoHead, tVideoText,
-                                                              btnStop, mcFaner, mcBG})
+    for (QQuickItem* item :
+         std::initializer_list<QQuickItem*>{btnClose, mcMenu, btnCategory1, btnCategory2, btnCategory3,
+                                            btnMoreInfo, tVideoHead, tVideoText, btnStop, mcFaner, mcBG})
         if (item) item->setVisible(normal);
     const FilmItem* item = selected();
     if (btnVideoLink)
-        btnVideoLink->setVisible(normal && item && !item->data.value(QStringLiteral("infoURL")).toString().isEmpty());
+        btnVideoLink->setVisible(normal && item &&
+                                 !item->data.value(QStringLiteral("infoURL")).toString().isEmpty());
 }
 
 // Web pages and leaving.

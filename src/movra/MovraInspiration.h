@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MovraComponent.h"
 #include "InspirationFilmModel.h"
+#include "MovraComponent.h"
 #include "UtilFilmPlayer.h"
 #include "global/ScrollSwipe.h"
 #include "global/StreamVideoBar.h"

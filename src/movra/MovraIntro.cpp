@@ -20,8 +20,7 @@ void MovraIntro::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
     // The film area is where the layout puts the film's frame.
-    if (mcVideoContainer)
-        myRect = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
+    if (mcVideoContainer) myRect = QRectF(mcVideoContainer->position(), mcVideoContainer->size()).toRect();
     PictureShelfProvider::registerOn(this, TILE_PICTURES, m_tiles.shelf());
 }
 
@@ -43,9 +42,10 @@ void MovraIntro::setParameters(StudioContext* context) {
     scrl.init(this, mcContent, mcMask);
     // A swipe that ends beside the tiles leaves the tile it began on pressed.
     if (!m_releaseHandle)
-        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
-            if (isVisible()) m_tiles.showHighlight();
-        });
+        m_releaseHandle =
+            studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+                if (isVisible()) m_tiles.showHighlight();
+            });
 }
 
 void MovraIntro::openIntro() {
@@ -67,12 +67,16 @@ void MovraIntro::closeIntro() {
 
 void MovraIntro::startStream() {
     const bool native = m_film->gNativeVideoAvailable;
-    const QString url = studio->files().getFileURL(FilesReadWrite::APP_DIRECTORY, native ? QStringLiteral("video/intro.mp4") : QStringLiteral("video/intro.f4v"));
+    const QString url =
+        studio->files().getFileURL(FilesReadWrite::APP_DIRECTORY, native ? QStringLiteral("video/intro.mp4")
+                                                                         : QStringLiteral("video/intro.f4v"));
     studio->debugLine({"[MovraIntro] startStream gNativeVideoAvailable:", native ? "true" : "false", url});
     // Hidden until the film runs (a player may report that at once).
     if (btnPlay) btnPlay->setVisible(false);
-    if (native) startNative(url);
-    else startComponent(url);
+    if (native)
+        startNative(url);
+    else
+        startComponent(url);
 }
 
 void MovraIntro::startNative(const QString& url) {
@@ -157,10 +161,11 @@ void MovraIntro::clickAddProject() {
     if (scrl.isScrolled()) return;
     if (!studio->hasDiskSpace()) return;
     studio->askTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
-                                        [this](const QString& text, bool accepted) {
-                                            if (!accepted) return;
-                                            studio->projectStore().selectProject(studio->projectStore().createNewProject(text, StudioContext::BASE_FPS));
-                                        });
+                     [this](const QString& text, bool accepted) {
+                         if (!accepted) return;
+                         studio->projectStore().selectProject(
+                             studio->projectStore().createNewProject(text, StudioContext::BASE_FPS));
+                     });
 }
 
 void MovraIntro::clickInspiration() {

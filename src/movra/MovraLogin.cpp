@@ -1,8 +1,8 @@
 #include "MovraLogin.h"
 
-#include "StudioContext.h"
 #include "MovraLoginField.h"
 #include "MovraLoginNewUserInfo.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 
@@ -19,8 +19,8 @@ void MovraLogin::setParameters(StudioContext* context) {
     MovraComponent::setParameters(context);
     const Platform& platform = studio->platform();
     if (platform.http && platform.clock) {
-        ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock, studio->addresses().script,
-                                                   studio->debugConsole());
+        ldr = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
+                                                   studio->addresses().script, studio->debugConsole());
         ldr->setTimeoutMs(LOGIN_TIMEOUT_MS);
     }
     const auto field = [this](MovraLoginField* input, const char* key, LoginInputValidator::Kind rule) {
@@ -34,19 +34,23 @@ void MovraLogin::setParameters(StudioContext* context) {
     if (btnLogin) btnLogin->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_login")));
     if (btnCreate) btnCreate->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_create")));
     if (btnForgot) btnForgot->setTitle(studio->localText().getTekst(QStringLiteral("btn_login_forgot")));
-    const auto text = [this](const char* key) { return studio->localText().getTekst(QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) {
+        return studio->localText().getTekst(QString::fromLatin1(key));
+    };
     m_accountExpireText = text("login_account_expire");
     emit textsChanged();
     if (mcNewUserInfo)
-        mcNewUserInfo->setTexts({text("login_newuser_txt1"), text("login_newuser_txt2"), text("login_newuser_txt3"),
-                                 text("login_account_expire")});
+        mcNewUserInfo->setTexts({text("login_newuser_txt1"), text("login_newuser_txt2"),
+                                 text("login_newuser_txt3"), text("login_account_expire")});
     bindButtons();
 }
 
 void MovraLogin::bindButtons() {
     if (btnLogin) btnLogin->init([this](const QVariant&) { clickMode(btnLogin, QStringLiteral("login")); });
-    if (btnCreate) btnCreate->init([this](const QVariant&) { clickMode(btnCreate, QStringLiteral("create")); });
-    if (btnForgot) btnForgot->init([this](const QVariant&) { clickMode(btnForgot, QStringLiteral("forgot")); });
+    if (btnCreate)
+        btnCreate->init([this](const QVariant&) { clickMode(btnCreate, QStringLiteral("create")); });
+    if (btnForgot)
+        btnForgot->init([this](const QVariant&) { clickMode(btnForgot, QStringLiteral("forgot")); });
     if (btnOK) btnOK->init([this](const QVariant&) { clickOK(); });
     if (btnCancel) btnCancel->init([this](const QVariant&) { clickCancel(); });
     if (mcNewUserInfo && mcNewUserInfo->btnOK)
@@ -71,8 +75,8 @@ void MovraLogin::setUpMenu(const QString& typ) {
     const bool forgot = typ == QLatin1String("forgot");
     const bool create = typ == QLatin1String("create");
     m_headText = studio->localText().getTekst(QString::fromLatin1(forgot   ? "login_forgot_title"
-                                                               : create ? "login_create_title"
-                                                                        : "login_login_title"));
+                                                                  : create ? "login_create_title"
+                                                                           : "login_login_title"));
     emit textsChanged();
     if (m_showsName != !forgot || m_showsPassword != !forgot || m_showsEmail != (forgot || create)) {
         m_showsName = !forgot;
@@ -187,7 +191,8 @@ void MovraLogin::submitDone(const StudioServerClient::Reply& reply) {
 }
 
 void MovraLogin::showAlert(const QString& key) {
-    studio->alert(key, [this](bool ok) { failedLoginAccepted(ok); }, QStringLiteral("no_cancel"));
+    studio->alert(
+        key, [this](bool ok) { failedLoginAccepted(ok); }, QStringLiteral("no_cancel"));
 }
 
 void MovraLogin::failedLoginAccepted(bool) {

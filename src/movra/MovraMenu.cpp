@@ -1,7 +1,7 @@
 #include "MovraMenu.h"
 
-#include "StudioContext.h"
 #include "MovraQuickFPS.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "platform/Clip.h"
 
@@ -48,7 +48,7 @@ void MovraMenu::setParameters(StudioContext* context) {
     if (mcQuickFPS) mcQuickFPS->setParameters(studio);
     if (!m_downHandle)
         m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,
-                                               [this](const PointerEvent& event) { onStageDown(event); });
+                                                [this](const PointerEvent& event) { onStageDown(event); });
     gCurrentY = gMaxY;
     positionMenu();
 }
@@ -230,10 +230,11 @@ void MovraMenu::clickSndRecord() {
         return;
     }
     const bool again = studio->soundTracks().recordingExists();
-    studio->alert(again ? QStringLiteral("alert_sound_record") : QStringLiteral("alert_sound_record_firsttime"),
-                          [this](bool ok) { answerSoundRecord(ok); });
+    studio->alert(again ? QStringLiteral("alert_sound_record")
+                        : QStringLiteral("alert_sound_record_firsttime"),
+                  [this](bool ok) { answerSoundRecord(ok); });
     studio->soundPlayer().playSound(again ? QStringLiteral("warn_new_sndrecord")
-                                     : QStringLiteral("warn_new_sndrecord_firsttime"));
+                                          : QStringLiteral("warn_new_sndrecord_firsttime"));
 }
 
 void MovraMenu::answerSoundRecord(bool ok) {

@@ -88,7 +88,9 @@ public:
     void clickSndRecord();
 
     // Touches whose target another screen acts on (the strip's thumbnails and edit bubble).
-    void setTakenElsewhere(std::function<bool(const QQuickItem* target)> taken) { m_takenElsewhere = std::move(taken); }
+    void setTakenElsewhere(std::function<bool(const QQuickItem* target)> taken) {
+        m_takenElsewhere = std::move(taken);
+    }
 
     bool gliding() const { return m_glideHandle != 0; }
     bool dragging() const { return m_dragHandle != 0; }

@@ -39,9 +39,10 @@ void MovraProjects::setParameters(StudioContext* context) {
     // A swipe that ends beside the rows leaves the row it began on pressed; every release puts
     // the highlight back on the selection.
     if (!m_releaseHandle)
-        m_releaseHandle = studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
-            if (isVisible()) showHighlight();
-        });
+        m_releaseHandle =
+            studio->pointer().listen(nullptr, PointerKind::Release, [this](const PointerEvent&) {
+                if (isVisible()) showHighlight();
+            });
 }
 
 // Building the list.
@@ -58,7 +59,8 @@ void MovraProjects::buildRows() {
     oProjects = studio->projectStore().getProjects();
     // One frame takes the singular: "1 billede", else "0 billeder", "2 billeder".
     m_rows.build(studio->projectStore(), [this](int frames) {
-        const QString unit = frames == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
+        const QString unit =
+            frames == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
         return QString::number(frames) + studio->localText().getTekst(unit);
     });
     // The layout places the rows and sizes the list to them.
@@ -127,12 +129,13 @@ void MovraProjects::clickAdd() {
     btnAdd->setState(ButtonTouch::INACTIVE);
     if (!studio->hasDiskSpace()) return;
     studio->askTitle(studio->localText().getTekst(QStringLiteral("project_default_title")),
-                                        [this](const QString& text, bool accepted) {
-                                            if (!accepted) return;
-                                            const int id = studio->projectStore().createNewProject(text, StudioContext::BASE_FPS);
-                                            closeProjects();
-                                            studio->projectStore().selectProject(id);
-                                        });
+                     [this](const QString& text, bool accepted) {
+                         if (!accepted) return;
+                         const int id =
+                             studio->projectStore().createNewProject(text, StudioContext::BASE_FPS);
+                         closeProjects();
+                         studio->projectStore().selectProject(id);
+                     });
 }
 
 void MovraProjects::clickCancel() {

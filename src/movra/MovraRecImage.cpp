@@ -1,9 +1,9 @@
 #include "MovraRecImage.h"
 
 #include "StudioContext.h"
-#include "model/ProjectStore.h"
 #include "global/DebugExtended.h"
 #include "global/Webcam.h"
+#include "model/ProjectStore.h"
 #include "platform/Picture.h"
 
 #include <QPainter>
@@ -157,8 +157,7 @@ void MovraRecImage::captureImage() {
         setOnionSkinImage(frame);
         emit frameCaptured(imageId, thumb);
     } else {
-        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
-                              QStringLiteral("no_cancel"));
+        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     }
     studio->wait(false);
 }

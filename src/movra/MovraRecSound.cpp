@@ -38,7 +38,8 @@ bool MovraRecSound::trySetUpRecorder() {
         if (!mic) {
             const Platform& platform = studio->platform();
             mic = std::make_unique<MicrophoneRecord>(
-                platform.microphone, &studio->stage(), platform.sound, [this](bool ready) { setUpRecorder(ready); },
+                platform.microphone, &studio->stage(), platform.sound,
+                [this](bool ready) { setUpRecorder(ready); },
                 MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
             mic->setFileOffer(platform.fileOffer);
             mic->callBackLost = [this] {
@@ -139,7 +140,8 @@ void MovraRecSound::stopRecord() {
 
 void MovraRecSound::takeOver() {
     m_previous = studio->soundTracks().getSoundRecording();
-    if (!studio->soundTracks().setSoundRecording(fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
+    if (!studio->soundTracks().setSoundRecording(
+            fitToLength(*mic->data(), filmSamples(m_filmFrames, m_filmFps)))) {
         mic->clean();
         studio->alert(NO_MICROPHONE, nullptr, QStringLiteral("no_cancel"));
         return;

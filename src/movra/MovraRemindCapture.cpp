@@ -19,7 +19,9 @@ void MovraRemindCapture::setParameters(StudioContext* context) {
     if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { checkReminder(); });
 }
 
-void MovraRemindCapture::setMenuDocked(bool docked) { m_menuDocked = docked; }
+void MovraRemindCapture::setMenuDocked(bool docked) {
+    m_menuDocked = docked;
+}
 
 void MovraRemindCapture::checkReminder() {
     if (m_menuDocked) {

@@ -64,7 +64,8 @@ void MovraRenderVideo::soundDone(int run, const Reply& reply) {
     if (!reply.decode().success) return complete(false);
     setProgress(QStringLiteral("server_render_status_sound"));
     arrTimeline = studio->projectStore().getCurrentProjectTimeline();
-    if (studio->debugConsole()) studio->debugConsole()->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
+    if (studio->debugConsole())
+        studio->debugConsole()->add("[MovraRenderVideo] arrTimeline", arrTimeline.toVariantList());
     sendNextImage(run);
 }
 
@@ -115,12 +116,14 @@ void MovraRenderVideo::complete(bool success) {
 void MovraRenderVideo::openDownloadPage() {
     Browser* browser = studio->platform().browser;
     if (!browser) return;
-    const bool opened = browser->openPost(QUrl(studio->addresses().download),
-                                          {{QStringLiteral("lang"), studio->settings().getLanguage()},
-                                           {QStringLiteral("folder"), oRenderProject.folder},
-                                           {QStringLiteral("title"), studio->projectStore().getCurrentProjectTitle()},
-                                           {QStringLiteral("fromApp"), QStringLiteral("1")}});
-    if (!opened && studio->debugConsole()) studio->debugConsole()->error("[MovraRenderVideo] the download page could not be written");
+    const bool opened =
+        browser->openPost(QUrl(studio->addresses().download),
+                          {{QStringLiteral("lang"), studio->settings().getLanguage()},
+                           {QStringLiteral("folder"), oRenderProject.folder},
+                           {QStringLiteral("title"), studio->projectStore().getCurrentProjectTitle()},
+                           {QStringLiteral("fromApp"), QStringLiteral("1")}});
+    if (!opened && studio->debugConsole())
+        studio->debugConsole()->error("[MovraRenderVideo] the download page could not be written");
 }
 
 StudioServerClient::Done MovraRenderVideo::then(int run,

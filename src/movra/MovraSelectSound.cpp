@@ -1,10 +1,10 @@
 #include "MovraSelectSound.h"
 
-#include "StudioContext.h"
-#include "model/SoundCatalogue.h"
 #include "SoundChoiceModel.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
+#include "model/SoundCatalogue.h"
 #include "platform/Clip.h"
 #include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
@@ -100,7 +100,8 @@ void MovraSelectSound::startPreview() {
     const std::optional<LibrarySound> sound = getSoundByID(gSelectedID);
     if (!sound) {
         stopSound();
-        if (studio->debugConsole()) studio->debugConsole()->error("sound not found id: " + QString::number(gSelectedID));
+        if (studio->debugConsole())
+            studio->debugConsole()->error("sound not found id: " + QString::number(gSelectedID));
         return;
     }
     if (btnPlay) btnPlay->setState(ButtonTouch::ACTIVE);

@@ -4,8 +4,8 @@
 #include "platform/LibrarySound.h"
 
 #include <QList>
-#include <QVariantList>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 #include <optional>

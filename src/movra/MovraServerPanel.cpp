@@ -22,20 +22,23 @@ void MovraServerPanel::setUpPanel(const QString& headerKey) {
         server = std::make_unique<StudioServerClient>(*platform.http, *platform.clock,
                                                       studio->addresses().script, studio->debugConsole());
     setTexts(studio->localText().getTekst(headerKey), m_infoText, m_progressText);
-    if (btnOK) btnOK->init([this](const QVariant&) {
-        btnOK->setState(ButtonTouch::INACTIVE);
-        clickOK();
-    });
-    if (btnCancel) btnCancel->init([this](const QVariant&) {
-        btnCancel->setState(ButtonTouch::INACTIVE);
-        clickCancel();
-    });
+    if (btnOK)
+        btnOK->init([this](const QVariant&) {
+            btnOK->setState(ButtonTouch::INACTIVE);
+            clickOK();
+        });
+    if (btnCancel)
+        btnCancel->init([this](const QVariant&) {
+            btnCancel->setState(ButtonTouch::INACTIVE);
+            clickCancel();
+        });
 }
 
 void MovraServerPanel::openPanel(const QString& infoKey) {
     isClosed = false;
     showButtons(true, true);
-    setTexts(m_headText, WebVersionAddress::inText(studio->localText().getTekst(infoKey), studio->platform().serverBase),
+    setTexts(m_headText,
+             WebVersionAddress::inText(studio->localText().getTekst(infoKey), studio->platform().serverBase),
              QString());
     studio->shieldBelowDialogs(true);
     setVisible(true);
@@ -52,7 +55,8 @@ void MovraServerPanel::closePanel() {
 }
 
 void MovraServerPanel::setInfo(const QString& key) {
-    setTexts(m_headText, WebVersionAddress::inText(studio->localText().getTekst(key), studio->platform().serverBase),
+    setTexts(m_headText,
+             WebVersionAddress::inText(studio->localText().getTekst(key), studio->platform().serverBase),
              m_progressText);
 }
 
@@ -80,6 +84,7 @@ void MovraServerPanel::showButtons(bool ok, bool cancel) {
 std::optional<QByteArray> MovraServerPanel::frameToSend(int imageId, const char* tag) {
     std::optional<QByteArray> jpeg = studio->projectStore().getImageByteArrayByID(imageId);
     if (jpeg && !jpeg->isEmpty()) return jpeg;
-    if (studio->debugConsole()) studio->debugConsole()->error(QString::fromLatin1(tag) + " frame file missing", imageId);
+    if (studio->debugConsole())
+        studio->debugConsole()->error(QString::fromLatin1(tag) + " frame file missing", imageId);
     return std::nullopt;
 }

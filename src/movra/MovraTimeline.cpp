@@ -1,11 +1,11 @@
 #include "MovraTimeline.h"
 
-#include "StudioContext.h"
 #include "MovraTimelineConfirm.h"
 #include "MovraTimelineEdit.h"
-#include "model/ProjectStore.h"
+#include "StudioContext.h"
 #include "global/ButtonTouch.h"
 #include "global/ScrollSwipePhysics.h"
+#include "model/ProjectStore.h"
 
 #include <QJsonArray>
 
@@ -58,12 +58,12 @@ void MovraTimeline::setParameters(StudioContext* context) {
     m_handles.clear();
     if (mcContThmb) {
         m_handles.push_back(studio->pointer().listen(mcContThmb, PointerKind::Press,
-                                                    [this](const PointerEvent&) { onClickTimelineDown(); }));
+                                                     [this](const PointerEvent&) { onClickTimelineDown(); }));
         m_handles.push_back(studio->pointer().listen(mcContThmb, PointerKind::Release,
-                                                    [this](const PointerEvent& e) { onClickTimeline(e); }));
+                                                     [this](const PointerEvent& e) { onClickTimeline(e); }));
         // Heard after the strip's own release: a touch that ended anywhere is over.
-        m_handles.push_back(studio->pointer().listen(nullptr, PointerKind::Release,
-                                                    [this](const PointerEvent&) { m_touchOnStrip = false; }));
+        m_handles.push_back(studio->pointer().listen(
+            nullptr, PointerKind::Release, [this](const PointerEvent&) { m_touchOnStrip = false; }));
     }
     if (mcImgEdit) {
         if (mcImgEdit->btnDelete) mcImgEdit->btnDelete->init([this](const QVariant&) { clickDeleteImg(); });
@@ -83,9 +83,10 @@ void MovraTimeline::setParameters(StudioContext* context) {
     m_frames.setErrorPicture(studio->projectStore().errorThumb());
     hidePanels();
     scrl.init(mcContThmb, mcContThmb, mcMask, m_frames.count(), PITCH);
-    if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] {
-        if (scrl.currentX() != m_decodedAt) updateDecoded();
-    });
+    if (!m_frameHandle)
+        m_frameHandle = studio->addFrameListener([this] {
+            if (scrl.currentX() != m_decodedAt) updateDecoded();
+        });
 }
 
 void MovraTimeline::showTimeline() {
@@ -299,8 +300,7 @@ void MovraTimeline::duplicateImg() {
     }
     if (newId < 0) {
         waitOff.off();
-        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr,
-                              QStringLiteral("no_cancel"));
+        studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
         return;
     }
     // The copy shows the very pixels of its source.

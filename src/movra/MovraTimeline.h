@@ -119,7 +119,7 @@ private:
 
     TimelineFrames m_frames;
     int m_frameHandle = 0;
-    int m_decodedAt = INT_MIN; // the offset updateDecoded last worked for
+    int m_decodedAt = INT_MIN;   // the offset updateDecoded last worked for
     int m_shownOffset = INT_MIN; // the offset the layout was last told
     ScrollSwipeManyV scrl;
     std::vector<int> m_handles;

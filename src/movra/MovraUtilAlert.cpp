@@ -8,7 +8,9 @@
 
 MovraUtilAlert::MovraUtilAlert(QQuickItem* parent) : MovraComponent(parent) {}
 
-MovraUtilAlert::~MovraUtilAlert() { alertActive(false); }
+MovraUtilAlert::~MovraUtilAlert() {
+    alertActive(false);
+}
 
 void MovraUtilAlert::componentComplete() {
     MovraComponent::componentComplete();
@@ -58,5 +60,9 @@ void MovraUtilAlert::close(ButtonTouch* button, bool ok) {
     if (callback) callback(ok);
 }
 
-void MovraUtilAlert::clickOK() { close(btnOK, true); }
-void MovraUtilAlert::clickCancel() { close(btnCancel, false); }
+void MovraUtilAlert::clickOK() {
+    close(btnOK, true);
+}
+void MovraUtilAlert::clickCancel() {
+    close(btnCancel, false);
+}

@@ -30,7 +30,8 @@ public:
     ~MovraUtilAlert() override;
     void setParameters(StudioContext* context) override;
 
-    void alert(const QString& key, Callback callback = nullptr, const QString& cancel = QStringLiteral("has_cancel"));
+    void alert(const QString& key, Callback callback = nullptr,
+               const QString& cancel = QStringLiteral("has_cancel"));
     void alertActive(bool on);
     void clickOK();
     void clickCancel();

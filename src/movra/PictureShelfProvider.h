@@ -15,7 +15,8 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     // Puts a provider for shelf on the engine of item under providerId, unless one is there.
-    static void registerOn(const QObject* item, const QString& providerId, std::shared_ptr<const PictureShelf> shelf);
+    static void registerOn(const QObject* item, const QString& providerId,
+                           std::shared_ptr<const PictureShelf> shelf);
 
 private:
     std::shared_ptr<const PictureShelf> m_shelf;

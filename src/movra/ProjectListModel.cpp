@@ -11,20 +11,30 @@ ProjectListModel::ProjectListModel(const QString& providerId, QObject* parent)
 
 ProjectListModel::~ProjectListModel() = default;
 
-std::shared_ptr<const PictureShelf> ProjectListModel::shelf() const { return m_shelf; }
+std::shared_ptr<const PictureShelf> ProjectListModel::shelf() const {
+    return m_shelf;
+}
 
-int ProjectListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int ProjectListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
 QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
     const Row& row = m_rows[size_t(index.row())];
     switch (role) {
-    case ProjectIdRole: return row.id;
-    case FilmTitleRole: return row.title;
-    case FrameInfoRole: return row.frameInfo;
-    case ThumbnailRole: return row.thumbnail;
-    case SelectedRole: return m_selectedId != 0 && row.id == m_selectedId;
-    default: return {};
+    case ProjectIdRole:
+        return row.id;
+    case FilmTitleRole:
+        return row.title;
+    case FrameInfoRole:
+        return row.frameInfo;
+    case ThumbnailRole:
+        return row.thumbnail;
+    case SelectedRole:
+        return m_selectedId != 0 && row.id == m_selectedId;
+    default:
+        return {};
     }
 }
 
@@ -60,7 +70,8 @@ void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
         if (timeline.isEmpty()) continue;
         store.loadThumbnail(timeline.first().toInt(), position,
                             [this, &store, generation](int now, const std::optional<QImage>& thumb) {
-                                // A result asked for by an earlier build carries a position in that build's list.
+                                // A result asked for by an earlier build carries a position in that build's
+                                // list.
                                 if (generation != m_generation) return;
                                 thumbnailArrived(now, thumb ? *thumb : store.errorThumb());
                             });

@@ -10,7 +10,8 @@ QString QuickTitleValidator::inserted(const QString& before, const QString& afte
     while (prefix < shorter && before[prefix] == after[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     return after.mid(prefix, after.size() - prefix - suffix);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "UtilFramePause.h"
+#include "UtilLocalText.h"
+#include "UtilSound.h"
 #include "model/FilmTiming.h"
 #include "model/ModelHost.h"
 #include "model/ProjectStore.h"
 #include "model/Settings.h"
 #include "model/SoundTracks.h"
-#include "UtilFramePause.h"
-#include "UtilLocalText.h"
-#include "UtilSound.h"
 #include "platform/Platform.h"
 #include "platform/PointerDispatcher.h"
 #include "platform/Stage.h"
@@ -100,7 +100,8 @@ public:
     // The replay overlay that shows the film's frames over the camera picture: opened with the
     // frames (ready once the first ones are loaded), played at msf milliseconds a frame (done at
     // the end), closed.
-    virtual void openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) = 0;
+    virtual void openReplay(const std::vector<ProjectStore::TimelineURL>& frames,
+                            std::function<void()> ready) = 0;
     virtual void playReplay(int msf, std::function<void()> done) = 0;
     virtual void closeReplay() = 0;
     virtual bool replayOpen() const = 0;

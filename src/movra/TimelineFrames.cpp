@@ -44,7 +44,8 @@ std::vector<int> TimelineFrames::ids() const {
 }
 
 int TimelineFrames::rowOf(int id) const {
-    const auto it = std::find_if(m_frames.begin(), m_frames.end(), [id](const Frame& f) { return f.id == id; });
+    const auto it =
+        std::find_if(m_frames.begin(), m_frames.end(), [id](const Frame& f) { return f.id == id; });
     return it == m_frames.end() ? -1 : int(it - m_frames.begin());
 }
 
@@ -134,5 +135,6 @@ void TimelineFrames::setSelectedRow(int row) {
     if (row == m_selectedRow) return;
     const int before = std::exchange(m_selectedRow, row);
     for (int changed : {before, row})
-        if (changed >= 0 && changed < count()) emit dataChanged(index(changed), index(changed), {SelectedRole});
+        if (changed >= 0 && changed < count())
+            emit dataChanged(index(changed), index(changed), {SelectedRole});
 }

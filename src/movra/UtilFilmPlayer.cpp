@@ -4,7 +4,8 @@
 #include "platform/Platform.h"
 #include "platform/VideoService.h"
 
-UtilFilmPlayer::UtilFilmPlayer(StudioContext& studio, const QString& owner) : m_studio(studio), m_owner(owner) {
+UtilFilmPlayer::UtilFilmPlayer(StudioContext& studio, const QString& owner)
+    : m_studio(studio), m_owner(owner) {
     VideoService* video = studio.platform().video;
     if (!video) return;
     gNativeVideoAvailable = video->nativeSurfaceAvailable();
@@ -28,8 +29,10 @@ void UtilFilmPlayer::create() {
 }
 
 void UtilFilmPlayer::removeCurrent() {
-    if (gNativeVideoAvailable && m_native) m_native->remove();
-    else if (m_component) m_component->remove();
+    if (gNativeVideoAvailable && m_native)
+        m_native->remove();
+    else if (m_component)
+        m_component->remove();
     m_native.reset();
     m_component.reset();
 }

@@ -6,7 +6,9 @@ UtilFramePause::~UtilFramePause() {
     if (m_stage && m_handle) m_stage->removeFrameListener(m_handle);
 }
 
-void UtilFramePause::setParameters(Stage* stage) { m_stage = stage; }
+void UtilFramePause::setParameters(Stage* stage) {
+    m_stage = stage;
+}
 
 void UtilFramePause::pause(std::function<void()> callback, int frames) {
     if (!m_stage) return;

@@ -1,7 +1,6 @@
 #include "UtilSound.h"
 
 #include "global/DebugExtended.h"
-#include "global/DebugExtended.h"
 #include "platform/SoundLibrary.h"
 #include "platform/SoundOutput.h"
 

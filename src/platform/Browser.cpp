@@ -8,14 +8,16 @@
 #include <QTemporaryFile>
 
 QString Browser::postFormPage(const QUrl& url, const Variables& variables) {
-    QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>VIDORA</title></head>\n"
-                                  "<body onload=\"document.forms[0].submit()\">\n"
-                                  "<form method=\"post\" action=\"%1\">\n")
-                       .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped());
+    QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>VIDORA</title></head>\n"
+                       "<body onload=\"document.forms[0].submit()\">\n"
+                       "<form method=\"post\" action=\"%1\">\n")
+            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped());
     for (const auto& [name, value] : variables)
         page += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
                     .arg(name.toHtmlEscaped(), value.toHtmlEscaped());
-    page += QStringLiteral("<noscript><button type=\"submit\">OK</button></noscript>\n</form>\n</body></html>\n");
+    page +=
+        QStringLiteral("<noscript><button type=\"submit\">OK</button></noscript>\n</form>\n</body></html>\n");
     return page;
 }
 

@@ -46,7 +46,9 @@ void Clip::setFrame(int frame) {
     emit currentFrameChanged();
 }
 
-Stage* Clip::findStage() const { return Stage::of(this); }
+Stage* Clip::findStage() const {
+    return Stage::of(this);
+}
 
 void Clip::setPlaying(bool playing) {
     if (playing == m_playing) return;
@@ -68,8 +70,12 @@ void Clip::itemChange(ItemChange change, const ItemChangeData& value) {
     }
 }
 
-void Clip::play() { setPlaying(true); }
-void Clip::stop() { setPlaying(false); }
+void Clip::play() {
+    setPlaying(true);
+}
+void Clip::stop() {
+    setPlaying(false);
+}
 
 void Clip::gotoAndPlay(const QVariant& frame) {
     setFrame(frameOf(frame));

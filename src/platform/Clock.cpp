@@ -34,7 +34,15 @@ private:
 
 } // namespace
 
-SystemClock::SystemClock() { m_elapsed.start(); }
-qint64 SystemClock::now() const { return m_elapsed.elapsed(); }
-qint64 SystemClock::epochMs() const { return QDateTime::currentMSecsSinceEpoch(); }
-std::unique_ptr<ClockTimer> SystemClock::createTimer() { return std::make_unique<QtClockTimer>(); }
+SystemClock::SystemClock() {
+    m_elapsed.start();
+}
+qint64 SystemClock::now() const {
+    return m_elapsed.elapsed();
+}
+qint64 SystemClock::epochMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+std::unique_ptr<ClockTimer> SystemClock::createTimer() {
+    return std::make_unique<QtClockTimer>();
+}

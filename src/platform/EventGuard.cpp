@@ -9,7 +9,9 @@ EventGuard::Handler& EventGuard::handler() {
     return installed;
 }
 
-void EventGuard::setHandler(Handler h) { handler() = std::move(h); }
+void EventGuard::setHandler(Handler h) {
+    handler() = std::move(h);
+}
 
 void EventGuard::report(const QString& text) {
     if (handler())

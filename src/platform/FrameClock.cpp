@@ -8,5 +8,9 @@ TimerFrameClock::TimerFrameClock(QObject* parent) : FrameClock(parent) {
     connect(&m_timer, &QTimer::timeout, this, [this] { EventGuard::run([this] { emit frame(); }); });
 }
 
-void TimerFrameClock::start() { m_timer.start(); }
-void TimerFrameClock::stop() { m_timer.stop(); }
+void TimerFrameClock::start() {
+    m_timer.start();
+}
+void TimerFrameClock::stop() {
+    m_timer.stop();
+}

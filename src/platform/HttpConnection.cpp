@@ -154,7 +154,8 @@ HttpConnection::Parse HttpConnection::parseReply(bool closed) {
             const qsizetype lineEnd = rest.indexOf("\r\n", at);
             if (lineEnd < 0) return Parse::NeedMore;
             bool ok = false;
-            const qsizetype size = rest.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            const qsizetype size =
+                rest.mid(at, lineEnd - at).split(';').value(0).trimmed().toLongLong(&ok, 16);
             if (!ok) return Parse::Broken;
             if (size == 0) break;
             if (rest.size() < lineEnd + 2 + size + 2) return Parse::NeedMore;

@@ -167,10 +167,9 @@ void MicrophoneQt::checkState() {
     if (!m_source) return;
     const QAudio::Error error = m_source->error();
     if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError)
-        fail(QStringLiteral("the microphone %1 failed (error %2)")
-                 .arg(m_device.description())
-                 .arg(int(error)),
-             FromSourceSignal::Yes);
+        fail(
+            QStringLiteral("the microphone %1 failed (error %2)").arg(m_device.description()).arg(int(error)),
+            FromSourceSignal::Yes);
 }
 
 bool MicrophoneQt::listed() const {

@@ -13,7 +13,9 @@ NativeVideoSurface::NativeVideoSurface(QQuickItem* root) : QObject(root), m_root
     place();
 }
 
-NativeVideoSurface::~NativeVideoSurface() { delete m_view; }
+NativeVideoSurface::~NativeVideoSurface() {
+    delete m_view;
+}
 
 void NativeVideoSurface::setRect(const QRectF& canvasRect) {
     m_rect = canvasRect;

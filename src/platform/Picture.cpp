@@ -3,7 +3,9 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
-Picture::Picture(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+Picture::Picture(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
+}
 
 void Picture::setImage(const QImage& image) {
     m_image = image;

@@ -53,8 +53,7 @@ bool PointerDispatcher::isTapTarget(QQuickItem* item) const {
 
 QQuickItem* PointerDispatcher::hitTestIn(QQuickItem* item, QPointF stagePos) const {
     if (!item->isVisible() || !item->isEnabled()) return nullptr;
-    if (isTapTarget(item))
-        return item->contains(item->mapFromItem(m_stage, stagePos)) ? item : nullptr;
+    if (isTapTarget(item)) return item->contains(item->mapFromItem(m_stage, stagePos)) ? item : nullptr;
     QList<QQuickItem*> children = item->childItems();
     std::stable_sort(children.begin(), children.end(),
                      [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
@@ -79,7 +78,8 @@ void PointerDispatcher::deliver(QQuickItem* item, bool onStage, const PointerEve
             listeners.push_back(e.listener);
     PointerEvent event = base;
     event.currentTarget = onStage ? nullptr : item;
-    for (const auto& listener : listeners) EventGuard::run([&] { listener(event); });
+    for (const auto& listener : listeners)
+        EventGuard::run([&] { listener(event); });
 }
 
 void PointerDispatcher::dispatch(PointerKind kind, QPointF stagePos, QQuickItem* target) {
@@ -95,7 +95,8 @@ void PointerDispatcher::dispatch(PointerKind kind, QPointF stagePos, QQuickItem*
 void PointerDispatcher::updateHover(QPointF stagePos) {
     QQuickItem* now = hitTest(stagePos);
     if (now == m_hover) return;
-    if (QQuickItem* old = m_hover) deliver(old, false, PointerEvent{PointerKind::Out, stagePos, old, nullptr});
+    if (QQuickItem* old = m_hover)
+        deliver(old, false, PointerEvent{PointerKind::Out, stagePos, old, nullptr});
     m_hover = now;
     if (now) deliver(now, false, PointerEvent{PointerKind::Over, stagePos, now, nullptr});
 }
@@ -121,9 +122,11 @@ void PointerDispatcher::move(QPointF stagePos) {
 
 void PointerDispatcher::key(bool press, int key, const QString& text) {
     std::vector<KeyListener> listeners;
-    for (const auto& [handle, listener] : m_keys) listeners.push_back(listener);
+    for (const auto& [handle, listener] : m_keys)
+        listeners.push_back(listener);
     const KeyEvent event{press, key, text};
-    for (const auto& listener : listeners) EventGuard::run([&] { listener(event); });
+    for (const auto& listener : listeners)
+        EventGuard::run([&] { listener(event); });
 }
 
 bool PointerDispatcher::eventFilter(QObject* watched, QEvent* event) {
@@ -135,9 +138,12 @@ bool PointerDispatcher::eventFilter(QObject* watched, QEvent* event) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->source() != Qt::MouseEventNotSynthesized) break; // touch is handled below
         const QPointF p = toStage(e->scenePosition());
-        if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) press(p);
-        else if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) release(p);
-        else if (event->type() == QEvent::MouseMove) move(p);
+        if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton)
+            press(p);
+        else if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton)
+            release(p);
+        else if (event->type() == QEvent::MouseMove)
+            move(p);
         break;
     }
     case QEvent::TouchBegin:

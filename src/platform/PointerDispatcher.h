@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QHash>
 #include <QQuickItem>
 
 #include <functional>

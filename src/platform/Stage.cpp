@@ -20,7 +20,8 @@ Stage::~Stage() {
     if (m_window) m_window->removeEventFilter(&m_pointer);
     // The item base takes the stage out of its parent after this; a native surface that followed
     // that move would reach a stage that is no longer one.
-    for (NativeVideoSurface* surface : findChildren<NativeVideoSurface*>(QString(), Qt::FindDirectChildrenOnly))
+    for (NativeVideoSurface* surface :
+         findChildren<NativeVideoSurface*>(QString(), Qt::FindDirectChildrenOnly))
         disconnect(this, nullptr, surface, nullptr);
 }
 
@@ -42,7 +43,9 @@ int Stage::addFrameListener(std::function<void()> listener) {
     return handle;
 }
 
-void Stage::removeFrameListener(int handle) { m_frameListeners.erase(handle); }
+void Stage::removeFrameListener(int handle) {
+    m_frameListeners.erase(handle);
+}
 
 void Stage::clipPlaying(Clip* clip) {
     if (std::find(m_playingClips.begin(), m_playingClips.end(), clip) == m_playingClips.end())
@@ -63,7 +66,8 @@ void Stage::onFrame() {
                          m_playingClips.end());
     // A listener may add or remove listeners; run those registered when the frame began.
     std::vector<int> handles;
-    for (const auto& [handle, listener] : m_frameListeners) handles.push_back(handle);
+    for (const auto& [handle, listener] : m_frameListeners)
+        handles.push_back(handle);
     for (int handle : handles) {
         auto it = m_frameListeners.find(handle);
         if (it == m_frameListeners.end()) continue;

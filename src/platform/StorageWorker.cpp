@@ -71,6 +71,7 @@ void StorageWorker::run() {
             m_running = false;
         }
         m_idle.notify_all();
-        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 }

@@ -2,10 +2,10 @@
 
 #include "VideoView.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QNetworkAccessManager>
@@ -66,9 +66,12 @@ void VideoPlayerQt::load(const QString& url) {
     m_error.clear();
     m_loaded = m_total = 0;
     setStatus(Status::Loading);
-    if (address.isLocalFile()) openLocal(address.toLocalFile());
-    else if (address.scheme() == "http" || address.scheme() == "https") download(address);
-    else fail(QStringLiteral("unsupported address ") + url);
+    if (address.isLocalFile())
+        openLocal(address.toLocalFile());
+    else if (address.scheme() == "http" || address.scheme() == "https")
+        download(address);
+    else
+        fail(QStringLiteral("unsupported address ") + url);
 }
 
 void VideoPlayerQt::openLocal(const QString& path) {
@@ -123,14 +126,20 @@ void VideoPlayerQt::setStatus(Status status) {
 
 void VideoPlayerQt::onMediaStatus(int status) {
     switch (QMediaPlayer::MediaStatus(status)) {
-    case QMediaPlayer::NoMedia: return setStatus(Status::NoMedia);
-    case QMediaPlayer::LoadingMedia: return setStatus(Status::Loading);
+    case QMediaPlayer::NoMedia:
+        return setStatus(Status::NoMedia);
+    case QMediaPlayer::LoadingMedia:
+        return setStatus(Status::Loading);
     case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia: return setStatus(Status::Loaded);
+    case QMediaPlayer::BufferedMedia:
+        return setStatus(Status::Loaded);
     case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::BufferingMedia: return setStatus(Status::Buffering);
-    case QMediaPlayer::EndOfMedia: return setStatus(Status::EndOfMedia);
-    case QMediaPlayer::InvalidMedia: return fail(m_player->errorString());
+    case QMediaPlayer::BufferingMedia:
+        return setStatus(Status::Buffering);
+    case QMediaPlayer::EndOfMedia:
+        return setStatus(Status::EndOfMedia);
+    case QMediaPlayer::InvalidMedia:
+        return fail(m_player->errorString());
     }
 }
 
@@ -150,8 +159,10 @@ void VideoPlayerQt::onFrame(const QVideoFrame& frame) {
 void VideoPlayerQt::play() {
     if (m_status == Status::Invalid || m_status == Status::NoMedia) return;
     // A film still on its way starts as soon as it is there.
-    if (m_reply) m_playPending = true;
-    else m_player->play();
+    if (m_reply)
+        m_playPending = true;
+    else
+        m_player->play();
 }
 
 void VideoPlayerQt::pause() {
@@ -163,12 +174,18 @@ void VideoPlayerQt::stop() {
     m_playPending = false;
     m_player->stop();
 }
-void VideoPlayerQt::seek(double seconds) { m_player->setPosition(qint64(std::max(0.0, seconds) * 1000.0)); }
+void VideoPlayerQt::seek(double seconds) {
+    m_player->setPosition(qint64(std::max(0.0, seconds) * 1000.0));
+}
 
 void VideoPlayerQt::setView(VideoView* view) {
     if (m_view && m_view != view) m_view->clearFrame();
     m_view = view;
 }
 
-double VideoPlayerQt::position() const { return m_player->position() / 1000.0; }
-double VideoPlayerQt::duration() const { return m_player->duration() / 1000.0; }
+double VideoPlayerQt::position() const {
+    return m_player->position() / 1000.0;
+}
+double VideoPlayerQt::duration() const {
+    return m_player->duration() / 1000.0;
+}

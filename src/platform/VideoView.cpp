@@ -3,7 +3,9 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 
-VideoView::VideoView(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+VideoView::VideoView(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
+}
 
 void VideoView::showFrame(const QImage& frame) {
     m_frame = frame;

@@ -62,7 +62,8 @@ int runTourProgram(int argc, char** argv) {
     platform.credentials = &credentials;
     platform.fetch = &fetch;
     platform.video = &video;
-    platform.roots = StorageRoots::resolve(storage, findAssets(options.assets, QStringLiteral(VIDORA_TOUR_INSTALLED_ASSETS)));
+    platform.roots = StorageRoots::resolve(
+        storage, findAssets(options.assets, QStringLiteral(VIDORA_TOUR_INSTALLED_ASSETS)));
     if (!options.server.isEmpty()) platform.serverBase = options.server;
     return runTour(platform, QFileInfo(options.folder).absoluteFilePath(), options.camera);
 }

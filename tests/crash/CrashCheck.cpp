@@ -1,12 +1,12 @@
 #include "CrashRig.h"
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
+#include "model/ProjectStoreJson.h"
 #include "model/Wave.h"
 #include "model/WaveError.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
-#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <QDir>
@@ -85,7 +85,9 @@ struct Checker {
                 if (!jpegReads(img, {Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT}) ||
                     !jpegReads(thmb, {Movra::THMB_WIDTH, Movra::THMB_HEIGHT})) {
                     ++result.filesUnreadable;
-                    problem(QStringLiteral("project %1 frame %2: a file does not decode").arg(project).arg(image));
+                    problem(QStringLiteral("project %1 frame %2: a file does not decode")
+                                .arg(project)
+                                .arg(image));
                     continue;
                 }
                 result.stored.insert({project, image});
@@ -112,7 +114,8 @@ struct Checker {
 
     // Every listed project's settings as stored; an acknowledged one must hold one of its values.
     void checkSettings(const QJsonArray& list, const SettingValues& required) {
-        static const QString fields[] = {QStringLiteral("title"), QStringLiteral("fps"), QStringLiteral("bgtrackID")};
+        static const QString fields[] = {QStringLiteral("title"), QStringLiteral("fps"),
+                                         QStringLiteral("bgtrackID")};
         std::map<int, QJsonObject> records;
         for (const QJsonValue& value : list) {
             const QJsonObject record = value.toObject();
@@ -127,8 +130,10 @@ struct Checker {
                                                            : settingOf(record->second, key.second);
             if (allowed.count(stored)) continue;
             ++result.settingsLost;
-            problem(QStringLiteral("project %1 %2 is \"%3\", acknowledged \"%4\"")
-                        .arg(key.first).arg(key.second, stored, QStringList(allowed.begin(), allowed.end()).join("\" or \"")));
+            problem(
+                QStringLiteral("project %1 %2 is \"%3\", acknowledged \"%4\"")
+                    .arg(key.first)
+                    .arg(key.second, stored, QStringList(allowed.begin(), allowed.end()).join("\" or \"")));
         }
     }
 
@@ -136,7 +141,9 @@ struct Checker {
         for (const FrameKey& frame : required)
             if (!result.stored.count(frame)) {
                 ++result.framesLost;
-                problem(QStringLiteral("acknowledged frame %1/%2 is not stored").arg(frame.first).arg(frame.second));
+                problem(QStringLiteral("acknowledged frame %1/%2 is not stored")
+                            .arg(frame.first)
+                            .arg(frame.second));
             }
     }
 
@@ -157,7 +164,8 @@ struct Checker {
             shown.insert(value.toObject().value("id").toInt());
         for (const QJsonValue& value : list)
             if (!shown.count(value.toObject().value("id").toInt()))
-                return problem(QStringLiteral("the studio no longer lists film %1").arg(value.toObject().value("id").toInt()));
+                return problem(QStringLiteral("the studio no longer lists film %1")
+                                   .arg(value.toObject().value("id").toInt()));
         if (!shown.empty() && tiles == 0)
             return problem(QStringLiteral("the start page shows no tiles for %1 films").arg(shown.size()));
         result.appStarted = true;
@@ -177,7 +185,8 @@ CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& re
     checker.checkStart(list);
     checker.result.leftoverTemps = countTemporaries(storageDir);
     if (checker.result.leftoverTemps > 0)
-        checker.problem(QStringLiteral("%1 temporary files left after start-up").arg(checker.result.leftoverTemps));
+        checker.problem(
+            QStringLiteral("%1 temporary files left after start-up").arg(checker.result.leftoverTemps));
     return checker.result;
 }
 

@@ -1,7 +1,9 @@
 #include "CrashRig.h"
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
+#include "doubles/HeadlessDevices.h"
+#include "model/ProjectStore.h"
+#include "model/SoundCatalogue.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
@@ -9,8 +11,6 @@
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "model/ProjectStore.h"
-#include "model/SoundCatalogue.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -54,7 +54,8 @@ private:
             frame();
     }
     bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcLoader->gLoading && !movra()->mcWait->isVisible();
+        return !movra()->framePause().pending() && !movra()->mcLoader->gLoading &&
+               !movra()->mcWait->isVisible();
     }
     void settle() {
         for (int i = 0; i < 3000; ++i) {
@@ -102,7 +103,8 @@ private:
     }
 
     void ensureProject() {
-        if (movra()->projectStore().currentProjectIndex() >= 0 && movra()->currentPage() == Movra::Page::App) return;
+        if (movra()->projectStore().currentProjectIndex() >= 0 && movra()->currentPage() == Movra::Page::App)
+            return;
         if (movra()->projectStore().getProjects().isEmpty()) movra()->projectStore().createNewProject();
         const int position = pick(int(movra()->projectStore().getProjects().size()));
         movra()->projectStore().selectProject(store().projectIdAt(position));
@@ -175,17 +177,20 @@ private:
     void rename() {
         const int project = currentId();
         const QString title = QStringLiteral("Film %1").arg(pick(1000));
-        changeSetting(project, "title", title, [&] { movra()->projectStore().updateProjectTitle(project, title); });
+        changeSetting(project, "title", title,
+                      [&] { movra()->projectStore().updateProjectTitle(project, title); });
     }
     void frameRate() {
         static const int rates[] = {1, 2, 3, 4, 6, 12};
         const int fps = rates[pick(6)];
-        changeSetting(currentId(), "fps", QString::number(fps), [&] { movra()->projectStore().updateCurrentProjectFPS(fps); });
+        changeSetting(currentId(), "fps", QString::number(fps),
+                      [&] { movra()->projectStore().updateCurrentProjectFPS(fps); });
     }
     void backgroundTrack() {
         const auto& tracks = SoundCatalogue::backgroundTracks();
         const int id = pick(3) == 0 ? 0 : tracks[size_t(pick(int(tracks.size())))].id;
-        changeSetting(currentId(), "bgtrackID", QString::number(id), [&] { movra()->soundTracks().setBackgroundTrack(id); });
+        changeSetting(currentId(), "bgtrackID", QString::number(id),
+                      [&] { movra()->soundTracks().setBackgroundTrack(id); });
     }
     template <typename Change>
     void changeSetting(int project, const char* field, const QString& value, Change change) {
@@ -200,7 +205,8 @@ private:
         QByteArray samples(qsizetype(seconds10) * 4410 * 4, '\0');
         for (qsizetype i = 0; i < samples.size(); i += 97)
             samples[i] = char(i);
-        movra()->soundTracks().setSoundBuffers(Wave::encode(samples), movra()->soundTracks().backgroundTrack());
+        movra()->soundTracks().setSoundBuffers(Wave::encode(samples),
+                                               movra()->soundTracks().backgroundTrack());
         movra()->soundTracks().saveRecordedSound();
         report("D recording " + std::to_string(currentId()) + " 0");
     }

@@ -26,14 +26,14 @@ int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd);
 
 // What the checker found.
 struct CrashCheckResult {
-    int framesLost = 0;       // required frames that the list does not name or whose files are gone
-    int filesUnreadable = 0;  // files that exist but do not decode
-    int leftoverTemps = 0;    // temporary files after the studio started again
-    int settingsLost = 0;     // acknowledged titles, frame rates and tracks the list does not hold
-    bool appStarted = false;  // the studio started and its start page shows the films
-    FrameSet stored;          // the frames the list names, with both files readable
-    SettingValues settings;   // every listed project's settings as stored (one value each)
-    QString problems;         // one line per finding
+    int framesLost = 0;      // required frames that the list does not name or whose files are gone
+    int filesUnreadable = 0; // files that exist but do not decode
+    int leftoverTemps = 0;   // temporary files after the studio started again
+    int settingsLost = 0;    // acknowledged titles, frame rates and tracks the list does not hold
+    bool appStarted = false; // the studio started and its start page shows the films
+    FrameSet stored;         // the frames the list names, with both files readable
+    SettingValues settings;  // every listed project's settings as stored (one value each)
+    QString problems;        // one line per finding
 };
 
 // The checker, in a fresh process: the storage against the frames that must be there.

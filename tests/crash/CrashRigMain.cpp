@@ -202,10 +202,10 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     QFile::remove(storedSettingsFile);
     int fds[2];
     if (pipe(fds) != 0) return false;
-    const pid_t checker = spawn({self(), "--check", storage.toStdString(), requiredFile.toStdString(),
-                                 storedFile.toStdString(), settingsFile.toStdString(),
-                                 storedSettingsFile.toStdString()},
-                                fds[1]);
+    const pid_t checker =
+        spawn({self(), "--check", storage.toStdString(), requiredFile.toStdString(), storedFile.toStdString(),
+               settingsFile.toStdString(), storedSettingsFile.toStdString()},
+              fds[1]);
     close(fds[1]);
     std::string out;
     char chunk[4096];
@@ -240,7 +240,8 @@ int runParent(int kills, std::uint32_t seed, bool keep) {
     Totals totals;
     int selfEnded = 0;
     for (int round = 1; round <= kills; ++round) {
-        if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals) && ++selfEnded > 3) break;
+        if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals) && ++selfEnded > 3)
+            break;
         check(storage, work.path(), model, totals, round);
     }
     std::printf("kills %d, operations acknowledged %d, frames lost %d, settings lost %d, "
@@ -249,14 +250,15 @@ int runParent(int kills, std::uint32_t seed, bool keep) {
                 totals.filesUnreadable, totals.leftoverTemps, totals.appFailures);
     if (keep) std::printf("storage kept in %s\n", qPrintable(storage));
     const bool ok = totals.kills == kills && totals.framesLost == 0 && totals.settingsLost == 0 &&
-                    totals.filesUnreadable == 0 &&
-                    totals.leftoverTemps == 0 && totals.appFailures == 0 && selfEnded == 0;
+                    totals.filesUnreadable == 0 && totals.leftoverTemps == 0 && totals.appFailures == 0 &&
+                    selfEnded == 0;
     return ok ? 0 : 1;
 }
 
 int runCheck(const QStringList& files) {
     const QString storage = files[0];
-    const CrashCheckResult result = checkCrashStorage(storage, readFrameSet(files[1]), readSettings(files[3]));
+    const CrashCheckResult result =
+        checkCrashStorage(storage, readFrameSet(files[1]), readSettings(files[3]));
     writeFrameSet(files[2], result.stored);
     writeSettings(files[4], result.settings);
     std::printf("%d %d %d %d %d\n%s", result.framesLost, result.filesUnreadable, result.leftoverTemps,
@@ -286,9 +288,12 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 12;
     bool keep = false;
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--kills" && i + 1 < args.size()) kills = args[++i].toInt();
-        else if (args[i] == "--seed" && i + 1 < args.size()) seed = std::uint32_t(args[++i].toULong());
-        else if (args[i] == "--keep") keep = true;
+        if (args[i] == "--kills" && i + 1 < args.size())
+            kills = args[++i].toInt();
+        else if (args[i] == "--seed" && i + 1 < args.size())
+            seed = std::uint32_t(args[++i].toULong());
+        else if (args[i] == "--keep")
+            keep = true;
     }
     return runParent(kills, seed, keep);
 }

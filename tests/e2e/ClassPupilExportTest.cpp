@@ -48,7 +48,9 @@ protected:
     Page post(const QString& path, const HttpFields& fields) { return web(path, &fields); }
 
     QString csrfIn(const QString& body) {
-        return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\"")).match(body).captured(1);
+        return QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(body)
+            .captured(1);
     }
 
     QNetworkAccessManager browser;
@@ -58,7 +60,10 @@ protected:
 TEST_F(ClassPupilExportTest, APupilExportsWithTheSheetsLoginAndTheTeacherSeesTheFilm) {
     startWithServer();
     const QString teacherPassword = QStringLiteral("lærerens kode 7");
-    ASSERT_TRUE(ask({{"name", "Anne"}, {"password", teacherPassword}, {"email", "anne@skole.dk"}, {"action", "create"}})
+    ASSERT_TRUE(ask({{"name", "Anne"},
+                     {"password", teacherPassword},
+                     {"email", "anne@skole.dk"},
+                     {"action", "create"}})
                     .value("success")
                     .toBool());
 

@@ -58,7 +58,8 @@ protected:
     // An action request of the test itself, straight to the server.
     QJsonObject ask(const HttpFields& variables) {
         std::optional<HttpReply> reply;
-        network().postForm(QUrl(server->base() + "/scripts/data.php"), variables, [&](const HttpReply& r) { reply = r; });
+        network().postForm(QUrl(server->base() + "/scripts/data.php"), variables,
+                           [&](const HttpReply& r) { reply = r; });
         runUntil([&] { return reply.has_value(); }, 20'000);
         return reply ? QJsonDocument::fromJson(reply->body).object() : QJsonObject();
     }

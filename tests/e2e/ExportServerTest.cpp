@@ -39,7 +39,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
 
     QStringList expected = {tekst("server_export_status_project"), tekst("server_export_status_scene"),
                             tekst("server_export_status_recording")};
-    for (int n = 1; n <= 10; ++n) expected << tekst("server_export_status_image") + QString(" %1/10").arg(n);
+    for (int n = 1; n <= 10; ++n)
+        expected << tekst("server_export_status_image") + QString(" %1/10").arg(n);
     expected << tekst("server_export_status_done");
     EXPECT_EQ(lines.lines, expected);
     EXPECT_EQ(exporter()->infoText(), "Nu kan du finde filmen på en computer. Gå ind på " + server->base() +
@@ -52,7 +53,9 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     EXPECT_NE(movra()->settings().getUserID(), 0);
 
     // The project as the server keeps it.
-    const QJsonObject loaded = ask({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"action", "projectload"},
+    const QJsonObject loaded = ask({{"name", "Ida Ø"},
+                                    {"password", "hemmelig 7"},
+                                    {"action", "projectload"},
                                     {"ID", QString::number(exporter()->oExportProject.projectID)}});
     ASSERT_TRUE(loaded.value("success").toBool()) << QJsonDocument(loaded).toJson().toStdString();
     const QJsonObject project = loaded.value("project").toObject();
@@ -65,7 +68,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     ASSERT_EQ(img.size(), 20);
     const QJsonArray ids = exporter()->oExportProject.timeline;
     ASSERT_EQ(ids.size(), 10);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(img.at(i).toObject().value("ID"), ids.at(i / 2)) << i;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(img.at(i).toObject().value("ID"), ids.at(i / 2)) << i;
     const QJsonArray snd0 = timeline.value("snd0").toArray();
     ASSERT_EQ(snd0.size(), 1);
     EXPECT_EQ(snd0.at(0).toObject().value("type").toString(), "usr_sound");
@@ -93,7 +97,8 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     ASSERT_TRUE(exportFinished());
     ASSERT_EQ(exporter()->oExportProject.status, "done");
     EXPECT_EQ(exporter()->oExportProject.recordingID, 0);
-    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film") << "an empty title changes nothing";
+    EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film")
+        << "an empty title changes nothing";
     EXPECT_EQ(exporter()->oExportProject.title, "Min film");
 }
 
@@ -118,7 +123,9 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Hest2");
     EXPECT_EQ(exporter()->oExportProject.title, "Hest2");
-    const QJsonObject loaded = ask({{"name", "Ole"}, {"password", "pw 1"}, {"action", "projectload"},
+    const QJsonObject loaded = ask({{"name", "Ole"},
+                                    {"password", "pw 1"},
+                                    {"action", "projectload"},
                                     {"ID", QString::number(exporter()->oExportProject.projectID)}});
     EXPECT_EQ(loaded.value("project").toObject().value("title").toString(), "Hest2")
         << QJsonDocument(loaded).toJson().toStdString();
@@ -163,7 +170,8 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
         EXPECT_FALSE(shown(movra()->mcWait)) << c.what;
         runUntil([] { return false; }, 100);
         for (std::size_t i = before + 1; i < listener.received().size(); ++i)
-            EXPECT_EQ(listener.received()[i].target(), "/swf_log/register.php") << c.what << ": nothing later is sent";
+            EXPECT_EQ(listener.received()[i].target(), "/swf_log/register.php")
+                << c.what << ": nothing later is sent";
         for (const auto& request : listener.received()) {
             if (request.target() == "/swf_log/register.php") {
                 EXPECT_FALSE(request.body.contains("pw1")) << c.what;
@@ -201,8 +209,8 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     TextRecorder lines(exporter());
     tap(login()->btnOK);
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done") << consoleLines().join("\n").toStdString()
-                                                         << server->operatorLog().toStdString();
+    EXPECT_EQ(exporter()->oExportProject.status, "done")
+        << consoleLines().join("\n").toStdString() << server->operatorLog().toStdString();
     EXPECT_NE(exporter()->oExportProject.projectID, firstProject);
     EXPECT_EQ(lines.lines.size(), 2 + 12 + 1);
     EXPECT_EQ(exporter()->oExportProject.timeline.size(), 12);
@@ -270,12 +278,14 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     }
     // The upload bodies: the recording as held, then each frame's file in timeline order.
     const auto recording = proxy->requests("soundsave").at(0);
-    EXPECT_TRUE(recording.target().contains("title=app%20animation%20rec")) << recording.target().toStdString();
+    EXPECT_TRUE(recording.target().contains("title=app%20animation%20rec"))
+        << recording.target().toStdString();
     EXPECT_EQ(recording.body, movra()->soundTracks().getSoundRecording().value_or(QByteArray()));
     const auto images = proxy->requests("imagesave");
     const QJsonArray ids = movra()->projectStore().getCurrentProjectTimeline();
     for (int i = 0; i < ids.size(); ++i)
-        EXPECT_EQ(images.at(i).body, movra()->projectStore().getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray()))
+        EXPECT_EQ(images.at(i).body,
+                  movra()->projectStore().getImageByteArrayByID(ids.at(i).toInt()).value_or(QByteArray()))
             << i;
 }
 

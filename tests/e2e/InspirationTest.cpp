@@ -81,7 +81,8 @@ protected:
             if (button->isVisible()) shown.emplace_back(button->y(), button->identifier().toInt());
         std::sort(shown.begin(), shown.end());
         std::vector<int> ids;
-        for (const auto& [y, id] : shown) ids.push_back(id);
+        for (const auto& [y, id] : shown)
+            ids.push_back(id);
         return ids;
     }
     // What the film's button shows as its thumbnail.
@@ -107,8 +108,9 @@ protected:
         return dir;
     }
     static QByteArray film(int id, const char* category, const char* path) {
-        return QStringLiteral(R"({"ID":%1,"category":"%2","title":"Film %1","text":"Om film %1","thumb":"thumbs/studie.jpg",)"
-                              R"("nativeURL":"%3","nonNativeURL":"%3","infoURL":""})")
+        return QStringLiteral(
+                   R"({"ID":%1,"category":"%2","title":"Film %1","text":"Om film %1","thumb":"thumbs/studie.jpg",)"
+                   R"("nativeURL":"%3","nonNativeURL":"%3","infoURL":""})")
             .arg(id)
             .arg(category, path)
             .toUtf8();
@@ -140,7 +142,8 @@ TEST_F(InspirationTest, TheListComesInItsCategoriesWithTheGuideAndThumbnails) {
         std::vector<int> films;
         const char* head;
     };
-    for (const Case& c : std::vector<Case>{{1, {3, 4}, "Tips & tricks"}, {2, {5, 6}, "Filmlege"}, {0, {1, 2}, "Godt i gang"}}) {
+    for (const Case& c : std::vector<Case>{
+             {1, {3, 4}, "Tips & tricks"}, {2, {5, 6}, "Filmlege"}, {0, {1, 2}, "Godt i gang"}}) {
         tap(c.index == 0 ? page()->btnCategory1 : c.index == 1 ? page()->btnCategory2 : page()->btnCategory3);
         EXPECT_EQ(visibleFilms(), c.films) << c.index;
         EXPECT_EQ(text(page()->tHead), c.head);
@@ -159,7 +162,8 @@ TEST_F(InspirationTest, TheListComesInItsCategoriesWithTheGuideAndThumbnails) {
         frames(2);
         for (const int id : visibleFilms()) {
             const MovraInspiration::FilmItem& item = page()->films()[size_t(page()->filmList()->indexOf(id))];
-            const QImage sent(QStringLiteral(VIDORA_SOURCE_DIR "/server/content/") + item.data.value("thumb").toString());
+            const QImage sent(QStringLiteral(VIDORA_SOURCE_DIR "/server/content/") +
+                              item.data.value("thumb").toString());
             ASSERT_EQ(sent.size(), QSize(160, 90)) << id;
             EXPECT_TRUE(showsPicture(shownThumbnail(id), sent)) << id;
         }
@@ -167,8 +171,8 @@ TEST_F(InspirationTest, TheListComesInItsCategoriesWithTheGuideAndThumbnails) {
 }
 
 TEST_F(InspirationTest, AListOfOnlyTheThirdCategoryLeavesTheFirstTwoEmptyWithTheirGuide) {
-    const QByteArray manifest = "{\"films\":[" + film(1, "inspiration_category_3", "films/pixilation.mp4") + "," +
-                                film(2, "inspiration_category_3", "films/stafet.mp4") + "]}";
+    const QByteArray manifest = "{\"films\":[" + film(1, "inspiration_category_3", "films/pixilation.mp4") +
+                                "," + film(2, "inspiration_category_3", "films/stafet.mp4") + "]}";
     openOnServer({QStringLiteral("--content"), contentWith(manifest)});
     EXPECT_TRUE(visibleFilms().empty());
     EXPECT_TRUE(page()->mcGuide->isVisible());
@@ -193,7 +197,8 @@ TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     EXPECT_EQ(page()->btnPlay->state(), "active");
     EXPECT_TRUE(page()->following());
     EXPECT_TRUE(film()->vidPlayer()->URL.endsWith("/_filmbrowser/films/stopmotion.mp4"));
-    EXPECT_EQ(film()->bytTotal(), double(QFile(VIDORA_SOURCE_DIR "/server/content/films/stopmotion.mp4").size()));
+    EXPECT_EQ(film()->bytTotal(),
+              double(QFile(VIDORA_SOURCE_DIR "/server/content/films/stopmotion.mp4").size()));
     // A second or more into the film (a busy machine may show 00:01 too briefly to be seen).
     ASSERT_TRUE(runUntil([&] { return page()->timeText() >= "00:01" && page()->timeText() <= "00:09"; }));
     EXPECT_EQ(page()->durationText(), "00:09");
@@ -216,7 +221,8 @@ TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     frames(4);
     release(middle);
     EXPECT_DOUBLE_EQ(page()->bar()->current(), 0.5);
-    EXPECT_TRUE(runUntil([&] { return std::abs(film()->time() - film()->duration() / 2) < 0.6; })) << film()->time();
+    EXPECT_TRUE(runUntil([&] { return std::abs(film()->time() - film()->duration() / 2) < 0.6; }))
+        << film()->time();
 
     tap(page()->btnStop);
     EXPECT_EQ(film()->stat(), "stopped");
@@ -239,7 +245,7 @@ TEST_F(InspirationTest, FullScreenMovesTheControlsAndLeavingRestoresEveryElement
     tap(page()->btnCategory3);
     playFilm(5);
     EXPECT_TRUE(page()->btnVideoLink->isVisible());
-    std::vector<QQuickItem*> hidden = {page()->btnClose,     page()->mcMenu,      page()->btnCategory1,
+    std::vector<QQuickItem*> hidden = {page()->btnClose,     page()->mcMenu,       page()->btnCategory1,
                                        page()->btnCategory2, page()->btnCategory3, page()->btnMoreInfo,
                                        page()->tVideoHead,   page()->tVideoText,   page()->btnVideoLink,
                                        page()->btnStop,      page()->mcFaner,      page()->mcBG};
@@ -252,7 +258,8 @@ TEST_F(InspirationTest, FullScreenMovesTheControlsAndLeavingRestoresEveryElement
     EXPECT_EQ(page()->myRect, QRect(0, 0, 1024, 576));
     EXPECT_EQ(page()->mcVideoContainer->position(), QPointF(0, 0));
     EXPECT_EQ(film()->vidPlayer()->view()->size(), QSizeF(1024, 576));
-    for (QQuickItem* item : hidden) EXPECT_FALSE(item->isVisible()) << item->metaObject()->className();
+    for (QQuickItem* item : hidden)
+        EXPECT_FALSE(item->isVisible()) << item->metaObject()->className();
 
     tap(page()->btnFullScrn);
     EXPECT_FALSE(page()->fullScreen());
@@ -262,7 +269,8 @@ TEST_F(InspirationTest, FullScreenMovesTheControlsAndLeavingRestoresEveryElement
     EXPECT_EQ(page()->mcBar->position(), QPointF(273, 429));
     EXPECT_EQ(page()->myRect, page()->myRectMini);
     EXPECT_EQ(film()->vidPlayer()->view()->size(), QSizeF(page()->myRectMini.size()));
-    for (QQuickItem* item : hidden) EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
+    for (QQuickItem* item : hidden)
+        EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
 
     // A film that ends in full screen brings the normal page back.
     tap(page()->btnFullScrn);
@@ -272,7 +280,8 @@ TEST_F(InspirationTest, FullScreenMovesTheControlsAndLeavingRestoresEveryElement
     EXPECT_EQ(page()->btnPlay->position(), QPointF(332, 463));
     EXPECT_EQ(page()->btnPlay->state(), "inactive");
     EXPECT_EQ(page()->mcBar->position(), QPointF(273, 429));
-    for (QQuickItem* item : hidden) EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
+    for (QQuickItem* item : hidden)
+        EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
 }
 
 TEST_F(InspirationTest, TheWebPageButtonsPauseTheFilmAndOpenTheBrowser) {
@@ -321,7 +330,8 @@ TEST_F(InspirationTest, LeavingWhileAFilmPlaysStopsAndFreesItAndOpeningAgainAsks
     playFilm(3);
     EXPECT_EQ(text(page()->tVideoHead), page()->films()[2].data.value("title").toString());
     tap(page()->btnClose);
-    ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
     EXPECT_FALSE(page()->isVisible());
     EXPECT_TRUE(page()->films().empty());
     EXPECT_EQ(film()->vidPlayer(), nullptr);
@@ -335,8 +345,8 @@ TEST_F(InspirationTest, LeavingWhileAFilmPlaysStopsAndFreesItAndOpeningAgainAsks
 }
 
 TEST_F(InspirationTest, AListedFilmThatIsMissingEndsTheWaitWithTheAlert) {
-    const QByteArray manifest = "{\"films\":[" + film(1, "inspiration_category_1", "films/stopmotion.mp4") + "," +
-                                film(2, "inspiration_category_1", "films/studie.mp4") + "]}";
+    const QByteArray manifest = "{\"films\":[" + film(1, "inspiration_category_1", "films/stopmotion.mp4") +
+                                "," + film(2, "inspiration_category_1", "films/studie.mp4") + "]}";
     const QString content = contentWith(manifest);
     openOnServer({QStringLiteral("--content"), content});
     // The film goes after the server has listed it.
@@ -361,7 +371,8 @@ TEST_F(InspirationTest, WithTheServerStoppedTheAlertLeadsBackToThePreviousPage) 
     EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
     EXPECT_EQ(movra()->mcAlert->message(), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
     movra()->mcAlert->clickOK();
-    ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
     EXPECT_FALSE(page()->isVisible());
     EXPECT_TRUE(movra()->mcIntro->isVisible());
 }
@@ -379,7 +390,8 @@ TEST_F(InspirationTest, AnHtmlReplyGivesTheAlertAndLeadsBack) {
 
 TEST_F(InspirationTest, ThumbnailsThatFailShowTheErrorPictureAndTheFilmsStaySelectable) {
     // The listener answers every address with the list, so no thumbnail is a picture.
-    LoopbackListener listener("{\"success\":true,\"list\":[" + film(7, "inspiration_category_1", "films/x.mp4") + "]}");
+    LoopbackListener listener("{\"success\":true,\"list\":[" +
+                              film(7, "inspiration_category_1", "films/x.mp4") + "]}");
     openAgainst(listener.base());
     ASSERT_TRUE(runUntil([&] { return listed() && thumbnailsDone(); }));
     ASSERT_NE(filmButton(7), nullptr);
@@ -398,13 +410,16 @@ TEST_F(InspirationTest, OnTheNativeSurfaceAFilmPlaysAndFillsTheScreen) {
     StreamVideoNative* player = film()->nativePlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_FALSE(page()->mcVideoContainer->isVisible());
-    EXPECT_EQ(player->surface()->rect(), QRectF(StreamVideoNative::getVideoRect(1024, 576, page()->myRectMini)));
+    EXPECT_EQ(player->surface()->rect(),
+              QRectF(StreamVideoNative::getVideoRect(1024, 576, page()->myRectMini)));
     tap(page()->btnFullScrn);
     EXPECT_EQ(player->surface()->rect(), QRectF(0, 0, 1024, 576));
     EXPECT_EQ(movra()->property("videoHole").toRectF(), QRectF(0, 0, 1024, 576));
     tap(page()->btnFullScrn);
-    EXPECT_EQ(player->surface()->rect(), QRectF(StreamVideoNative::getVideoRect(1024, 576, page()->myRectMini)));
+    EXPECT_EQ(player->surface()->rect(),
+              QRectF(StreamVideoNative::getVideoRect(1024, 576, page()->myRectMini)));
     tap(page()->btnClose);
-    ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+    ASSERT_TRUE(runUntil(
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
     EXPECT_EQ(film()->nativePlayer(), nullptr);
 }

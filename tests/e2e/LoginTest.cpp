@@ -117,10 +117,8 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         QString name, password, email;
     };
     const std::vector<Case> cases = {
-        {login()->btnLogin, "Bo", "", ""},
-        {login()->btnLogin, "", "pw", "x@y.dk"},
-        {login()->btnCreate, "Bo", "pw", ""},
-        {login()->btnCreate, "", "pw", "x@y.dk"},
+        {login()->btnLogin, "Bo", "", ""},    {login()->btnLogin, "", "pw", "x@y.dk"},
+        {login()->btnCreate, "Bo", "pw", ""}, {login()->btnCreate, "", "pw", "x@y.dk"},
         {login()->btnForgot, "Bo", "pw", ""},
     };
     for (const Case& c : cases) {

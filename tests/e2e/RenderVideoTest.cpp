@@ -4,9 +4,9 @@
 #include "doubles/RecordingBrowser.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
+#include "global/URLLoad.h"
 #include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraRenderVideo.h"
-#include "global/URLLoad.h"
 #include "platform/Clip.h"
 
 #include <QDir>
@@ -55,7 +55,9 @@ protected:
         EXPECT_FALSE(shown(movra()->mcMenu));
         EXPECT_FALSE(shown(movra()->mcTimeline));
     }
-    bool finished() { return render()->oRenderProject.status == "done" || render()->oRenderProject.status == "error"; }
+    bool finished() {
+        return render()->oRenderProject.status == "done" || render()->oRenderProject.status == "error";
+    }
     // The screen after a failed run: the error line, OK alone, no wait overlay, the film as it was.
     void expectErrorState(const std::string& what) {
         EXPECT_EQ(render()->oRenderProject.status, "error") << what;
@@ -88,7 +90,8 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
 
     QStringList expected = {tekst("server_render_status_start"), tekst("server_render_status_project"),
                             tekst("server_render_status_sound")};
-    for (int n = 1; n <= 24; ++n) expected << tekst("server_render_status_image") + QString(" %1/24").arg(n);
+    for (int n = 1; n <= 24; ++n)
+        expected << tekst("server_render_status_image") + QString(" %1/24").arg(n);
     expected << tekst("server_render_status_rendering") << tekst("server_render_status_done");
     EXPECT_EQ(lines.lines, expected);
     EXPECT_EQ(render()->infoText(), tekst("server_render_info2"));
@@ -98,13 +101,15 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
 
     const QString folder = render()->oRenderProject.folder;
     ASSERT_EQ(folder.size(), 32);
-    const vidora::test::FilmFacts film = vidora::test::probeFilm(server->dataDir() + "/render/" + folder + "/film.mp4");
+    const vidora::test::FilmFacts film =
+        vidora::test::probeFilm(server->dataDir() + "/render/" + folder + "/film.mp4");
     ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
     EXPECT_EQ(film.frames, 24);
     EXPECT_EQ(film.frameRate, "6/1");
     EXPECT_TRUE(film.hasAudio);
     EXPECT_TRUE(server->operatorLog().contains(folder + ": 24 frames at 6 fps from the pieces"))
-        << "the app's film is encoded while its frames upload\n" << server->operatorLog().toStdString();
+        << "the app's film is encoded while its frames upload\n"
+        << server->operatorLog().toStdString();
 
     tap(render()->btnOK);
     EXPECT_FALSE(render()->isVisible());
@@ -113,12 +118,14 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     QString action;
     const auto fields = formFields(browser.opened()[0], &action);
     EXPECT_EQ(action, server->base() + "/download.php");
-    const std::map<QString, QString> four = {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}};
+    const std::map<QString, QString> four = {
+        {"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}};
     EXPECT_EQ(fields, four);
     // The page the browser is sent to exists for this film.
     std::optional<HttpReply> page;
-    network().postForm(QUrl(action), {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}},
-                     [&](const HttpReply& r) { page = r; });
+    network().postForm(QUrl(action),
+                       {{"lang", "da"}, {"folder", folder}, {"title", "Hesten"}, {"fromApp", "1"}},
+                       [&](const HttpReply& r) { page = r; });
     ASSERT_TRUE(runUntil([&] { return page.has_value(); }, 10'000));
     EXPECT_EQ(page->status, 200);
     // The local hand-off page goes once the browser has had time to read it.
@@ -166,8 +173,8 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     EXPECT_EQ(lines.lines.size(), 3 + 24 + 2);
     EXPECT_EQ(lines.lines.last(), tekst("server_render_status_done"));
     EXPECT_EQ(int(QDir(firstFrames).entryList(QDir::Files).size()), sentBefore);
-    const vidora::test::FilmFacts film =
-        vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+    const vidora::test::FilmFacts film = vidora::test::probeFilm(
+        server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
     EXPECT_EQ(film.frames, 24);
     EXPECT_TRUE(film.hasAudio) << "a film without sound gets a silent track";
 }
@@ -186,7 +193,8 @@ TEST_F(RenderVideoTest, EveryFaultOfTheServerEndsInTheErrorState) {
     const std::vector<Case> cases = {
         {"HTML error page", "<html><body>Fatal error</body></html>", 200, "text/html", false, true},
         {"success 0", R"({"success":0})", 200, "application/json", false, false},
-        {"no success", R"({"folder":"0123456789abcdef0123456789abcdef"})", 200, "application/json", false, false},
+        {"no success", R"({"folder":"0123456789abcdef0123456789abcdef"})", 200, "application/json", false,
+         false},
         {"HTTP 500", "<html>500</html>", 500, "text/html", false, true},
         {"stalled", "", 200, "application/json", true, true},
     };
@@ -219,7 +227,8 @@ TEST_F(RenderVideoTest, EveryFaultOfTheServerEndsInTheErrorState) {
                             .contains(QString::fromUtf8(c.body)))
                 << c.what;
         }
-        EXPECT_EQ(listener.received().size(), before + (posted ? 2 : 1)) << c.what << ": nothing later is sent";
+        EXPECT_EQ(listener.received().size(), before + (posted ? 2 : 1))
+            << c.what << ": nothing later is sent";
         expectErrorState(c.what);
     }
 }
@@ -252,14 +261,18 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";
 
     const int fourth = movra()->projectStore().getCurrentProjectTimeline().at(3).toInt();
-    ASSERT_TRUE(QFile::remove(storageDir + "/project" + QString::number(projectId) + "/img" + QString::number(fourth) + ".jpg"));
+    ASSERT_TRUE(QFile::remove(storageDir + "/project" + QString::number(projectId) + "/img" +
+                              QString::number(fourth) + ".jpg"));
     storedProjects = readStorageFile("projects.json");
     enableConsole();
     openRenderScreen();
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); }));
     EXPECT_TRUE(consoleLines().join("\n").contains("frame file missing"));
-    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames").entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames")
+                  .entryList(QDir::Files)
+                  .size(),
+              3);
     expectErrorState("vanished frame");
 }
 

@@ -69,19 +69,22 @@ protected:
     void makeFilm(int n, int fps, bool recording, bool backgroundTrack) {
         projectId = movra()->projectStore().createNewProject(QStringLiteral("Hesten"), fps);
         movra()->projectStore().selectProject(projectId);
-        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 400));
+        ASSERT_TRUE(
+            framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 400));
         for (int i = 0; i < n; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 37 % 360, 200, 230));
             const int id = movra()->projectStore().getNewImgID();
-            ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+            ASSERT_TRUE(movra()->projectStore().saveJpegs(
+                id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
             ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
         }
         if (recording) {
             const int samples = 44100 * n / fps;
             QByteArray data(samples * 2, '\0');
             auto* pcm = reinterpret_cast<qint16*>(data.data());
-            for (int i = 0; i < samples; ++i) pcm[i] = qint16(8000 * std::sin(i * 0.05));
+            for (int i = 0; i < samples; ++i)
+                pcm[i] = qint16(8000 * std::sin(i * 0.05));
             ASSERT_TRUE(movra()->soundTracks().setSoundRecording(Wave::encode(data, 1)));
             ASSERT_TRUE(movra()->soundTracks().saveRecordedSound());
         }
@@ -109,9 +112,7 @@ protected:
         return lost;
     }
 
-    bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcWait->isVisible();
-    }
+    bool idle() { return !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
 
     // Runs the application (network events and display frames) until pred holds, for at most
     // boundMs of real time: the network is real, so this waits for it, bounded.
@@ -123,7 +124,8 @@ protected:
         qint64 framesDone = 0;
         while (!pred() && elapsed.elapsed() < boundMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            for (; framesDone * 17 < elapsed.elapsed() && !pred(); ++framesDone) frames(1);
+            for (; framesDone * 17 < elapsed.elapsed() && !pred(); ++framesDone)
+                frames(1);
         }
         return pred();
     }

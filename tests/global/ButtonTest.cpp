@@ -1,5 +1,5 @@
-#include "core/TestApp.h"
 #include "global/Button.h"
+#include "core/TestApp.h"
 #include "global/ButtonTouch.h"
 #include "platform/Stage.h"
 

@@ -40,7 +40,8 @@ TEST(SendByteArrayToPHP, BuildsTheUploadAddress) {
     const QString endpoint = QStringLiteral("http://127.0.0.1:8377/scripts/data.php");
     const std::vector<Case> cases = {
         {{}, endpoint},
-        {{{"title", "app animation rec"}, {"format", "ipad"}}, endpoint + "?title=app%20animation%20rec&format=ipad"},
+        {{{"title", "app animation rec"}, {"format", "ipad"}},
+         endpoint + "?title=app%20animation%20rec&format=ipad"},
         {{{"imgNum", "3"}}, endpoint + "?imgNum=3"},
         {{{"name", "Åse Ø"}}, endpoint + "?name=%C3%85se%20%C3%98"},
         {{{"marks", "a&b=c/d?e+f:g@h,i;j$k#l"}}, endpoint + "?marks=a&b=c/d?e+f:g@h,i;j$k#l"},
@@ -93,7 +94,8 @@ TEST(ServerReply, DecodesEveryReplyByOneRule) {
 TEST(ServerReply, TheLoginFormWritesToTheConsoleOnly) {
     RecordingHttpClient http;
     Console console(http);
-    const ServerReply reply = ServerReply::decode("<html>oops</html>", &console.debug, ServerReply::Report::ConsoleOnly);
+    const ServerReply reply =
+        ServerReply::decode("<html>oops</html>", &console.debug, ServerReply::Report::ConsoleOnly);
     EXPECT_FALSE(reply.success);
     EXPECT_TRUE(http.requests().empty());
     const QStringList lines = console.debug.text().split('\n');
@@ -131,7 +133,8 @@ TEST(URLLoad, GetsWithAQueryAndDeliversTheAskedFormat) {
     ManualClock clock;
     URLLoad ldr(http, clock);
     bool done = false;
-    ldr.startLoad(server.base() + "/list", [&](URLLoad*) { done = true; }, {{"q", "a b"}}, "variable", "get");
+    ldr.startLoad(
+        server.base() + "/list", [&](URLLoad*) { done = true; }, {{"q", "a b"}}, "variable", "get");
     ASSERT_TRUE(vidora::test::waitFor([&] { return done; }));
     EXPECT_EQ(server.received()[0].requestLine, "GET /list?q=a+b HTTP/1.1");
     const QVariantMap variables = ldr.data.toMap();
@@ -139,7 +142,8 @@ TEST(URLLoad, GetsWithAQueryAndDeliversTheAskedFormat) {
     EXPECT_EQ(variables.value("b").toString(), "x y&z");
 
     done = false;
-    ldr.startLoad(server.base() + "/bytes", [&](URLLoad*) { done = true; }, {}, "binary");
+    ldr.startLoad(
+        server.base() + "/bytes", [&](URLLoad*) { done = true; }, {}, "binary");
     ASSERT_TRUE(vidora::test::waitFor([&] { return done; }));
     EXPECT_EQ(ldr.data.typeId(), QMetaType::QByteArray);
     EXPECT_EQ(ldr.text(), "a=1&b=x+y%26z");
@@ -219,7 +223,8 @@ TEST(URLLoad, DestroyDetachesAndANewRequestIsNotDisturbed) {
     EXPECT_FALSE(ldr.busy());
     EXPECT_TRUE(http.requests()[0].cancelled);
     QString second;
-    ldr.startLoad("http://s/scripts/data.php", [&](URLLoad* l) { second = l ? l->text() : "none"; }, {{"action", "b"}});
+    ldr.startLoad("http://s/scripts/data.php", [&](URLLoad* l) { second = l ? l->text() : "none"; },
+                  {{"action", "b"}});
     // A late reply to the first request is not taken for the second.
     http.complete(0, {true, 200, R"({"success":true,"first":1})", {}});
     EXPECT_EQ(first, 0);
@@ -228,9 +233,8 @@ TEST(URLLoad, DestroyDetachesAndANewRequestIsNotDisturbed) {
     EXPECT_EQ(second, R"({"success":true})");
     // Starting again from inside the callback is the normal way to chain requests.
     int chained = 0;
-    ldr.startLoad("http://s/1", [&](URLLoad* l) {
-        l->startLoad("http://s/2", [&](URLLoad*) { ++chained; });
-    });
+    ldr.startLoad("http://s/1",
+                  [&](URLLoad* l) { l->startLoad("http://s/2", [&](URLLoad*) { ++chained; }); });
     http.complete(2, {true, 200, "{}", {}});
     EXPECT_TRUE(ldr.busy());
     http.complete(3, {true, 200, "{}", {}});
@@ -261,7 +265,8 @@ TEST(SendByteArrayToPHP, UploadsTheBytesWithTheirHeader) {
     // A stalled server gives the empty text once the time-out has passed.
     server.setStalling(true);
     reply.reset();
-    toPHP.sendToPHP(server.base() + "/scripts/data.php", jpeg, {}, [&](const QString& text) { reply = text; });
+    toPHP.sendToPHP(server.base() + "/scripts/data.php", jpeg, {},
+                    [&](const QString& text) { reply = text; });
     ASSERT_TRUE(vidora::test::waitFor([&] { return server.received().size() == 2; }));
     EXPECT_EQ(server.received()[1].target(), "/scripts/data.php");
     clock.advance(URLLoad::DEFAULT_TIMEOUT_MS);

@@ -1,6 +1,6 @@
+#include "global/StreamVideoBar.h"
 #include "core/TestApp.h"
 #include "doubles/ManualClock.h"
-#include "global/StreamVideoBar.h"
 #include "platform/Stage.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,9 @@ protected:
         loaded.setParentItem(&bar);
         bar.setProperty("text", QString());
         videoBar.init([this](double p) { chosen.push_back(p); }, &bar, &knob, &loaded, 35, 477,
-                      [this](const QString& t, const QString& d) { timeCodes = {t, d}; });
+                      [this](const QString& t, const QString& d) {
+                          timeCodes = {t, d};
+                      });
     }
     // Grabs the knob 10 units right of its left edge and drags it to stage x.
     void drag(double toStageX) {
@@ -55,7 +57,8 @@ TEST_F(StreamVideoBarTest, DragsPastEitherEndStopAtTheEndAndGiveExactlyZeroOrOne
         double knobX;
         double percent;
     };
-    for (const Case& c : std::vector<Case>{{2000, 477, 1.0}, {-500, 35, 0.0}, {273 + 256 + 10, 256, (256.0 - 35) / 442}}) {
+    for (const Case& c :
+         std::vector<Case>{{2000, 477, 1.0}, {-500, 35, 0.0}, {273 + 256 + 10, 256, (256.0 - 35) / 442}}) {
         chosen.clear();
         drag(c.toStageX);
         EXPECT_TRUE(videoBar.dragging());
@@ -101,8 +104,13 @@ TEST(StreamVideoBarTimeCode, Formats) {
         double seconds;
         const char* text;
     };
-    for (const Case& c : std::vector<Case>{{0, "00:00"}, {65.9, "01:05"}, {600, "10:00"}, {6000, "100:00"},
-                                           {9.99, "00:09"}, {59.999, "00:59"}, {61, "01:01"}})
+    for (const Case& c : std::vector<Case>{{0, "00:00"},
+                                           {65.9, "01:05"},
+                                           {600, "10:00"},
+                                           {6000, "100:00"},
+                                           {9.99, "00:09"},
+                                           {59.999, "00:59"},
+                                           {61, "01:01"}})
         EXPECT_EQ(StreamVideoBar::formatTimeCode(c.seconds), c.text) << c.seconds;
 }
 

@@ -1,6 +1,6 @@
+#include "global/StreamVideo.h"
 #include "core/TestApp.h"
 #include "core/TestFilm.h"
-#include "global/StreamVideo.h"
 #include "global/StreamVideoNative.h"
 #include "platform/NativeVideoSurface.h"
 #include "platform/Stage.h"
@@ -127,18 +127,20 @@ TEST_P(StreamVideoBadFilm, NeverReportsReadyAndSaysConnectionError) {
     int ready = 0;
     QObject::connect(&player, &StreamVideo::ready, [&] { ++ready; });
     player.init(options(address));
-    EXPECT_TRUE(waitFor([&] { return player.stat() == "connectionError"; }, BOUND_MS)) << player.stat().toStdString();
+    EXPECT_TRUE(waitFor([&] { return player.stat() == "connectionError"; }, BOUND_MS))
+        << player.stat().toStdString();
     EXPECT_EQ(ready, 0);
     player.play();
     EXPECT_NE(player.stat(), "playing");
     player.remove();
 }
 
-INSTANTIATE_TEST_SUITE_P(Films, StreamVideoBadFilm,
-                         ::testing::Values(BadFilm{"missing", [](const QByteArray&) { return QByteArray(); }},
-                                           BadFilm{"text", [](const QByteArray&) { return QByteArray("<html>no film</html>"); }},
-                                           BadFilm{"header", [](const QByteArray& g) { return g.left(200); }}),
-                         [](const auto& film) { return std::string(film.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Films, StreamVideoBadFilm,
+    ::testing::Values(BadFilm{"missing", [](const QByteArray&) { return QByteArray(); }},
+                      BadFilm{"text", [](const QByteArray&) { return QByteArray("<html>no film</html>"); }},
+                      BadFilm{"header", [](const QByteArray& g) { return g.left(200); }}),
+    [](const auto& film) { return std::string(film.param.name); });
 
 TEST_F(StreamVideoTest, AFilmCutInHalfEndsOrFailsButNeverKeepsPlaying) {
     QFile good(film);
@@ -177,7 +179,9 @@ TEST_F(StreamVideoNativeTest, PlaysReportsEndsAndPlaysAgainFromTheStart) {
     StreamVideoNative player(video, &root);
     std::vector<StreamVideoNative::StreamStatus> reports;
     QObject::connect(&player, &StreamVideoNative::netStatus, [&](auto s) { reports.push_back(s); });
-    auto reported = [&](StreamVideoNative::StreamStatus s) { return std::count(reports.begin(), reports.end(), s); };
+    auto reported = [&](StreamVideoNative::StreamStatus s) {
+        return std::count(reports.begin(), reports.end(), s);
+    };
     using S = StreamVideoNative::StreamStatus;
 
     player.init(url, QRect(10, 20, 320, 180));
@@ -225,10 +229,10 @@ TEST_F(StreamVideoNativeTest, PlaysReportsEndsAndPlaysAgainFromTheStart) {
 TEST_F(StreamVideoNativeTest, AMissingFilmReportsFailureAndKeepsTheState) {
     StreamVideoNative player(video, &root);
     int failed = 0;
-    QObject::connect(&player, &StreamVideoNative::netStatus, [&](auto s) {
-        failed += s == StreamVideoNative::StreamStatus::PlayFailed;
-    });
-    player.init(QUrl::fromLocalFile(vidora::test::freshDir("none") + "/none.mp4").toString(), QRect(0, 0, 100, 100));
+    QObject::connect(&player, &StreamVideoNative::netStatus,
+                     [&](auto s) { failed += s == StreamVideoNative::StreamStatus::PlayFailed; });
+    player.init(QUrl::fromLocalFile(vidora::test::freshDir("none") + "/none.mp4").toString(),
+                QRect(0, 0, 100, 100));
     player.play();
     EXPECT_TRUE(waitFor([&] { return failed == 1; }, BOUND_MS));
     EXPECT_EQ(player.stat(), "stopped");
@@ -251,8 +255,8 @@ TEST(StreamVideoNativeRect, FitsAndCentres) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(StreamVideoNative::getVideoRect(c.vw, c.vh, c.display), c.expected)
-            << c.vw << "x" << c.vh << " into " << c.display.x() << "," << c.display.y() << " " << c.display.width()
-            << "x" << c.display.height();
+            << c.vw << "x" << c.vh << " into " << c.display.x() << "," << c.display.y() << " "
+            << c.display.width() << "x" << c.display.height();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The millisecond timers on a clock driven by hand: when their runs come and how they end.
-#include "doubles/ManualClock.h"
 #include "global/Tid.h"
+#include "doubles/ManualClock.h"
 #include "global/TidTight.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ TEST(TidTightTiming, RunsComeWithinOnePollOfTheirDueTime) {
     struct Case {
         uint32_t interval, poll, margin, earliest, latest;
     } cases[] = {{1000, 100, 50, 950, 1050}, {500, 50, 25, 475, 525}, {333, 33, 17, 316, 349},
-                 {250, 25, 13, 237, 262},    {167, 17, 9, 158, 175},   {83, 8, 4, 79, 87}};
+                 {250, 25, 13, 237, 262},    {167, 17, 9, 158, 175},  {83, 8, 4, 79, 87}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         EXPECT_EQ(TidTight::pollInterval(c.interval), c.poll);

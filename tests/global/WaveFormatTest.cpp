@@ -163,5 +163,6 @@ TEST(WaveFormat, ShippedTrackPreparesToExactlyNinetySeconds) {
     const DecodedWave decoded = Wave::extractFromWave(track);
     EXPECT_EQ(decoded.length, 90 * 44100);
     EXPECT_EQ(decoded.data.left(original.size()), original);
-    EXPECT_EQ(decoded.data.mid(original.size(), original.size()), original) << "the track repeats from its start";
+    EXPECT_EQ(decoded.data.mid(original.size(), original.size()), original)
+        << "the track repeats from its start";
 }

@@ -12,7 +12,9 @@
 // them, one at a time in the order asked, straight from their files.
 class ManualLoadQueue : public ImageLoadQueue {
 public:
-    void queuePicture(const QString& url, Loaded loaded) override { m_queue.push_back({url, std::move(loaded)}); }
+    void queuePicture(const QString& url, Loaded loaded) override {
+        m_queue.push_back({url, std::move(loaded)});
+    }
     int addDrainedListener(std::function<void()> listener) override {
         m_drained = std::move(listener);
         return 1;

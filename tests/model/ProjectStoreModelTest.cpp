@@ -9,7 +9,10 @@
 namespace {
 
 QJsonObject record(int id, int fps, int track, QJsonArray timeline) {
-    return {{"id", id}, {"fps", fps}, {"title", "Film " + QString::number(id)}, {"bgtrackID", track},
+    return {{"id", id},
+            {"fps", fps},
+            {"title", "Film " + QString::number(id)},
+            {"bgtrackID", track},
             {"timeline", timeline}};
 }
 
@@ -18,8 +21,8 @@ using ProjectStoreModelTest = ModelFixture;
 // Opening a film reads it: its list, frames and sounds stay as stored, byte for byte (the list
 // here is in a layout the store would not write), and the set-up is told through the signals.
 TEST_F(ProjectStoreModelTest, OpeningAProjectWritesNothingAndAnnouncesItsSetUp) {
-    const QByteArray list =
-        QJsonDocument(QJsonArray{record(1, 12, 0, {}), record(2, 4, 151, {1, 2})}).toJson(QJsonDocument::Indented);
+    const QByteArray list = QJsonDocument(QJsonArray{record(1, 12, 0, {}), record(2, 4, 151, {1, 2})})
+                                .toJson(QJsonDocument::Indented);
     put("projects.json", list);
     putFrame(2, 1);
     putFrame(2, 2);

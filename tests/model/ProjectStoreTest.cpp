@@ -37,7 +37,8 @@ protected:
         ModelFixture::SetUp();
         QObject::connect(store.get(), &ProjectStore::thumbnailLoaded, store.get(),
                          [this](int imageId, const QImage&) { thumbnails.push_back(imageId); });
-        QObject::connect(store.get(), &ProjectStore::projectClosed, store.get(), [this] { thumbnails.clear(); });
+        QObject::connect(store.get(), &ProjectStore::projectClosed, store.get(),
+                         [this] { thumbnails.clear(); });
     }
     // The last frame of the current film as the store loads it; null when none arrives.
     QImage lastFrame() {
@@ -125,7 +126,8 @@ TEST_F(ProjectStoreTest, AListThatCannotBeSetAsideIsNotOverwritten) {
 
 TEST_F(ProjectStoreTest, DeletingProjects) {
     put("projects.json",
-        QJsonDocument(QJsonArray{record(2, "To", {}), record(5, "Fem", ints({1})), record(6, "Seks", {})}).toJson());
+        QJsonDocument(QJsonArray{record(2, "To", {}), record(5, "Fem", ints({1})), record(6, "Seks", {})})
+            .toJson());
     writeFrames(5, {1}, FRAME_SIZE);
     writeFrames(6, {1}, FRAME_SIZE);
     start();
@@ -237,9 +239,9 @@ TEST_F(ProjectStoreTest, LateThumbnailsOfAnotherProjectDoNotLand) {
 }
 
 TEST_F(ProjectStoreTest, ProjectListThumbnailsFollowTheirProject) {
-    put("projects.json",
-        QJsonDocument(QJsonArray{record(1, "En", ints({1})), record(2, "To", ints({1})), record(3, "Tre", ints({1}))})
-            .toJson());
+    put("projects.json", QJsonDocument(QJsonArray{record(1, "En", ints({1})), record(2, "To", ints({1})),
+                                                  record(3, "Tre", ints({1}))})
+                             .toJson());
     writeFrames(1, {1}, FRAME_SIZE);
     writeFrames(2, {1}, FRAME_SIZE);
     writeFrames(3, {1}, FRAME_SIZE);
@@ -267,7 +269,8 @@ TEST_F(ProjectStoreTest, TimelineOperationsSaveAndKeepTheFiles) {
     EXPECT_TRUE(stored("project1/thmb3.jpg").isEmpty());
     EXPECT_EQ(store->getNewImgID(), 3);
     ASSERT_TRUE(store->addNewImageID(9, 0));
-    EXPECT_EQ(toVector(storedList().at(0).toObject().value("timeline").toArray()), (std::vector<int>{1, 9, 2}));
+    EXPECT_EQ(toVector(storedList().at(0).toObject().value("timeline").toArray()),
+              (std::vector<int>{1, 9, 2}));
     EXPECT_FALSE(store->getImageByteArrayByID(9).has_value());
     const std::optional<QByteArray> two = store->getImageByteArrayByID(2);
     ASSERT_TRUE(two.has_value());

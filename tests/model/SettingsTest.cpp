@@ -1,8 +1,8 @@
+#include "model/Settings.h"
 #include "core/TestApp.h"
 #include "doubles/FakeSystemInfo.h"
 #include "doubles/ManualClock.h"
 #include "model/FilesReadWrite.h"
-#include "model/Settings.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/StorageRoots.h"
@@ -27,9 +27,9 @@ protected:
         files = std::make_unique<FilesReadWrite>(StorageRoots::resolve(dir, dir + "/assets"), system);
     }
     std::unique_ptr<Settings> make(CredentialStore& credentials) {
-        return std::make_unique<Settings>(*files, credentials, clock, [this](const QString& what, const QString& msg) {
-            reports << what + ": " + msg;
-        });
+        return std::make_unique<Settings>(
+            *files, credentials, clock,
+            [this](const QString& what, const QString& msg) { reports << what + ": " + msg; });
     }
     void writeFile(const QByteArray& bytes) {
         QFile f(dir + "/settings.json");
@@ -62,7 +62,9 @@ TEST_F(SettingsTest, MissingEmptyOrBrokenFilesGiveTheDefaultsWritten) {
         const char* name;
         QByteArray content; // "-" for no file
         bool reported;
-    } cases[] = {{"missing", "-", false}, {"empty", "", false}, {"broken", "{\"language\":", true},
+    } cases[] = {{"missing", "-", false},
+                 {"empty", "", false},
+                 {"broken", "{\"language\":", true},
                  {"not an object", "[1,2]", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,8 +81,9 @@ TEST_F(SettingsTest, MissingEmptyOrBrokenFilesGiveTheDefaultsWritten) {
 
 TEST_F(SettingsTest, AnUnreadableFileIsKeptBeforeTheDefaultsReplaceIt) {
     const QByteArray defaults = R"({"email":"","id":0,"language":"da","login_exipres_date":0,"name":""})";
-    const QByteArray cases[] = {R"({"language":"da","id":42,"name":"Ida","email":"ida@example.org","login_exi)",
-                                "[1,2]", QByteArray("\xFF\xFE\0{\"id\":7}", 10)};
+    const QByteArray cases[] = {
+        R"({"language":"da","id":42,"name":"Ida","email":"ida@example.org","login_exi)", "[1,2]",
+        QByteArray("\xFF\xFE\0{\"id\":7}", 10)};
     QStringList kept;
     for (const QByteArray& content : cases) {
         SCOPED_TRACE(content.toStdString());
@@ -101,7 +104,8 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptBeforeTheDefaultsReplaceIt) {
 TEST_F(SettingsTest, LoginLastsThreeHoursToTheSecond) {
     auto settings = make(store);
     settings->loadSettings();
-    settings->saveUserData(QJsonObject{{"ID", 42}, {"name", "Ida"}, {"email", "ida@example.org"}, {"password", "hemmelig"}});
+    settings->saveUserData(
+        QJsonObject{{"ID", 42}, {"name", "Ida"}, {"email", "ida@example.org"}, {"password", "hemmelig"}});
     EXPECT_EQ(settings->loginExpires(), 1'700'010'800);
     EXPECT_EQ(fileObject().value("login_exipres_date").toVariant().toLongLong(), 1'700'010'800);
     EXPECT_EQ(settings->getUserPswd(), "hemmelig");
@@ -119,7 +123,8 @@ TEST_F(SettingsTest, LoginLastsThreeHoursToTheSecond) {
 }
 
 TEST_F(SettingsTest, NoUserIdClearsTheLoginEvenBeforeItsExpiry) {
-    writeFile(R"({"language":"da","id":0,"name":"Bo","email":"bo@example.org","login_exipres_date":1800000000})");
+    writeFile(
+        R"({"language":"da","id":0,"name":"Bo","email":"bo@example.org","login_exipres_date":1800000000})");
     store.write(Settings::PASSWORD_KEY, "gammel");
     auto settings = make(store);
     settings->loadSettings();
@@ -136,7 +141,8 @@ void expectPasswordMovesIntoStore(SettingsTest* test, CredentialStore& target, c
                                   const std::function<std::unique_ptr<Settings>(CredentialStore&)>& make) {
     QFile f(dir + "/settings.json");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"language":"da","id":7,"name":"Ole","email":"ole@example.org","login_exipres_date":1700010000,"password":"kage123"})");
+    f.write(
+        R"({"language":"da","id":7,"name":"Ole","email":"ole@example.org","login_exipres_date":1700010000,"password":"kage123"})");
     f.close();
     auto settings = make(target);
     settings->loadSettings();

@@ -65,8 +65,10 @@ TEST_F(SoundTracksTest, MixIsExactlyTheFilmsLengthAndIsWrittenAsAudiomixed) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps);
         film(c.frames, c.fps);
         tracks->setSoundBuffers(std::nullopt, std::nullopt);
-        if (c.recording) tracks->setSoundBuffers(Wave::encode(constant(SECOND / 2, 700)), tracks->backgroundTrack());
-        if (c.background) tracks->setSoundBuffers(tracks->getSoundRecording(), Wave::encode(constant(90 * SECOND, -900)));
+        if (c.recording)
+            tracks->setSoundBuffers(Wave::encode(constant(SECOND / 2, 700)), tracks->backgroundTrack());
+        if (c.background)
+            tracks->setSoundBuffers(tracks->getSoundRecording(), Wave::encode(constant(90 * SECOND, -900)));
         const QByteArray mixed = tracks->mixSoundTracks();
         EXPECT_EQ(mixed.size(), c.bytes + 44);
         EXPECT_EQ(stored(folder() + "audiomixed.wav"), mixed);
@@ -107,7 +109,8 @@ TEST_F(SoundTracksTest, AShortRecordingFadesAtItsOwnEndAndTheMixFadesOverItsLast
 TEST_F(SoundTracksTest, AFilmOverNinetySecondsRepeatsTheBackgroundFromItsStart) {
     film(100, 1);
     // Each sample holds the second it belongs to, times 100.
-    tracks->setSoundBuffers(tracks->getSoundRecording(), Wave::encode(samples(90 * SECOND, [](qint64 i) { return i / 88200 * 100; })));
+    tracks->setSoundBuffers(tracks->getSoundRecording(),
+                            Wave::encode(samples(90 * SECOND, [](qint64 i) { return i / 88200 * 100; })));
     const QByteArray mix = dataOf(tracks->mixSoundTracks());
     ASSERT_EQ(mix.size(), 100 * SECOND);
     EXPECT_EQ(sampleAt(mix, 89 * SECOND + 8), 8900);
@@ -258,7 +261,8 @@ TEST_F(SoundTracksTest, AnUnreadableRecordingIsLeftOutReportedAndKept) {
 
 TEST_F(SoundTracksTest, AnOlderMonoRecordingFilePlaysAsStereo) {
     film(12);
-    tracks->setSoundBuffers(Wave::encode(constant(SECOND / 20, 1500), 1, 16, 44100), tracks->backgroundTrack());
+    tracks->setSoundBuffers(Wave::encode(constant(SECOND / 20, 1500), 1, 16, 44100),
+                            tracks->backgroundTrack());
     tracks->playSoundTracks({});
     const std::vector<float> block = output.pull();
     ASSERT_EQ(block.size(), size_t(2 * Wave::multiBlockFrames));

@@ -12,7 +12,8 @@ namespace {
 class StorageFaultTest : public ModelFixture {
 protected:
     void openFilm() {
-        const QJsonObject project{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
+        const QJsonObject project{
+            {"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
         put("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
         start();
         open(1);
@@ -21,7 +22,8 @@ protected:
     void capture() {
         QImage frame(1024, 576, QImage::Format_RGB32);
         frame.fill(Qt::darkCyan);
-        EXPECT_GT(store->captureFrame(frame.scaled(ProjectStore::THMB_WIDTH, ProjectStore::THMB_HEIGHT), frame), 0);
+        EXPECT_GT(
+            store->captureFrame(frame.scaled(ProjectStore::THMB_WIDTH, ProjectStore::THMB_HEIGHT), frame), 0);
         store->settle();
     }
     QJsonArray storedTimeline() { return storedList().at(0).toObject().value("timeline").toArray(); }

@@ -38,7 +38,8 @@ TEST_F(DebugConsoleTest, TheKeySequenceSwitchesTheConsole) {
 }
 
 TEST_F(DebugConsoleTest, ShiftIsIgnoredSoACapitalRCounts) {
-    for (QChar c : QStringLiteral("k7")) console()->keyReleased(0, QString(c));
+    for (QChar c : QStringLiteral("k7"))
+        console()->keyReleased(0, QString(c));
     console()->keyReleased(Qt::Key_Shift, QString());
     console()->keyReleased(Qt::Key_R, "R");
     console()->keyReleased(Qt::Key_E, "e");
@@ -74,7 +75,8 @@ TEST_F(DebugConsoleTest, ErrorsArePostedEvenWhileOff) {
     EXPECT_EQ(post.fields.size(), 1);
     EXPECT_EQ(post.fields[0].first, "message");
     const QString message = post.fields[0].second;
-    EXPECT_TRUE(message.startsWith("sound not found: ,snd151\n\nCapabilities: language:da playerType:Desktop"));
+    EXPECT_TRUE(
+        message.startsWith("sound not found: ,snd151\n\nCapabilities: language:da playerType:Desktop"));
     EXPECT_TRUE(message.contains("\nSystem: freeMemory:1000Mb totalMemory:12.35Mb privateMemory:45.68Mb"));
     // A failed post writes one line, seen only while the console is on.
     type("k7Re2");
@@ -90,7 +92,8 @@ TEST_F(DebugConsoleTest, TheKnobScrollsTheTextAndCopyTakesStatisticsFirst) {
     tap(console()->btnCopy);
     EXPECT_EQ(clipboard.text(), console()->statisticsText() + "\r\r");
 
-    for (int i = 0; i < 80; ++i) console()->add("line", i);
+    for (int i = 0; i < 80; ++i)
+        console()->add("line", i);
     const double largest = console()->tDebug->property("maxScrollPosition").toDouble();
     ASSERT_GT(largest, 100);
     // Drag the knob down with the pointer: the 100 ms timer moves it.
@@ -131,7 +134,8 @@ TEST(LogPost, ReachesALoopbackListenerAsAFormVariable) {
             request += socket->readAll();
             const int headerEnd = request.indexOf("\r\n\r\n");
             if (headerEnd < 0) return;
-            const int length = request.mid(request.indexOf("Content-Length:") + 15).split('\r')[0].trimmed().toInt();
+            const int length =
+                request.mid(request.indexOf("Content-Length:") + 15).split('\r')[0].trimmed().toInt();
             if (request.size() - headerEnd - 4 < length) return;
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
             socket->disconnectFromHost();
@@ -147,6 +151,7 @@ TEST(LogPost, ReachesALoopbackListenerAsAFormVariable) {
     ASSERT_TRUE(vidora::test::waitFor([&] { return request.contains("\r\n\r\nmessage="); }));
     EXPECT_TRUE(request.startsWith("POST /swf_log/register.php HTTP/1.1"));
     const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
-    const QString message = QUrlQuery(QString::fromUtf8(body).replace('+', ' ')).queryItemValue("message", QUrl::FullyDecoded);
+    const QString message =
+        QUrlQuery(QString::fromUtf8(body).replace('+', ' ')).queryItemValue("message", QUrl::FullyDecoded);
     EXPECT_TRUE(message.startsWith("camera missing,0\n\nCapabilities: language:da")) << message.toStdString();
 }

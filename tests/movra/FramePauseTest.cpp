@@ -9,7 +9,8 @@ using FramePauseTest = StudioFixture;
 TEST_F(FramePauseTest, CallbacksRunAtTheRequestedFrame) {
     start();
     UtilFramePause& pause = movra()->framePause();
-    for (auto [requested, expected] : std::vector<std::pair<int, int>>{{3, 3}, {12, 12}, {0, 1}, {1, 1}, {-4, 1}}) {
+    for (auto [requested, expected] :
+         std::vector<std::pair<int, int>>{{3, 3}, {12, 12}, {0, 1}, {1, 1}, {-4, 1}}) {
         int at = 0, frame = 0;
         pause.pause([&] { at = frame; }, requested);
         while (at == 0 && frame < 20) {
@@ -20,7 +21,8 @@ TEST_F(FramePauseTest, CallbacksRunAtTheRequestedFrame) {
     }
     int defaulted = 0, frame = 0;
     pause.pause([&] { defaulted = frame; });
-    for (frame = 1; frame <= 5; ++frame) frames(1);
+    for (frame = 1; frame <= 5; ++frame)
+        frames(1);
     EXPECT_EQ(defaulted, 3);
 }
 

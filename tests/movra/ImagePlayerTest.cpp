@@ -39,7 +39,8 @@ protected:
             const QByteArray jpeg = position == 0 && !firstFrame.isEmpty() ? firstFrame : codec.encode(frame);
             writeStorageFile("project1/img" + QString::number(id) + ".jpg", jpeg);
         }
-        const QJsonObject record{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", timeline}};
+        const QJsonObject record{
+            {"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", timeline}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact));
         startToIntro();
         movra()->projectStore().selectProject(1);
@@ -47,13 +48,16 @@ protected:
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
     bool idle() {
-        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
+        return framesUntil(
+            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
     }
 
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     const MovraImagePlayer::ImageEntry& entry(int i) { return player()->aImageList.at(size_t(i)); }
     QImage shown() { return player()->imageBitmap ? player()->imageBitmap->image() : QImage(); }
-    static bool samePixels(const QImage& a, const QImage& b) { return !a.isNull() && a.constBits() == b.constBits(); }
+    static bool samePixels(const QImage& a, const QImage& b) {
+        return !a.isNull() && a.constBits() == b.constBits();
+    }
     static bool near(const QColor& a, const QColor& b, int tolerance = 24) {
         return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
                std::abs(a.blue() - b.blue()) <= tolerance;
@@ -170,7 +174,8 @@ TEST_F(ImagePlayerTest, EveryRateShowsFrameKAtTickKAndEndsAfterNPeriods) {
 TEST_F(ImagePlayerTest, TheBufferComesThroughTheQueueAndEachTickLoadsOneMore) {
     film(120);
     player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] { ++readyCalls; });
-    EXPECT_EQ(movra()->mcLoader->waiting(), MovraImagePlayer::BUFFER_SIZE - 1) << "one served, the rest waiting";
+    EXPECT_EQ(movra()->mcLoader->waiting(), MovraImagePlayer::BUFFER_SIZE - 1)
+        << "one served, the rest waiting";
     readyCalls = 0;
     player()->closePlayer();
     ASSERT_TRUE(idle());
@@ -272,8 +277,8 @@ TEST_F(ImagePlayerTest, APictureOfAnotherSizeIsFittedToTheWidthAndCentred) {
         QColor colour;
     };
     const Case cases[] = {
-        {512, 1, Qt::yellow}, {512, 8, Qt::yellow},   {512, 20, Qt::gray},     {512, 288, Qt::gray},
-        {8, 288, Qt::magenta}, {30, 288, Qt::gray},   {512, 555, Qt::gray},    {512, 567, Qt::cyan},
+        {512, 1, Qt::yellow},  {512, 8, Qt::yellow},  {512, 20, Qt::gray},  {512, 288, Qt::gray},
+        {8, 288, Qt::magenta}, {30, 288, Qt::gray},   {512, 555, Qt::gray}, {512, 567, Qt::cyan},
         {512, 574, Qt::cyan},  {1020, 300, Qt::gray},
     };
     for (const Case& c : cases)

@@ -90,7 +90,8 @@ TEST_F(IntroFilmTest, OnTheNativeSurfaceTheFilmPlaysBeneathTheOpenedPage) {
     EXPECT_EQ(btnPlay()->state(), "active");
     ASSERT_TRUE(playUntil([&] { return btnPlay()->isVisible() && playing(); }))
         << film()->stat().toStdString() << " visible " << btnPlay()->isVisible() << " status "
-        << int(player->inst()->status()) << " state " << int(player->inst()->state()) << " t " << player->time();
+        << int(player->inst()->status()) << " state " << int(player->inst()->state()) << " t "
+        << player->time();
     VideoView* surface = player->surface()->view();
     EXPECT_TRUE(surface->isVisible());
     EXPECT_EQ(surface->parentItem(), movra()->parentItem());
@@ -98,7 +99,8 @@ TEST_F(IntroFilmTest, OnTheNativeSurfaceTheFilmPlaysBeneathTheOpenedPage) {
 
     tap(btnPlay());
     EXPECT_EQ(btnPlay()->state(), "inactive");
-    ASSERT_TRUE(playUntil([&] { return film()->stat() == "paused"; })) << film()->stat().toStdString() << " " << btnPlay()->state().toStdString();
+    ASSERT_TRUE(playUntil([&] { return film()->stat() == "paused"; }))
+        << film()->stat().toStdString() << " " << btnPlay()->state().toStdString();
     tap(btnPlay());
     ASSERT_TRUE(playUntil([&] { return playing(); }));
 

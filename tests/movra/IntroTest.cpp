@@ -5,10 +5,10 @@
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraQuickTitle.h"
-#include "movra/ProjectListModel.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
+#include "movra/ProjectListModel.h"
 #include "platform/JpegCodec.h"
 
 #include <QFile>
@@ -33,7 +33,8 @@ protected:
     void writeThumb(int projectId, int imageId, const QColor& colour) {
         QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(colour);
-        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId), JpegCodec().encode(thumb));
+        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId),
+                         JpegCodec().encode(thumb));
     }
 
     MovraIntro* intro() { return movra()->mcIntro; }

@@ -71,7 +71,8 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
         EXPECT_GT(stackIndex(m, panel), screener2) << panel;
         EXPECT_LT(stackIndex(m, panel), screener1) << panel;
     }
-    for (const char* panel : {"mcSoundSelect", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
+    for (const char* panel :
+         {"mcSoundSelect", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
         EXPECT_GT(stackIndex(m, panel), screener1) << panel;
         EXPECT_LT(stackIndex(m, panel), stackIndex(m, "mcAlert")) << panel;
     }

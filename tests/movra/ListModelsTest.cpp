@@ -39,7 +39,9 @@ public:
 // Serves the queued pictures when the test says so, straight from the files.
 class ManualLoadQueue : public ImageLoadQueue {
 public:
-    void queuePicture(const QString& url, Loaded loaded) override { m_queue.push_back({url, std::move(loaded)}); }
+    void queuePicture(const QString& url, Loaded loaded) override {
+        m_queue.push_back({url, std::move(loaded)});
+    }
     int addDrainedListener(std::function<void()>) override { return 1; }
     void removeDrainedListener(int) override {}
     int waiting() const { return int(m_queue.size()); }
@@ -57,7 +59,9 @@ private:
     std::deque<std::pair<QString, Loaded>> m_queue;
 };
 
-QColor colourOf(int projectId) { return QColor::fromHsv(projectId * 97 % 360, 220, 230); }
+QColor colourOf(int projectId) {
+    return QColor::fromHsv(projectId * 97 % 360, 220, 230);
+}
 
 bool near(const QColor& a, const QColor& b) {
     return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
@@ -125,7 +129,9 @@ protected:
 
 TEST_F(ProjectListModelTest, RowsStandNewestFirstWithTheirTitleAndFrameLine) {
     QSignalSpy counted(&model, &ProjectListModel::countChanged);
-    model.build(*store, [](int frames) { return QString::number(frames) + (frames == 1 ? " billede" : " billeder"); });
+    model.build(*store, [](int frames) {
+        return QString::number(frames) + (frames == 1 ? " billede" : " billeder");
+    });
     ASSERT_EQ(model.count(), 3);
     EXPECT_EQ(counted.count(), 1);
     const struct {
@@ -183,7 +189,7 @@ TEST_F(ProjectListModelTest, SelectingMarksOneRowAndAlwaysShowsTheHighlight) {
     EXPECT_FALSE(role(1, ProjectListModel::SelectedRole).toBool());
     EXPECT_TRUE(role(2, ProjectListModel::SelectedRole).toBool());
     EXPECT_EQ(changed.count(), 3); // the row left and the row chosen
-    model.select(1); // the same film: no change, but the rows show their looks again
+    model.select(1);               // the same film: no change, but the rows show their looks again
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(highlight.count(), 3);
     model.build(*store);
@@ -196,7 +202,8 @@ QJsonArray tipsList() {
     QJsonArray list;
     const char* categories[] = {"inspiration_category_1", "inspiration_category_2", "inspiration_category_1"};
     for (int i = 0; i < 3; ++i)
-        list.append(QJsonObject{{"ID", 10 + i}, {"category", categories[i]}, {"title", "Film " + QString::number(10 + i)}});
+        list.append(QJsonObject{
+            {"ID", 10 + i}, {"category", categories[i]}, {"title", "Film " + QString::number(10 + i)}});
     return list;
 }
 

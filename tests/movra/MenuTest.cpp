@@ -41,7 +41,8 @@ protected:
         startToIntro();
         projectId = movra()->projectStore().createNewProject();
         movra()->projectStore().selectProject(projectId);
-        ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
+        ASSERT_TRUE(
+            framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
         ASSERT_TRUE(menu()->isOnStage);
         ASSERT_EQ(menu()->y(), 0);
     }
@@ -320,7 +321,8 @@ TEST_F(MenuTest, PlayWithoutFramesHidesThePanelForThreeFrames) {
 TEST_F(MenuTest, AReplayPlaysEveryFrameWithItsSoundAndEndsReady) {
     for (int i = 0; i < 3; ++i)
         addFrame();
-    movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')),
+                                           movra()->soundTracks().backgroundTrack());
     tap(menu()->btnPlay);
     frames(3);
     EXPECT_TRUE(player()->isVisible());
@@ -346,7 +348,8 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
         SetUp();
         for (int i = 0; i < 3; ++i)
             addFrame();
-        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
+        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')),
+                                               movra()->soundTracks().backgroundTrack());
         const int playsBefore = output.generatedPlays;
         tap(menu()->btnPlay);
         frames(3); // no loads handled yet: the buffer is still filling
@@ -382,7 +385,8 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         SetUp();
         for (int i = 0; i < 3; ++i)
             addFrame();
-        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')), movra()->soundTracks().backgroundTrack());
+        movra()->soundTracks().setSoundBuffers(Wave::encode(QByteArray(44100 * 4, '\x10')),
+                                               movra()->soundTracks().backgroundTrack());
         const int playsBefore = output.generatedPlays;
         tap(menu()->btnPlay);
         ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
@@ -423,11 +427,12 @@ TEST_F(MenuTest, RenderAndExportOfAnEmptyFilmAlertWithOKOnly) {
         ButtonTouch* (*choice)(MovraExpRenderMenu*);
         QString text;
     };
-    const Case cases[] = {
-        {[](Movra* m) -> QQuickItem* { return m->mcRender; }, [](MovraExpRenderMenu* e) { return e->btnRender; },
-         "Tidslinien er tom. Der er intet at rendere..."},
-        {[](Movra* m) -> QQuickItem* { return m->mcExport; },
-         [](MovraExpRenderMenu* e) { return e->btnServerExport; }, "Tidslinien er tom. Der er intet at eksportere..."}};
+    const Case cases[] = {{[](Movra* m) -> QQuickItem* { return m->mcRender; },
+                           [](MovraExpRenderMenu* e) { return e->btnRender; },
+                           "Tidslinien er tom. Der er intet at rendere..."},
+                          {[](Movra* m) -> QQuickItem* { return m->mcExport; },
+                           [](MovraExpRenderMenu* e) { return e->btnServerExport; },
+                           "Tidslinien er tom. Der er intet at eksportere..."}};
     MovraExpRenderMenu* exportMenu = movra()->mcExportRenderMenu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -484,7 +489,8 @@ TEST_F(MenuTest, TheVoiceRecordingQuestionSpeaksAndItsAnswerStopsThePrompt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prompt.toStdString() + (c.ok ? " OK" : " Cancel"));
         if (c.recorded) {
-            ASSERT_TRUE(movra()->soundTracks().setSoundRecording(Wave::encode(QByteArray(4410 * 2, '\x10'), 1)));
+            ASSERT_TRUE(
+                movra()->soundTracks().setSoundRecording(Wave::encode(QByteArray(4410 * 2, '\x10'), 1)));
         }
         const size_t before = output.played.size();
         tap(menu()->btnSndRecord);
@@ -534,7 +540,8 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
         std::function<void(Movra*)> close;
     };
     const Case cases[] = {
-        {"alert", [](Movra* m) { m->mcAlert->alert("alert_delete_frame"); }, [](Movra* m) { m->mcAlert->clickOK(); }},
+        {"alert", [](Movra* m) { m->mcAlert->alert("alert_delete_frame"); },
+         [](Movra* m) { m->mcAlert->clickOK(); }},
         {"wait overlay", [](Movra* m) { m->mcWait->wait(true); }, [](Movra* m) { m->mcWait->wait(false); }},
         {"screener 2", [](Movra* m) { m->mcClickScreener2->setVisible(true); },
          [](Movra* m) { m->mcClickScreener2->setVisible(false); }},

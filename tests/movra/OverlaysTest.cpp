@@ -44,7 +44,8 @@ TEST_F(OverlaysTest, CallbacksReportTheChoiceExactlyOnce) {
 
 TEST_F(OverlaysTest, EnterActsAsOkOnANoCancelAlert) {
     std::optional<bool> result;
-    alert()->alert("alert_max_frames", [&](bool ok) { result = ok; }, "no_cancel");
+    alert()->alert(
+        "alert_max_frames", [&](bool ok) { result = ok; }, "no_cancel");
     EXPECT_FALSE(alert()->btnCancel->isVisible());
     movra()->pointer().key(true, Qt::Key_Return, "\r");
     ASSERT_TRUE(result.has_value());
@@ -58,7 +59,8 @@ TEST_F(OverlaysTest, EnterActsAsOkOnANoCancelAlert) {
 TEST_F(OverlaysTest, ASecondAlertReplacesTheFirstCallback) {
     int first = 0, second = 0;
     alert()->alert("alert_delete_frame", [&](bool) { ++first; });
-    alert()->alert("alert_sound_record", [&](bool) { ++second; }, "no_cancel");
+    alert()->alert(
+        "alert_sound_record", [&](bool) { ++second; }, "no_cancel");
     EXPECT_EQ(message(), "Vil du optage en ny lyd, og slette den du har lavet?");
     EXPECT_FALSE(alert()->btnCancel->isVisible());
     alert()->clickOK();
@@ -103,7 +105,8 @@ TEST_F(OverlaysTest, WaitIsNotCounted) {
 
 TEST_F(OverlaysTest, TheAlertSitsAboveScreenerOneWhichCatchesTapsBeneath) {
     alert()->alert("alert_delete_frame");
-    EXPECT_EQ(movra()->pointer().hitTest(QPointF(40, 40)), static_cast<QQuickItem*>(movra()->mcClickScreener));
+    EXPECT_EQ(movra()->pointer().hitTest(QPointF(40, 40)),
+              static_cast<QQuickItem*>(movra()->mcClickScreener));
     const QPointF ok = alert()->btnOK->mapToItem(movra(), QPointF(10, 10));
     EXPECT_EQ(movra()->pointer().hitTest(ok), static_cast<QQuickItem*>(alert()->btnOK));
 }

@@ -2,7 +2,6 @@
 
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
-#include "platform/Clip.h"
 #include "movra/Movra.h"
 #include "movra/MovraInspiration.h"
 #include "movra/MovraIntro.h"
@@ -10,6 +9,7 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilWait.h"
+#include "platform/Clip.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ TEST_F(PageFlowTest, StepOrdersFollowThePreviousPage) {
         m->showPage(c.to);
         frames(36);
         QStringList expected;
-        for (const QString& s : c.order) expected << "setPage" + s + "OpenClose";
+        for (const QString& s : c.order)
+            expected << "setPage" + s + "OpenClose";
         EXPECT_EQ(steps(consoleLines()), expected);
         EXPECT_EQ(m->mcIntro->isVisible(), c.to == P::Intro);
         EXPECT_EQ(m->mcInspiration->isVisible(), c.to == P::Inspiration);

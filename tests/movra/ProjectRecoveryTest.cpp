@@ -1,9 +1,9 @@
 #include "ui/StudioFixture.h"
 
+#include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraUtilAlert.h"
-#include "model/ProjectStore.h"
 #include "platform/JpegCodec.h"
 
 #include <QJsonDocument>
@@ -28,7 +28,8 @@ protected:
 TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {
     writeFilm(1, 6);
     writeFilm(2, 3);
-    writeStorageFile("projects.json", R"([{"id":1,"fps":6,"title":"Hunden","bgtrackID":3,"timeline":[1,2,3,4,5,6]}])");
+    writeStorageFile("projects.json",
+                     R"([{"id":1,"fps":6,"title":"Hunden","bgtrackID":3,"timeline":[1,2,3,4,5,6]}])");
     startToIntro();
 
     EXPECT_TRUE(movra()->mcAlert->isShown());

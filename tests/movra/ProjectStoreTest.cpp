@@ -1,12 +1,12 @@
 #include "ui/StudioFixture.h"
 
+#include "model/ProjectStore.h"
+#include "model/ProjectStoreJson.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "model/ProjectStore.h"
-#include "model/ProjectStoreJson.h"
 #include "platform/JpegCodec.h"
 
 #include <QDateTime>
@@ -147,8 +147,8 @@ protected:
         }
     }
     bool loaded() {
-        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); },
-                           5000);
+        return framesUntil(
+            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
     }
     std::vector<int> strip() { return movra()->mcTimeline->thumbIds(); }
     QString logged() {
@@ -164,7 +164,8 @@ TEST_F(ProjectStoreTest, FirstStartHasNoFilmsAndTheFirstIsAnimation1) {
     startToIntro();
     EXPECT_TRUE(movra()->projectStore().getProjects().isEmpty());
     EXPECT_EQ(movra()->projectStore().createNewProject(), 1);
-    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(), "animation 1");
+    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(),
+              "animation 1");
     EXPECT_EQ(storedList().size(), 1);
     EXPECT_EQ(movra()->projectStore().createNewProject("Min film", 6), 2);
     const QJsonObject second = storedList().at(1).toObject();
@@ -254,7 +255,8 @@ TEST_F(ProjectStoreTest, DeletingProjects) {
     EXPECT_FALSE(QDir(storageDir + "/project5").exists());
     // It was the only one: a new "animation 1" is made and selected.
     ASSERT_EQ(movra()->projectStore().getProjects().size(), 1);
-    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(), "animation 1");
+    EXPECT_EQ(movra()->projectStore().getProjects().at(0).toObject().value("title").toString(),
+              "animation 1");
     ASSERT_TRUE(loaded());
     EXPECT_EQ(movra()->projectStore().currentProjectIndex(), 0);
     EXPECT_TRUE(strip().empty());

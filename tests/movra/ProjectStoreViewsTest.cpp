@@ -1,11 +1,11 @@
 #include "ui/StudioFixture.h"
 
+#include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "model/ProjectStore.h"
 #include "platform/JpegCodec.h"
 
 #include <QJsonDocument>
@@ -43,8 +43,8 @@ protected:
         }
     }
     bool loaded() {
-        return framesUntil([this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); },
-                           5000);
+        return framesUntil(
+            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
     }
     std::vector<int> strip() { return movra()->mcTimeline->thumbIds(); }
 };

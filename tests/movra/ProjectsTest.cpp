@@ -4,11 +4,11 @@
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraProjects.h"
-#include "movra/ProjectListModel.h"
 #include "movra/MovraQuickTitle.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
+#include "movra/ProjectListModel.h"
 #include "platform/Clip.h"
 #include "platform/JpegCodec.h"
 
@@ -24,22 +24,23 @@ class ProjectsTest : public StudioFixture {
 protected:
     void SetUp() override {
         StudioFixture::SetUp();
-        writeStorageFile("projects.json",
-                         R"([{"id":1,"fps":12,"title":"En","bgtrackID":0,"timeline":[1,2]},)"
-                         R"({"id":2,"fps":12,"title":"To","bgtrackID":0,"timeline":[]},)"
-                         R"({"id":3,"fps":6,"title":"Tre","bgtrackID":0,"timeline":[1]}])");
+        writeStorageFile("projects.json", R"([{"id":1,"fps":12,"title":"En","bgtrackID":0,"timeline":[1,2]},)"
+                                          R"({"id":2,"fps":12,"title":"To","bgtrackID":0,"timeline":[]},)"
+                                          R"({"id":3,"fps":6,"title":"Tre","bgtrackID":0,"timeline":[1]}])");
         writeThumb(1, 1, colourOf(1));
         writeThumb(3, 1, colourOf(3));
         startToIntro();
         movra()->projectStore().selectProject(1);
-        ASSERT_TRUE(framesUntil([&] { return movra()->currentPage() == Movra::Page::App && !loading(); }, 400));
+        ASSERT_TRUE(
+            framesUntil([&] { return movra()->currentPage() == Movra::Page::App && !loading(); }, 400));
     }
 
     static QColor colourOf(int projectId) { return QColor::fromHsv(projectId * 97 % 360, 220, 230); }
     void writeThumb(int projectId, int imageId, const QColor& colour) {
         QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(colour);
-        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId), JpegCodec().encode(thumb));
+        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId),
+                         JpegCodec().encode(thumb));
     }
 
     MovraProjects* screen() { return movra()->mcProjects; }
@@ -72,9 +73,7 @@ protected:
         if (thumbOf(projectId).isEmpty() || !row(projectId)) return false;
         return showsPicture(shownPicture(*host, row(projectId)->mcIMG), movra()->projectStore().errorThumb());
     }
-    QJsonArray stored() {
-        return QJsonDocument::fromJson(readStorageFile("projects.json")).array();
-    }
+    QJsonArray stored() { return QJsonDocument::fromJson(readStorageFile("projects.json")).array(); }
     int currentId() {
         const int i = movra()->projectStore().currentProjectIndex();
         return i < 0 ? 0 : movra()->projectStore().getProjects().at(i).toObject().value("id").toInt();
@@ -117,7 +116,8 @@ TEST_F(ProjectsTest, RowsStandNewestFirstWithTitleFramesAndThumbnail) {
         EXPECT_EQ(row(c.id)->x(), 0) << c.id;
         EXPECT_EQ(row(c.id)->y(), c.y) << c.id;
         EXPECT_EQ(row(c.id)->title(), c.title) << c.id;
-        EXPECT_TRUE(shownTexts(row(c.id)).contains(c.info)) << c.id << shownTexts(row(c.id)).join("|").toStdString();
+        EXPECT_TRUE(shownTexts(row(c.id)).contains(c.info))
+            << c.id << shownTexts(row(c.id)).join("|").toStdString();
         EXPECT_EQ(row(c.id)->identifier().toInt(), c.id);
     }
     EXPECT_EQ(rowCount(), 3);

@@ -16,7 +16,8 @@
 class QuickFPSTest : public StudioFixture {
 protected:
     void openProject(int fps) {
-        const QJsonObject project{{"id", 1}, {"fps", fps}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
+        const QJsonObject project{
+            {"id", 1}, {"fps", fps}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
         startToIntro();
         movra()->projectStore().selectProject(1);
@@ -41,7 +42,7 @@ TEST_F(QuickFPSTest, TheMarkerStandsOverTheStoredRate) {
         int index;
         int x;
     };
-    const Case cases[] = {{1, 0, 101}, {2, 1, 136}, {3, 2, 171}, {4, 3, 206},
+    const Case cases[] = {{1, 0, 101}, {2, 1, 136},  {3, 2, 171}, {4, 3, 206},
                           {6, 4, 241}, {12, 5, 276}, {5, 5, 276}, {0, 5, 276}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -1,10 +1,10 @@
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
+#include "model/TitleFilter.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraQuickTitle.h"
-#include "model/TitleFilter.h"
 #include "platform/Clip.h"
 
 #include <QQuickWindow>

@@ -1,5 +1,5 @@
-#include "doubles/SoundTestOutput.h"
 #include "core/AudioRig.h"
+#include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"

@@ -2,9 +2,9 @@
 #include "ui/StudioFixture.h"
 
 #include "global/ButtonTouch.h"
+#include "model/SoundCatalogue.h"
 #include "movra/Movra.h"
 #include "movra/MovraSelectSound.h"
-#include "model/SoundCatalogue.h"
 #include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 

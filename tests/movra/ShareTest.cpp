@@ -20,13 +20,22 @@ TEST(OnlineTimeline, RepeatsEachFrameToTwelveFramesPerSecond) {
         int repeat;
     };
     const std::vector<Case> cases = {
-        {12, 10, 10, 1}, {6, 10, 20, 2}, {4, 10, 30, 3}, {3, 10, 40, 4}, {2, 10, 60, 6}, {1, 10, 120, 12},
+        {12, 10, 10, 1},
+        {6, 10, 20, 2},
+        {4, 10, 30, 3},
+        {3, 10, 40, 4},
+        {2, 10, 60, 6},
+        {1, 10, 120, 12},
         // At most 2 160 entries and then one more: the array stops at 2 161.
-        {1, 1080, 2161, 12}, {12, 1080, 1080, 1}, {6, 1080, 2160, 2}, {12, 0, 0, 1},
+        {1, 1080, 2161, 12},
+        {12, 1080, 1080, 1},
+        {6, 1080, 2160, 2},
+        {12, 0, 0, 1},
     };
     for (const Case& c : cases) {
         QJsonArray ids;
-        for (int i = 0; i < c.frames; ++i) ids.append(100 + i);
+        for (int i = 0; i < c.frames; ++i)
+            ids.append(100 + i);
         const QByteArray text = OnlineTimeline::build(ids, c.fps, 0, 0);
         EXPECT_FALSE(text.contains(' ') || text.contains('\n'));
         const QJsonObject timeline = QJsonDocument::fromJson(text).object();
@@ -42,10 +51,12 @@ TEST(OnlineTimeline, RepeatsEachFrameToTwelveFramesPerSecond) {
         EXPECT_EQ(timeline.value("snd1").toArray().size(), 0);
     }
     const QJsonObject both = QJsonDocument::fromJson(OnlineTimeline::build({7}, 12, 41, 188)).object();
-    EXPECT_EQ(both.value("snd0").toArray(),
-              (QJsonArray{QJsonObject{{"type", "usr_sound"}, {"volume", 1}, {"node", QJsonObject()}, {"ID", 41}}}));
+    EXPECT_EQ(
+        both.value("snd0").toArray(),
+        (QJsonArray{QJsonObject{{"type", "usr_sound"}, {"volume", 1}, {"node", QJsonObject()}, {"ID", 41}}}));
     EXPECT_EQ(both.value("snd1").toArray(),
-              (QJsonArray{QJsonObject{{"type", "sys_sound"}, {"volume", 1}, {"node", QJsonObject()}, {"ID", 188}}}));
+              (QJsonArray{
+                  QJsonObject{{"type", "sys_sound"}, {"volume", 1}, {"node", QJsonObject()}, {"ID", 188}}}));
 }
 
 // Server rendering on the recording client: the test answers each request by hand.
@@ -54,14 +65,16 @@ protected:
     void SetUp() override {
         StudioFixture::SetUp();
         startToIntro();
-        movra()->projectStore().selectProject(movra()->projectStore().createNewProject(QStringLiteral("Ko"), 4));
+        movra()->projectStore().selectProject(
+            movra()->projectStore().createNewProject(QStringLiteral("Ko"), 4));
         ASSERT_TRUE(framesUntil([this] { return movra()->currentPage() == Movra::Page::App; }, 400));
         frames(30);
         for (int i = 0; i < 3; ++i) {
             QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
             frame.fill(QColor::fromHsv(i * 90, 200, 200));
             const int id = movra()->projectStore().getNewImgID();
-            ASSERT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+            ASSERT_TRUE(movra()->projectStore().saveJpegs(
+                id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
             ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
         }
     }
@@ -75,7 +88,8 @@ protected:
     }
     QByteArray sent(std::size_t index) {
         const auto& r = http.requests()[index];
-        return r.sent.url.toEncoded() + " " + (r.sent.contentType.startsWith("application/x-www") ? r.sent.body : "");
+        return r.sent.url.toEncoded() + " " +
+               (r.sent.contentType.startsWith("application/x-www") ? r.sent.body : "");
     }
     void answer(std::size_t index, const QByteArray& body) { http.complete(index, {true, 200, body, {}}); }
 };

@@ -46,7 +46,9 @@ TEST(SoundChoiceModel, TheLayoutReadsItsRolesByName) {
 TEST(SoundChoiceModel, TitlesComeFromTheirKeysAndOnlyChangedRowsAreAnnounced) {
     SoundChoiceModel model("scary");
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    auto title = [&](int row) { return model.data(model.index(row), SoundChoiceModel::ChoiceTitleRole).toString(); };
+    auto title = [&](int row) {
+        return model.data(model.index(row), SoundChoiceModel::ChoiceTitleRole).toString();
+    };
     EXPECT_EQ(title(0), "");
 
     model.setTitles([](const QString& key) { return key.right(1); });

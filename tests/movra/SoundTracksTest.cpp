@@ -29,7 +29,8 @@ TEST_F(SoundTracksOutputTest, TheRecordingReachesTheOutputAfterThePicturesAreSta
     startToIntro();
     movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     frames(3 + 3 * 12 + 4);
-    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 20, 1000)), movra()->soundTracks().backgroundTrack());
+    movra()->soundTracks().setSoundBuffers(Wave::encode(constant(SECOND / 20, 1000)),
+                                           movra()->soundTracks().backgroundTrack());
     soundSink->setCapture(true);
     soundSink->clearCaptured();
     bool started = false;

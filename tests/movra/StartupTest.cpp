@@ -167,10 +167,11 @@ TEST(SystemType, FirstMatchingRuleWins) {
         const char* version;
         const char* type;
     } cases[] = {
-        {"Mac OS 14.2", "Qt 6.4.2", "osx"},        {"Linux 6.1", "Android 14", "android"},
-        {"iPadOS 17", "Qt 6.4.2", "ipad"},         {"iPhone OS 17", "Qt 6.4.2", "iphone"},
-        {"Windows 11", "Qt 6.4.2", "windows"},     {"Debian GNU/Linux 12", "Qt 6.4.2", "unknown"},
+        {"Mac OS 14.2", "Qt 6.4.2", "osx"},          {"Linux 6.1", "Android 14", "android"},
+        {"iPadOS 17", "Qt 6.4.2", "ipad"},           {"iPhone OS 17", "Qt 6.4.2", "iphone"},
+        {"Windows 11", "Qt 6.4.2", "windows"},       {"Debian GNU/Linux 12", "Qt 6.4.2", "unknown"},
         {"Linux 6.1", "darwin and more", "android"}, {"Mac OS X (Windows-like)", "", "osx"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Movra::getOS(c.os, c.version), c.type) << c.os;
+    for (const Case& c : cases)
+        EXPECT_EQ(Movra::getOS(c.os, c.version), c.type) << c.os;
 }

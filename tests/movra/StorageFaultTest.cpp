@@ -1,12 +1,12 @@
 #include "ui/StudioFixture.h"
 
+#include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "model/ProjectStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +38,16 @@ protected:
     }
 
     void openStudio() {
-        const QJsonObject project{{"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
+        const QJsonObject project{
+            {"id", 1}, {"fps", 12}, {"title", "Film"}, {"bgtrackID", 0}, {"timeline", QJsonArray{}}};
         writeStorageFile("projects.json", QJsonDocument(QJsonArray{project}).toJson(QJsonDocument::Compact));
         startToIntro();
         movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
-            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); },
+            [this] {
+                return !movra()->mcLoader->gLoading && !movra()->framePause().pending() &&
+                       !movra()->mcWait->isVisible();
+            },
             3000));
     }
     void capture() {
@@ -53,7 +57,12 @@ protected:
         waitForStorage();
     }
     QJsonArray storedTimeline() {
-        return QJsonDocument::fromJson(readStorageFile("projects.json")).array().at(0).toObject().value("timeline").toArray();
+        return QJsonDocument::fromJson(readStorageFile("projects.json"))
+            .array()
+            .at(0)
+            .toObject()
+            .value("timeline")
+            .toArray();
     }
     QString alertText() { return movra()->mcAlert->message(); }
     // After a failed capture: the list and the strip as before, the disk alert up, the overlay off.
@@ -96,7 +105,8 @@ TEST_F(StorageFaultTest, AFullDiskRefusesTheCaptureAndKeepsTheList) {
 TEST_F(StorageFaultTest, AStorageThatCannotBeWrittenRefusesChangesAndKeepsTheFiles) {
     // chmod does not stop root, a read-only mount does.
     if (!mountSmallStorage("size=4m,mode=0700"))
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here (needs root); the read-only storage is not tried";
+        GTEST_SKIP()
+            << "mounting a tmpfs is not allowed here (needs root); the read-only storage is not tried";
     openStudio();
     capture();
     const QByteArray before = readStorageFile("projects.json");

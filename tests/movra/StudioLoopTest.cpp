@@ -42,7 +42,9 @@ protected:
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
                !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
     }
-    void settle() { ASSERT_TRUE(framesUntil([this] { return idle(); }, 600)); }
+    void settle() {
+        ASSERT_TRUE(framesUntil([this] { return idle(); }, 600));
+    }
     QString fieldText() { return dialog()->text(); }
     void retype(const QString& text) {
         while (!fieldText().isEmpty())

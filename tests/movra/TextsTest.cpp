@@ -19,7 +19,8 @@ TEST_F(TextsTest, LookupGivesTheStoredTextOrTheKeyUnderNo) {
 }
 
 TEST_F(TextsTest, ALanguageWithoutAFileShowsEveryKeyAndReportsOnce) {
-    writeStorageFile("settings.json", R"({"language":"xx","id":0,"name":"","email":"","login_exipres_date":0})");
+    writeStorageFile("settings.json",
+                     R"({"language":"xx","id":0,"name":"","email":"","login_exipres_date":0})");
     start();
     EXPECT_EQ(movra()->localText().getTekst("wait_text"), "no: wait_text");
     ASSERT_EQ(http.requests().size(), 1u); // the error report goes to the log endpoint
@@ -33,6 +34,7 @@ TEST_F(TextsTest, ABrokenSettingsFileIsReportedAndReplacedByTheDefaults) {
     EXPECT_EQ(movra()->settings().getLanguage(), "da");
     EXPECT_EQ(movra()->localText().getTekst("wait_text"), "Vent venligst...");
     ASSERT_EQ(http.requests().size(), 1u);
-    EXPECT_TRUE(http.requests()[0].fields.value(0).second.startsWith("Settings::loadSettings settings.json,"));
+    EXPECT_TRUE(
+        http.requests()[0].fields.value(0).second.startsWith("Settings::loadSettings settings.json,"));
     EXPECT_TRUE(readStorageFile("settings.json").startsWith("{\"email\""));
 }

@@ -1,5 +1,5 @@
-#include "core/TestApp.h"
 #include "movra/TimelineFrames.h"
+#include "core/TestApp.h"
 #include "movra/TimelineImageProvider.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@
 // provider the delegates draw from.
 namespace {
 
-QColor colourOf(int n) { return QColor::fromHsv((n * 47) % 360, 200, 230); }
+QColor colourOf(int n) {
+    return QColor::fromHsv((n * 47) % 360, 200, 230);
+}
 
 QImage thumb(int n) {
     QImage image(160, 90, QImage::Format_RGB32);
@@ -25,7 +27,9 @@ QImage thumb(int n) {
     return image;
 }
 
-QVariant role(const TimelineFrames& model, int row, int role) { return model.data(model.index(row), role); }
+QVariant role(const TimelineFrames& model, int row, int role) {
+    return model.data(model.index(row), role);
+}
 
 std::vector<int> holding(const TimelineFrames& model) {
     std::vector<int> rows;
@@ -34,7 +38,9 @@ std::vector<int> holding(const TimelineFrames& model) {
     return rows;
 }
 
-int hueAt(TimelineFrames& model, int row) { return model.picture(row).pixelColor(80, 45).hue(); }
+int hueAt(TimelineFrames& model, int row) {
+    return model.picture(row).pixelColor(80, 45).hue();
+}
 
 class TimelineFramesTest : public ::testing::Test {
 protected:
@@ -110,8 +116,8 @@ TEST_F(TimelineFramesTest, RowsOutsideTheWindowKeepOnlyJpegBytesAndComeBackAsThe
 TEST_F(TimelineFramesTest, RowsAddedOrTakenOutBesideTheWindowAreLetGoWhenTheWindowLeavesThem) {
     const struct {
         const char* what;
-        int insertAt;  // -1: none
-        int removeId;  // 0: none
+        int insertAt; // -1: none
+        int removeId; // 0: none
         int windowFrom, windowTo;
         std::vector<int> held;
     } cases[] = {

@@ -122,8 +122,9 @@ protected:
             const QRectF at = d->mapRectToItem(movra(), d->boundingRect());
             if (!at.intersects(window)) continue;
             // Image.Ready, with the thumbnail's pixels.
-            const bool ready = d->property("status").toInt() == 1 &&
-                               d->property("sourceSize").toSize() == QSize(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
+            const bool ready =
+                d->property("status").toInt() == 1 &&
+                d->property("sourceSize").toSize() == QSize(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
             result.push_back({d->property("frameId").toInt(), at.x(), ready});
         }
         std::sort(result.begin(), result.end(), [](const Shown& a, const Shown& b) { return a.x < b.x; });
@@ -173,9 +174,8 @@ protected:
 TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
     addFrames(3);
     EXPECT_EQ(timeline()->offset(), 1024 - 3 * 161);
-    EXPECT_EQ(shown(), (std::vector<Shown>{{1, 1024 - 3 * 161, true},
-                                           {2, 1024 - 2 * 161, true},
-                                           {3, 1024 - 161, true}}));
+    EXPECT_EQ(shown(), (std::vector<Shown>{
+                           {1, 1024 - 3 * 161, true}, {2, 1024 - 2 * 161, true}, {3, 1024 - 161, true}}));
     EXPECT_NEAR(colourSeenAt(1024 - 161).hue(), colourOf(3).hue(), 4);
     EXPECT_FALSE(edit()->isVisible());
     struct Case {
@@ -192,7 +192,8 @@ TEST_F(TimelineTest, ShortStripSitsAtTheRightEndAndTapsFindTheirThumbnail) {
         EXPECT_EQ(edit()->isVisible(), c.frameIndex != -1) << c.x;
         TimelineFrames* model = timeline()->frames();
         for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(model->data(model->index(row), TimelineFrames::SelectedRole).toBool(), row == c.frameIndex)
+            EXPECT_EQ(model->data(model->index(row), TimelineFrames::SelectedRole).toBool(),
+                      row == c.frameIndex)
                 << c.x << " row " << row;
         if (c.frameIndex != -1) {
             EXPECT_EQ(edit()->x(), shownX(idAt(c.frameIndex)) + 1) << c.x;
@@ -618,8 +619,7 @@ TEST_F(TimelineViewTest, TheFrameThatDeleteAndDuplicateActOnIsTheOneUnderTheArro
             return timeline()->offset() > 2 * MovraTimeline::PITCH;
         }));
         // The last thumbnail that is wholly in the window.
-        const int thumb =
-            (1024 - Movra::THMB_WIDTH - timeline()->offset()) / MovraTimeline::PITCH;
+        const int thumb = (1024 - Movra::THMB_WIDTH - timeline()->offset()) / MovraTimeline::PITCH;
         ASSERT_GE(thumb, 0);
         const int tapped = idAt(thumb);
         ASSERT_FALSE(std::isnan(shownX(tapped)));

@@ -69,7 +69,8 @@ protected:
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);
         const int id = movra()->projectStore().getNewImgID();
-        EXPECT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame));
+        EXPECT_TRUE(movra()->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT),
+                                                      frame));
         EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
         movra()->mcMenu->clickServerExport();
         EXPECT_TRUE(movra()->mcExport->isVisible());

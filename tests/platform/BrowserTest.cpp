@@ -12,7 +12,8 @@
 TEST(Browser, OpensAPostThroughAnAutoSubmittingPage) {
     RecordingBrowser browser;
     const QUrl target("http://127.0.0.1:8377/download.php");
-    ASSERT_TRUE(browser.openPost(target, {{"lang", "da"}, {"folder", "0a1b"}, {"title", "Min \"film\" <&>"}, {"fromApp", "1"}}));
+    ASSERT_TRUE(browser.openPost(
+        target, {{"lang", "da"}, {"folder", "0a1b"}, {"title", "Min \"film\" <&>"}, {"fromApp", "1"}}));
     ASSERT_EQ(browser.opened().size(), 1u);
     const QUrl page = browser.opened()[0];
     ASSERT_TRUE(page.isLocalFile());

@@ -97,11 +97,13 @@ TEST(HttpConnection, ReadsEveryFormOfReply) {
     };
     const std::vector<Case> cases = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", false, true, 200, "abcd"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=1\r\nde\r\n0\r\n\r\n", false,
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=1\r\nde\r\n0\r\n\r\n", false,
          true, 200, "abcde"},
         {"until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"success\":1}", true, true, 200,
          "{\"success\":1}"},
-        {"error status", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 3\r\n\r\nbad", false, false, 502, "bad"},
+        {"error status", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 3\r\n\r\nbad", false, false, 502,
+         "bad"},
         {"closed early", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", true, false, 0, ""},
         {"no HTTP", "hello\r\n\r\n", false, false, 0, ""},
     };

@@ -157,7 +157,8 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
     environment.insert(QStringLiteral("PULSE_SERVER"), "unix:" + dir + "/native");
     struct Processes {
         std::vector<std::unique_ptr<QProcess>> all;
-        QProcess& start(const QProcessEnvironment& environment, const QString& program, const QStringList& args) {
+        QProcess& start(const QProcessEnvironment& environment, const QString& program,
+                        const QStringList& args) {
             auto& process = all.emplace_back(std::make_unique<QProcess>());
             process->setProcessEnvironment(environment);
             process->setProcessChannelMode(QProcess::MergedChannels);
@@ -171,12 +172,12 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
             }
         }
     } background;
-    QProcess& server = background.start(
-        environment, QStringLiteral("pulseaudio"),
-        {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
-         QStringLiteral("--use-pid-file=no"),
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
-         QStringLiteral("--load=module-null-sink sink_name=out")});
+    QProcess& server =
+        background.start(environment, QStringLiteral("pulseaudio"),
+                         {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + dir + "/native",
+                          QStringLiteral("--load=module-null-sink sink_name=out")});
     ASSERT_TRUE(server.waitForStarted(5000));
     ASSERT_TRUE(waitFor(
         [&] {
@@ -188,17 +189,19 @@ TEST(SoundDevice, ProgramsThatPlayedSoundEndCleanlyWhileTheServerSendsEvents) {
         10000))
         << "the test's sound server runs: " << server.readAll().toStdString();
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(background
-                        .start(environment, QStringLiteral("sh"),
-                               {QStringLiteral("-c"), QStringLiteral("while :; do pactl set-sink-volume out 30%; "
-                                                                     "pactl set-sink-volume out 60%; done")})
-                        .waitForStarted(5000));
+        ASSERT_TRUE(
+            background
+                .start(environment, QStringLiteral("sh"),
+                       {QStringLiteral("-c"), QStringLiteral("while :; do pactl set-sink-volume out 30%; "
+                                                             "pactl set-sink-volume out 60%; done")})
+                .waitForStarted(5000));
     QStringList failures;
     for (int round = 0; round < 18; ++round) {
         Processes runs;
         for (int i = 0; i < 8; ++i)
             runs.start(environment, QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=SoundDevice.DefaultOutputPlaysToTheEndWithOrWithoutADevice")});
+                       {QStringLiteral(
+                           "--gtest_filter=SoundDevice.DefaultOutputPlaysToTheEndWithOrWithoutADevice")});
         for (auto& run : runs.all) {
             const bool finished = run->waitForFinished(60000);
             const QByteArray output = run->readAll();

@@ -98,7 +98,8 @@ TEST(SoundEngine, StopDuringARequestDropsItsBlockAndEndsRequests) {
     channel = sound->play();
     ASSERT_TRUE(rig.playUntil([&] { return !channel->isPlaying(); }));
     // Give a late request every chance to arrive.
-    rig.playUntil([&] { return rig.engine->activeVoices() == 0 && rig.sink->framesConsumed() > 20000; }, 2000);
+    rig.playUntil([&] { return rig.engine->activeVoices() == 0 && rig.sink->framesConsumed() > 20000; },
+                  2000);
     EXPECT_EQ(requests, 2);
     EXPECT_LE(channel->framesPlayed(), 4096);
 
@@ -139,7 +140,8 @@ TEST(SoundEngine, LibrarySoundsMixWithVolumeAndStop) {
     EXPECT_FALSE(stopped->isPlaying());
     const qint64 at = stopped->framesPlayed();
     const qint64 consumed = rig.sink->framesConsumed();
-    ASSERT_TRUE(rig.playUntil([&] { return rig.sink->framesConsumed() > consumed + 4410; })) << "the sink runs on";
+    ASSERT_TRUE(rig.playUntil([&] { return rig.sink->framesConsumed() > consumed + 4410; }))
+        << "the sink runs on";
     EXPECT_EQ(stopped->framesPlayed(), at);
     EXPECT_EQ(rig.engine->activeVoices(), 0);
 }

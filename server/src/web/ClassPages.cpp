@@ -11,8 +11,8 @@
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
-#include "WebReplies.h"
 #include "WebRender.h"
+#include "WebReplies.h"
 #include "WebSessions.h"
 
 #include <algorithm>

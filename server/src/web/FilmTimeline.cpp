@@ -52,7 +52,8 @@ std::optional<FilmTimeline> FilmTimeline::parse(const std::string& text) {
     const json& images = timeline.raw_.value("img", json::array());
     if (!images.is_array()) return std::nullopt;
     for (const json& entry : images) {
-        if (!entry.is_object() || !entry.contains("ID") || !entry["ID"].is_number_integer()) return std::nullopt;
+        if (!entry.is_object() || !entry.contains("ID") || !entry["ID"].is_number_integer())
+            return std::nullopt;
         auto id = entry["ID"].get<std::int64_t>();
         if (!timeline.runs_.empty() && timeline.runs_.back().imageId == id)
             ++timeline.runs_.back().entries;
@@ -63,7 +64,8 @@ std::optional<FilmTimeline> FilmTimeline::parse(const std::string& text) {
     timeline.trackId_ = firstSoundId(timeline.raw_.value("snd1", json::array()), "sys_sound");
     int stored = timeline.raw_.value("fps", 0);
     const auto& rates = frameRates();
-    timeline.fps_ = std::find(rates.begin(), rates.end(), stored) != rates.end() ? stored : inferredFps(timeline.runs_);
+    timeline.fps_ =
+        std::find(rates.begin(), rates.end(), stored) != rates.end() ? stored : inferredFps(timeline.runs_);
     return timeline;
 }
 
@@ -108,7 +110,8 @@ std::optional<std::string> FilmTimeline::deleteFrame(std::int64_t imageId) {
 
 std::optional<std::string> FilmTimeline::moveFrame(std::int64_t imageId, std::int64_t beforeImageId) {
     if (imageId == beforeImageId) return std::nullopt;
-    auto found = std::find_if(runs_.begin(), runs_.end(), [&](const TimelineRun& run) { return run.imageId == imageId; });
+    auto found = std::find_if(runs_.begin(), runs_.end(),
+                              [&](const TimelineRun& run) { return run.imageId == imageId; });
     if (found == runs_.end()) return std::nullopt;
     TimelineRun moving = *found;
     runs_.erase(found);

@@ -4,11 +4,13 @@ std::shared_ptr<const std::string> ListPageCache::find(std::int64_t account, std
                                                        const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto found = kept_.find(account);
-    if (found == kept_.end() || found->second.version != version || found->second.name != name) return nullptr;
+    if (found == kept_.end() || found->second.version != version || found->second.name != name)
+        return nullptr;
     return found->second.body;
 }
 
-void ListPageCache::keep(std::int64_t account, std::int64_t version, const std::string& name, std::string body) {
+void ListPageCache::keep(std::int64_t account, std::int64_t version, const std::string& name,
+                         std::string body) {
     if (body.size() > budget_) return;
     auto made = std::make_shared<const std::string>(std::move(body));
     std::lock_guard lock(mutex_);

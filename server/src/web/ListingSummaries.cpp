@@ -10,7 +10,8 @@ ListingSummaries::Summary ListingSummaries::of(std::int64_t projectId, const std
     {
         std::lock_guard lock(mutex_);
         auto found = kept_.find(projectId);
-        if (found != kept_.end() && found->second.textHash == hash && found->second.textSize == timeline.size())
+        if (found != kept_.end() && found->second.textHash == hash &&
+            found->second.textSize == timeline.size())
             return found->second.summary;
     }
     ProjectSummary read = summarise(timeline);

@@ -20,8 +20,7 @@ constexpr int kTimeoutSeconds = 30;
 } // namespace
 
 ThumbnailCache::ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log)
-    : ffmpeg_(std::move(ffmpeg)), mediaRoot_(std::move(mediaRoot)), log_(log) {
-}
+    : ffmpeg_(std::move(ffmpeg)), mediaRoot_(std::move(mediaRoot)), log_(log) {}
 
 std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile) {
     const std::string source = mediaRoot_ + "/images/" + imageFile;
@@ -39,15 +38,20 @@ std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile)
     const std::string made = target + ".making-" + Secrets::randomHex(6);
     const std::string output = made + ".log";
     // The input is read as a JPEG from a plain file, whatever its name or contents claim.
-    const std::vector<std::string> args = {ffmpeg_,  "-hide_banner", "-nostdin",  "-loglevel",
-                                           "error",  "-y",           "-f",        "jpeg_pipe",
-                                           "-i",     "file:" + source,
-                                           "-frames:v", "1", "-vf",
-                                           "scale=" + std::to_string(kWidth) + ":-2", "-q:v", "4",
-                                           "-f",     "mjpeg",        "file:" + made};
+    const std::vector<std::string> args = {ffmpeg_,       "-hide_banner",
+                                           "-nostdin",    "-loglevel",
+                                           "error",       "-y",
+                                           "-f",          "jpeg_pipe",
+                                           "-i",          "file:" + source,
+                                           "-frames:v",   "1",
+                                           "-vf",         "scale=" + std::to_string(kWidth) + ":-2",
+                                           "-q:v",        "4",
+                                           "-f",          "mjpeg",
+                                           "file:" + made};
     ProcessResult result = ProcessRunner::run(args, {}, output, kTimeoutSeconds);
     std::string picture;
-    const bool madeIt = result.started && result.exitCode == 0 && WebReplies::readFile(made, picture) && !picture.empty();
+    const bool madeIt =
+        result.started && result.exitCode == 0 && WebReplies::readFile(made, picture) && !picture.empty();
     if (!madeIt) log_.error("thumbnail of " + imageFile + ": ffmpeg failed: " + result.error);
     fs::remove(made, ec);
     fs::remove(output, ec);

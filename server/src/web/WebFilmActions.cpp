@@ -39,8 +39,10 @@ std::optional<std::string> apply(ProjectRecord& project, FilmTimeline& timeline,
     if (op == "move" && image > 0 && idField(change, "before") >= 0)
         return timeline.moveFrame(image, idField(change, "before"));
     if (op == "hold" && image > 0 && idField(change, "frames") > 0)
-        return timeline.holdFrame(image, static_cast<int>(std::min<std::int64_t>(idField(change, "frames"), 100000)));
-    if (op == "fps" && idField(change, "fps") > 0) return timeline.setFps(static_cast<int>(idField(change, "fps")));
+        return timeline.holdFrame(
+            image, static_cast<int>(std::min<std::int64_t>(idField(change, "frames"), 100000)));
+    if (op == "fps" && idField(change, "fps") > 0)
+        return timeline.setFps(static_cast<int>(idField(change, "fps")));
     if (op == "track" && idField(change, "track") >= 0) return timeline.setTrack(idField(change, "track"));
     return std::string("error_bad_request");
 }

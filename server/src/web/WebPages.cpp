@@ -81,7 +81,8 @@ std::string WebPages::render(const std::string& templateName,
 std::string WebPages::page(const std::string& titleKey, const std::string& body, const std::string& script,
                            const json& data, bool loggedIn, const std::string& csrf) const {
     std::string scriptTag =
-        script.empty() ? "" : "<script type=\"module\" src=\"/vidora/static/" + escape(script) + "\"></script>";
+        script.empty() ? ""
+                       : "<script type=\"module\" src=\"/vidora/static/" + escape(script) + "\"></script>";
     std::string logout = loggedIn ? render("logout", {{"csrf", escape(csrf)}}) : "";
     return render("frame", {{"title", escape(text(titleKey))},
                             {"body", body},
@@ -101,7 +102,8 @@ std::optional<std::string> WebPages::staticFile(const std::string& name) const {
 
 std::string WebPages::contentType(const std::string& name) {
     auto ends = [&](const std::string& suffix) {
-        return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     if (ends(".js")) return "text/javascript; charset=utf-8";
     if (ends(".css")) return "text/css; charset=utf-8";
@@ -115,12 +117,23 @@ std::string WebPages::escape(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -131,10 +144,14 @@ std::string WebPages::dataBlock(const json& data) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c == '<') out += "\\u003c";
-        else if (c == '>') out += "\\u003e";
-        else if (c == '&') out += "\\u0026";
-        else out += c;
+        if (c == '<')
+            out += "\\u003c";
+        else if (c == '>')
+            out += "\\u003e";
+        else if (c == '&')
+            out += "\\u0026";
+        else
+            out += c;
     }
     return out;
 }

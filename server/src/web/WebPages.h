@@ -16,7 +16,8 @@ public:
 
     std::string text(const std::string& key) const;
     const nlohmann::json& texts() const { return texts_; }
-    std::string render(const std::string& templateName, const std::map<std::string, std::string>& slots) const;
+    std::string render(const std::string& templateName,
+                       const std::map<std::string, std::string>& slots) const;
     // A whole page: the frame around a body, with the module script that runs it (or none) and
     // the data it reads.
     std::string page(const std::string& titleKey, const std::string& body, const std::string& script,
@@ -31,7 +32,8 @@ public:
 
     // Every page: no script but the served files, nothing from elsewhere, no framing.
     static constexpr const char* kContentSecurityPolicy =
-        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; media-src 'self' blob:; "
+        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; media-src 'self' "
+        "blob:; "
         "connect-src 'self'; font-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
 private:

@@ -35,9 +35,10 @@ std::string urlEncode(const std::string& text) {
 } // namespace
 
 WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                     const ServerConfig& config, std::string mediaRoot, std::string soundsDir, Storage& storage)
-    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), mediaRoot_(std::move(mediaRoot)),
-      soundsDir_(std::move(soundsDir)), storage_(storage) {}
+                     const ServerConfig& config, std::string mediaRoot, std::string soundsDir,
+                     Storage& storage)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config),
+      mediaRoot_(std::move(mediaRoot)), soundsDir_(std::move(soundsDir)), storage_(storage) {}
 
 json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
     auto timeline = FilmTimeline::parse(project.timeline);
@@ -66,10 +67,12 @@ json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
     }
     {
         std::lock_guard lock(mutex_);
-        jobs_[*folder] = Job{user.id, project.title, "frames", static_cast<int>(frames.size()), timeline->fps()};
+        jobs_[*folder] =
+            Job{user.id, project.title, "frames", static_cast<int>(frames.size()), timeline->fps()};
     }
     int fps = timeline->fps();
-    bool queued = queue_.submit([this, name = *folder, frames, voice, track, fps] { run(name, frames, voice, track, fps); });
+    bool queued = queue_.submit(
+        [this, name = *folder, frames, voice, track, fps] { run(name, frames, voice, track, fps); });
     if (!queued) {
         setStep(*folder, "failed");
         return ActionReply::failure("all render workers busy", "error_busy");
@@ -99,7 +102,8 @@ void WebRender::run(const std::string& folder, std::vector<std::string> frameFil
     }
     setStep(folder, "sound");
     std::string seconds = FfmpegArguments::durationText(static_cast<int>(frameFiles.size()), fps);
-    if ((!voice.empty() || !track.empty()) && !mixSound(folder, voice, track, seconds)) return setStep(folder, "failed");
+    if ((!voice.empty() || !track.empty()) && !mixSound(folder, voice, track, seconds))
+        return setStep(folder, "failed");
     setStep(folder, "film");
     RenderInput input;
     input.ffmpeg = config_.ffmpeg;
@@ -111,7 +115,8 @@ void WebRender::run(const std::string& folder, std::vector<std::string> frameFil
     std::vector<std::string> args = FfmpegArguments::build(input);
     // Its progress, read by the page's polls.
     args.insert(args.begin() + 1, {"-progress", folders_.folderPath(folder) + "/progress.txt"});
-    ProcessResult result = ProcessRunner::run(args, {}, folders_.renderLogPath(folder), config_.renderTimeoutSeconds);
+    ProcessResult result =
+        ProcessRunner::run(args, {}, folders_.renderLogPath(folder), config_.renderTimeoutSeconds);
     if (!result.started || result.exitCode != 0) {
         log_.error("web render " + folder + ": ffmpeg failed: " + result.error);
         fs::remove(input.output, ec);
@@ -119,8 +124,8 @@ void WebRender::run(const std::string& folder, std::vector<std::string> frameFil
     }
     fs::rename(input.output, folders_.filmPath(folder), ec);
     if (ec) return setStep(folder, "failed");
-    log_.info("web render " + folder + ": " + std::to_string(frameFiles.size()) + " frames at " + std::to_string(fps) +
-              " fps");
+    log_.info("web render " + folder + ": " + std::to_string(frameFiles.size()) + " frames at " +
+              std::to_string(fps) + " fps");
     setStep(folder, "done");
 }
 
@@ -138,8 +143,7 @@ bool WebRender::mixSound(const std::string& folder, const std::string& voice, co
                                  "-map", "[m]"});
     else
         args.insert(args.end(), {"-af", format + ",apad"});
-    args.insert(args.end(), {"-t", seconds, "-c:a",
-                             "pcm_s16le", folders_.soundPath(folder)});
+    args.insert(args.end(), {"-t", seconds, "-c:a", "pcm_s16le", folders_.soundPath(folder)});
     ProcessResult result = ProcessRunner::run(args, {}, folders_.renderLogPath(folder) + ".sound", 120);
     if (!result.started || result.exitCode != 0) {
         log_.error("web render " + folder + ": sound mix failed: " + result.error);

@@ -19,8 +19,8 @@ struct ServerConfig;
 // the progress until the film is there.
 class WebRender {
 public:
-    WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log, const ServerConfig& config,
-              std::string mediaRoot, std::string soundsDir, Storage& storage);
+    WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
+              const ServerConfig& config, std::string mediaRoot, std::string soundsDir, Storage& storage);
 
     nlohmann::json start(const UserRecord& user, const ProjectRecord& project);
     nlohmann::json progress(const UserRecord& user, const std::string& job);
@@ -34,8 +34,8 @@ private:
         int fps = 12;
     };
     // The whole render on a worker: frames linked in, the sound mixed, the film encoded.
-    void run(const std::string& folder, std::vector<std::string> frameFiles, std::string voice, std::string track,
-             int fps);
+    void run(const std::string& folder, std::vector<std::string> frameFiles, std::string voice,
+             std::string track, int fps);
     bool mixSound(const std::string& folder, const std::string& voice, const std::string& track,
                   const std::string& seconds);
     void setStep(const std::string& folder, const std::string& step);

@@ -41,7 +41,8 @@ bool readFile(const std::string& path, std::string& body) {
     return true;
 }
 
-void sendFile(httplib::Response& response, const std::string& path, const std::string& type, const char* caching) {
+void sendFile(httplib::Response& response, const std::string& path, const std::string& type,
+              const char* caching) {
     std::string body;
     securityHeaders(response);
     if (!readFile(path, body)) {

@@ -41,9 +41,10 @@ std::string WebSessions::cookieAttributes() const {
 std::string WebSessions::start(std::int64_t userId) {
     std::string token = Secrets::randomHex(32);
     std::int64_t now = clock_.nowSeconds();
-    storage_.createSession(Secrets::digest(token), SessionRecord{userId, Secrets::randomHex(16), now + kSessionSeconds},
-                           now);
-    return std::string(kCookie) + "=" + token + cookieAttributes() + "; Max-Age=" + std::to_string(kSessionSeconds);
+    storage_.createSession(Secrets::digest(token),
+                           SessionRecord{userId, Secrets::randomHex(16), now + kSessionSeconds}, now);
+    return std::string(kCookie) + "=" + token + cookieAttributes() +
+           "; Max-Age=" + std::to_string(kSessionSeconds);
 }
 
 std::optional<WebSessions::Session> WebSessions::current(const httplib::Request& request) {
@@ -54,7 +55,8 @@ std::optional<WebSessions::Session> WebSessions::current(const httplib::Request&
     // an expiry counts at once, on every process of the database.
     auto live = storage_.findSession(digest, clock_.nowSeconds());
     if (!live) return std::nullopt;
-    return Session{std::move(live->user), std::move(live->session.csrfToken), std::move(digest), live->listVersion};
+    return Session{std::move(live->user), std::move(live->session.csrfToken), std::move(digest),
+                   live->listVersion};
 }
 
 void WebSessions::end(const Session& session) {

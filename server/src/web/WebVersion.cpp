@@ -42,16 +42,15 @@ WebVersion::WebVersion(Services services)
     : services_(services), mediaRoot_(services.config.dataDir + "/media"),
       soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
-      thumbs_(services.config.ffmpeg, mediaRoot_, services.log),
-      pages_(services.config.webDir),
+      thumbs_(services.config.ffmpeg, mediaRoot_, services.log), pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
-      render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_, soundsDir_,
-              services.storage),
-      classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log, mediaRoot_,
-                    static_cast<std::size_t>(services.config.pupilPasswordStock), services.config.hashingHoldFile),
+      render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_,
+              soundsDir_, services.storage),
+      classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log,
+                     mediaRoot_, static_cast<std::size_t>(services.config.pupilPasswordStock),
+                     services.config.hashingHoldFile),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_, thumbs_}) {
-}
+                   services.config, mediaRoot_, thumbs_}) {}
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
     securityHeaders(response);
@@ -61,10 +60,12 @@ void WebVersion::html(Response& response, const std::string& page, int status) {
 }
 
 void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
-    html(response, pages_.page("missing_title", pages_.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+    html(response,
+         pages_.page("missing_title", pages_.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
 }
 
-httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(const Session&, const Request&, Response&),
+httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(const Session&, const Request&,
+                                                                             Response&),
                                                  bool page, bool changes) {
     return [this, handler, page, changes](const Request& request, Response& response) {
         auto session = sessions_.current(request);
@@ -88,10 +89,14 @@ void WebVersion::mount(httplib::Server& http) {
         if (sessions_.current(request)) return redirect(response, "/vidora/mine");
         loginPage(request, response, "", "");
     });
-    http.Post("/vidora/login", [this](const Request& request, Response& response) { login(request, response); });
-    http.Get("/vidora/glemt", [this](const Request& request, Response& response) { forgot(request, response); });
-    http.Post("/vidora/glemt", [this](const Request& request, Response& response) { forgot(request, response); });
-    http.Post("/vidora/logout", [this](const Request& request, Response& response) { logout(request, response); });
+    http.Post("/vidora/login",
+              [this](const Request& request, Response& response) { login(request, response); });
+    http.Get("/vidora/glemt",
+             [this](const Request& request, Response& response) { forgot(request, response); });
+    http.Post("/vidora/glemt",
+              [this](const Request& request, Response& response) { forgot(request, response); });
+    http.Post("/vidora/logout",
+              [this](const Request& request, Response& response) { logout(request, response); });
     http.Get("/vidora/mine", withSession(&WebVersion::mine, true, false));
     http.Get(R"(/vidora/mine/(\d+))", withSession(&WebVersion::film, true, false));
     http.Get(R"(/vidora/api/films/(\d+))", withSession(&WebVersion::filmState, false, false));
@@ -106,14 +111,16 @@ void WebVersion::mount(httplib::Server& http) {
         const auto& ids = FilmTimeline::trackIds();
         int id = std::atoi(request.matches[1].str().c_str());
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) return missing(response, false, "");
-        sendFile(response, soundsDir_ + "/snd" + std::to_string(id) + ".ogg", "audio/ogg", "public, max-age=86400");
+        sendFile(response, soundsDir_ + "/snd" + std::to_string(id) + ".ogg", "audio/ogg",
+                 "public, max-age=86400");
     });
     http.Get("/vidora/static/(.+)", [this](const Request& request, Response& response) {
         auto path = pages_.staticFile(request.matches[1]);
         if (!path) return missing(response, false, "");
         sendFile(response, *path, WebPages::contentType(*path), "no-cache");
     });
-    http.Get("/vidora/film", [this](const Request& request, Response& response) { films(request, response); });
+    http.Get("/vidora/film",
+             [this](const Request& request, Response& response) { films(request, response); });
     // Pages without an icon of their own (the guides of the tutorial films) get the studio's.
     http.Get("/favicon.ico", [this](const Request&, Response& response) {
         auto path = pages_.staticFile("logo.svg");
@@ -128,10 +135,13 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
     (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    std::string error = errorKey.empty() ? "" : "<p class=\"message error\" role=\"alert\">" +
-                                                    WebPages::escape(pages_.text(errorKey)) + "</p>";
-    std::string body = pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
-    html(response, pages_.page("login_title", body, "", json::object(), false, ""), errorKey.empty() ? 200 : 401);
+    std::string error = errorKey.empty() ? ""
+                                         : "<p class=\"message error\" role=\"alert\">" +
+                                               WebPages::escape(pages_.text(errorKey)) + "</p>";
+    std::string body =
+        pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
+    html(response, pages_.page("login_title", body, "", json::object(), false, ""),
+         errorKey.empty() ? 200 : 401);
 }
 
 void WebVersion::login(const Request& request, Response& response) {
@@ -157,10 +167,10 @@ void WebVersion::forgot(const Request& request, Response& response) {
             key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
         else {
             AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
-            key = outcome.ok ? "forgot_sent"
-                  : outcome.busy ? "error_busy"
+            key = outcome.ok                             ? "forgot_sent"
+                  : outcome.busy                         ? "error_busy"
                   : outcome.msg == "alert_login_toomany" ? "login_error_toomany"
-                                                          : "forgot_notfound";
+                                                         : "forgot_notfound";
         }
         message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
     }
@@ -214,18 +224,21 @@ std::string WebVersion::listBody(const Session& session, bool& complete) {
         std::string title = WebPages::escape(listing.project.title);
         // The small thumbnail of the first frame, not the frame: the list shows a hundred of them.
         std::string picture = summary.firstImage > 0
-                                  ? "<img src=\"/vidora/thumb/" + std::to_string(summary.firstImage) + "\" alt=\"" +
-                                        pictureAlt + " " + title + "\" width=\"" + size + "\" loading=\"lazy\">"
+                                  ? "<img src=\"/vidora/thumb/" + std::to_string(summary.firstImage) +
+                                        "\" alt=\"" + pictureAlt + " " + title + "\" width=\"" + size +
+                                        "\" loading=\"lazy\">"
                                   : noPicture;
-        items += pages_.render("film-item", {{"id", std::to_string(listing.project.id)},
-                                             {"title", title},
-                                             {"picture", picture},
-                                             {"frames", std::to_string(summary.frames)},
-                                             {"seconds", secondsText(summary.seconds)},
-                                             {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
+        items += pages_.render("film-item",
+                               {{"id", std::to_string(listing.project.id)},
+                                {"title", title},
+                                {"picture", picture},
+                                {"frames", std::to_string(summary.frames)},
+                                {"seconds", secondsText(summary.seconds)},
+                                {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
     }
-    return items.empty() ? pages_.render("mine-empty", {})
-                         : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
+    return items.empty()
+               ? pages_.render("mine-empty", {})
+               : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
 }
 
 void WebVersion::film(const Session& session, const Request& request, Response& response) {
@@ -239,7 +252,8 @@ void WebVersion::film(const Session& session, const Request& request, Response& 
     // it (same mode, same credentials) takes this answer.
     std::string preload;
     if (!state["runs"].empty())
-        preload = "<link rel=\"preload\" href=\"/vidora/image/" + std::to_string(state["runs"][0][0].get<std::int64_t>()) +
+        preload = "<link rel=\"preload\" href=\"/vidora/image/" +
+                  std::to_string(state["runs"][0][0].get<std::int64_t>()) +
                   "\" as=\"fetch\" crossorigin=\"anonymous\">\n";
     json data = {{"film", std::move(state)},
                  {"csrf", session.csrfToken},
@@ -268,14 +282,15 @@ void WebVersion::films(const Request& request, Response& response) {
                                          : "<a class=\"button small guide\" href=\"" +
                                                WebPages::escape(filmBrowserAddress(info)) + "\">" +
                                                WebPages::escape(pages_.text("films_guide")) + "</a>";
-        std::string item =
-            pages_.render("tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
-                                            {"text", WebPages::escape(film.value("text", ""))},
-                                            {"thumb", WebPages::escape(filmBrowserAddress(film.value("thumb", "")))},
-                                            {"video", WebPages::escape(filmBrowserAddress(film.value("nonNativeURL", "")))},
-                                            {"guide", guide}});
+        std::string item = pages_.render(
+            "tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
+                              {"text", WebPages::escape(film.value("text", ""))},
+                              {"thumb", WebPages::escape(filmBrowserAddress(film.value("thumb", "")))},
+                              {"video", WebPages::escape(filmBrowserAddress(film.value("nonNativeURL", "")))},
+                              {"guide", guide}});
         std::string category = film.value("category", "");
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == category; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == category; });
         if (group == groups.end()) group = groups.insert(groups.end(), {category, ""});
         group->second += item;
     }
@@ -283,12 +298,12 @@ void WebVersion::films(const Request& request, Response& response) {
     int n = 0;
     for (const auto& [category, items] : groups) {
         auto heading = pages_.texts().find(category);
-        sections += pages_.render(
-            "films-group", {{"n", std::to_string(++n)},
-                            {"heading", heading != pages_.texts().end() && heading->is_string()
-                                            ? WebPages::escape(heading->get<std::string>())
-                                            : ""},
-                            {"items", items}});
+        sections +=
+            pages_.render("films-group", {{"n", std::to_string(++n)},
+                                          {"heading", heading != pages_.texts().end() && heading->is_string()
+                                                          ? WebPages::escape(heading->get<std::string>())
+                                                          : ""},
+                                          {"items", items}});
     }
     auto session = sessions_.current(request);
     std::string body = pages_.render("films", {{"groups", sections}});

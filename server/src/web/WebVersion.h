@@ -52,7 +52,8 @@ private:
     using Response = httplib::Response;
     using Session = WebSessions::Session;
 
-    void loginPage(const Request& request, Response& response, const std::string& name, const std::string& errorKey);
+    void loginPage(const Request& request, Response& response, const std::string& name,
+                   const std::string& errorKey);
     void login(const Request& request, Response& response);
     void forgot(const Request& request, Response& response);
     void logout(const Request& request, Response& response);
@@ -73,7 +74,8 @@ private:
     void missing(Response& response, bool loggedIn, const std::string& csrf);
     // The handler runs only with a session: pages send the browser to the login, the rest
     // answer 401; a change also needs the session's CSRF token (403 without).
-    httplib::Server::Handler withSession(void (WebVersion::*handler)(const Session&, const Request&, Response&),
+    httplib::Server::Handler withSession(void (WebVersion::*handler)(const Session&, const Request&,
+                                                                     Response&),
                                          bool page, bool changes);
 
     Services services_;

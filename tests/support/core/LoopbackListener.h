@@ -33,7 +33,8 @@ public:
     using Answer = std::function<void(int status, const QByteArray& body)>;
     using Responder = std::function<void(const Received&, Answer)>;
 
-    explicit LoopbackListener(QByteArray body = "{}", int status = 200, QByteArray contentType = "application/json")
+    explicit LoopbackListener(QByteArray body = "{}", int status = 200,
+                              QByteArray contentType = "application/json")
         : m_body(std::move(body)), m_status(status), m_contentType(std::move(contentType)) {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {

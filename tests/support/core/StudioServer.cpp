@@ -13,9 +13,9 @@ StudioServer::StudioServer(const QStringList& extraArgs) {
     m_logFile = work + QStringLiteral("/server.log");
     m_process = std::make_unique<QProcess>();
     m_process->setStandardErrorFile(m_logFile);
-    QStringList args = {QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                        QStringLiteral("--data"), m_dataDir,
+    QStringList args = {QStringLiteral("--port"),    QStringLiteral("0"),
+                        QStringLiteral("--bind"),    QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--data"),    m_dataDir,
                         QStringLiteral("--content"), QStringLiteral(VIDORA_SOURCE_DIR "/server/content")};
     args += extraArgs;
     m_process->start(QStringLiteral(VIDORA_BINARY_DIR "/server/vidora-server"), args);
@@ -56,16 +56,17 @@ QString StudioServer::operatorLog() const {
 FilmFacts probeFilm(const QString& path) {
     FilmFacts facts;
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type,nb_read_frames,r_frame_rate"),
-                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                            QStringLiteral("-count_frames"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type,nb_read_frames,r_frame_rate"),
+                                            QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     if (!probe.waitForFinished(60'000) || probe.exitCode() != 0) {
         facts.error = QString::fromUtf8(probe.readAllStandardError());
         return facts;
     }
     // One line per stream: codec_type,r_frame_rate,nb_read_frames.
-    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.trimmed().split(',');
         if (fields.value(0) == QLatin1String("video")) {
             facts.frameRate = fields.value(1);

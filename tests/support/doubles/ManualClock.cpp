@@ -31,10 +31,13 @@ public:
 ManualClock::ManualClock(qint64 epochMs) : m_epoch(epochMs) {}
 
 ManualClock::~ManualClock() {
-    for (Timer* t : m_timers) t->m_clock = nullptr;
+    for (Timer* t : m_timers)
+        t->m_clock = nullptr;
 }
 
-std::unique_ptr<ClockTimer> ManualClock::createTimer() { return std::make_unique<Timer>(this); }
+std::unique_ptr<ClockTimer> ManualClock::createTimer() {
+    return std::make_unique<Timer>(this);
+}
 
 int ManualClock::activeTimers() const {
     return int(std::count_if(m_timers.begin(), m_timers.end(), [](Timer* t) { return t->m_active; }));

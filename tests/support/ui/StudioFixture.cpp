@@ -2,8 +2,8 @@
 
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
-#include "movra/Movra.h"
 #include "model/ProjectStore.h"
+#include "movra/Movra.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,8 +74,8 @@ void StudioFixture::type(const QString& keys) {
     for (QChar c : keys) {
         const QChar upper = c.toUpper();
         const int key = upper.unicode() < 0x80 && upper.isLetterOrNumber() ? int(upper.unicode())
-                        : c == ' '                                          ? int(Qt::Key_Space)
-                                                                            : 0;
+                        : c == ' '                                         ? int(Qt::Key_Space)
+                                                                           : 0;
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(host->window(), &press);

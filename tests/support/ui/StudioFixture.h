@@ -1,8 +1,8 @@
 #pragma once
 
-#include "doubles/HeadlessDevices.h"
 #include "StudioHost.h"
 #include "core/TestApp.h"
+#include "doubles/HeadlessDevices.h"
 
 #include <gtest/gtest.h>
 
