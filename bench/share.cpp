@@ -108,7 +108,7 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->projectStore().selectProject(1);
         runEventsUntil(
-            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; },
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->loading(); },
             60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }

@@ -49,7 +49,7 @@ protected:
     }
     bool idle() {
         return framesUntil(
-            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
+            [this] { return !movra()->mcLoader->loading() && !movra()->framePause().pending(); }, 5000);
     }
 
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }

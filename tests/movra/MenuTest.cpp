@@ -52,7 +52,7 @@ protected:
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
     }
     void move(QPointF p) { movra()->pointer().move(p); }
     void tapAt(QPointF p) {

@@ -53,7 +53,7 @@ protected:
     }
     bool idle() {
         return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->gLoading;
+               !movra()->mcLoader->loading();
     }
     // One display frame 17 ms of real time after the last, feeding and reading the devices.
     void realFrame() {

@@ -55,7 +55,7 @@ protected:
     }
     bool idle() {
         return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->gLoading;
+               !movra()->mcLoader->loading();
     }
     // The menu's recording question, answered with OK.
     void askToRecord() {

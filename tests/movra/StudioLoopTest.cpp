@@ -40,7 +40,7 @@ protected:
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
     }
     void settle() {
         ASSERT_TRUE(framesUntil([this] { return idle(); }, 600));
@@ -160,7 +160,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
 
     // The projects screen: rename the film, then delete it.
     tap(menu()->btnProjects);
-    ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->gLoading; }, 300));
+    ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->loading(); }, 300));
     MovraProjects* projects = movra()->mcProjects;
     ASSERT_TRUE(projects->isVisible());
     auto row = [&] { return buttonWith(projects->mcContent, id); };
