@@ -328,9 +328,9 @@ TEST_F(MenuTest, AReplayPlaysEveryFrameWithItsSoundAndEndsReady) {
     EXPECT_TRUE(player()->isVisible());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 300));
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     output.pull(); // the output asks for samples: the pictures start
-    EXPECT_TRUE(player()->gPlaying);
+    EXPECT_TRUE(player()->playing());
     ASSERT_TRUE(framesUntil([this] { return !player()->isVisible(); }, 300));
     EXPECT_EQ(menu()->mode(), "ready");
     EXPECT_TRUE(menu()->isVisible());
@@ -357,7 +357,7 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
         if (c.buffered) {
             ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
             output.pull();
-            ASSERT_TRUE(player()->gPlaying);
+            ASSERT_TRUE(player()->playing());
         }
         tapAt(DOCKED_VIEW);
         EXPECT_TRUE(movra()->mcWait->isVisible());
@@ -391,7 +391,7 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         tap(menu()->btnPlay);
         ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
         output.pull(); // the sound runs: the pictures start
-        ASSERT_TRUE(player()->gPlaying);
+        ASSERT_TRUE(player()->playing());
         ASSERT_TRUE(framesUntil([this] { return player()->replayIndex == 3; }, 60)); // the last frame is up
         frames(framesIntoLastTick);
         ASSERT_TRUE(player()->isVisible());

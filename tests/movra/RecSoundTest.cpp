@@ -191,7 +191,7 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
     ASSERT_TRUE(untilRecording());
     EXPECT_NEAR(double(clock.now() - shownAt), 2000, 17 + 10);
     EXPECT_FALSE(rec()->showsCountDown());
-    EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
+    EXPECT_TRUE(movra()->mcImagePlayer->playing());
     EXPECT_EQ(microphone.gain(), 100);
     ASSERT_TRUE(framesUntil(
         [this] {
@@ -306,7 +306,7 @@ TEST_F(RecSoundTest, TheReplayPlaysTheNewRecording) {
     ASSERT_GE(block.size(), 2u);
     EXPECT_NEAR(block[0], 8191 / 32768.0, 1e-4);
     EXPECT_EQ(block[1], block[0]);
-    EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
+    EXPECT_TRUE(movra()->mcImagePlayer->playing());
 }
 
 TEST_F(RecSoundTest, AFilmWithoutFramesRecordsNothing) {

@@ -130,13 +130,13 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     // Play: the pictures wait for the sound, then come one per tick, in order.
     tap(menu()->btnPlay);
     ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 600));
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     EXPECT_EQ(player()->replayIndex, 0);
     output.pull(); // the output asks for its first samples
     std::vector<int> shownAtTick;
     int lastIndex = -1;
     while (player()->isVisible() && shownAtTick.size() < 10) {
-        if (player()->replayIndex != lastIndex && player()->gPlaying) {
+        if (player()->replayIndex != lastIndex && player()->playing()) {
             lastIndex = player()->replayIndex;
             const QImage shown = player()->imageBitmap ? player()->imageBitmap->image() : QImage();
             int which = -1;
