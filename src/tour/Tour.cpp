@@ -251,11 +251,11 @@ void voiceTour(TourSteps& tour, Movra* movra) {
         tour.frames(1);
     tour.frames(3);
     tour.shot("voice-countdown");
-    for (int i = 0; i < 600 && !recorder->gRecording; ++i)
+    for (int i = 0; i < 600 && !recorder->recording(); ++i)
         tour.frames(1);
     tour.frames(14);
     tour.shot("voice-recording");
-    for (int i = 0; i < 600 && (recorder->gRecording || movra->mcWait->isVisible()); ++i)
+    for (int i = 0; i < 600 && (recorder->recording() || movra->mcWait->isVisible()); ++i)
         tour.frames(1);
     tour.frames(2);
 }

@@ -68,7 +68,7 @@ protected:
         return framesUntil(
             [this] {
                 checkMeter();
-                return rec()->gRecording;
+                return rec()->recording();
             },
             400);
     }
@@ -77,7 +77,7 @@ protected:
         return framesUntil(
             [this] {
                 checkMeter();
-                return menu()->mode() == "ready" && !rec()->gRecording && idle();
+                return menu()->mode() == "ready" && !rec()->recording() && idle();
             },
             800);
     }
@@ -110,8 +110,8 @@ TEST_F(RecSoundTest, WithPermissionGrantedTheSetUpCompletesWithoutAskingAndShows
     EXPECT_FALSE(rec()->showsCountDown());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_TRUE(alerts.isEmpty());
-    ASSERT_EQ(rec()->aMics.size(), 1);
-    EXPECT_EQ(rec()->aMics[0].value("title").toString(), MicrophoneSynthetic::NAME);
+    ASSERT_EQ(rec()->microphones().size(), 1);
+    EXPECT_EQ(rec()->microphones()[0].value("title").toString(), MicrophoneSynthetic::NAME);
     EXPECT_EQ(microphone.gain(), 0) << "gain 0 between set-up and recording";
     EXPECT_FALSE(microphone.isOpen()) << "the microphone is not listened to while nothing records";
 }
