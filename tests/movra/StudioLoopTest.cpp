@@ -90,7 +90,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     const int id = currentId();
     ASSERT_GT(id, 0);
     EXPECT_EQ(storedProject(id).value("title").toString(), QString::fromUtf8("Klodsen Ø"));
-    EXPECT_TRUE(menu()->isOnStage);
+    EXPECT_TRUE(menu()->onStage());
 
     // Roll the menu out; five taps on the screen are five frames.
     tap(menu()->btnRollOutMenu);
@@ -120,7 +120,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
 
     // Music for the film from the picker.
     pullMenuUp();
-    ASSERT_TRUE(menu()->isOnStage);
+    ASSERT_TRUE(menu()->onStage());
     tap(menu()->btnSelectSoundBG);
     tap(buttonWith(movra()->mcSoundSelect, 156));
     tap(movra()->mcSoundSelect->btnOK);
