@@ -22,7 +22,7 @@ protected:
         QQuickItem* item = focused();
         return field->hasKeyboard() && item && item->inherits("QQuickTextInput") && field->isAncestorOf(item);
     }
-    QString mode() { return login()->gCurrentAction; }
+    QString mode() { return login()->currentAction(); }
 };
 
 TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
@@ -136,7 +136,7 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();
-        EXPECT_TRUE(login()->gButtonsEnabled);
+        EXPECT_TRUE(login()->buttonsEnabled());
         EXPECT_TRUE(login()->isVisible());
     }
     runUntil([] { return false; }, 50);
@@ -165,7 +165,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     tap(login()->btnOK);
     tap(login()->mcNewUserInfo->btnOK);
     EXPECT_TRUE(shown(movra()->mcWait));
-    EXPECT_FALSE(login()->gButtonsEnabled);
+    EXPECT_FALSE(login()->buttonsEnabled());
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(login()->isVisible());
     ASSERT_TRUE(exportFinished());
