@@ -169,7 +169,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(login()->isVisible());
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(exporter()->exportProject().status, "done");
     tap(exporter()->btnOK);
 
     // The same name again: taken, back in mode "create" with the inputs kept.
@@ -225,7 +225,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(alertShown());
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(exporter()->exportProject().status, "done");
     EXPECT_EQ(movra()->settings().getUserName(), "Karl Å");
     for (const QString& line : consoleLines()) {
         EXPECT_FALSE(line.contains("pw 9"));
