@@ -42,7 +42,7 @@ struct Studio {
     }
     void newFilm() {
         movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
-        for (int i = 0; i < 200 && (movra()->framePause().pending() || movra()->mcLoader->gLoading); ++i)
+        for (int i = 0; i < 200 && (movra()->framePause().pending() || movra()->mcLoader->loading()); ++i)
             frame();
     }
     Movra* movra() const { return host->movra(); }

@@ -78,7 +78,7 @@ struct Studio {
         movra()->projectStore().selectProject(id);
         int frames = 0;
         QCoreApplication::processEvents();
-        while (frames < 100000 && (movra()->framePause().pending() || movra()->mcLoader->gLoading)) {
+        while (frames < 100000 && (movra()->framePause().pending() || movra()->mcLoader->loading())) {
             tick();
             ++frames;
         }
@@ -159,7 +159,7 @@ void BM_OpenFilmListOfHundred(benchmark::State& state) {
         movra->mcProjects->openProjects();
         frames = 0;
         QCoreApplication::processEvents();
-        while (frames < 100000 && movra->mcLoader->gLoading) {
+        while (frames < 100000 && movra->mcLoader->loading()) {
             s.tick();
             ++frames;
         }

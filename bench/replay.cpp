@@ -111,7 +111,7 @@ void BM_Replay1080FramesAt12(benchmark::State& state) {
             bufferMs = playedAt - openedAt;
             // Every tick hands the display its picture (none for a frame that has not arrived).
             counting = QObject::connect(player->imageBitmap, &Picture::imageChanged, [&] {
-                if (!player->gPlaying) return;
+                if (!player->playing()) return;
                 const qint64 now = s.clock.now();
                 if (lastTick >= 0) maxGap = std::max(maxGap, now - lastTick);
                 lastTick = now;

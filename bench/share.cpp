@@ -108,7 +108,7 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->projectStore().selectProject(1);
         runEventsUntil(
-            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->gLoading; },
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->loading(); },
             60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }
@@ -182,12 +182,12 @@ void BM_RenderFlow1080Frames(benchmark::State& state) {
                     framesMaxKb = std::max(framesMaxKb, statusKb("VmRSS:"));
                 }
                 if (line == rendering && uploadsMs == 0) uploadsMs = double(elapsed.elapsed());
-                return render->oRenderProject.status != "rendering";
+                return render->renderProject().status != "rendering";
             },
             600'000, 5, [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
-        if (render->oRenderProject.status != "done") state.SkipWithError("the render did not finish");
+        if (render->renderProject().status != "done") state.SkipWithError("the render did not finish");
         render->clickCancel();
     }
     // Folder, sound and frames until the film is asked for; then the server's render request.
@@ -224,11 +224,11 @@ void BM_OnlineExport1080Frames(benchmark::State& state) {
         QElapsedTimer elapsed;
         elapsed.start();
         s.tap(login->btnOK);
-        runEventsUntil([&] { return exporter->oExportProject.status != "start"; }, 600'000, 5,
+        runEventsUntil([&] { return exporter->exportProject().status != "start"; }, 600'000, 5,
                        [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());
         cpu = cpuSeconds() - cpuBefore;
-        if (exporter->oExportProject.status != "done") state.SkipWithError("the export did not finish");
+        if (exporter->exportProject().status != "done") state.SkipWithError("the export did not finish");
         exporter->clickOK();
     }
     // login, project, scene, recording, the frames, the timeline

@@ -41,7 +41,7 @@ struct Studio {
         for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
             devices.frames(1, true);
         movra->projectStore().selectProject(movra->projectStore().createNewProject());
-        for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->gLoading); ++i)
+        for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->loading()); ++i)
             devices.frames(1, true);
         movra->showPage(Movra::Page::App);
         for (int i = 0; i < 300 && (movra->mcMenu->gliding() || movra->framePause().pending()); ++i)

@@ -95,7 +95,7 @@ struct Studio {
     }
     VideoView* view() {
         UtilFilmPlayer* film = intro()->film();
-        if (film->gNativeVideoAvailable)
+        if (film->nativeVideoAvailable())
             return film->nativePlayer() ? film->nativePlayer()->surface()->view() : nullptr;
         return film->vidPlayer() ? film->vidPlayer()->view() : nullptr;
     }

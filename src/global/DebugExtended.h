@@ -75,7 +75,6 @@ public:
     bool gLogToFile = true;
     QString LOG_URL;
     static inline const QStringList aEnable = {"k", "7", "R", "e", "2"};
-    QStringList aKeysPressed;
     static constexpr int minY = 0;
     static constexpr int maxY = 104;
     int frameCounter = 0;
@@ -97,6 +96,7 @@ signals:
     void scrollPositionChanged();
 
 private:
+    QStringList aKeysPressed;
     enum class Scroll { None, Knob, Up, Down };
     void switchOn();
     void switchOff();

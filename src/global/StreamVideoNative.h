@@ -58,12 +58,14 @@ public:
     void onXMPData(const QVariantMap&) {}
     void onPlayStatus(const QVariantMap& info);
 
-    QString gURL;
+    // The address of the film loaded last.
+    QString url() const { return gURL; }
 
 signals:
     void netStatus(StreamVideoNative::StreamStatus status);
 
 private:
+    QString gURL;
     enum class State { Stopped, Playing, Paused };
     void closeStream();
     void onState(VideoPlayer::State state);

@@ -28,11 +28,13 @@ public:
 
     uint32_t gMilli = 0;
     uint32_t gCheckMargin = 0;
-    uint32_t gNextExecTime = 0;
+    // When the next run is due, on the clock's time.
+    uint32_t nextExecTime() const { return gNextExecTime; }
     uint32_t gRepeat = 0;
     uint32_t gRepCount = 0;
 
 private:
+    uint32_t gNextExecTime = 0;
     void poll();
     uint32_t clockNow() const { return uint32_t(m_clock.now()); }
 

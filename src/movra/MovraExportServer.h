@@ -40,7 +40,8 @@ public:
     void clickOK() override;
     void clickCancel() override;
 
-    ExportProject oExportProject;
+    // The current run: its status, the server's IDs and how far the upload has come.
+    const ExportProject& exportProject() const { return oExportProject; }
     MovraLoginField* mcTitle = nullptr;
     bool showsTitle() const { return m_showsTitle; }
 
@@ -48,6 +49,7 @@ signals:
     void showsTitleChanged();
 
 private:
+    ExportProject oExportProject;
     void setShowsTitle(bool shown);
     bool m_showsTitle = true;
     using Reply = StudioServerClient::Reply;

@@ -56,9 +56,11 @@ public:
     // Grows with every open and close; results of an older playback are dropped.
     int generation() const { return m_generation; }
 
-    bool gPlaying = false;
+    // Whether the frames are being played.
+    bool playing() const { return gPlaying; }
     int replayIndex = 0;
-    std::vector<ImageEntry> aImageList;
+    // The buffer: one entry per frame of the opened timeline.
+    const std::vector<ImageEntry>& imageList() const { return aImageList; }
     // The display picture: it shows the pixels of the entry being played, never a copy.
     QPointer<Picture> imageBitmap;
     std::function<void()> callBackPlayReady;
@@ -69,6 +71,8 @@ protected:
     void componentComplete() override;
 
 private:
+    bool gPlaying = false;
+    std::vector<ImageEntry> aImageList;
     void bufferLoaded(LoadRequest& request, int generation);
     void queueDone(int generation);
     void directLoadDone(int index, Load* loader, int generation);

@@ -198,7 +198,7 @@ void MovraInspiration::clickVideo(int filmId) {
 void MovraInspiration::startVideo() {
     const FilmItem* item = selected();
     if (!item) return;
-    if (m_film->gNativeVideoAvailable)
+    if (m_film->nativeVideoAvailable())
         startNative(*item);
     else
         startComponent(*item);
@@ -368,7 +368,7 @@ void MovraInspiration::setFullScreen(bool on) {
 }
 
 void MovraInspiration::resizeVideo() {
-    if (m_film->gNativeVideoAvailable) {
+    if (m_film->nativeVideoAvailable()) {
         if (StreamVideoNative* player = m_film->nativePlayer(); player && player->inst())
             player->setRect(StreamVideoNative::getVideoRect(VID_WIDTH, VID_HEIGHT, myRect));
         return;

@@ -66,7 +66,7 @@ void MovraIntro::closeIntro() {
 // The film.
 
 void MovraIntro::startStream() {
-    const bool native = m_film->gNativeVideoAvailable;
+    const bool native = m_film->nativeVideoAvailable();
     const QString url =
         studio->files().getFileURL(FilesReadWrite::APP_DIRECTORY, native ? QStringLiteral("video/intro.mp4")
                                                                          : QStringLiteral("video/intro.f4v"));

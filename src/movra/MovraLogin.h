@@ -60,8 +60,10 @@ public:
     QString headText() const { return m_headText; }
     QString accountExpireText() const { return m_accountExpireText; }
 
-    QString gCurrentAction = QStringLiteral("login");
-    bool gButtonsEnabled = false;
+    // "login", "create" or "forgot": the form shown.
+    QString currentAction() const { return gCurrentAction; }
+    // False while a request runs: then the buttons do nothing.
+    bool buttonsEnabled() const { return gButtonsEnabled; }
     // Cancel came while the request ran: the reply ends the opening, whatever it says.
     bool gCancelledWhileSending = false;
     Callback callBackLoginDone;
@@ -88,6 +90,8 @@ protected:
     void componentComplete() override;
 
 private:
+    QString gCurrentAction = QStringLiteral("login");
+    bool gButtonsEnabled = false;
     QString m_headText;
     QString m_accountExpireText;
     bool m_showsName = true;

@@ -97,18 +97,22 @@ public:
 
     // True once the panel has settled rolled down; false from the start of every gesture.
     bool isDocked() const { return m_docked; }
-    bool isOnStage = false;
-    bool isRePlaying = false;
-    bool isRecording = false;
-    bool gOnionOn = true;
+    // Whether the panel is out on the stage (rolled up into sight).
+    bool onStage() const { return isOnStage; }
+    bool rePlaying() const { return isRePlaying; }
+    bool recording() const { return isRecording; }
+    // Whether the onion skin is shown over the live picture.
+    bool onionOn() const { return gOnionOn; }
+    // Whether the last gesture moved the panel (then it captures no frame).
+    bool scrolled() const { return gScrolled; }
+    // The gesture's recent speed samples and the speed it leaves the panel with.
+    const ScrollSwipePhysics::Samples& scrollSamples() const { return aScrollSpeed; }
+    double scrollSpeed() const { return gScrollSpeed; }
     int gCurrentY = gMaxY;
     int gOffset = 0;
     int gPrevPos = 0;
     QPointF orgPos;
-    bool gScrolled = false;
-    ScrollSwipePhysics::Samples aScrollSpeed{};
     int gScrollSpeedIndex = 0;
-    double gScrollSpeed = 0;
 
     ButtonTouch* btnLogo = nullptr;
     ButtonTouch* btnInspiration = nullptr;
@@ -142,6 +146,13 @@ protected:
     void componentComplete() override;
 
 private:
+    bool isOnStage = false;
+    bool isRePlaying = false;
+    bool isRecording = false;
+    bool gOnionOn = true;
+    bool gScrolled = false;
+    ScrollSwipePhysics::Samples aScrollSpeed{};
+    double gScrollSpeed = 0;
     void showButtons(bool tools, bool play, bool record);
     void wireButtons();
     void setTitles();

@@ -53,10 +53,12 @@ public:
     bool showsCountDown() const { return m_showsCountDown; }
     bool showsMeter() const { return m_showsMeter; }
     std::unique_ptr<MicrophoneRecord> mic;
-    bool gRecording = false;
+    // Whether the voice is being recorded (after the countdown, while the film plays).
+    bool recording() const { return gRecording; }
     int gCountDown = 3;
     std::unique_ptr<TidTight> playerTime;
-    QList<QJsonObject> aMics;
+    // The microphones offered, each with its "title".
+    const QList<QJsonObject>& microphones() const { return aMics; }
 
 protected:
     void componentComplete() override;
@@ -69,6 +71,8 @@ signals:
     void showsMeterChanged();
 
 private:
+    bool gRecording = false;
+    QList<QJsonObject> aMics;
     void setUpRecorder(bool ready);
     void setUpFailed();
     void bufferReady();

@@ -30,10 +30,12 @@ public:
     void clickOK() override;
     void clickCancel() override;
 
-    RenderProject oRenderProject;
+    // The current run: its status, its server folder and how far the upload has come.
+    const RenderProject& renderProject() const { return oRenderProject; }
     QJsonArray arrTimeline;
 
 private:
+    RenderProject oRenderProject;
     using Reply = StudioServerClient::Reply;
     void startRun();
     void projectDone(int run, const Reply& reply);

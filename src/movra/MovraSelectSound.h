@@ -66,14 +66,16 @@ public:
     // Stops the preview.
     void stopSound();
 
-    QList<SoundRecord> aSounds;
+    // The catalogue's tracks, one record each, in the table's order.
+    const QList<SoundRecord>& sounds() const { return aSounds; }
     ButtonTouch* btnNone = nullptr;
     ButtonTouch* btnPlay = nullptr;
     ButtonTouch* btnOK = nullptr;
     ButtonTouch* btnCancel = nullptr;
 
     int gSelectedID = 0;
-    bool gSoundReplayActive = false;
+    // Whether the preview of the shown track is playing.
+    bool soundReplayActive() const { return gSoundReplayActive; }
     std::shared_ptr<SoundChannel> cSndChannel;
     double sndTrans = 1.0;
 
@@ -83,6 +85,8 @@ protected:
     bool showsPlay() const { return m_showsPlay; }
 
 private:
+    QList<SoundRecord> aSounds;
+    bool gSoundReplayActive = false;
     void setShowsPlay(bool shown);
     void buildTable();
     void showChoice(int id);

@@ -74,12 +74,14 @@ public:
 
     std::deque<LoadRequest> aLoader;
     std::optional<LoadRequest> oCurrentLoad;
-    bool gLoading = false;
+    // Whether a request is being loaded now.
+    bool loading() const { return gLoading; }
 
 protected:
     void componentComplete() override;
 
 private:
+    bool gLoading = false;
     void watchFrame();
     void beginLoad();
     void loadOver(Load* picture, std::optional<QByteArray> sound);

@@ -25,7 +25,8 @@ public:
     // Removes the player of the current path and drops both.
     void removeCurrent();
 
-    bool gNativeVideoAvailable = false;
+    // Whether films play on the device's native surface (else in a component on the stage).
+    bool nativeVideoAvailable() const { return gNativeVideoAvailable; }
     StreamVideoNative* nativePlayer() const { return m_native.get(); }
     StreamVideo* vidPlayer() const { return m_component.get(); }
 
@@ -46,6 +47,7 @@ signals:
     void availabilityChanged(bool available);
 
 private:
+    bool gNativeVideoAvailable = false;
     void setAvailable(bool available);
 
     StudioContext& m_studio;

@@ -171,7 +171,7 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->projectStore().selectProject(film);
     tour.frames(3 + 5);
     tour.shot("studio-loading");
-    for (int i = 0; i < 600 && movra->mcLoader->gLoading; ++i)
+    for (int i = 0; i < 600 && movra->mcLoader->loading(); ++i)
         tour.frames(1);
     tour.frames(20);
     tour.shot("studio-reopened");
@@ -251,11 +251,11 @@ void voiceTour(TourSteps& tour, Movra* movra) {
         tour.frames(1);
     tour.frames(3);
     tour.shot("voice-countdown");
-    for (int i = 0; i < 600 && !recorder->gRecording; ++i)
+    for (int i = 0; i < 600 && !recorder->recording(); ++i)
         tour.frames(1);
     tour.frames(14);
     tour.shot("voice-recording");
-    for (int i = 0; i < 600 && (recorder->gRecording || movra->mcWait->isVisible()); ++i)
+    for (int i = 0; i < 600 && (recorder->recording() || movra->mcWait->isVisible()); ++i)
         tour.frames(1);
     tour.frames(2);
 }
@@ -275,7 +275,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
 void filmsTour(TourSteps& tour, Movra* movra) {
     auto settle = [&] {
         tour.frames(4);
-        for (int i = 0; i < 600 && (movra->mcLoader->gLoading || movra->framePause().pending()); ++i)
+        for (int i = 0; i < 600 && (movra->mcLoader->loading() || movra->framePause().pending()); ++i)
             tour.frames(1);
         tour.frames(20);
     };
@@ -315,7 +315,7 @@ void introFilmTour(TourSteps& tour, Movra* movra) {
 void tipsTour(TourSteps& tour, Movra* movra) {
     MovraInspiration* page = movra->mcInspiration;
     const bool listed = tour.until([&] {
-        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->gLoading &&
+        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->loading() &&
                movra->mcLoader->waiting() == 0 && !movra->mcWait->isVisible();
     });
     if (!listed || page->films().empty()) {

@@ -54,7 +54,7 @@ private:
             frame();
     }
     bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcLoader->gLoading &&
+        return !movra()->framePause().pending() && !movra()->mcLoader->loading() &&
                !movra()->mcWait->isVisible();
     }
     void settle() {

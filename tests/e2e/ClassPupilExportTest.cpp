@@ -93,8 +93,8 @@ TEST_F(ClassPupilExportTest, APupilExportsWithTheSheetsLoginAndTheTeacherSeesThe
     // The pupil, on the studio's unchanged "LOG IN" form, with what the sheet says.
     makeFilm(6, 6, true, false);
     ASSERT_TRUE(exportAs(pupilName, pupilPassword)) << server->operatorLog().toStdString();
-    ASSERT_EQ(exporter()->oExportProject.status, "done") << alertText().toStdString();
-    const int project = exporter()->oExportProject.projectID;
+    ASSERT_EQ(exporter()->exportProject().status, "done") << alertText().toStdString();
+    const int project = exporter()->exportProject().projectID;
     ASSERT_GT(project, 0);
 
     // The teacher's class page lists it, by the pupil's first name, and plays it.

@@ -53,7 +53,7 @@ protected:
     }
     // The export run to its end.
     bool exportFinished() {
-        return runUntil([this] { return exporter()->oExportProject.status != "start"; });
+        return runUntil([this] { return exporter()->exportProject().status != "start"; });
     }
     // An action request of the test itself, straight to the server.
     QJsonObject ask(const HttpFields& variables) {

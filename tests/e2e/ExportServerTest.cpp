@@ -35,7 +35,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     TextRecorder lines(exporter());
     tap(login()->mcNewUserInfo->btnOK);
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
-    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
 
     QStringList expected = {tekst("server_export_status_project"), tekst("server_export_status_scene"),
                             tekst("server_export_status_recording")};
@@ -56,7 +56,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     const QJsonObject loaded = ask({{"name", "Ida Ø"},
                                     {"password", "hemmelig 7"},
                                     {"action", "projectload"},
-                                    {"ID", QString::number(exporter()->oExportProject.projectID)}});
+                                    {"ID", QString::number(exporter()->exportProject().projectID)}});
     ASSERT_TRUE(loaded.value("success").toBool()) << QJsonDocument(loaded).toJson().toStdString();
     const QJsonObject project = loaded.value("project").toObject();
     EXPECT_EQ(project.value("title").toString(), "Min film");
@@ -66,14 +66,14 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
         stored.isString() ? QJsonDocument::fromJson(stored.toString().toUtf8()).object() : stored.toObject();
     const QJsonArray img = timeline.value("img").toArray();
     ASSERT_EQ(img.size(), 20);
-    const QJsonArray ids = exporter()->oExportProject.timeline;
+    const QJsonArray ids = exporter()->exportProject().timeline;
     ASSERT_EQ(ids.size(), 10);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(img.at(i).toObject().value("ID"), ids.at(i / 2)) << i;
     const QJsonArray snd0 = timeline.value("snd0").toArray();
     ASSERT_EQ(snd0.size(), 1);
     EXPECT_EQ(snd0.at(0).toObject().value("type").toString(), "usr_sound");
-    EXPECT_EQ(snd0.at(0).toObject().value("ID").toInt(), exporter()->oExportProject.recordingID);
+    EXPECT_EQ(snd0.at(0).toObject().value("ID").toInt(), exporter()->exportProject().recordingID);
     const QJsonArray snd1 = timeline.value("snd1").toArray();
     ASSERT_EQ(snd1.size(), 1);
     EXPECT_EQ(snd1.at(0).toObject().value("type").toString(), "sys_sound");
@@ -95,11 +95,11 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     fill(login()->mcPswd, "hemmelig 7");
     tap(login()->btnOK);
     ASSERT_TRUE(exportFinished());
-    ASSERT_EQ(exporter()->oExportProject.status, "done");
-    EXPECT_EQ(exporter()->oExportProject.recordingID, 0);
+    ASSERT_EQ(exporter()->exportProject().status, "done");
+    EXPECT_EQ(exporter()->exportProject().recordingID, 0);
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film")
         << "an empty title changes nothing";
-    EXPECT_EQ(exporter()->oExportProject.title, "Min film");
+    EXPECT_EQ(exporter()->exportProject().title, "Min film");
 }
 
 TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKeepsIt) {
@@ -120,13 +120,13 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     tap(login()->btnOK);
     tap(login()->mcNewUserInfo->btnOK);
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
-    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Hest2");
-    EXPECT_EQ(exporter()->oExportProject.title, "Hest2");
+    EXPECT_EQ(exporter()->exportProject().title, "Hest2");
     const QJsonObject loaded = ask({{"name", "Ole"},
                                     {"password", "pw 1"},
                                     {"action", "projectload"},
-                                    {"ID", QString::number(exporter()->oExportProject.projectID)}});
+                                    {"ID", QString::number(exporter()->exportProject().projectID)}});
     EXPECT_EQ(loaded.value("project").toObject().value("title").toString(), "Hest2")
         << QJsonDocument(loaded).toJson().toStdString();
 }
@@ -163,7 +163,7 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
         EXPECT_TRUE(listener.received()[before].body.contains("action=projectnew")) << c.what;
         if (c.stall) clock.advance(URLLoad::DEFAULT_TIMEOUT_MS);
         ASSERT_TRUE(exportFinished()) << c.what;
-        EXPECT_EQ(exporter()->oExportProject.status, "error") << c.what;
+        EXPECT_EQ(exporter()->exportProject().status, "error") << c.what;
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << c.what;
         EXPECT_TRUE(shown(exporter()->btnOK));
         EXPECT_FALSE(shown(exporter()->btnCancel));
@@ -195,9 +195,9 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     fill(login()->mcPswd, "pw2");
     tap(login()->btnOK);
     // Caught at the second frame or soon after it (the next frame goes out from the last reply).
-    ASSERT_TRUE(runUntil([&] { return exporter()->oExportProject.imgIndex >= 2; }));
-    ASSERT_LT(exporter()->oExportProject.imgIndex, 12) << "Cancel comes while frames upload";
-    const int firstProject = exporter()->oExportProject.projectID;
+    ASSERT_TRUE(runUntil([&] { return exporter()->exportProject().imgIndex >= 2; }));
+    ASSERT_LT(exporter()->exportProject().imgIndex, 12) << "Cancel comes while frames upload";
+    const int firstProject = exporter()->exportProject().projectID;
     tap(exporter()->btnCancel);
     EXPECT_FALSE(exporter()->isVisible());
     EXPECT_FALSE(shown(movra()->mcWait));
@@ -209,11 +209,11 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     TextRecorder lines(exporter());
     tap(login()->btnOK);
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done")
+    EXPECT_EQ(exporter()->exportProject().status, "done")
         << consoleLines().join("\n").toStdString() << server->operatorLog().toStdString();
-    EXPECT_NE(exporter()->oExportProject.projectID, firstProject);
+    EXPECT_NE(exporter()->exportProject().projectID, firstProject);
     EXPECT_EQ(lines.lines.size(), 2 + 12 + 1);
-    EXPECT_EQ(exporter()->oExportProject.timeline.size(), 12);
+    EXPECT_EQ(exporter()->exportProject().timeline.size(), 12);
 }
 
 // What the server receives: every request with exactly its variables, the fixed ones included.
@@ -222,7 +222,7 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     makeFilm(3, 4, true, true);
     ask({{"name", "Ida Ø"}, {"password", "hemmelig 7"}, {"email", "ida@example.org"}, {"action", "create"}});
     ASSERT_TRUE(exportAs("Ida Ø", "hemmelig 7"));
-    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
 
     std::vector<RecordingProxy::Received> sent;
     for (const auto& request : proxy->received())
@@ -233,7 +233,7 @@ TEST_F(ExportServerTest, EveryRequestCarriesExactlyItsVariables) {
     EXPECT_EQ(actions, QStringList({"login", "projectnew", "scenenew", "soundsave", "imagesave", "imagesave",
                                     "imagesave", "projectsave"}));
 
-    const MovraExportServer::ExportProject& run = exporter()->oExportProject;
+    const MovraExportServer::ExportProject& run = exporter()->exportProject();
     const QString project = QString::number(run.projectID);
     const QString scene = QString::number(run.sceneID);
     const QString timeline = RecordingProxy::fields(proxy->requests("projectsave").at(0))["timeline"];
@@ -313,7 +313,7 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
         proxy->failAt(c.action, c.count, c.fault);
         const std::size_t from = proxy->received().size();
         ASSERT_TRUE(exportAs("Eva", "pw2")) << what;
-        EXPECT_EQ(exporter()->oExportProject.status, "error") << what;
+        EXPECT_EQ(exporter()->exportProject().status, "error") << what;
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << what;
         EXPECT_TRUE(shown(exporter()->btnOK)) << what;
         EXPECT_FALSE(shown(exporter()->btnCancel)) << what;
@@ -341,8 +341,8 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
 
         proxy->clearFault();
         ASSERT_TRUE(exportAs("Eva", "pw2")) << what;
-        EXPECT_EQ(exporter()->oExportProject.status, "done") << what << server->operatorLog().toStdString();
-        EXPECT_EQ(exporter()->oExportProject.timeline.size(), 3) << what;
+        EXPECT_EQ(exporter()->exportProject().status, "done") << what << server->operatorLog().toStdString();
+        EXPECT_EQ(exporter()->exportProject().timeline.size(), 3) << what;
         tap(exporter()->btnOK);
     }
 }

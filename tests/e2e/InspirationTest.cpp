@@ -69,7 +69,7 @@ protected:
         return pred();
     }
     bool listed() { return !page()->films().empty() && !movra()->mcWait->isVisible(); }
-    bool thumbnailsDone() { return !movra()->mcLoader->gLoading && movra()->mcLoader->waiting() == 0; }
+    bool thumbnailsDone() { return !movra()->mcLoader->loading() && movra()->mcLoader->waiting() == 0; }
     MovraInspiration* page() { return movra()->mcInspiration; }
     UtilFilmPlayer* film() { return page()->film(); }
     // The button that the list shows for the film, nullptr when it shows none.

@@ -22,7 +22,7 @@ protected:
         QQuickItem* item = focused();
         return field->hasKeyboard() && item && item->inherits("QQuickTextInput") && field->isAncestorOf(item);
     }
-    QString mode() { return login()->gCurrentAction; }
+    QString mode() { return login()->currentAction(); }
 };
 
 TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
@@ -136,7 +136,7 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();
-        EXPECT_TRUE(login()->gButtonsEnabled);
+        EXPECT_TRUE(login()->buttonsEnabled());
         EXPECT_TRUE(login()->isVisible());
     }
     runUntil([] { return false; }, 50);
@@ -165,11 +165,11 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     tap(login()->btnOK);
     tap(login()->mcNewUserInfo->btnOK);
     EXPECT_TRUE(shown(movra()->mcWait));
-    EXPECT_FALSE(login()->gButtonsEnabled);
+    EXPECT_FALSE(login()->buttonsEnabled());
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(login()->isVisible());
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(exporter()->exportProject().status, "done");
     tap(exporter()->btnOK);
 
     // The same name again: taken, back in mode "create" with the inputs kept.
@@ -225,7 +225,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(alertShown());
     ASSERT_TRUE(exportFinished());
-    EXPECT_EQ(exporter()->oExportProject.status, "done");
+    EXPECT_EQ(exporter()->exportProject().status, "done");
     EXPECT_EQ(movra()->settings().getUserName(), "Karl Å");
     for (const QString& line : consoleLines()) {
         EXPECT_FALSE(line.contains("pw 9"));

@@ -56,11 +56,11 @@ protected:
         EXPECT_FALSE(shown(movra()->mcTimeline));
     }
     bool finished() {
-        return render()->oRenderProject.status == "done" || render()->oRenderProject.status == "error";
+        return render()->renderProject().status == "done" || render()->renderProject().status == "error";
     }
     // The screen after a failed run: the error line, OK alone, no wait overlay, the film as it was.
     void expectErrorState(const std::string& what) {
-        EXPECT_EQ(render()->oRenderProject.status, "error") << what;
+        EXPECT_EQ(render()->renderProject().status, "error") << what;
         EXPECT_EQ(progress(), tekst("server_render_status_error")) << what;
         EXPECT_TRUE(shown(render()->btnOK)) << what;
         EXPECT_FALSE(shown(render()->btnCancel)) << what;
@@ -86,7 +86,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_TRUE(shown(render()->btnCancel));
     EXPECT_TRUE(shown(movra()->mcWait));
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
-    ASSERT_EQ(render()->oRenderProject.status, "done") << consoleLines().join("\n").toStdString();
+    ASSERT_EQ(render()->renderProject().status, "done") << consoleLines().join("\n").toStdString();
 
     QStringList expected = {tekst("server_render_status_start"), tekst("server_render_status_project"),
                             tekst("server_render_status_sound")};
@@ -99,7 +99,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_TRUE(shown(render()->btnCancel));
     EXPECT_FALSE(shown(movra()->mcWait));
 
-    const QString folder = render()->oRenderProject.folder;
+    const QString folder = render()->renderProject().folder;
     ASSERT_EQ(folder.size(), 32);
     const vidora::test::FilmFacts film =
         vidora::test::probeFilm(server->dataDir() + "/render/" + folder + "/film.mp4");
@@ -136,8 +136,8 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
 
     // Opening again starts over, with a new folder.
     openRenderScreen();
-    EXPECT_EQ(render()->oRenderProject.status, "start");
-    EXPECT_TRUE(render()->oRenderProject.folder.isEmpty());
+    EXPECT_EQ(render()->renderProject().status, "start");
+    EXPECT_TRUE(render()->renderProject().folder.isEmpty());
 }
 
 TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs) {
@@ -147,10 +147,10 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     tap(render()->btnOK);
     // The next frame goes out from the reply to the last one: a loopback server may take several
     // in one turn of the event loop, so the run is caught at the third frame or soon after it.
-    ASSERT_TRUE(runUntil([&] { return render()->oRenderProject.imgIndex >= 3; }));
-    const int underWay = render()->oRenderProject.imgIndex;
+    ASSERT_TRUE(runUntil([&] { return render()->renderProject().imgIndex >= 3; }));
+    const int underWay = render()->renderProject().imgIndex;
     ASSERT_LT(underWay, 24) << "Cancel comes while frames upload";
-    const QString firstFolder = render()->oRenderProject.folder;
+    const QString firstFolder = render()->renderProject().folder;
     tap(render()->btnCancel);
     EXPECT_FALSE(render()->isVisible());
     EXPECT_FALSE(shown(movra()->mcWait));
@@ -167,14 +167,14 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     TextRecorder lines(render());
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
-    EXPECT_EQ(render()->oRenderProject.status, "done");
-    EXPECT_NE(render()->oRenderProject.folder, firstFolder);
+    EXPECT_EQ(render()->renderProject().status, "done");
+    EXPECT_NE(render()->renderProject().folder, firstFolder);
     EXPECT_EQ(lines.lines.first(), tekst("server_render_status_start"));
     EXPECT_EQ(lines.lines.size(), 3 + 24 + 2);
     EXPECT_EQ(lines.lines.last(), tekst("server_render_status_done"));
     EXPECT_EQ(int(QDir(firstFrames).entryList(QDir::Files).size()), sentBefore);
     const vidora::test::FilmFacts film = vidora::test::probeFilm(
-        server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+        server->dataDir() + "/render/" + render()->renderProject().folder + "/film.mp4");
     EXPECT_EQ(film.frames, 24);
     EXPECT_TRUE(film.hasAudio) << "a film without sound gets a silent track";
 }
@@ -211,7 +211,7 @@ TEST_F(RenderVideoTest, EveryFaultOfTheServerEndsInTheErrorState) {
         ASSERT_TRUE(runUntil([&] { return listener.received().size() > before; }, 10'000)) << c.what;
         if (c.stall) {
             frames(2);
-            EXPECT_EQ(render()->oRenderProject.status, "rendering");
+            EXPECT_EQ(render()->renderProject().status, "rendering");
             clock.advance(URLLoad::DEFAULT_TIMEOUT_MS);
         }
         ASSERT_TRUE(runUntil([this] { return finished(); }, 10'000)) << c.what;
@@ -250,13 +250,13 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     makeFilm(6, 12, false, false);
     openRenderScreen();
     tap(render()->btnOK);
-    ASSERT_TRUE(runUntil([this] { return render()->oRenderProject.imgIndex >= 1; }));
+    ASSERT_TRUE(runUntil([this] { return render()->renderProject().imgIndex >= 1; }));
     lifecycle.deactivate();
     frames(5);
     lifecycle.activate();
     ASSERT_TRUE(runUntil([this] { return finished() && !movra()->mcLogoAnim->isVisible(); }))
         << server->operatorLog().toStdString();
-    EXPECT_EQ(render()->oRenderProject.status, "done");
+    EXPECT_EQ(render()->renderProject().status, "done");
     tap(render()->btnCancel);
     EXPECT_TRUE(browser.opened().empty()) << "Cancel after the film leaves without the page";
 
@@ -269,7 +269,7 @@ TEST_F(RenderVideoTest, AVanishedFrameStopsTheRunAndPuttingTheAppAsideDoesNot) {
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); }));
     EXPECT_TRUE(consoleLines().join("\n").contains("frame file missing"));
-    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->oRenderProject.folder + "/frames")
+    EXPECT_EQ(QDir(server->dataDir() + "/render/" + render()->renderProject().folder + "/frames")
                   .entryList(QDir::Files)
                   .size(),
               3);
@@ -283,11 +283,11 @@ TEST_F(RenderVideoTest, AOneFrameFilmIsRendered) {
     TextRecorder lines(render());
     tap(render()->btnOK);
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
-    ASSERT_EQ(render()->oRenderProject.status, "done") << server->operatorLog().toStdString();
+    ASSERT_EQ(render()->renderProject().status, "done") << server->operatorLog().toStdString();
     EXPECT_TRUE(lines.lines.contains(tekst("server_render_status_image") + " 1/1"))
         << lines.lines.join("|").toStdString();
     // Every request with exactly its variables, under the temporary user.
-    const QString folder = render()->oRenderProject.folder;
+    const QString folder = render()->renderProject().folder;
     using Fields = std::map<QString, QString>;
     const std::vector<std::pair<QString, Fields>> rows = {
         {"apptmp_project", {{"name", "apprender"}, {"action", "apptmp_project"}}},
@@ -303,7 +303,7 @@ TEST_F(RenderVideoTest, AOneFrameFilmIsRendered) {
         EXPECT_EQ(RecordingProxy::fields(requests[0]), fields) << action.toStdString();
     }
     const vidora::test::FilmFacts film = vidora::test::probeFilm(
-        server->dataDir() + "/render/" + render()->oRenderProject.folder + "/film.mp4");
+        server->dataDir() + "/render/" + render()->renderProject().folder + "/film.mp4");
     ASSERT_TRUE(film.error.isEmpty()) << film.error.toStdString();
     EXPECT_EQ(film.frames, 1);
     EXPECT_TRUE(film.hasAudio);
@@ -351,8 +351,8 @@ TEST_F(RenderVideoTest, AFaultAtALaterRequestLosesNothingAndTheNextTryMakesTheFi
         openRenderScreen();
         tap(render()->btnOK);
         ASSERT_TRUE(runUntil([this] { return finished(); })) << what;
-        ASSERT_EQ(render()->oRenderProject.status, "done") << what << server->operatorLog().toStdString();
-        EXPECT_EQ(vidora::test::probeFilm(server->dataDir() + "/render/" + render()->oRenderProject.folder +
+        ASSERT_EQ(render()->renderProject().status, "done") << what << server->operatorLog().toStdString();
+        EXPECT_EQ(vidora::test::probeFilm(server->dataDir() + "/render/" + render()->renderProject().folder +
                                           "/film.mp4")
                       .frames,
                   3)

@@ -20,7 +20,7 @@ TEST_F(WebVersionFlowTest, AFilmExportedByTheStudioIsHandledInTheBrowser) {
             .toBool());
     makeFilm(kFrames, kFps, true, true);
     ASSERT_TRUE(exportAs(name, password)) << server->operatorLog().toStdString();
-    ASSERT_EQ(exporter()->oExportProject.status, "done") << server->operatorLog().toStdString();
+    ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -29,7 +29,7 @@ TEST_F(WebVersionFlowTest, AFilmExportedByTheStudioIsHandledInTheBrowser) {
     environment.insert("VIDORA_WEB_BASE", server->base());
     environment.insert("VIDORA_WEB_NAME", name);
     environment.insert("VIDORA_WEB_PASSWORD", password);
-    environment.insert("VIDORA_WEB_PROJECT", QString::number(exporter()->oExportProject.projectID));
+    environment.insert("VIDORA_WEB_PROJECT", QString::number(exporter()->exportProject().projectID));
     environment.insert("VIDORA_WEB_TITLE", movra()->projectStore().getCurrentProjectTitle());
     environment.insert("VIDORA_WEB_FRAMES", QString::number(kFrames));
     environment.insert("VIDORA_WEB_FPS", QString::number(kFps));

@@ -26,13 +26,13 @@ TEST_F(DebugConsoleTest, TheKeySequenceSwitchesTheConsole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         console()->setEnable(false);
-        console()->aKeysPressed.clear();
+        type("x"); // a key outside the sequence starts it over
         type(c.typed);
         EXPECT_EQ(console()->enable(), c.on);
         EXPECT_EQ(console()->isVisible(), c.on);
     }
     console()->setEnable(true);
-    console()->aKeysPressed.clear();
+    type("x"); // a key outside the sequence starts it over
     type("k7Re2");
     EXPECT_FALSE(console()->enable());
 }

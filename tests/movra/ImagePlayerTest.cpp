@@ -49,11 +49,11 @@ protected:
     }
     bool idle() {
         return framesUntil(
-            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
+            [this] { return !movra()->mcLoader->loading() && !movra()->framePause().pending(); }, 5000);
     }
 
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
-    const MovraImagePlayer::ImageEntry& entry(int i) { return player()->aImageList.at(size_t(i)); }
+    const MovraImagePlayer::ImageEntry& entry(int i) { return player()->imageList().at(size_t(i)); }
     QImage shown() { return player()->imageBitmap ? player()->imageBitmap->image() : QImage(); }
     static bool samePixels(const QImage& a, const QImage& b) {
         return !a.isNull() && a.constBits() == b.constBits();
@@ -69,7 +69,7 @@ protected:
         player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] {
             ++readyCalls;
             loadedAtReady = 0;
-            for (const auto& e : player()->aImageList)
+            for (const auto& e : player()->imageList())
                 loadedAtReady += e.loaded ? 1 : 0;
         });
         return framesUntil([this] { return readyCalls > 0; }, 5000);
@@ -90,7 +90,7 @@ protected:
         return player()->replayIndex == index + 1;
     }
     bool untilDone() {
-        const int bound = 1000 * int(player()->aImageList.size() + 1);
+        const int bound = 1000 * int(player()->imageList().size() + 1);
         for (int ms = 0; ms < bound && doneCalls == 0; ++ms)
             step();
         return doneCalls == 1;
@@ -102,7 +102,7 @@ protected:
     bool timerRunning() { return player()->replayTimer->tid && player()->replayTimer->tid->isActive(); }
     int picturesHeld() {
         int held = 0;
-        for (const auto& e : player()->aImageList)
+        for (const auto& e : player()->imageList())
             held += e.img.isNull() ? 0 : 1;
         return held;
     }
@@ -122,14 +122,14 @@ TEST_F(ImagePlayerTest, OneFrameShowsAtOnceAndIsDoneOnePeriodLater) {
     EXPECT_EQ(player()->position(), QPointF(0, 0));
     EXPECT_TRUE(samePixels(shown(), entry(0).img)) << "the first frame is up while the film waits";
     play(movra()->timing().MSF());
-    EXPECT_TRUE(player()->gPlaying);
+    EXPECT_TRUE(player()->playing());
     EXPECT_EQ(player()->replayIndex, 1);
     ASSERT_TRUE(samePixels(shown(), entry(0).img)) << "the display shares the entry's pixels";
     EXPECT_TRUE(near(shown().pixelColor(512, 288), colourOf(1)));
     ASSERT_TRUE(untilDone());
     EXPECT_GE(doneAt - playStart, 79);
     EXPECT_LE(doneAt - playStart, 87);
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     // The last frame stays until the player is closed, and the done callback came once.
     clock.advance(1000);
     EXPECT_EQ(doneCalls, 1);
@@ -138,7 +138,7 @@ TEST_F(ImagePlayerTest, OneFrameShowsAtOnceAndIsDoneOnePeriodLater) {
     EXPECT_TRUE(samePixels(shown(), entry(0).img));
     player()->closePlayer();
     EXPECT_FALSE(player()->isVisible());
-    EXPECT_TRUE(player()->aImageList.empty());
+    EXPECT_TRUE(player()->imageList().empty());
     EXPECT_EQ(player()->imageBitmap, nullptr);
     EXPECT_EQ(readyCalls, 1);
 }
@@ -306,10 +306,10 @@ TEST_F(ImagePlayerTest, ClosingDuringPlaybackStopsTheTicksAndTheDoneCallback) {
     play(83);
     ASSERT_TRUE(untilShown(2));
     player()->closePlayer();
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     EXPECT_FALSE(timerRunning());
     EXPECT_FALSE(player()->isVisible());
-    EXPECT_TRUE(player()->aImageList.empty());
+    EXPECT_TRUE(player()->imageList().empty());
     EXPECT_EQ(player()->imageBitmap, nullptr);
     for (int ms = 0; ms < 1000; ++ms)
         step();
@@ -325,7 +325,7 @@ TEST_F(ImagePlayerTest, APlayerClosedWhileBufferingIgnoresItsResultsAndNeverGets
     player()->closePlayer();
     ASSERT_TRUE(idle()); // the rest of its requests and the queue's DONE
     EXPECT_EQ(readyCalls, 0);
-    EXPECT_TRUE(player()->aImageList.empty());
+    EXPECT_TRUE(player()->imageList().empty());
     EXPECT_EQ(player()->imageBitmap, nullptr);
     EXPECT_FALSE(player()->isVisible());
 

@@ -33,7 +33,7 @@ protected:
 TEST_F(IntroFilmTest, TheStartPagePlaysTheFilmInItsFrameWithThePlayButton) {
     startToIntro();
     ASSERT_NE(film()->vidPlayer(), nullptr);
-    EXPECT_FALSE(film()->gNativeVideoAvailable);
+    EXPECT_FALSE(film()->nativeVideoAvailable());
     EXPECT_TRUE(film()->vidPlayer()->URL.endsWith("video/intro.f4v"));
     EXPECT_EQ(intro()->myRect, QRect(42, 84, 548, 308));
     ASSERT_TRUE(playUntil([&] { return btnPlay()->isVisible(); })) << film()->stat().toStdString();
@@ -80,10 +80,10 @@ TEST_F(IntroFilmTest, LeavingTheStartPageStopsTheFilmAndFreesThePlayer) {
 TEST_F(IntroFilmTest, OnTheNativeSurfaceTheFilmPlaysBeneathTheOpenedPage) {
     video.setNativeSurfaceAvailable(true);
     startToIntro();
-    ASSERT_TRUE(film()->gNativeVideoAvailable);
+    ASSERT_TRUE(film()->nativeVideoAvailable());
     StreamVideoNative* player = film()->nativePlayer();
     ASSERT_NE(player, nullptr);
-    EXPECT_TRUE(player->gURL.endsWith("video/intro.mp4"));
+    EXPECT_TRUE(player->url().endsWith("video/intro.mp4"));
     EXPECT_FALSE(intro()->mcVideoContainer->isVisible());
     const QRect expected = StreamVideoNative::getVideoRect(1024, 576, intro()->myRect);
     EXPECT_EQ(movra()->property("videoHole").toRectF(), QRectF(expected));

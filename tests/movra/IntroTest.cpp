@@ -39,7 +39,7 @@ protected:
 
     MovraIntro* intro() { return movra()->mcIntro; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
-    bool loading() { return movra()->mcLoader->gLoading; }
+    bool loading() { return movra()->mcLoader->loading(); }
     bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
     // The tile that the row shows for the film, and how many it shows.
     ButtonTouch* tile(int projectId) { return buttonWith(intro()->mcContent, projectId); }

@@ -34,7 +34,7 @@ protected:
         return bytes;
     }
     bool idle() {
-        return framesUntil([this] { return !queue()->gLoading; }, 2000);
+        return framesUntil([this] { return !queue()->loading(); }, 2000);
     }
 };
 
@@ -186,6 +186,6 @@ TEST_F(LoadQueueTest, PicturesComeFromHttpWithProgress) {
         };
         queue()->addToLoadQueue(request);
     }
-    ASSERT_TRUE(framesUntil([this] { return !queue()->gLoading; }, 100000));
+    ASSERT_TRUE(framesUntil([this] { return !queue()->loading(); }, 100000));
     EXPECT_EQ(sizes, (std::vector<QSize>{{30, 20}, QSize()}));
 }

@@ -43,7 +43,7 @@ protected:
         movra()->projectStore().selectProject(projectId);
         ASSERT_TRUE(
             framesUntil([this] { return movra()->currentPage() == Movra::Page::App && idle(); }, 300));
-        ASSERT_TRUE(menu()->isOnStage);
+        ASSERT_TRUE(menu()->onStage());
         ASSERT_EQ(menu()->y(), 0);
     }
 
@@ -52,7 +52,7 @@ protected:
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
     }
     void move(QPointF p) { movra()->pointer().move(p); }
     void tapAt(QPointF p) {
@@ -123,7 +123,7 @@ TEST_F(MenuTest, FromDockedMoveInTakes44FramesAndOvershootsTo88) {
     step = MovraMenu::glideStep(step.y, step.speed);
     EXPECT_EQ(step.y, -88);
     EXPECT_TRUE(step.stopped);
-    EXPECT_TRUE(menu()->isOnStage);
+    EXPECT_TRUE(menu()->onStage());
     EXPECT_FALSE(menu()->isDocked());
     // Up already: nothing moves.
     menu()->moveIn();
@@ -151,7 +151,7 @@ TEST_F(MenuTest, AReleaseWithoutSpeedGlidesToTheNearerEndInTenFrames) {
         EXPECT_EQ(glideFrames(), 10);
         EXPECT_EQ(menu()->y(), c.settlesAt);
         EXPECT_EQ(menu()->isDocked(), c.docked);
-        EXPECT_EQ(menu()->isOnStage, !c.docked);
+        EXPECT_EQ(menu()->onStage(), !c.docked);
         EXPECT_FALSE(movra()->mcWait->isVisible()); // a swipe takes no picture
     }
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
@@ -164,7 +164,7 @@ TEST_F(MenuTest, AFlickGlidesWithItsSpeed) {
         frames(1);
     }
     release(OPEN_VIEW + QPointF(0, 120));
-    EXPECT_DOUBLE_EQ(menu()->gScrollSpeed, 24);
+    EXPECT_DOUBLE_EQ(menu()->scrollSpeed(), 24);
     EXPECT_TRUE(menu()->gliding());
     frames(1);
     EXPECT_EQ(menu()->y(), 144);
@@ -207,7 +207,7 @@ TEST_F(MenuTest, ADragTooSlowForASwipeIsATap) {
             frames(1);
         }
         EXPECT_EQ(menu()->y(), 576 + 20 * c.pixelsPerFrame);
-        EXPECT_EQ(menu()->gScrolled, !c.captures);
+        EXPECT_EQ(menu()->scrolled(), !c.captures);
         release(DOCKED_VIEW + QPointF(0, 20 * c.pixelsPerFrame));
         EXPECT_EQ(menu()->y(), 576); // settled at once: too slow to glide
         EXPECT_TRUE(menu()->isDocked());
@@ -229,8 +229,8 @@ TEST_F(MenuTest, ASidewaysSwipeOnTheRaisedPanelKeepsItUp) {
     release(OPEN_VIEW + QPointF(-145, 60));
     EXPECT_FALSE(menu()->gliding());
     EXPECT_EQ(menu()->y(), 0);
-    EXPECT_TRUE(menu()->isOnStage);
-    EXPECT_EQ(menu()->aScrollSpeed, (ScrollSwipePhysics::Samples{}));
+    EXPECT_TRUE(menu()->onStage());
+    EXPECT_EQ(menu()->scrollSamples(), (ScrollSwipePhysics::Samples{}));
     // Docked, a sideways drag is still a drag.
     dock();
     press(DOCKED_VIEW);
@@ -285,8 +285,8 @@ TEST_F(MenuTest, TheModesShowWhatEachNeeds) {
         EXPECT_EQ(menu()->isVisible(), c.panel);
         EXPECT_EQ(strip()->isVisible(), c.panel);
         menu()->setVisible(true); // so that the parts' own visibility shows
-        EXPECT_EQ(menu()->isRePlaying, c.mode == "replay");
-        EXPECT_EQ(menu()->isRecording, c.mode == "sndrecord");
+        EXPECT_EQ(menu()->rePlaying(), c.mode == "replay");
+        EXPECT_EQ(menu()->recording(), c.mode == "sndrecord");
         EXPECT_EQ(menu()->btnPlay->isVisible(), c.play);
         EXPECT_EQ(menu()->btnPlay->state(), c.playState);
         EXPECT_EQ(menu()->btnSndRecord->isVisible(), c.record);
@@ -312,7 +312,7 @@ TEST_F(MenuTest, PlayWithoutFramesHidesThePanelForThreeFrames) {
     EXPECT_TRUE(menu()->isVisible());
     EXPECT_TRUE(strip()->isVisible());
     EXPECT_EQ(menu()->mode(), "ready");
-    EXPECT_FALSE(menu()->isRePlaying);
+    EXPECT_FALSE(menu()->rePlaying());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_FALSE(player()->isVisible());
     EXPECT_EQ(menu()->btnPlay->state(), "inactive");
@@ -328,9 +328,9 @@ TEST_F(MenuTest, AReplayPlaysEveryFrameWithItsSoundAndEndsReady) {
     EXPECT_TRUE(player()->isVisible());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 300));
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     output.pull(); // the output asks for samples: the pictures start
-    EXPECT_TRUE(player()->gPlaying);
+    EXPECT_TRUE(player()->playing());
     ASSERT_TRUE(framesUntil([this] { return !player()->isVisible(); }, 300));
     EXPECT_EQ(menu()->mode(), "ready");
     EXPECT_TRUE(menu()->isVisible());
@@ -357,7 +357,7 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
         if (c.buffered) {
             ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
             output.pull();
-            ASSERT_TRUE(player()->gPlaying);
+            ASSERT_TRUE(player()->playing());
         }
         tapAt(DOCKED_VIEW);
         EXPECT_TRUE(movra()->mcWait->isVisible());
@@ -391,7 +391,7 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         tap(menu()->btnPlay);
         ASSERT_TRUE(framesUntil([&] { return output.generatedPlays == playsBefore + 1; }, 300));
         output.pull(); // the sound runs: the pictures start
-        ASSERT_TRUE(player()->gPlaying);
+        ASSERT_TRUE(player()->playing());
         ASSERT_TRUE(framesUntil([this] { return player()->replayIndex == 3; }, 60)); // the last frame is up
         frames(framesIntoLastTick);
         ASSERT_TRUE(player()->isVisible());
@@ -411,11 +411,11 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
 
 TEST_F(MenuTest, TheOnionButtonStartsOnAndTogglesTheOnionSkin) {
     QQuickItem* onion = movra()->mcRecImg->mcImageCont;
-    EXPECT_TRUE(menu()->gOnionOn);
+    EXPECT_TRUE(menu()->onionOn());
     EXPECT_EQ(menu()->btnOnion->state(), "active");
     for (const bool on : {false, true}) {
         tap(menu()->btnOnion);
-        EXPECT_EQ(menu()->gOnionOn, on);
+        EXPECT_EQ(menu()->onionOn(), on);
         EXPECT_EQ(menu()->btnOnion->state(), on ? "active" : "inactive");
         EXPECT_EQ(onion->isVisible(), on);
     }
@@ -627,7 +627,7 @@ TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
         EXPECT_FALSE(movra()->mcWait->isVisible());
         EXPECT_EQ(output.played.size(), prompts);
         EXPECT_EQ(menu()->mode(), "ready");
-        EXPECT_FALSE(menu()->isRecording);
+        EXPECT_FALSE(menu()->recording());
         EXPECT_EQ(menu()->btnSndRecord->state(), "inactive");
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1);
         EXPECT_EQ(strip()->thumbIds().size(), 1u);

@@ -148,7 +148,7 @@ protected:
     }
     bool loaded() {
         return framesUntil(
-            [this] { return !movra()->mcLoader->gLoading && !movra()->framePause().pending(); }, 5000);
+            [this] { return !movra()->mcLoader->loading() && !movra()->framePause().pending(); }, 5000);
     }
     std::vector<int> strip() { return movra()->mcTimeline->thumbIds(); }
     QString logged() {
@@ -299,9 +299,9 @@ TEST_F(ProjectStoreTest, OpeningAProjectLoadsItsThumbnailsInOrderAndTheLastFrame
     movra()->showPage(Movra::Page::Intro);
     frames(40);
     // The start page's tile asks for the film's first frame; that load ends first.
-    ASSERT_TRUE(framesUntil([&] { return !movra()->mcLoader->gLoading; }, 200));
+    ASSERT_TRUE(framesUntil([&] { return !movra()->mcLoader->loading(); }, 200));
     movra()->projectStore().selectProject(1);
-    EXPECT_FALSE(movra()->mcLoader->gLoading);
+    EXPECT_FALSE(movra()->mcLoader->loading());
     frames(40);
     EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(strip(), (std::vector<int>{3, 1, 2}));

@@ -45,7 +45,7 @@ protected:
 
     MovraProjects* screen() { return movra()->mcProjects; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
-    bool loading() { return movra()->mcLoader->gLoading; }
+    bool loading() { return movra()->mcLoader->loading(); }
     // No load, deferred step or wait overlay left: a selected film is set up.
     bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
     void open() {

@@ -53,7 +53,7 @@ protected:
     }
     bool idle() {
         return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->gLoading;
+               !movra()->mcLoader->loading();
     }
     // One display frame 17 ms of real time after the last, feeding and reading the devices.
     void realFrame() {
@@ -65,7 +65,7 @@ protected:
         frames(1);
         QCoreApplication::processEvents();
         feed.pump();
-        if (rec()->gRecording) widths.push_back(rec()->mcMask->width());
+        if (rec()->recording()) widths.push_back(rec()->mcMask->width());
     }
     bool realFramesUntil(const std::function<bool()>& pred, int maxFrames) {
         for (int i = 0; i < maxFrames && !pred(); ++i)
@@ -97,7 +97,7 @@ protected:
     }
     bool untilStored() {
         return realFramesUntil(
-            [this] { return movra()->mcMenu->mode() == "ready" && !rec()->gRecording && idle(); }, 600);
+            [this] { return movra()->mcMenu->mode() == "ready" && !rec()->recording() && idle(); }, 600);
     }
     MovraRecSound* rec() { return movra()->mcRecSnd; }
     DecodedWave stored() {
@@ -117,7 +117,7 @@ protected:
 TEST_F(RecSoundRigTest, ATonePlayedIntoTheMicrophoneIsStoredAsATwoSecondStereoRecording) {
     feed.setTone(440, 0.5);
     askToRecord();
-    ASSERT_TRUE(realFramesUntil([this] { return rec()->gRecording; }, 400));
+    ASSERT_TRUE(realFramesUntil([this] { return rec()->recording(); }, 400));
     ASSERT_TRUE(untilStored());
     EXPECT_FALSE(movra()->mcAlert->isVisible());
     const DecodedWave wav = stored();
@@ -144,7 +144,7 @@ TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) 
     // clock to the brink, lets a click sound in the feed, and 8 ms before it sounds (by the feed's
     // clock of what it has played, read just then) moves the countdown's clock on, a millisecond
     // at a time, until the first frame shows. The click then belongs 8 ms into the recording.
-    const uint32_t due = rec()->playerTime->gNextExecTime;
+    const uint32_t due = rec()->playerTime->nextExecTime();
     while (clock.now() + 17 < due)
         frames(1);
     const qint64 click = feed.clickAt(steadyNs() + 400'000'000);
@@ -159,11 +159,11 @@ TEST_F(RecSoundRigTest, AClickWhenTheFirstFrameShowsIsAtTheStartOfTheRecording) 
     }
     const qint64 soundedNs = feed.soundsAt(click);
     const qint64 startedNs = steadyNs();
-    for (int i = 0; i < 300 && !rec()->gRecording; ++i)
+    for (int i = 0; i < 300 && !rec()->recording(); ++i)
         clock.advance(1);
     const qint64 shownNs = steadyNs();
-    ASSERT_TRUE(rec()->gRecording);
-    ASSERT_TRUE(movra()->mcImagePlayer->gPlaying);
+    ASSERT_TRUE(rec()->recording());
+    ASSERT_TRUE(movra()->mcImagePlayer->playing());
     paced.start();
     // A machine that stalls the test between its wait and the clock's run eats the lead, and a
     // click at the recording's very edge is then kept or cut by the sound server's own few

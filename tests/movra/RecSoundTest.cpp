@@ -55,7 +55,7 @@ protected:
     }
     bool idle() {
         return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->gLoading;
+               !movra()->mcLoader->loading();
     }
     // The menu's recording question, answered with OK.
     void askToRecord() {
@@ -68,7 +68,7 @@ protected:
         return framesUntil(
             [this] {
                 checkMeter();
-                return rec()->gRecording;
+                return rec()->recording();
             },
             400);
     }
@@ -77,7 +77,7 @@ protected:
         return framesUntil(
             [this] {
                 checkMeter();
-                return menu()->mode() == "ready" && !rec()->gRecording && idle();
+                return menu()->mode() == "ready" && !rec()->recording() && idle();
             },
             800);
     }
@@ -110,8 +110,8 @@ TEST_F(RecSoundTest, WithPermissionGrantedTheSetUpCompletesWithoutAskingAndShows
     EXPECT_FALSE(rec()->showsCountDown());
     EXPECT_FALSE(movra()->mcWait->isVisible());
     EXPECT_TRUE(alerts.isEmpty());
-    ASSERT_EQ(rec()->aMics.size(), 1);
-    EXPECT_EQ(rec()->aMics[0].value("title").toString(), MicrophoneSynthetic::NAME);
+    ASSERT_EQ(rec()->microphones().size(), 1);
+    EXPECT_EQ(rec()->microphones()[0].value("title").toString(), MicrophoneSynthetic::NAME);
     EXPECT_EQ(microphone.gain(), 0) << "gain 0 between set-up and recording";
     EXPECT_FALSE(microphone.isOpen()) << "the microphone is not listened to while nothing records";
 }
@@ -191,7 +191,7 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
     ASSERT_TRUE(untilRecording());
     EXPECT_NEAR(double(clock.now() - shownAt), 2000, 17 + 10);
     EXPECT_FALSE(rec()->showsCountDown());
-    EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
+    EXPECT_TRUE(movra()->mcImagePlayer->playing());
     EXPECT_EQ(microphone.gain(), 100);
     ASSERT_TRUE(framesUntil(
         [this] {
@@ -306,7 +306,7 @@ TEST_F(RecSoundTest, TheReplayPlaysTheNewRecording) {
     ASSERT_GE(block.size(), 2u);
     EXPECT_NEAR(block[0], 8191 / 32768.0, 1e-4);
     EXPECT_EQ(block[1], block[0]);
-    EXPECT_TRUE(movra()->mcImagePlayer->gPlaying);
+    EXPECT_TRUE(movra()->mcImagePlayer->playing());
 }
 
 TEST_F(RecSoundTest, AFilmWithoutFramesRecordsNothing) {

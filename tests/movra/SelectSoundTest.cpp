@@ -57,13 +57,13 @@ protected:
 };
 
 TEST_F(SelectSoundTest, EveryChoiceHasItsButtonTitleAndLibrarySound) {
-    ASSERT_EQ(picker()->aSounds.size(), 21);
+    ASSERT_EQ(picker()->sounds().size(), 21);
     picker()->openSelect();
     EXPECT_TRUE(shownTexts(picker()).contains(QString::fromUtf8("VÆLG LYD")));
     EXPECT_EQ(picker()->btnNone->title(), "ingen lyd");
     EXPECT_EQ(trackButton(193)->title(), "4");
     std::set<ButtonTouch*> buttons;
-    for (const MovraSelectSound::SoundRecord& r : picker()->aSounds) {
+    for (const MovraSelectSound::SoundRecord& r : picker()->sounds()) {
         ButtonTouch* button = trackButton(r.id);
         ASSERT_NE(button, nullptr) << r.id;
         buttons.insert(button);
@@ -138,7 +138,7 @@ TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
     tap(trackButton(157));
     tap(picker()->btnPlay);
     EXPECT_FALSE(picker()->btnPlay->isVisible());
-    EXPECT_TRUE(picker()->gSoundReplayActive);
+    EXPECT_TRUE(picker()->soundReplayActive());
     tap(picker()->btnPlay); // hidden: the tap reaches nothing
     frames(2);
     EXPECT_TRUE(output.played.empty());
@@ -152,7 +152,7 @@ TEST_F(SelectSoundTest, PreviewStartsThreeFramesLaterAndPlayTogglesIt) {
     tap(picker()->btnPlay);
     EXPECT_FALSE(output.played[0].channel->isPlaying());
     EXPECT_EQ(picker()->btnPlay->state(), ButtonTouch::INACTIVE);
-    EXPECT_FALSE(picker()->gSoundReplayActive);
+    EXPECT_FALSE(picker()->soundReplayActive());
     tap(picker()->btnPlay);
     frames(3);
     ASSERT_EQ(output.played.size(), 2u);
@@ -167,7 +167,7 @@ TEST_F(SelectSoundTest, ChangingTrackOrLeavingStopsThePreview) {
     ASSERT_EQ(output.played.size(), 1u);
     tap(trackButton(188));
     EXPECT_FALSE(output.played[0].channel->isPlaying());
-    EXPECT_FALSE(picker()->gSoundReplayActive);
+    EXPECT_FALSE(picker()->soundReplayActive());
     EXPECT_EQ(highlighted(), std::vector<int>{188});
 
     // A preview stopped before it began does not start late.
@@ -197,7 +197,7 @@ TEST_F(SelectSoundTest, AnUnknownIdHasNoSoundButIsKept) {
     tap(picker()->btnPlay);
     frames(3);
     EXPECT_TRUE(output.played.empty());
-    EXPECT_FALSE(picker()->gSoundReplayActive);
+    EXPECT_FALSE(picker()->soundReplayActive());
     EXPECT_EQ(picker()->btnPlay->state(), ButtonTouch::INACTIVE);
     EXPECT_TRUE(consoleHas("sound not found id: 152"));
     tap(picker()->btnOK);

@@ -122,7 +122,7 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
     answer(lateFrame, R"({"success":true,"imgNum":1})");
     EXPECT_EQ(renderRequests().size(), 3u);
     EXPECT_EQ(render()->progressText(), "");
-    EXPECT_EQ(render()->oRenderProject.status, "start");
+    EXPECT_EQ(render()->renderProject().status, "start");
     render()->clickOK();
     requests = renderRequests();
     ASSERT_EQ(requests.size(), 4u);
@@ -130,7 +130,7 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
 
     // Nothing of the first run moves the second.
     EXPECT_EQ(render()->progressText(), start);
-    EXPECT_EQ(render()->oRenderProject.imgIndex, 0);
+    EXPECT_EQ(render()->renderProject().imgIndex, 0);
 
     answer(requests[3], R"({"success":true,"folder":"bbbb"})");
     answer(renderRequests().back(), R"({"success":true})");
@@ -148,6 +148,6 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
     EXPECT_TRUE(sent(requests.back()).endsWith("name=apprender&action=apptmp_render&fps=4&folder=bbbb"))
         << "the film's own rate";
     answer(requests.back(), R"({"success":true,"mp4":"x"})");
-    EXPECT_EQ(render()->oRenderProject.status, "done");
-    EXPECT_EQ(render()->oRenderProject.folder, "bbbb");
+    EXPECT_EQ(render()->renderProject().status, "done");
+    EXPECT_EQ(render()->renderProject().folder, "bbbb");
 }

@@ -45,7 +45,7 @@ protected:
         movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
-                return !movra()->mcLoader->gLoading && !movra()->framePause().pending() &&
+                return !movra()->mcLoader->loading() && !movra()->framePause().pending() &&
                        !movra()->mcWait->isVisible();
             },
             3000));

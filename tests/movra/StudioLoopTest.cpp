@@ -40,7 +40,7 @@ protected:
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->gLoading;
+               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
     }
     void settle() {
         ASSERT_TRUE(framesUntil([this] { return idle(); }, 600));
@@ -90,7 +90,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     const int id = currentId();
     ASSERT_GT(id, 0);
     EXPECT_EQ(storedProject(id).value("title").toString(), QString::fromUtf8("Klodsen Ø"));
-    EXPECT_TRUE(menu()->isOnStage);
+    EXPECT_TRUE(menu()->onStage());
 
     // Roll the menu out; five taps on the screen are five frames.
     tap(menu()->btnRollOutMenu);
@@ -120,7 +120,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
 
     // Music for the film from the picker.
     pullMenuUp();
-    ASSERT_TRUE(menu()->isOnStage);
+    ASSERT_TRUE(menu()->onStage());
     tap(menu()->btnSelectSoundBG);
     tap(buttonWith(movra()->mcSoundSelect, 156));
     tap(movra()->mcSoundSelect->btnOK);
@@ -130,13 +130,13 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     // Play: the pictures wait for the sound, then come one per tick, in order.
     tap(menu()->btnPlay);
     ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 600));
-    EXPECT_FALSE(player()->gPlaying);
+    EXPECT_FALSE(player()->playing());
     EXPECT_EQ(player()->replayIndex, 0);
     output.pull(); // the output asks for its first samples
     std::vector<int> shownAtTick;
     int lastIndex = -1;
     while (player()->isVisible() && shownAtTick.size() < 10) {
-        if (player()->replayIndex != lastIndex && player()->gPlaying) {
+        if (player()->replayIndex != lastIndex && player()->playing()) {
             lastIndex = player()->replayIndex;
             const QImage shown = player()->imageBitmap ? player()->imageBitmap->image() : QImage();
             int which = -1;
@@ -160,7 +160,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
 
     // The projects screen: rename the film, then delete it.
     tap(menu()->btnProjects);
-    ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->gLoading; }, 300));
+    ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->loading(); }, 300));
     MovraProjects* projects = movra()->mcProjects;
     ASSERT_TRUE(projects->isVisible());
     auto row = [&] { return buttonWith(projects->mcContent, id); };
