@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QQuickItem>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -59,8 +58,14 @@ RecordStudio* studio = nullptr;
 // A recorder on the synthetic microphone, singing, with a meter bar.
 struct SyntheticRecorder {
     MicrophoneSynthetic device;
-    QQuickItem bar;
-    MicrophoneRecord mic{&device, nullptr, nullptr, nullptr, MicrophoneRecord::Meter{&bar, 200, 5}, 44, 0};
+    double barWidth = 0;
+    MicrophoneRecord mic{&device,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         MicrophoneRecord::Meter{[this](double width) { barWidth = width; }, 200},
+                         44,
+                         0};
     SyntheticRecorder() {
         device.setSinging(true);
         mic.select(-1);
@@ -142,8 +147,10 @@ BENCHMARK(BM_UiFrameSynthetic)->Unit(benchmark::kMicrosecond);
 // The same on the device path: reading what the QAudioSource holds after 17 ms and the meter.
 static void BM_UiFrameDevice(benchmark::State& state) {
     MicrophoneQt device;
-    QQuickItem bar;
-    MicrophoneRecord mic(&device, nullptr, nullptr, nullptr, MicrophoneRecord::Meter{&bar, 200, 5}, 44, 0);
+    double barWidth = 0;
+    MicrophoneRecord mic(&device, nullptr, nullptr, nullptr,
+                         MicrophoneRecord::Meter{[&barWidth](double width) { barWidth = width; }, 200}, 44,
+                         0);
     mic.select(-1);
     if (!mic.isReady() || !mic.start()) {
         state.SkipWithError("no microphone");

@@ -94,6 +94,7 @@ MovraLogin {
     MovraLoginNewUserInfo {
         id: notice
         anchors.fill: parent
+        visible: form.showsNotice
         btnOK: noticeOk
         btnCancel: noticeCancel
 

@@ -6,7 +6,6 @@ import Vidora
 MovraRecSound {
     id: recorder
     anchors.fill: parent
-    mcMask: meterBar
 
     // The meter: a pill at the top with a red dot, a microphone and the level bar on its track.
     Rectangle {
@@ -51,7 +50,7 @@ MovraRecSound {
             Rectangle {
                 id: meterBar
                 x: 0; y: 0
-                width: 2; height: 5
+                width: recorder.meterWidth; height: 5
                 color: width > 150 ? Theme.yellow : Theme.green
             }
         }

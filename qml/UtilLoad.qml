@@ -6,7 +6,6 @@ import Vidora
 MovraUtilLoad {
     id: loadQueue
     anchors.fill: parent
-    mcLoadBar: loadBar
     mcAnim: blink
 
     Rectangle {
@@ -32,6 +31,6 @@ MovraUtilLoad {
             }
         }
         Rectangle { x: 20; y: 42; width: 155; height: 5; radius: 2; color: Qt.darker(Theme.cream, 1.15) }
-        Rectangle { id: loadBar; x: 20; y: 42; width: 0; height: 5; radius: 2; color: Theme.blue }
+        Rectangle { id: loadBar; x: 20; y: 42; width: loadQueue.barWidth; height: 5; radius: 2; color: Theme.blue }
     }
 }

@@ -3,8 +3,8 @@
 #include "platform/JpegCodec.h"
 #include "platform/UrlFetch.h"
 
-Load::Load(UrlFetch& fetch, JpegCodec& codec, Settings settings)
-    : m_fetch(fetch), m_codec(codec), m_settings(settings), m_bar(settings.bar) {}
+Load::Load(UrlFetch& fetch, JpegCodec& codec, Progress progress)
+    : m_fetch(fetch), m_codec(codec), m_progress(std::move(progress)) {}
 
 Load::~Load() {
     destroy();
@@ -30,10 +30,8 @@ void Load::destroy() {
 }
 
 void Load::showProgress(qint64 loaded, qint64 total) {
-    if (!m_bar) return;
-    const qreal share = total > 0 ? qreal(loaded) / qreal(total) : 0.0;
-    m_bar->setHeight(m_settings.height);
-    m_bar->setWidth(share * m_settings.width);
+    if (!m_progress) return;
+    m_progress(total > 0 ? qreal(loaded) / qreal(total) : 0.0);
 }
 
 QImage Load::decode(const QByteArray& bytes, JpegCodec& codec) {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPointer>
-#include <QQuickItem>
 #include <QString>
 
 #include <functional>
@@ -11,19 +9,15 @@ class JpegCodec;
 class UrlFetch;
 
 // The picture loader: loads a picture from a file or HTTP address, JPEG through the frame codec
-// and other formats through Qt, and shows its progress on a bar.
+// and other formats through Qt, and reports its progress.
 class Load {
 public:
-    // The progress bar and its full size; a bar of none shows nothing.
-    struct Settings {
-        QQuickItem* bar = nullptr;
-        qreal width = 0;
-        qreal height = 0;
-    };
+    // Told the share loaded, 0..1, as the load goes on (0 while the total is unknown).
+    using Progress = std::function<void(qreal share)>;
     // Called once per load: with the loader holding the picture, or with none on failure.
     using Done = std::function<void(Load*)>;
 
-    Load(UrlFetch& fetch, JpegCodec& codec, Settings settings);
+    Load(UrlFetch& fetch, JpegCodec& codec, Progress progress = {});
     ~Load();
     Load(const Load&) = delete;
     Load& operator=(const Load&) = delete;
@@ -44,8 +38,7 @@ private:
 
     UrlFetch& m_fetch;
     JpegCodec& m_codec;
-    Settings m_settings;
-    QPointer<QQuickItem> m_bar;
+    Progress m_progress;
     QImage m_image;
     int m_ticket = 0;
 };

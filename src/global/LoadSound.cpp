@@ -2,8 +2,7 @@
 
 #include "platform/UrlFetch.h"
 
-LoadSound::LoadSound(UrlFetch& fetch, Settings settings)
-    : m_fetch(fetch), m_settings(settings), m_bar(settings.bar) {}
+LoadSound::LoadSound(UrlFetch& fetch, Progress progress) : m_fetch(fetch), m_progress(std::move(progress)) {}
 
 LoadSound::~LoadSound() {
     destroy();
@@ -14,9 +13,7 @@ void LoadSound::startLoad(const QString& url, Done done) {
     m_ticket = m_fetch.fetch(
         url,
         [this](qint64 loaded, qint64 total) {
-            if (!m_bar || total <= 0) return;
-            m_bar->setHeight(m_settings.height);
-            m_bar->setWidth(qreal(loaded) / qreal(total) * m_settings.width);
+            if (m_progress && total > 0) m_progress(qreal(loaded) / qreal(total));
         },
         [this, done = std::move(done)](const UrlFetch::Result& result) {
             m_ticket = 0;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QPointer>
-#include <QQuickItem>
 #include <QString>
 
 #include <functional>
@@ -11,18 +9,15 @@
 class UrlFetch;
 
 // The sound loader: loads a sound file from a file or HTTP address whole and hands its bytes
-// over; the progress bar moves only while the total is known.
+// over; its progress is reported only while the total is known.
 class LoadSound {
 public:
-    struct Settings {
-        QQuickItem* bar = nullptr;
-        qreal width = 0;
-        qreal height = 0;
-    };
+    // Told the share loaded, 0..1, as the load goes on.
+    using Progress = std::function<void(qreal share)>;
     // Called once per load with the sound's bytes, or nullopt on failure.
     using Done = std::function<void(std::optional<QByteArray>)>;
 
-    LoadSound(UrlFetch& fetch, Settings settings);
+    LoadSound(UrlFetch& fetch, Progress progress = {});
     ~LoadSound();
     LoadSound(const LoadSound&) = delete;
     LoadSound& operator=(const LoadSound&) = delete;
@@ -32,7 +27,6 @@ public:
 
 private:
     UrlFetch& m_fetch;
-    Settings m_settings;
-    QPointer<QQuickItem> m_bar;
+    Progress m_progress;
     int m_ticket = 0;
 };

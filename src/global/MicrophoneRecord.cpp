@@ -117,11 +117,10 @@ void MicrophoneRecord::stopMeter() {
 }
 
 void MicrophoneRecord::updateMeter() {
-    if (!oVU || !oVU->mc) return;
+    if (!oVU || !oVU->show) return;
     int level = activityLevel();
     if (level <= 0) level = 1;
-    oVU->mc->setWidth(double(oVU->wi) * level / 100);
-    oVU->mc->setHeight(oVU->he);
+    oVU->show(double(oVU->wi) * level / 100);
 }
 
 // The recorder.

@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 #include <QMetaObject>
-#include <QPointer>
-#include <QQuickItem>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +26,11 @@ struct PointerEvent;
 class MicrophoneRecord {
 public:
     using ReadyCallback = std::function<void(bool ready)>;
+    // The level meter: each display frame while the input is open, show is told the bar's
+    // width, wi at full level (never below one hundredth of it).
     struct Meter {
-        QPointer<QQuickItem> mc; // the bar
-        int wi = 0;              // its full width
-        int he = 0;              // its height
+        std::function<void(double width)> show;
+        int wi = 0; // the bar's full width
     };
     static inline const QString fileName = QStringLiteral("test.wav");
     // The samples the activity level is taken from: one display frame's worth.

@@ -154,7 +154,7 @@ void MovraImagePlayer::startLoadNextEmpty() {
     if (next == aImageList.end() || !studio->platform().fetch) return;
     const int index = int(next - aImageList.begin());
     const int generation = m_generation;
-    next->ldr = std::make_unique<Load>(*studio->platform().fetch, studio->jpegCodec(), Load::Settings{});
+    next->ldr = std::make_unique<Load>(*studio->platform().fetch, studio->jpegCodec());
     next->ldr->startLoad(
         next->url, [this, index, generation](Load* loader) { directLoadDone(index, loader, generation); });
 }

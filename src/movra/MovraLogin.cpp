@@ -95,7 +95,7 @@ void MovraLogin::setUpMenu(const QString& typ) {
 }
 
 void MovraLogin::closeLogin() {
-    if (mcNewUserInfo) mcNewUserInfo->setVisible(false);
+    showNotice(false);
     for (MovraLoginField* input : {mcName, mcPswd, mcEmail})
         if (input) input->releaseKeyboard();
     setVisible(false);
@@ -115,7 +115,7 @@ void MovraLogin::clickOK() {
     if (!gButtonsEnabled) return;
     // A new user reads the rights notice first; its OK tries to send, missing inputs included.
     if (gCurrentAction == QLatin1String("create") && mcNewUserInfo) {
-        mcNewUserInfo->setVisible(true);
+        showNotice(true);
         return;
     }
     trySend();
@@ -123,13 +123,19 @@ void MovraLogin::clickOK() {
 
 void MovraLogin::clickNoticeOK() {
     mcNewUserInfo->btnOK->setState(ButtonTouch::INACTIVE);
-    mcNewUserInfo->setVisible(false);
+    showNotice(false);
     if (gButtonsEnabled) trySend();
 }
 
 void MovraLogin::clickNoticeCancel() {
     mcNewUserInfo->btnCancel->setState(ButtonTouch::INACTIVE);
-    mcNewUserInfo->setVisible(false);
+    showNotice(false);
+}
+
+void MovraLogin::showNotice(bool on) {
+    if (on == m_showsNotice) return;
+    m_showsNotice = on;
+    emit showsNoticeChanged();
 }
 
 void MovraLogin::clickCancel() {

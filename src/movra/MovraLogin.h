@@ -39,6 +39,8 @@ class MovraLogin : public MovraComponent {
     Q_PROPERTY(bool showsName READ showsName NOTIFY shownInputsChanged)
     Q_PROPERTY(bool showsPassword READ showsPassword NOTIFY shownInputsChanged)
     Q_PROPERTY(bool showsEmail READ showsEmail NOTIFY shownInputsChanged)
+    // Whether the rights notice for a new user shows.
+    Q_PROPERTY(bool showsNotice READ showsNotice NOTIFY showsNoticeChanged)
 public:
     // The decoded reply (none on cancel) and whether the mode's action was carried out.
     using Callback = std::function<void(const QJsonObject* reply, bool success)>;
@@ -81,10 +83,12 @@ public:
     bool showsName() const { return m_showsName; }
     bool showsPassword() const { return m_showsPassword; }
     bool showsEmail() const { return m_showsEmail; }
+    bool showsNotice() const { return m_showsNotice; }
 
 signals:
     void textsChanged();
     void shownInputsChanged();
+    void showsNoticeChanged();
 
 protected:
     void componentComplete() override;
@@ -97,7 +101,9 @@ private:
     bool m_showsName = true;
     bool m_showsPassword = true;
     bool m_showsEmail = true;
+    bool m_showsNotice = false;
     void bindButtons();
+    void showNotice(bool on);
     void clickMode(ButtonTouch* button, const QString& mode);
     void clickOK();
     void clickCancel();

@@ -9,6 +9,7 @@ class ButtonTouch;
 Q_MOC_INCLUDE("global/ButtonTouch.h")
 
 // The rights notice that a new user reads before the account is made: four texts, OK and Cancel.
+// The form says when it shows (MovraLogin::showsNotice).
 class MovraLoginNewUserInfo : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -31,12 +32,6 @@ public:
 
 signals:
     void textsChanged();
-
-protected:
-    void componentComplete() override {
-        QQuickItem::componentComplete();
-        setVisible(false);
-    }
 
 private:
     QStringList m_texts;

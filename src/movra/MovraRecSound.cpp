@@ -40,7 +40,7 @@ bool MovraRecSound::trySetUpRecorder() {
             mic = std::make_unique<MicrophoneRecord>(
                 platform.microphone, &studio->stage(), platform.sound,
                 [this](bool ready) { setUpRecorder(ready); },
-                MicrophoneRecord::Meter{mcMask, METER_WIDTH, METER_HEIGHT}, 44, 0);
+                MicrophoneRecord::Meter{[this](double width) { setMeterWidth(width); }, METER_WIDTH}, 44, 0);
             mic->setFileOffer(platform.fileOffer);
             mic->callBackLost = [this] {
                 if (m_active) endWithAlert(NO_MICROPHONE);
@@ -207,6 +207,12 @@ void MovraRecSound::showMeter(bool on) {
     if (on == m_showsMeter) return;
     m_showsMeter = on;
     emit showsMeterChanged();
+}
+
+void MovraRecSound::setMeterWidth(double width) {
+    if (width == m_meterWidth) return;
+    m_meterWidth = width;
+    emit meterWidthChanged();
 }
 
 // Length.

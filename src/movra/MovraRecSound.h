@@ -19,15 +19,14 @@ class TidTight;
 class MovraRecSound : public MovraComponent {
     Q_OBJECT
     QML_ELEMENT
-    // The level bar, whose width the microphone's meter sets.
-    Q_PROPERTY(QQuickItem* mcMask MEMBER mcMask)
+    // The level bar's width, as the microphone's meter tells it (METER_WIDTH at full level).
+    Q_PROPERTY(double meterWidth READ meterWidth NOTIFY meterWidthChanged)
     Q_PROPERTY(QString countDownText READ countDownText NOTIFY countDownTextChanged)
     // Whether the countdown and the level meter are shown.
     Q_PROPERTY(bool showsCountDown READ showsCountDown NOTIFY showsCountDownChanged)
     Q_PROPERTY(bool showsMeter READ showsMeter NOTIFY showsMeterChanged)
 public:
     static constexpr int METER_WIDTH = 200;
-    static constexpr int METER_HEIGHT = 5;
     static constexpr int STORE_PAUSE_FRAMES = 12;
 
     explicit MovraRecSound(QQuickItem* parent = nullptr);
@@ -48,7 +47,7 @@ public:
     bool isSetUp() const { return m_setUp; }
     MicrophoneRecord* microphone() const { return mic.get(); }
 
-    QQuickItem* mcMask = nullptr;
+    double meterWidth() const { return m_meterWidth; }
     QString countDownText() const { return m_countDownText; }
     bool showsCountDown() const { return m_showsCountDown; }
     bool showsMeter() const { return m_showsMeter; }
@@ -65,6 +64,7 @@ protected:
 
 signals:
     void countDownTextChanged();
+    void meterWidthChanged();
     // The recording is over (taken, dropped or never started): the menu goes back to ready.
     void recordingEnded();
     void showsCountDownChanged();
@@ -84,6 +84,7 @@ private:
     void endWithAlert(const QString& key);
     void showCountDown(bool on, int value = 0);
     void showMeter(bool on);
+    void setMeterWidth(double width);
 
     bool m_setUp = false;
     bool m_showsCountDown = false;
@@ -96,4 +97,5 @@ private:
     std::optional<QByteArray> m_previous;
     bool m_storeFailed = false;
     QString m_countDownText;
+    double m_meterWidth = 2;
 };

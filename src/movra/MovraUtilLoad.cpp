@@ -22,10 +22,9 @@ void MovraUtilLoad::setParameters(StudioContext* context) {
     MovraComponent::setParameters(context);
     const Platform& platform = context->platform();
     if (platform.fetch) {
-        m_picture = std::make_unique<Load>(*platform.fetch, context->jpegCodec(),
-                                           Load::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
-        m_sound = std::make_unique<LoadSound>(*platform.fetch,
-                                              LoadSound::Settings{mcLoadBar, BAR_WIDTH, BAR_HEIGHT});
+        const auto progress = [this](qreal share) { setBarWidth(share * BAR_WIDTH); };
+        m_picture = std::make_unique<Load>(*platform.fetch, context->jpegCodec(), progress);
+        m_sound = std::make_unique<LoadSound>(*platform.fetch, progress);
     }
     hideLoader();
 }
@@ -34,6 +33,12 @@ void MovraUtilLoad::setText(const QString& text) {
     if (m_loadingText == text) return;
     m_loadingText = text;
     emit textsChanged();
+}
+
+void MovraUtilLoad::setBarWidth(qreal width) {
+    if (width == m_barWidth) return;
+    m_barWidth = width;
+    emit barWidthChanged();
 }
 
 void MovraUtilLoad::addToLoadQueue(LoadRequest request) {
@@ -71,7 +76,7 @@ void MovraUtilLoad::startLoadFile() {
     aLoader.pop_front();
     if (studio) studio->shieldBelowDialogs(true);
     setText(studio->localText().getTekst(QStringLiteral("loader_text")) + QString::number(waiting()));
-    if (mcLoadBar) mcLoadBar->setWidth(0);
+    setBarWidth(0);
     if (mcAnim) mcAnim->gotoAndPlay(1);
     m_frame = 1;
     if (!m_frameHandle) m_frameHandle = studio->addFrameListener([this] { watchFrame(); });

@@ -39,14 +39,15 @@ struct LoadRequest {
 class MovraUtilLoad : public MovraComponent, public ImageLoadQueue {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QQuickItem* mcLoadBar MEMBER mcLoadBar)
+    // The progress bar's width: the current load's share of BAR_WIDTH.
+    Q_PROPERTY(qreal barWidth READ barWidth NOTIFY barWidthChanged)
     Q_PROPERTY(Clip* mcAnim MEMBER mcAnim)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
     QString loadingText() const { return m_loadingText; }
+    qreal barWidth() const { return m_barWidth; }
     static constexpr qreal BAR_WIDTH = 155;
-    static constexpr qreal BAR_HEIGHT = 5;
     using Listener = std::function<void(const MovraUtilLoadEvent&)>;
 
     explicit MovraUtilLoad(QQuickItem* parent = nullptr);
@@ -69,7 +70,6 @@ public:
     // Requests waiting behind the current one.
     int waiting() const { return int(aLoader.size()); }
 
-    QQuickItem* mcLoadBar = nullptr;
     Clip* mcAnim = nullptr; // the indicator's frame timeline, played from frame 1 before each load
 
     std::deque<LoadRequest> aLoader;
@@ -87,6 +87,7 @@ private:
     void loadOver(Load* picture, std::optional<QByteArray> sound);
     void sendDone();
     void setText(const QString& text);
+    void setBarWidth(qreal width);
 
     std::unique_ptr<Load> m_picture;
     std::unique_ptr<LoadSound> m_sound;
@@ -97,7 +98,9 @@ private:
 
 signals:
     void textsChanged();
+    void barWidthChanged();
 
 private:
     QString m_loadingText;
+    qreal m_barWidth = 0;
 };

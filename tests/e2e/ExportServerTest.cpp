@@ -29,7 +29,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     fill(login()->mcPswd, "hemmelig 7");
     fill(login()->mcEmail, "ida@example.org");
     tap(login()->btnOK);
-    ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+    ASSERT_TRUE(login()->showsNotice());
     EXPECT_EQ(login()->mcNewUserInfo->texts().value(1), "HUSK:");
     EXPECT_FALSE(login()->ldr->busy()) << "nothing is sent before the notice is confirmed";
     TextRecorder lines(exporter());

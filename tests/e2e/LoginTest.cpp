@@ -129,11 +129,11 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
         tap(login()->btnOK);
         if (c.mode == login()->btnCreate) {
             // A new user: the rights notice first, the alert after its OK.
-            ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+            ASSERT_TRUE(login()->showsNotice());
             EXPECT_FALSE(alertShown());
             tap(login()->mcNewUserInfo->btnOK);
         }
-        EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
+        EXPECT_FALSE(login()->showsNotice());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();
         EXPECT_TRUE(login()->buttonsEnabled());
@@ -154,11 +154,13 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     fill(login()->mcPswd, "pw 9");
     fill(login()->mcEmail, "karl@example.org");
     tap(login()->btnOK);
-    ASSERT_TRUE(login()->mcNewUserInfo->isVisible());
+    ASSERT_TRUE(login()->showsNotice());
+    EXPECT_TRUE(login()->mcNewUserInfo->isVisible()) << "the layout's notice follows";
     EXPECT_EQ(login()->mcNewUserInfo->texts().value(0), tekst("login_newuser_txt1"));
     EXPECT_EQ(login()->mcNewUserInfo->texts().value(2), tekst("login_newuser_txt3"));
     EXPECT_EQ(login()->mcNewUserInfo->texts().value(3), tekst("login_account_expire"));
     tap(login()->mcNewUserInfo->btnCancel);
+    EXPECT_FALSE(login()->showsNotice());
     EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
     EXPECT_FALSE(login()->ldr->busy());
     EXPECT_EQ(mode(), "create");

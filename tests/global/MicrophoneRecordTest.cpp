@@ -6,7 +6,6 @@
 #include "platform/MicrophoneSynthetic.h"
 #include "platform/PointerDispatcher.h"
 
-#include <QQuickItem>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ namespace {
 
 struct Recorder {
     MicrophoneSynthetic device;
-    QQuickItem bar;
+    std::optional<double> barWidth; // the last width the meter told
     std::optional<bool> told;
     int tellings = 0;
     std::unique_ptr<MicrophoneRecord> mic;
@@ -35,7 +34,7 @@ struct Recorder {
                 told = ready;
                 ++tellings;
             },
-            MicrophoneRecord::Meter{&bar, 200, 5}, 44, gain);
+            MicrophoneRecord::Meter{[this](double width) { barWidth = width; }, 200}, 44, gain);
         return *mic;
     }
     std::vector<qint16> samples() const {
@@ -116,18 +115,17 @@ TEST(MicrophoneRecord, TheMeterShowsTheLevelAtTheGainOfTheMoment) {
     r.device.advanceMs(240); // the tone's loudness swells up to its top at 250 ms
     mic.updateMeter();
     EXPECT_EQ(mic.activityLevel(), 0);
-    EXPECT_EQ(r.bar.width(), 2);
-    EXPECT_EQ(r.bar.height(), 5);
+    EXPECT_EQ(r.barWidth, 2.0);
     ASSERT_TRUE(mic.start());
     EXPECT_EQ(r.device.gain(), 100);
     r.device.advanceMs(20);
     mic.updateMeter();
     EXPECT_GE(mic.activityLevel(), 75);
-    EXPECT_EQ(r.bar.width(), 200.0 * mic.activityLevel() / 100);
+    EXPECT_EQ(r.barWidth, 200.0 * mic.activityLevel() / 100);
     r.device.setSinging(false);
     r.device.advanceMs(20);
     mic.updateMeter();
-    EXPECT_EQ(r.bar.width(), 2);
+    EXPECT_EQ(r.barWidth, 2.0);
     mic.stop();
     EXPECT_EQ(r.device.gain(), 100) << "the gain stays where the recorder put it";
 }

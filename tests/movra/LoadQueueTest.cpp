@@ -20,6 +20,14 @@ protected:
     }
     MovraUtilLoad* queue() { return movra()->mcLoader; }
     QString text() { return queue()->loadingText(); }
+    // The layout's progress bar: drawn over its track, in the same place.
+    QQuickItem* progressBar() {
+        std::vector<QQuickItem*> bars;
+        for (QQuickItem* item : itemsOfType<QQuickItem>(queue()))
+            if (item->y() == 42 && item->height() == 5) bars.push_back(item);
+        EXPECT_EQ(bars.size(), 2u) << "the track and the bar";
+        return bars.empty() ? nullptr : bars.back();
+    }
     QString fileUrl(const QString& name, const QByteArray& bytes) {
         writeStorageFile(name, bytes);
         return QUrl::fromLocalFile(storageDir + "/" + name).toString();
@@ -181,7 +189,9 @@ TEST_F(LoadQueueTest, PicturesComeFromHttpWithProgress) {
         request.callback = [&](LoadRequest& done) {
             sizes.push_back(done.ldr ? done.ldr->content().size() : QSize());
             if (done.ldr) {
-                EXPECT_DOUBLE_EQ(queue()->mcLoadBar->width(), MovraUtilLoad::BAR_WIDTH);
+                EXPECT_DOUBLE_EQ(queue()->barWidth(), MovraUtilLoad::BAR_WIDTH);
+                EXPECT_DOUBLE_EQ(progressBar()->width(), MovraUtilLoad::BAR_WIDTH)
+                    << "the layout's bar follows";
             }
         };
         queue()->addToLoadQueue(request);

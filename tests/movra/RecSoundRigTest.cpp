@@ -65,7 +65,7 @@ protected:
         frames(1);
         QCoreApplication::processEvents();
         feed.pump();
-        if (rec()->recording()) widths.push_back(rec()->mcMask->width());
+        if (rec()->recording()) widths.push_back(rec()->meterWidth());
     }
     bool realFramesUntil(const std::function<bool()>& pred, int maxFrames) {
         for (int i = 0; i < maxFrames && !pred(); ++i)

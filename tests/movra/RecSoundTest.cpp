@@ -82,10 +82,25 @@ protected:
             800);
     }
     void checkMeter() {
-        const double w = rec()->mcMask->width();
+        const double w = rec()->meterWidth();
         EXPECT_GE(w, 2);
         EXPECT_LE(w, 200);
+        if (QQuickItem* bar = meterBar()) {
+            EXPECT_EQ(bar->width(), w) << "the layout's bar follows the meter";
+        }
         if (rec()->showsMeter()) widths.push_back(w);
+    }
+    // The layout's level bar: the one item on the meter's track (as wide as the bar at full
+    // level, as high as the bar).
+    QQuickItem* meterBar() {
+        for (QQuickItem* item : itemsOfType<QQuickItem>(rec())) {
+            const QQuickItem* track = item->parentItem();
+            if (item->height() == 5 && track && track->width() == MovraRecSound::METER_WIDTH &&
+                track->height() == 5 && track->childItems().size() == 1)
+                return item;
+        }
+        ADD_FAILURE() << "no level bar in the layout";
+        return nullptr;
     }
     QString alertText() { return movra()->mcAlert->message(); }
     MovraMenu* menu() { return movra()->mcMenu; }
