@@ -1,19 +1,9 @@
 #include "InspirationFilmModel.h"
 
-#include "PictureShelf.h"
-
 InspirationFilmModel::InspirationFilmModel(const QString& providerId, QObject* parent)
-    : QAbstractListModel(parent), m_providerId(providerId), m_shelf(std::make_shared<PictureShelf>()) {}
+    : PictureListModel(providerId, SelectedRole, parent) {}
 
 InspirationFilmModel::~InspirationFilmModel() = default;
-
-std::shared_ptr<const PictureShelf> InspirationFilmModel::shelf() const {
-    return m_shelf;
-}
-
-int InspirationFilmModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
 
 QVariant InspirationFilmModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
@@ -26,7 +16,7 @@ QVariant InspirationFilmModel::data(const QModelIndex& index, int role) const {
     case ThumbnailRole:
         return film.thumbnail;
     case SelectedRole:
-        return m_selectedId != 0 && film.id == m_selectedId;
+        return isSelected(film.id);
     default:
         return {};
     }
@@ -42,11 +32,9 @@ QHash<int, QByteArray> InspirationFilmModel::roleNames() const {
 void InspirationFilmModel::setFilms(const QJsonArray& list) {
     const bool hadRows = !m_shown.empty();
     beginResetModel();
-    ++m_generation;
-    m_shelf->clear();
+    startList();
     m_films.clear();
     m_shown.clear();
-    m_selectedId = 0;
     for (const QJsonValue& value : list) {
         const QJsonObject data = value.toObject();
         m_films.push_back({data, data.value(QStringLiteral("ID")).toInt(), QString()});
@@ -58,7 +46,7 @@ void InspirationFilmModel::setFilms(const QJsonArray& list) {
 void InspirationFilmModel::showCategory(const QString& key) {
     const int before = count();
     beginResetModel();
-    m_selectedId = 0;
+    clearSelection();
     m_shown.clear();
     for (size_t i = 0; i < m_films.size(); ++i)
         if (m_films[i].data.value(QStringLiteral("category")).toString() == key) m_shown.push_back(int(i));
@@ -69,9 +57,7 @@ void InspirationFilmModel::showCategory(const QString& key) {
 void InspirationFilmModel::setThumbnail(int id, const QImage& picture) {
     const int position = indexOf(id);
     if (position < 0) return;
-    const QString name = QStringLiteral("%1/%2").arg(m_generation).arg(id);
-    m_shelf->put(name, picture);
-    m_films[size_t(position)].thumbnail = QStringLiteral("image://%1/%2").arg(m_providerId, name);
+    m_films[size_t(position)].thumbnail = shelve(id, picture);
     if (const int row = rowOf(id); row >= 0) emit dataChanged(index(row), index(row), {ThumbnailRole});
 }
 
@@ -89,14 +75,4 @@ int InspirationFilmModel::rowOf(int id) const {
 
 int InspirationFilmModel::filmIdAt(int row) const {
     return row >= 0 && row < count() ? m_films[size_t(m_shown[size_t(row)])].id : 0;
-}
-
-void InspirationFilmModel::select(int id) {
-    if (id != m_selectedId) {
-        const int before = rowOf(m_selectedId);
-        m_selectedId = id;
-        for (const int row : {before, rowOf(id)})
-            if (row >= 0) emit dataChanged(index(row), index(row), {SelectedRole});
-    }
-    emit highlightShown();
 }

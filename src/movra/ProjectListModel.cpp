@@ -1,23 +1,14 @@
 #include "ProjectListModel.h"
 
-#include "PictureShelf.h"
 #include "model/ProjectStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 ProjectListModel::ProjectListModel(const QString& providerId, QObject* parent)
-    : QAbstractListModel(parent), m_providerId(providerId), m_shelf(std::make_shared<PictureShelf>()) {}
+    : PictureListModel(providerId, SelectedRole, parent) {}
 
 ProjectListModel::~ProjectListModel() = default;
-
-std::shared_ptr<const PictureShelf> ProjectListModel::shelf() const {
-    return m_shelf;
-}
-
-int ProjectListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
 
 QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
@@ -32,7 +23,7 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     case ThumbnailRole:
         return row.thumbnail;
     case SelectedRole:
-        return m_selectedId != 0 && row.id == m_selectedId;
+        return isSelected(row.id);
     default:
         return {};
     }
@@ -50,9 +41,7 @@ void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
     const QJsonArray projects = store.getProjects();
     const int total = int(projects.size());
     beginResetModel();
-    ++m_generation;
-    m_shelf->clear();
-    m_selectedId = 0;
+    startList();
     m_rows.clear();
     m_rows.reserve(size_t(total));
     for (int position = total - 1; position >= 0; --position) {
@@ -64,7 +53,7 @@ void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
     endResetModel();
     emit countChanged();
     // Asked top row first, as the rows stand.
-    const int generation = m_generation;
+    const int generation = this->generation();
     for (int position = total - 1; position >= 0; --position) {
         const QJsonArray timeline = projects.at(position).toObject().value("timeline").toArray();
         if (timeline.isEmpty()) continue;
@@ -72,7 +61,7 @@ void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
                             [this, &store, generation](int now, const std::optional<QImage>& thumb) {
                                 // A result asked for by an earlier build carries a position in that build's
                                 // list.
-                                if (generation != m_generation) return;
+                                if (generation != this->generation()) return;
                                 thumbnailArrived(now, thumb ? *thumb : store.errorThumb());
                             });
     }
@@ -82,23 +71,19 @@ void ProjectListModel::thumbnailArrived(int projectPosition, const QImage& pictu
     const int row = count() - 1 - projectPosition;
     if (row < 0 || row >= count()) return;
     Row& shown = m_rows[size_t(row)];
-    const QString name = QStringLiteral("%1/%2").arg(m_generation).arg(shown.id);
-    m_shelf->put(name, picture);
-    shown.thumbnail = QStringLiteral("image://%1/%2").arg(m_providerId, name);
+    shown.thumbnail = shelve(shown.id, picture);
     const QModelIndex at = index(row);
     emit dataChanged(at, at, {ThumbnailRole});
 }
 
 void ProjectListModel::clear() {
     if (m_rows.empty()) {
-        ++m_generation;
+        nextGeneration();
         return;
     }
     beginResetModel();
-    ++m_generation;
+    startList();
     m_rows.clear();
-    m_shelf->clear();
-    m_selectedId = 0;
     endResetModel();
     emit countChanged();
 }
@@ -111,14 +96,4 @@ int ProjectListModel::rowOf(int id) const {
 
 int ProjectListModel::projectIdAt(int row) const {
     return row >= 0 && row < count() ? m_rows[size_t(row)].id : 0;
-}
-
-void ProjectListModel::select(int id) {
-    if (id != m_selectedId) {
-        const int before = rowOf(m_selectedId);
-        m_selectedId = id;
-        for (const int row : {before, rowOf(id)})
-            if (row >= 0) emit dataChanged(index(row), index(row), {SelectedRole});
-    }
-    emit highlightShown();
 }
