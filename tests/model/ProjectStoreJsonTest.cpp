@@ -1,5 +1,6 @@
 // The list's rules without files: its two stored forms, its writer, its ids and timeline edits.
 #include "model/ProjectStoreJson.h"
+#include "core/ProjectRecords.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,27 +9,7 @@
 
 #include <vector>
 
-namespace {
-
-QJsonArray ints(std::initializer_list<int> values) {
-    QJsonArray array;
-    for (int v : values)
-        array.append(v);
-    return array;
-}
-
-std::vector<int> toVector(const QJsonArray& array) {
-    std::vector<int> values;
-    for (const QJsonValue& v : array)
-        values.push_back(v.toInt());
-    return values;
-}
-
-QJsonObject record(int id, const QString& title, const QJsonArray& timeline, int fps = 12) {
-    return {{"id", id}, {"fps", fps}, {"title", title}, {"bgtrackID", 0}, {"timeline", timeline}};
-}
-
-} // namespace
+using namespace vidora::test;
 
 TEST(ProjectStoreJsonTest, ReadsBothFormsAndRefusesEverythingElse) {
     struct Case {

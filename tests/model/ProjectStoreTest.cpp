@@ -1,6 +1,7 @@
 // The project store on a fresh storage folder: its list, its projects, their frames and
 // thumbnails, checked by the store's signals and answers and by the files it leaves.
 #include "ModelFixture.h"
+#include "core/ProjectRecords.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,27 +10,11 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 
+using namespace vidora::test;
+
 namespace {
 
 constexpr QSize FRAME_SIZE{1024, 576};
-
-QJsonArray ints(std::initializer_list<int> values) {
-    QJsonArray array;
-    for (int v : values)
-        array.append(v);
-    return array;
-}
-
-std::vector<int> toVector(const QJsonArray& array) {
-    std::vector<int> values;
-    for (const QJsonValue& v : array)
-        values.push_back(v.toInt());
-    return values;
-}
-
-QJsonObject record(int id, const QString& title, const QJsonArray& timeline, int fps = 12) {
-    return {{"id", id}, {"fps", fps}, {"title", title}, {"bgtrackID", 0}, {"timeline", timeline}};
-}
 
 class ProjectStoreTest : public ModelFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "core/ProjectRecords.h"
 #include "ui/StudioFixture.h"
 
 #include "model/ProjectStore.h"
@@ -10,20 +11,7 @@
 
 #include <QJsonDocument>
 
-namespace {
-
-QJsonArray ints(std::initializer_list<int> values) {
-    QJsonArray array;
-    for (int v : values)
-        array.append(v);
-    return array;
-}
-
-QJsonObject record(int id, const QString& title, const QJsonArray& timeline, int fps = 12) {
-    return {{"id", id}, {"fps", fps}, {"title", title}, {"bgtrackID", 0}, {"timeline", timeline}};
-}
-
-} // namespace
+using namespace vidora::test;
 
 // The studio's views following the store: the wait overlay, the page, the strip and the onion
 // skin. (The store itself: tests/model.)
