@@ -6,8 +6,10 @@
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
+#include "LoggedPath.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
+#include "WebReplies.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -54,6 +56,10 @@ std::string urlEncode(const std::string& text) {
     }
     return out;
 }
+bool isWebPath(const std::string& path) {
+    return path == "/vidora" || path.rfind("/vidora/", 0) == 0;
+}
+
 std::size_t batchHashingSlots() {
     return HashingGate::slotsFor(std::thread::hardware_concurrency(), StudioServer::kHashingSlots,
                                  StudioServer::kBatchHashingMemory, Secrets::hashMemoryBytes());
@@ -83,7 +89,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
       web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_,
-            secrets_, batchHashing_}),
+            secrets_, batchHashing_, mail_}),
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),
@@ -172,7 +178,7 @@ RequestFront::Handlers StudioServer::frontHandlers() {
         std::string line = address;
         if (head) {
             std::string action = head->queryValue("action");
-            line += " " + head->method + " " + head->path;
+            line += " " + head->method + " " + LoggedPath::of(head->path);
             if (!action.empty())
                 line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
         }
@@ -225,7 +231,7 @@ void StudioServer::routes() {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                         tRequestStart);
         std::string action = requestParam(request, "action");
-        std::string line = request.remote_addr + " " + request.method + " " + request.path;
+        std::string line = request.remote_addr + " " + request.method + " " + LoggedPath::of(request.path);
         if (!action.empty())
             line += " action=" + (kActions.count(action) ? action : std::string("(unknown)"));
         line += " status=" + std::to_string(response.status) + " in=" + std::to_string(request.body.size()) +
@@ -245,11 +251,18 @@ void StudioServer::routes() {
                 what = e.what();
             } catch (...) {
             }
-            log_.error("internal error on " + request.path + ": " + what);
+            log_.error("internal error on " + LoggedPath::of(request.path) + ": " + what);
             response.status = 500;
             replyJson(response, ActionReply::failure("internal server error"));
         });
+    // Every reply of the web version carries its headers, also those no route of it made (an
+    // unknown path or method, a path too long).
+    http_.set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (isWebPath(request.path)) WebReplies::securityHeaders(response);
+    });
     http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+        // A path too long is refused before it is known: it may have been the web version's.
+        if (request.path.empty() || isWebPath(request.path)) WebReplies::securityHeaders(response);
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
         } else if (response.body.empty()) {
