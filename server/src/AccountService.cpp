@@ -213,22 +213,31 @@ AccountOutcome AccountService::forgot(const std::string& emailTyped) {
         outcome.error = "e-mail address not found";
         return outcome;
     }
+    // One mail to the mailbox, whatever number of accounts share it: the limit counts mails.
     if (!failures_.record(key, now)) { // a mailbox is not flooded with reset mails
         outcome.msg = "alert_login_toomany";
         outcome.error = "too many reset mails for this address; try again later";
         return outcome;
     }
+    const bool one = users.size() == 1;
+    std::string links;
     for (const UserRecord& user : users) {
         std::string token = Secrets::randomHex(32);
         storage_.addResetToken(user.id, Secrets::digest(token), now + kResetTokenSeconds);
-        std::string link = config_.baseUrl() + "/reset.php?token=" + token;
-        std::string body = "Hej " + user.name + "\n\nDer er bedt om en ny kode til VIDORA-brugeren \"" +
-                           user.name + "\". Åbn linket herunder inden for en time og vælg en ny kode:\n\n" +
-                           link +
-                           "\n\nHar du ikke bedt om en ny kode, kan du se bort fra denne mail. Din kode er "
-                           "ikke ændret.\n";
-        mail_.send(user.email, "VIDORA: ny kode", body);
+        links += (one ? "" : "\"" + user.name + "\":\n") + config_.baseUrl() + "/reset.php?token=" + token +
+                 "\n\n";
     }
+    std::string body =
+        (one ? "Hej " + users.front().name + "\n\nDer er bedt om en ny kode til VIDORA-brugeren \"" +
+                   users.front().name + "\". Åbn linket herunder inden for en time og vælg en ny kode:\n\n"
+             : std::string("Hej\n\nDer er bedt om en ny kode til VIDORA. Din e-mail hører til ") +
+                   std::to_string(users.size()) +
+                   " brugere. Åbn linket ved den bruger, der skal have en ny kode, inden for en "
+                   "time:\n\n") +
+        links +
+        "Har du ikke bedt om en ny kode, kan du se bort fra denne mail. Din kode er ikke "
+        "ændret.\n";
+    mail_.send(users.front().email, "VIDORA: ny kode", body);
     outcome.ok = true;
     return outcome;
 }

@@ -92,6 +92,10 @@ public:
     std::optional<GalleryRecord> findGallery(const std::string& tokenDigest) override;
     void setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) override;
     std::vector<std::int64_t> galleryFilms(std::int64_t classId) override;
+    void addTeacherConfirmation(const TeacherConfirmation& link) override;
+    std::optional<std::int64_t> confirmTeacher(const std::string& tokenDigest, std::int64_t now) override;
+    void notePupilsMade(std::int64_t teacherId, int pupils, std::int64_t now) override;
+    int pupilsMadeSince(std::int64_t teacherId, std::int64_t since) override;
 
 private:
     // Runs `work` on a free connection of the pool.

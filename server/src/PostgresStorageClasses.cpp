@@ -263,3 +263,63 @@ std::vector<std::int64_t> PostgresStorage::galleryFilms(std::int64_t classId) {
     });
     return found;
 }
+
+void PostgresStorage::addTeacherConfirmation(const TeacherConfirmation& link) {
+    transaction([&](PostgresConnection& db) {
+        db.run("drop_teacher_confirmations",
+               "DELETE FROM teacher_confirmations WHERE user_id = $1 OR expires < $2",
+               {str(link.userId), str(link.made)});
+        db.run("add_teacher_confirmation",
+               "INSERT INTO teacher_confirmations(digest, user_id, email, password_hash, made, expires) "
+               "VALUES($1, $2, $3, $4, $5, $6)",
+               {link.tokenDigest, str(link.userId), link.email, link.passwordHash, str(link.made),
+                str(link.expires)});
+    });
+}
+
+std::optional<std::int64_t> PostgresStorage::confirmTeacher(const std::string& tokenDigest,
+                                                            std::int64_t now) {
+    std::optional<std::int64_t> confirmed;
+    transaction([&](PostgresConnection& db) {
+        // Taken in one statement: two processes given the same link cannot both use it.
+        auto taken = db.run("take_teacher_confirmation",
+                            "DELETE FROM teacher_confirmations WHERE digest = $1 RETURNING user_id, email, "
+                            "password_hash, made, expires",
+                            {tokenDigest});
+        if (taken.size() == 0 || taken.integer(0, 4) < now) return;
+        const std::string userId = str(taken.integer(0, 0));
+        auto updated =
+            db.run("confirm_teacher_email",
+                   "UPDATE users SET email = $1 WHERE id = $2 AND password_hash = $3 AND created <= $4 "
+                   "AND NOT EXISTS (SELECT 1 FROM account_roles WHERE user_id = $2 AND role = 'pupil')",
+                   {taken.text(0, 1), userId, taken.text(0, 2), str(taken.integer(0, 3))});
+        if (updated.affected() == 0) return;
+        db.run(
+            "confirm_teacher_role",
+            "INSERT INTO account_roles(user_id, role) VALUES($1, 'teacher') ON CONFLICT (user_id) DO UPDATE "
+            "SET role = excluded.role",
+            {userId});
+        confirmed = taken.integer(0, 0);
+    });
+    return confirmed;
+}
+
+void PostgresStorage::notePupilsMade(std::int64_t teacherId, int pupils, std::int64_t now) {
+    transaction([&](PostgresConnection& db) {
+        db.run("forget_pupils_made", "DELETE FROM pupils_made WHERE at < $1", {str(now - 86400)});
+        db.run("note_pupils_made", "INSERT INTO pupils_made(teacher_id, at, pupils) VALUES($1, $2, $3)",
+               {str(teacherId), str(now), str(pupils)});
+    });
+}
+
+int PostgresStorage::pupilsMadeSince(std::int64_t teacherId, std::int64_t since) {
+    int made = 0;
+    transaction([&](PostgresConnection& db) {
+        made = static_cast<int>(db.run("pupils_made_since",
+                                       "SELECT COALESCE(SUM(pupils), 0)::BIGINT FROM pupils_made WHERE "
+                                       "teacher_id = $1 AND at > $2",
+                                       {str(teacherId), str(since)})
+                                    .integer(0, 0));
+    });
+    return made;
+}

@@ -76,6 +76,16 @@ int RenderFolders::contiguousFrames(const std::string& name) const {
     return files;
 }
 
+std::vector<std::string> RenderFolders::names() const {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_, ec)) {
+        std::string name = entry.path().filename().string();
+        if (InputRules::isRenderFolder(name) && entry.is_directory(ec)) found.push_back(std::move(name));
+    }
+    return found;
+}
+
 int RenderFolders::sweep(std::int64_t now) const {
     int removed = 0;
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The temporary folders of server rendering under <data>/render: one per run, named by the
 // server with 128 random bits, holding the sound, the numbered frames and the film.
@@ -30,6 +31,8 @@ public:
     std::string piecesPath(const std::string& name) const { return folderPath(name) + "/pieces"; }
     std::string renderLogPath(const std::string& name) const { return folderPath(name) + "/ffmpeg.log"; }
 
+    // The names of the folders there now, live or expired.
+    std::vector<std::string> names() const;
     // Frames 1..n present without a gap: n; 0 with a gap or none at all.
     int contiguousFrames(const std::string& name) const;
     // Deletes every folder older than the maximum age; gives how many went.

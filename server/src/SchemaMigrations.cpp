@@ -176,6 +176,18 @@ END $$;
 CREATE TRIGGER projects_listed AFTER INSERT OR UPDATE OR DELETE ON projects
   FOR EACH ROW EXECUTE FUNCTION projects_listed();
 )SQL";
+// Version 9: a teacher's e-mail is confirmed by a mailed link (its digest, the address typed, the
+// account's password hash then, so that a new password voids it) before the account becomes a
+// teacher's; accounts that are teachers already count as confirmed
+// and keep their role. The pupils each teacher made, per batch, bound how many an hour may make.
+const char* kTeacherConfirmations9 = R"SQL(
+CREATE TABLE teacher_confirmations (
+  digest TEXT PRIMARY KEY, user_id BIGINT NOT NULL, email TEXT NOT NULL, password_hash TEXT NOT NULL,
+  made BIGINT NOT NULL, expires BIGINT NOT NULL);
+CREATE INDEX teacher_confirmations_user ON teacher_confirmations(user_id);
+CREATE TABLE pupils_made (teacher_id BIGINT NOT NULL, at BIGINT NOT NULL, pupils INTEGER NOT NULL);
+CREATE INDEX pupils_made_teacher ON pupils_made(teacher_id, at);
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -188,6 +200,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {6, kSqliteClasses6, kPostgresClasses6},
         {7, kSqliteSummary7, kPostgresSummary7},
         {8, kSqliteListVersion8, kPostgresListVersion8},
+        {9, kTeacherConfirmations9, kTeacherConfirmations9},
     };
     return steps;
 }

@@ -255,3 +255,75 @@ std::vector<std::int64_t> SqliteStorage::galleryFilms(std::int64_t classId) {
         found.push_back(select.integer(0));
     return found;
 }
+
+void SqliteStorage::addTeacherConfirmation(const TeacherConfirmation& link) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM teacher_confirmations WHERE user_id = ? OR expires < ?")
+            .bind(1, link.userId)
+            .bind(2, link.made)
+            .run();
+        SqliteStatement(db_, "INSERT INTO teacher_confirmations(digest, user_id, email, password_hash, made, "
+                             "expires) VALUES(?, ?, ?, ?, ?, ?)")
+            .bind(1, link.tokenDigest)
+            .bind(2, link.userId)
+            .bind(3, link.email)
+            .bind(4, link.passwordHash)
+            .bind(5, link.made)
+            .bind(6, link.expires)
+            .run();
+    });
+}
+
+std::optional<std::int64_t> SqliteStorage::confirmTeacher(const std::string& tokenDigest, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    std::optional<std::int64_t> confirmed;
+    transaction([&] {
+        SqliteStatement select(db_, "SELECT user_id, email, password_hash, made, expires FROM "
+                                    "teacher_confirmations WHERE digest = ?");
+        select.bind(1, tokenDigest);
+        if (!select.step()) return;
+        const std::int64_t userId = select.integer(0);
+        const std::string email = select.text(1), passwordHash = select.text(2);
+        const std::int64_t made = select.integer(3);
+        const bool valid = select.integer(4) >= now;
+        SqliteStatement(db_, "DELETE FROM teacher_confirmations WHERE digest = ?").bind(1, tokenDigest).run();
+        if (!valid) return;
+        SqliteStatement(db_,
+                        "UPDATE users SET email = ? WHERE id = ? AND password_hash = ? AND created <= ? AND "
+                        "NOT EXISTS (SELECT 1 FROM account_roles WHERE user_id = ? AND role = 'pupil')")
+            .bind(1, email)
+            .bind(2, userId)
+            .bind(3, passwordHash)
+            .bind(4, made)
+            .bind(5, userId)
+            .run();
+        if (sqlite3_changes(db_) == 0) return;
+        SqliteStatement(db_, "INSERT INTO account_roles(user_id, role) VALUES(?, 'teacher') "
+                             "ON CONFLICT(user_id) DO UPDATE SET role = excluded.role")
+            .bind(1, userId)
+            .run();
+        confirmed = userId;
+    });
+    return confirmed;
+}
+
+void SqliteStorage::notePupilsMade(std::int64_t teacherId, int pupils, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    transaction([&] {
+        SqliteStatement(db_, "DELETE FROM pupils_made WHERE at < ?").bind(1, now - 86400).run();
+        SqliteStatement(db_, "INSERT INTO pupils_made(teacher_id, at, pupils) VALUES(?, ?, ?)")
+            .bind(1, teacherId)
+            .bind(2, now)
+            .bind(3, static_cast<std::int64_t>(pupils))
+            .run();
+    });
+}
+
+int SqliteStorage::pupilsMadeSince(std::int64_t teacherId, std::int64_t since) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement select(
+        db_, "SELECT COALESCE(SUM(pupils), 0) FROM pupils_made WHERE teacher_id = ? AND at > ?");
+    select.bind(1, teacherId).bind(2, since);
+    return select.step() ? static_cast<int>(select.integer(0)) : 0;
+}

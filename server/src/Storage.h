@@ -129,6 +129,16 @@ struct GalleryRecord {
     std::int64_t expires = 0;
 };
 
+// A link that confirms the address typed for a teacher's account, as it was asked for.
+struct TeacherConfirmation {
+    std::string tokenDigest;
+    std::int64_t userId = 0;
+    std::string email;
+    std::string passwordHash; // the account's at the moment: a new password since voids the link
+    std::int64_t made = 0;
+    std::int64_t expires = 0;
+};
+
 struct LogRecord {
     std::int64_t time = 0;
     std::string address;
@@ -243,6 +253,18 @@ public:
     // The films the teacher picked; only films of the class's pupils are kept.
     virtual void setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) = 0;
     virtual std::vector<std::int64_t> galleryFilms(std::int64_t classId) = 0;
+
+    // A teacher's e-mail is confirmed by a mailed link before the account is a teacher's. Keeps
+    // the link (its digest); earlier links of the account and expired ones are forgotten.
+    virtual void addTeacherConfirmation(const TeacherConfirmation& link) = 0;
+    // Consumes a valid link and, in the same transaction, gives its account the address and the
+    // role "teacher"; gives the account, or nothing: unknown, used, expired, a pupil's, gone, its
+    // password changed since (the owner took the account back), or an account made after the
+    // link (which got the id of a deleted one).
+    virtual std::optional<std::int64_t> confirmTeacher(const std::string& tokenDigest, std::int64_t now) = 0;
+    // Pupils' accounts a teacher made, counted per hour over every process (a day is kept).
+    virtual void notePupilsMade(std::int64_t teacherId, int pupils, std::int64_t now) = 0;
+    virtual int pupilsMadeSince(std::int64_t teacherId, std::int64_t since) = 0;
 
     virtual void addLogEntry(const LogRecord& entry, std::size_t keepNewest) = 0;
     virtual std::vector<LogRecord> newestLogEntries(std::size_t count) = 0;

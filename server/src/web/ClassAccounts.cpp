@@ -59,18 +59,6 @@ void ClassAccounts::expectPupils() {
     stock_.topUp();
 }
 
-ClassAccounts::Outcome ClassAccounts::becomeTeacher(const UserRecord& user, const std::string& emailTyped) {
-    if (storage_.roleOf(user.id) == "pupil") return refused("class_error_pupil");
-    const std::string email = trimmed(emailTyped);
-    if (!InputRules::isEmail(email)) return refused("teacher_error_email");
-    storage_.setEmail(user.id, email);
-    storage_.setRole(user.id, "teacher");
-    log_.info("classes: account " + std::to_string(user.id) + " is a teacher's");
-    Outcome outcome;
-    outcome.ok = true;
-    return outcome;
-}
-
 bool ClassAccounts::isTeacher(const UserRecord& user) {
     return storage_.roleOf(user.id) == "teacher";
 }
@@ -206,6 +194,17 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
         login.firstName = trimmed(line);
         login.name = first; // the login name's stem; numbered below
         logins.push_back(login);
+    }
+    {
+        // Counted before the hashing, so that batches sent at once cannot all pass the bound.
+        std::lock_guard lock(bounds_);
+        if (storage_.pupilsOf(record.id).size() + logins.size() > kMaxPupilsPerClass)
+            return refused("pupils_error_full");
+        const std::int64_t now = clock_.nowSeconds();
+        if (storage_.pupilsMadeSince(record.teacherId, now - 3600) + static_cast<int>(logins.size()) >
+            kMaxPupilsPerHour)
+            return refused("pupils_error_hour");
+        storage_.notePupilsMade(record.teacherId, static_cast<int>(logins.size()), now);
     }
     auto ready = passwordsFor(logins.size());
     if (ready.size() != logins.size()) return refused("error_busy");

@@ -3,6 +3,7 @@
 #include "PupilPasswordStock.h"
 #include "Storage.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,6 @@ public:
     ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
                   std::string mediaRoot, std::size_t stockCapacity, std::string holdFile = {});
 
-    // "Jeg er lærer": an account with an e-mail becomes a teacher's; a pupil's cannot.
-    Outcome becomeTeacher(const UserRecord& user, const std::string& email);
     bool isTeacher(const UserRecord& user);
     // The class if it is this teacher's.
     std::optional<ClassRecord> ownClass(const UserRecord& teacher, const std::string& classId);
@@ -48,7 +47,8 @@ public:
     Outcome renameClass(ClassRecord record, const std::string& name);
     // Deletes the class and every pupil's account in it, with all they own.
     void deleteClass(const ClassRecord& record);
-    // One first name a line, at most 40: each gets a login, all stored in one transaction. The
+    // One first name a line, at most 40, within kMaxPupilsPerClass in the class and
+    // kMaxPupilsPerHour of its teacher: each gets a login, all stored in one transaction. The
     // passwords come from those made ahead; the rest are hashed side by side on the batches'
     // hashing slots, so a whole class is ready within a second while logins keep their slots.
     Outcome addPupils(const ClassRecord& record, const std::string& firstNames);
@@ -58,6 +58,10 @@ public:
     void deletePupil(const PupilRecord& pupil);
 
     static constexpr std::size_t kMaxClassNameChars = 40;
+    // Each pupil costs an argon2id hash (64 MB for a moment) and an account: a teacher's account
+    // cannot make them without end.
+    static constexpr std::size_t kMaxPupilsPerClass = 60;
+    static constexpr int kMaxPupilsPerHour = 100;
     // One thread makes the passwords ahead (forty in a few seconds, long before a teacher has
     // typed forty names): each argon2id hash maps and unmaps its 64 MB, and while several do that
     // side by side, every other thread of the server waits for the process's memory map.
@@ -77,5 +81,6 @@ private:
     OperatorLog& log_;
     std::string mediaRoot_;
     std::string holdFile_;
+    std::mutex bounds_;        // a batch's check and count of the teacher's hour, one at a time
     PupilPasswordStock stock_; // last: its fillers stop before what they use goes
 };

@@ -5,9 +5,11 @@
 #include "FilmTimeline.h"
 #include "InputRules.h"
 #include "OperatorLog.h"
+#include "PupilLogins.h"
 #include "RequestParams.h"
 #include "Secrets.h"
 #include "ServerConfig.h"
+#include "TeacherConfirmations.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
@@ -97,6 +99,10 @@ void ClassPages::mount(httplib::Server& http) {
               [this](const Request& request, Response& response) { createClass(request, response); });
     http.Post("/vidora/klasser/laerer",
               [this](const Request& request, Response& response) { becomeTeacher(request, response); });
+    http.Get("/vidora/klasser/bekraeft",
+             [this](const Request& request, Response& response) { confirmTeacher(request, response); });
+    http.Post("/vidora/klasser/bekraeft",
+              [this](const Request& request, Response& response) { confirmTeacher(request, response); });
     const std::string one = R"(/vidora/klasser/(\d+))";
     const std::string pupil = one + R"(/elever/(\d+))";
     http.Get(one, forClass(&ClassPages::show, false));
@@ -147,7 +153,9 @@ void ClassPages::home(const Request& request, Response& response) {
                                             WebPages::escape(pages.text("class_archived")) + "</span>"
                                       : "") +
                      "</li>";
-        body = pages.render("classes", {{"csrf", csrf}, {"items", items}});
+        body = pages.render("classes", {{"csrf", csrf},
+                                        {"items", items},
+                                        {"message", knownMessage(pages, requestParam(request, "fejl"))}});
     }
     html(response, pages.page("classes_title", body, "", json::object(), true, session->csrfToken),
          role == "pupil" ? 403 : 200);
@@ -158,7 +166,8 @@ void ClassPages::becomeTeacher(const Request& request, Response& response) {
     if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
     if (!WebSessions::carriesCsrf(request, session->csrfToken))
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
-    auto outcome = services_.accounts.becomeTeacher(session->user, requestParam(request, "email"));
+    auto outcome = services_.teachers.request(session->user, requestParam(request, "email"),
+                                              requestParam(request, "password"), request.remote_addr);
     if (outcome.msg == "class_error_pupil") {
         response.status = 403;
         return html(response,
@@ -166,7 +175,34 @@ void ClassPages::becomeTeacher(const Request& request, Response& response) {
                                          json::object(), true, session->csrfToken),
                     403);
     }
-    redirect(response, outcome.ok ? "/vidora/klasser" : "/vidora/klasser?fejl=" + outcome.msg);
+    redirect(response, outcome.mailed ? "/vidora/klasser?fejl=teacher_mail_sent"
+                       : outcome.ok   ? "/vidora/klasser"
+                                      : "/vidora/klasser?fejl=" + outcome.msg);
+}
+
+void ClassPages::confirmTeacher(const Request& request, Response& response) {
+    const WebPages& pages = services_.pages;
+    const std::string code = requestParam(request, "kode");
+    const bool known = code.size() == 2 * TeacherConfirmations::kTokenBytes &&
+                       code.find_first_not_of("0123456789abcdef") == std::string::npos;
+    std::string note;
+    if (request.method == "POST") {
+        if (WebSessions::loginCsrf(request).empty())
+            note = message(pages, "error_session", true);
+        else if (known && services_.teachers.confirm(code))
+            return html(response, pages.page("teacher_confirm_title", pages.render("teacher-confirmed", {}),
+                                             "", json::object(), false, ""));
+        else
+            note = message(pages, "teacher_confirm_failed", true);
+    } else if (!known) {
+        note = message(pages, "teacher_confirm_failed", true);
+    }
+    const std::string token = Secrets::randomHex(16);
+    response.set_header("Set-Cookie", services_.sessions.loginCsrfCookie(token));
+    std::string body =
+        pages.render("teacher-confirm", {{"csrf", token}, {"code", known ? code : ""}, {"message", note}});
+    html(response, pages.page("teacher_confirm_title", body, "", json::object(), false, ""),
+         note.empty() ? 200 : 400);
 }
 
 void ClassPages::createClass(const Request& request, Response& response) {
@@ -286,6 +322,8 @@ void ClassPages::confirmDelete(const Teacher& teacher, const ClassRecord& record
 void ClassPages::remove(const Teacher&, const ClassRecord& record, const Request& request,
                         Response& response) {
     if (requestParam(request, "confirm") != "ja") return redirect(response, classPath(record) + "/slet");
+    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id))
+        services_.render.forgetFilms(pupil.userId); // their MP4s go with their films
     services_.accounts.deleteClass(record);
     redirect(response, "/vidora/klasser");
 }
@@ -346,6 +384,7 @@ void ClassPages::deletePupil(const Teacher& teacher, const ClassRecord& record, 
     if (!pupil) return notFound(response, true, teacher.csrf);
     if (requestParam(request, "confirm") != "ja")
         return redirect(response, classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet");
+    services_.render.forgetFilms(pupil->userId);
     services_.accounts.deletePupil(*pupil);
     redirect(response, classPath(record) + "?besked=pupils_deleted");
 }
@@ -489,11 +528,12 @@ void ClassPages::gallery(const Request& request, Response& response) {
                                         title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
                                   : "";
         // First names only: a gallery never shows a login name.
-        items += pages.render("gallery-item", {{"href", base + "/film/" + std::to_string(project.id)},
-                                               {"picture", picture},
-                                               {"title", title},
-                                               {"pupil", WebPages::escape(film.pupil.firstName)},
-                                               {"seconds", secondsText(timeline.seconds())}});
+        items += pages.render("gallery-item",
+                              {{"href", base + "/film/" + std::to_string(project.id)},
+                               {"picture", picture},
+                               {"title", title},
+                               {"pupil", WebPages::escape(PupilLogins::shownName(film.pupil.firstName))},
+                               {"seconds", secondsText(timeline.seconds())}});
     }
     std::string body = pages.render("gallery", {{"name", WebPages::escape(record->name)}, {"items", items}});
     response.set_header("X-Robots-Tag", "noindex");
@@ -511,7 +551,8 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
     const std::string base = "/vidora/galleri/" + token;
     response.set_header("X-Robots-Tag", "noindex");
     playerPage(response, film->listing.project, base,
-               film->pupil.firstName + ": " + film->listing.project.title, base, false, false, "");
+               PupilLogins::shownName(film->pupil.firstName) + ": " + film->listing.project.title, base,
+               false, false, "");
 }
 
 void ClassPages::galleryMedia(const Request& request, Response& response) {

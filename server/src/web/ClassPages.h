@@ -10,6 +10,7 @@
 class Clock;
 class OperatorLog;
 class Storage;
+class TeacherConfirmations;
 class ThumbnailCache;
 class WebPages;
 class WebRender;
@@ -33,6 +34,7 @@ public:
         const ServerConfig& config;
         std::string mediaRoot;
         ThumbnailCache& thumbs;
+        TeacherConfirmations& teachers;
     };
     explicit ClassPages(Services services);
 
@@ -53,6 +55,9 @@ private:
     httplib::Server::Handler forClass(Handler handler, bool changes);
     void home(const Request& request, Response& response);
     void becomeTeacher(const Request& request, Response& response);
+    // The page of the mailed link (a button, so that no mail scanner that opens links confirms)
+    // and the button's post.
+    void confirmTeacher(const Request& request, Response& response);
     void createClass(const Request& request, Response& response);
     void classPage(const Teacher& teacher, const ClassRecord& record, Response& response,
                    const std::string& message);

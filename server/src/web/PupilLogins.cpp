@@ -62,6 +62,13 @@ std::string PupilLogins::randomTag(const std::function<std::uint32_t(std::uint32
     return tag;
 }
 
+std::string PupilLogins::shownName(const std::string& typed) {
+    const char* blanks = " \t\r\n";
+    std::size_t start = typed.find_first_not_of(blanks);
+    if (start == std::string::npos) return {};
+    return typed.substr(start, typed.find_first_of(blanks, start) - start);
+}
+
 std::string PupilLogins::loginName(const std::string& firstName, const std::string& tag, int count) {
     return firstName + (count > 1 ? std::to_string(count) : "") + " " + tag;
 }

@@ -16,6 +16,9 @@ public:
     // The first name as it goes into a login name: lower case, accents dropped ("Zoë" → "zoe"),
     // only letters the login form takes; empty when nothing is left.
     static std::string firstName(const std::string& typed);
+    // What others see of a pupil (a gallery is open to anyone with its link): the first word of
+    // what the teacher typed, as typed ("Ida Marie Hansen" → "Ida").
+    static std::string shownName(const std::string& typed);
     // The tag a class's name suggests: "3.B 2027" → "3b7" (first sign, first letter after it,
     // last sign); empty when the name has fewer than three letters and digits.
     static std::string preferredTag(const std::string& className);

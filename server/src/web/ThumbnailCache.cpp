@@ -6,6 +6,7 @@
 #include "Secrets.h"
 #include "WebReplies.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,8 +20,9 @@ constexpr int kTimeoutSeconds = 30;
 
 } // namespace
 
-ThumbnailCache::ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log)
-    : ffmpeg_(std::move(ffmpeg)), mediaRoot_(std::move(mediaRoot)), log_(log) {}
+ThumbnailCache::ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log, unsigned makers)
+    : ffmpeg_(std::move(ffmpeg)), mediaRoot_(std::move(mediaRoot)), log_(log), makers_(std::max(1u, makers)) {
+}
 
 std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile) {
     const std::string source = mediaRoot_ + "/images/" + imageFile;
@@ -33,6 +35,29 @@ std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile)
         log_.error("thumbnail of " + imageFile + ": " + ec.message());
         return std::nullopt;
     }
+    struct Slot { // one of the makers, given back however the run ends
+        ThumbnailCache& cache;
+        explicit Slot(ThumbnailCache& owner) : cache(owner) {
+            std::unique_lock lock(cache.mutex_);
+            cache.freed_.wait(lock, [this] { return cache.making_ < cache.makers_; });
+            ++cache.making_;
+        }
+        ~Slot() {
+            {
+                std::lock_guard lock(cache.mutex_);
+                --cache.making_;
+            }
+            cache.freed_.notify_one();
+        }
+    } slot(*this);
+    // Made meanwhile by a request for the same frame that went first.
+    if (fs::is_regular_file(target, ec)) return target;
+    return make(source, target, imageFile);
+}
+
+std::optional<std::string> ThumbnailCache::make(const std::string& source, const std::string& target,
+                                                const std::string& imageFile) {
+    std::error_code ec;
     // ffmpeg writes beside the target under a name of its own, so that two requests for one
     // frame never share a half-written file; the finished picture is then put in place whole.
     const std::string made = target + ".making-" + Secrets::randomHex(6);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,14 +14,22 @@ class ThumbnailCache {
 public:
     static constexpr int kWidth = 160;
 
-    ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log);
+    // At most `makers` ffmpeg runs at once (one a core): a page of a hundred new frames, or
+    // requests sent to make them, wait their turn instead of starting a child each.
+    ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log, unsigned makers);
 
     // The thumbnail of the frame stored as images/`imageFile` (a checked relative path), made
     // now when it is not there yet; nothing when the frame is missing or cannot be decoded.
     std::optional<std::string> pathFor(const std::string& imageFile);
 
 private:
+    std::optional<std::string> make(const std::string& source, const std::string& target,
+                                    const std::string& imageFile);
     std::string ffmpeg_;
     std::string mediaRoot_;
     OperatorLog& log_;
+    const unsigned makers_;
+    unsigned making_ = 0;
+    std::mutex mutex_;
+    std::condition_variable freed_;
 };

@@ -1,6 +1,7 @@
 #include "WebRender.h"
 
 #include "ActionReply.h"
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "FfmpegArguments.h"
 #include "FilmTimeline.h"
@@ -9,8 +10,10 @@
 #include "ProcessRunner.h"
 #include "RenderFolders.h"
 #include "RenderQueue.h"
+#include "Secrets.h"
 #include "ServerConfig.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,6 +43,10 @@ WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, O
     : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config),
       mediaRoot_(std::move(mediaRoot)), soundsDir_(std::move(soundsDir)), storage_(storage) {}
 
+bool WebRender::isUnderWay(const Job& job) const {
+    return !job.forgotten && job.step != "done" && job.step != "failed";
+}
+
 json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
     auto timeline = FilmTimeline::parse(project.timeline);
     if (!timeline || timeline->runs().empty()) return ActionReply::failure("no frames", "error_no_frames");
@@ -59,36 +66,97 @@ json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
     }
     std::string track;
     if (timeline->trackId() > 0) track = soundsDir_ + "/snd" + std::to_string(timeline->trackId()) + ".ogg";
+    const int fps = timeline->fps();
+    const std::string ticket = Secrets::randomHex(InputRules::kRenderFolderLength / 2);
+    {
+        // Counted and entered under one lock: requests sent at once get no more than the share.
+        std::lock_guard lock(mutex_);
+        auto own = std::count_if(jobs_.begin(), jobs_.end(), [&](const auto& entry) {
+            return entry.second.ownerId == user.id && isUnderWay(entry.second);
+        });
+        if (own >= kRendersPerAccount)
+            return ActionReply::failure("this account's films are being made already", "error_render_own");
+        Job& job = jobs_[ticket];
+        job.ownerId = user.id;
+        job.projectId = project.id;
+        job.title = project.title;
+        job.frames = static_cast<int>(frames.size());
+        job.fps = fps;
+    }
+    bool queued =
+        queue_.submit([this, ticket, frames, voice, track, fps] { run(ticket, frames, voice, track, fps); });
+    if (!queued) {
+        std::lock_guard lock(mutex_);
+        jobs_.erase(ticket);
+        return ActionReply::failure("all render workers busy", "error_busy");
+    }
+    json reply = ActionReply::success();
+    reply["job"] = ticket;
+    return reply;
+}
+
+void WebRender::setStep(const std::string& ticket, const std::string& step) {
+    std::lock_guard lock(mutex_);
+    auto at = jobs_.find(ticket);
+    if (at != jobs_.end()) at->second.step = step;
+}
+
+void WebRender::run(const std::string& ticket, std::vector<std::string> frameFiles, std::string voice,
+                    std::string track, int fps) {
     std::string error;
     auto folder = folders_.create(clock_.nowSeconds(), error);
     if (!folder) {
         log_.error("web render: " + error);
-        return ActionReply::failure(error, "error_render");
+        return setStep(ticket, "failed");
     }
+    std::int64_t ownerId = 0, projectId = 0;
+    bool forgotten = false;
     {
         std::lock_guard lock(mutex_);
-        jobs_[*folder] =
-            Job{user.id, project.title, "frames", static_cast<int>(frames.size()), timeline->fps()};
+        Job& job = jobs_[ticket];
+        job.folder = *folder;
+        ownerId = job.ownerId;
+        projectId = job.projectId;
+        forgotten = job.forgotten;
     }
-    int fps = timeline->fps();
-    bool queued = queue_.submit(
-        [this, name = *folder, frames, voice, track, fps] { run(name, frames, voice, track, fps); });
-    if (!queued) {
-        setStep(*folder, "failed");
-        return ActionReply::failure("all render workers busy", "error_busy");
-    }
-    json reply = ActionReply::success();
-    reply["job"] = *folder;
-    return reply;
-}
-
-void WebRender::setStep(const std::string& folder, const std::string& step) {
+    if (!forgotten && AtomicFile::write(folders_.folderPath(*folder) + "/film",
+                                        std::to_string(ownerId) + " " + std::to_string(projectId), error))
+        encode(ticket, *folder, frameFiles, voice, track, fps);
+    else if (!forgotten)
+        log_.error("web render " + *folder + ": " + error);
     std::lock_guard lock(mutex_);
-    jobs_[folder].step = step;
+    // Deleted while it was made (or its film's name could not be kept): nothing of it stays.
+    Job& job = jobs_[ticket];
+    if (job.forgotten || job.step != "done") {
+        std::error_code ec;
+        if (job.forgotten) fs::remove_all(folders_.folderPath(*folder), ec);
+        if (job.step != "done") job.step = "failed";
+    }
 }
 
-void WebRender::run(const std::string& folder, std::vector<std::string> frameFiles, std::string voice,
-                    std::string track, int fps) {
+int WebRender::forgetFilms(std::int64_t ownerId, std::int64_t projectId) {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [ticket, job] : jobs_)
+            if (job.ownerId == ownerId && (projectId == 0 || job.projectId == projectId))
+                job.forgotten = true;
+    }
+    // Folders made by any process, also before a restart: each names its film.
+    int removed = 0;
+    for (const std::string& folder : folders_.names()) {
+        std::ifstream in(folders_.folderPath(folder) + "/film");
+        std::int64_t owner = 0, project = 0;
+        if (!(in >> owner >> project) || owner != ownerId || (projectId != 0 && project != projectId))
+            continue;
+        std::error_code ec;
+        if (fs::remove_all(folders_.folderPath(folder), ec) > 0) ++removed;
+    }
+    return removed;
+}
+
+void WebRender::encode(const std::string& ticket, const std::string& folder,
+                       const std::vector<std::string>& frameFiles, const std::string& voice,
+                       const std::string& track, int fps) {
     std::error_code ec;
     std::string framesDir = folders_.folderPath(folder) + "/frames/";
     for (std::size_t i = 0; i < frameFiles.size(); ++i) {
@@ -97,14 +165,14 @@ void WebRender::run(const std::string& folder, std::vector<std::string> frameFil
         if (ec) fs::copy_file(frameFiles[i], target, ec);
         if (ec) {
             log_.error("web render " + folder + ": frame " + std::to_string(i + 1) + ": " + ec.message());
-            return setStep(folder, "failed");
+            return setStep(ticket, "failed");
         }
     }
-    setStep(folder, "sound");
+    setStep(ticket, "sound");
     std::string seconds = FfmpegArguments::durationText(static_cast<int>(frameFiles.size()), fps);
     if ((!voice.empty() || !track.empty()) && !mixSound(folder, voice, track, seconds))
-        return setStep(folder, "failed");
-    setStep(folder, "film");
+        return setStep(ticket, "failed");
+    setStep(ticket, "film");
     RenderInput input;
     input.ffmpeg = config_.ffmpeg;
     input.framePattern = folders_.framePattern(folder);
@@ -120,13 +188,13 @@ void WebRender::run(const std::string& folder, std::vector<std::string> frameFil
     if (!result.started || result.exitCode != 0) {
         log_.error("web render " + folder + ": ffmpeg failed: " + result.error);
         fs::remove(input.output, ec);
-        return setStep(folder, "failed");
+        return setStep(ticket, "failed");
     }
     fs::rename(input.output, folders_.filmPath(folder), ec);
-    if (ec) return setStep(folder, "failed");
+    if (ec) return setStep(ticket, "failed");
     log_.info("web render " + folder + ": " + std::to_string(frameFiles.size()) + " frames at " +
               std::to_string(fps) + " fps");
-    setStep(folder, "done");
+    setStep(ticket, "done");
 }
 
 bool WebRender::mixSound(const std::string& folder, const std::string& voice, const std::string& track,
@@ -161,22 +229,26 @@ int WebRender::encodedFrames(const std::string& folder) const {
     return frames;
 }
 
-json WebRender::progress(const UserRecord& user, const std::string& job) {
+json WebRender::progress(const UserRecord& user, const std::string& ticket) {
     Job found;
     {
         std::lock_guard lock(mutex_);
-        auto at = jobs_.find(job);
-        if (!InputRules::isRenderFolder(job) || at == jobs_.end() || at->second.ownerId != user.id)
+        auto at = jobs_.find(ticket);
+        if (!InputRules::isRenderFolder(ticket) || at == jobs_.end() || at->second.ownerId != user.id ||
+            at->second.forgotten)
             return ActionReply::failure("no such render", "error_gone");
         found = at->second;
     }
     json reply = ActionReply::success();
     reply["step"] = found.step;
     reply["frames"] = found.frames;
-    reply["encoded"] = found.step == "done" ? found.frames : found.step == "film" ? encodedFrames(job) : 0;
+    reply["encoded"] = found.step == "done"   ? found.frames
+                       : found.step == "film" ? encodedFrames(found.folder)
+                                              : 0;
     if (found.step == "done") {
-        reply["mp4"] = "/render/" + job + "/film.mp4";
-        reply["download"] = "/render/" + job + "/film.mp4?download=1&title=" + urlEncode(found.title);
+        reply["mp4"] = "/render/" + found.folder + "/film.mp4";
+        reply["download"] =
+            "/render/" + found.folder + "/film.mp4?download=1&title=" + urlEncode(found.title);
     }
     return reply;
 }

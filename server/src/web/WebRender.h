@@ -16,30 +16,48 @@ struct ServerConfig;
 
 // "Hent som MP4": the edited film rendered as the app's server render makes it (H.264 and AAC
 // at the film's rate), in a render folder of its own, on the render workers. The page asks for
-// the progress until the film is there.
+// the progress, by a ticket of its own, until the film is there.
+//
+// An account holds at most kRendersPerAccount renders at once (running or waiting), so that one
+// account cannot take every slot of the queue from the others; the folder is made only when a
+// worker takes the render. The folder names its film ("film": owner and project), so that
+// deleting the film (or its account) removes its MP4s, on every process that shares the folders.
 class WebRender {
 public:
+    static constexpr int kRendersPerAccount = 2;
+
     WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
               const ServerConfig& config, std::string mediaRoot, std::string soundsDir, Storage& storage);
 
     nlohmann::json start(const UserRecord& user, const ProjectRecord& project);
-    nlohmann::json progress(const UserRecord& user, const std::string& job);
+    nlohmann::json progress(const UserRecord& user, const std::string& ticket);
+    // Removes the render folders of the owner's film (every film of the owner when `projectId`
+    // is 0), also of renders still waiting or under way; gives how many folders went.
+    int forgetFilms(std::int64_t ownerId, std::int64_t projectId = 0);
 
 private:
     struct Job {
         std::int64_t ownerId = 0;
+        std::int64_t projectId = 0;
         std::string title;
         std::string step = "frames"; // frames, sound, film, done, failed
         int frames = 0;
         int fps = 12;
+        std::string folder; // made when a worker takes the job
+        bool forgotten = false;
     };
-    // The whole render on a worker: frames linked in, the sound mixed, the film encoded.
-    void run(const std::string& folder, std::vector<std::string> frameFiles, std::string voice,
+    // The whole render on a worker: the folder made, frames linked in, the sound mixed, the film
+    // encoded.
+    void run(const std::string& ticket, std::vector<std::string> frameFiles, std::string voice,
              std::string track, int fps);
+    void encode(const std::string& ticket, const std::string& folder,
+                const std::vector<std::string>& frameFiles, const std::string& voice,
+                const std::string& track, int fps);
     bool mixSound(const std::string& folder, const std::string& voice, const std::string& track,
                   const std::string& seconds);
-    void setStep(const std::string& folder, const std::string& step);
+    void setStep(const std::string& ticket, const std::string& step);
     int encodedFrames(const std::string& folder) const;
+    bool isUnderWay(const Job& job) const;
 
     RenderFolders& folders_;
     RenderQueue& queue_;
@@ -50,5 +68,5 @@ private:
     std::string soundsDir_;
     Storage& storage_;
     std::mutex mutex_;
-    std::map<std::string, Job> jobs_; // by render folder
+    std::map<std::string, Job> jobs_; // by ticket
 };

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,15 +43,18 @@ WebVersion::WebVersion(Services services)
     : services_(services), mediaRoot_(services.config.dataDir + "/media"),
       soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
-      thumbs_(services.config.ffmpeg, mediaRoot_, services.log), pages_(services.config.webDir),
+      thumbs_(services.config.ffmpeg, mediaRoot_, services.log, std::thread::hardware_concurrency()),
+      pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, mediaRoot_),
       render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_,
               soundsDir_, services.storage),
       classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log,
                      mediaRoot_, static_cast<std::size_t>(services.config.pupilPasswordStock),
                      services.config.hashingHoldFile),
+      teachers_(services.storage, services.accounts, services.mail, services.clock, services.log,
+                services.config.baseUrl()),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_, thumbs_}) {}
+                   services.config, mediaRoot_, thumbs_, teachers_}) {}
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
     securityHeaders(response);
@@ -166,11 +170,10 @@ void WebVersion::forgot(const Request& request, Response& response) {
         else if (requestParam(request, "email").find('@') == std::string::npos)
             key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
         else {
+            // One answer whether the address is known or not, and whether its mailbox had enough
+            // mails lately: the page must not tell who has an account.
             AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
-            key = outcome.ok                             ? "forgot_sent"
-                  : outcome.busy                         ? "error_busy"
-                  : outcome.msg == "alert_login_toomany" ? "login_error_toomany"
-                                                         : "forgot_notfound";
+            key = outcome.busy ? "error_busy" : "forgot_maybe_sent";
         }
         message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
     }
@@ -330,6 +333,8 @@ void WebVersion::filmDelete(const Session& session, const Request& request, Resp
     auto project = filmActions_.own(session.user, request.matches[1]);
     if (!project || !filmActions_.remove(session.user, project->id))
         return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    // Its MP4 was reachable by its address alone: it goes with the film.
+    render_.forgetFilms(session.user.id, project->id);
     replyJson(response, ActionReply::success());
 }
 

@@ -4,6 +4,7 @@
 #include "ClassPages.h"
 #include "ListPageCache.h"
 #include "ListingSummaries.h"
+#include "TeacherConfirmations.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
@@ -17,6 +18,7 @@ class Clock;
 class FilmCatalog;
 class HashingGate;
 class Limiter;
+class MailSender;
 class OperatorLog;
 class RenderFolders;
 class RenderQueue;
@@ -42,6 +44,7 @@ public:
         const FilmCatalog& catalog;
         Secrets& secrets;
         HashingGate& batchHashing; // a teacher's batches of pupils' passwords
+        MailSender& mail;
     };
     explicit WebVersion(Services services);
 
@@ -87,6 +90,7 @@ private:
     WebFilmActions filmActions_;
     WebRender render_;
     ClassAccounts classAccounts_;
+    TeacherConfirmations teachers_;
     ClassPages classPages_;
     ListingSummaries summaries_;
     ListPageCache listPages_;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Storage.h"
+#include "StoredRateLimiter.h"
+
+#include <optional>
+#include <string>
+
+class AccountService;
+class Clock;
+class MailSender;
+class OperatorLog;
+
+// "Jeg er lærer": an account becomes a teacher's (and may make pupils' accounts) only once the
+// address typed has been confirmed by a link mailed to it. Changing an account's e-mail this way
+// also needs the account's password, and the old address is told: a session alone (a browser
+// left open) cannot move the account's reset mails elsewhere. Confirmation mails are bounded per
+// mailbox and per account, over every process.
+class TeacherConfirmations {
+public:
+    struct Outcome {
+        bool ok = false;
+        bool mailed = false; // a link went out; false with ok: the account is a teacher's already
+        std::string msg;     // a key of the web version's texts
+    };
+
+    TeacherConfirmations(Storage& storage, AccountService& accounts, MailSender& mail, Clock& clock,
+                         OperatorLog& log, std::string baseUrl);
+
+    Outcome request(const UserRecord& user, const std::string& emailTyped, const std::string& password,
+                    const std::string& address);
+    // The account the link made a teacher's, or nothing.
+    std::optional<std::int64_t> confirm(const std::string& token);
+
+    static constexpr int kLinkSeconds = 24 * 3600;
+    static constexpr int kMailsPerWindow = 3; // per mailbox and per account, in 15 minutes
+    static constexpr std::size_t kTokenBytes = 32;
+
+private:
+    Storage& storage_;
+    AccountService& accounts_;
+    MailSender& mail_;
+    Clock& clock_;
+    OperatorLog& log_;
+    std::string baseUrl_;
+    StoredRateLimiter mails_;
+};
