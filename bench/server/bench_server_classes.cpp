@@ -60,6 +60,16 @@ Teacher makeTeacher(std::vector<std::string> serverArgs) {
     t.cookie = {{"Cookie", "vidora_session=" + cookieFrom(done, "vidora_session")}};
     t.csrf = csrfIn(t.client->Get("/vidora/mine", t.cookie)->body);
     t.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}});
+    // The mailed link (in the log: no mail program is set) makes the account a teacher's.
+    std::smatch link;
+    const std::string log = t.server->operatorLog();
+    if (std::regex_search(log, link, std::regex("/vidora/klasser/bekraeft\\?kode=([0-9a-f]{64})"))) {
+        const std::string code = link[1];
+        auto page = t.client->Get("/vidora/klasser/bekraeft?kode=" + code);
+        t.client->Post("/vidora/klasser/bekraeft",
+                       {{"Cookie", "vidora_login=" + cookieFrom(page, "vidora_login")}},
+                       httplib::Params{{"kode", code}, {"csrf", csrfIn(page->body)}});
+    }
     return t;
 }
 

@@ -131,11 +131,37 @@ httplib::Result Browser::post(const std::string& path, httplib::Params fields, b
     return client_.Post(path, headers(), fields);
 }
 
+std::string linkInLog(const ServerProcess& server, const std::string& pattern) {
+    const std::string log = server.operatorLog();
+    std::string found;
+    std::regex link(pattern);
+    for (std::sregex_iterator it(log.begin(), log.end(), link), end; it != end; ++it)
+        found = (*it)[1];
+    return found;
+}
+
+bool openTeacherLink(ServerProcess& server, const std::string& code) {
+    httplib::Client client("127.0.0.1", server.port());
+    auto page = client.Get("/vidora/klasser/bekraeft?kode=" + code);
+    if (!page) return false;
+    auto done = client.Post("/vidora/klasser/bekraeft",
+                            {{"Cookie", "vidora_login=" + cookieFrom(page, "vidora_login")}},
+                            httplib::Params{{"kode", code}, {"csrf", csrfIn(page->body)}});
+    return done && done->status == 200;
+}
+
+bool becomeTeacher(ServerProcess& server, Browser& browser, const std::string& email) {
+    auto asked = browser.post("/vidora/klasser/laerer", {{"email", email}});
+    if (!asked || asked->get_header_value("Location") != "/vidora/klasser?fejl=teacher_mail_sent")
+        return false;
+    return openTeacherLink(server, linkInLog(server, "/vidora/klasser/bekraeft\\?kode=([0-9a-f]{64})"));
+}
+
 std::string teacherWithClass(ServerProcess& server, Browser& browser, const std::string& name,
                              const std::string& className) {
     Login teacher = makeAccount(server, name);
     EXPECT_TRUE(browser.logIn(teacher));
-    EXPECT_EQ(browser.post("/vidora/klasser/laerer", {{"email", name + "@skole.dk"}})->status, 303);
+    EXPECT_TRUE(becomeTeacher(server, browser, name + "@skole.dk"));
     auto made = browser.post("/vidora/klasser", {{"name", className}});
     EXPECT_EQ(made->status, 303);
     return made->get_header_value("Location");

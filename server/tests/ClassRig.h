@@ -47,6 +47,13 @@ private:
     httplib::Client client_;
 };
 
+// The link of the newest mail that went to the operator's log (no mail command) matching
+// `pattern` (its first group), or empty.
+std::string linkInLog(const ServerProcess& server, const std::string& pattern);
+// Opens a teacher's confirmation link as its page does (its button's post); true when it worked.
+bool openTeacherLink(ServerProcess& server, const std::string& code);
+// "Jeg er lærer" with that e-mail, then the mailed link: true when the account is a teacher's.
+bool becomeTeacher(ServerProcess& server, Browser& browser, const std::string& email);
 // Makes an account a teacher's with one class; gives the class's path.
 std::string teacherWithClass(ServerProcess& server, Browser& browser, const std::string& name,
                              const std::string& className);

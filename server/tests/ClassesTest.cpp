@@ -54,7 +54,7 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
         "/vidora/klasser?fejl=teacher_error_email")
         << "a teacher needs an e-mail";
     EXPECT_EQ(teacher.post("/vidora/klasser", {{"name", "3.B 2027"}})->status, 404) << "not a teacher yet";
-    ASSERT_EQ(teacher.post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}})->status, 303);
+    ASSERT_TRUE(becomeTeacher(server, teacher, "anne@skole.dk"));
     auto made = teacher.post("/vidora/klasser", {{"name", "3.B 2027"}});
     ASSERT_EQ(made->status, 303);
     const std::string classPath = made->get_header_value("Location");

@@ -378,3 +378,87 @@ TEST(SqliteSchema, AnUnversionedFileIsMigratedKeepingItsUsers) {
     EXPECT_EQ(openFilesUnder(dir), 0) << "the refused file is closed again";
     std::filesystem::remove_all(dir);
 }
+
+TEST_P(StorageTest, ATeachersLinkConfirmsOnceAndOnlyTheAccountAsItWasAsked) {
+    // Each case: an account asks for a link at 1000 (valid until 2000); something happens; the
+    // link is opened at `openedAt`.
+    struct Case {
+        const char* what;
+        std::function<void(std::int64_t user)> meanwhile;
+        std::int64_t openedAt;
+        bool teacher;
+    };
+    const Case cases[] = {
+        {"opened in time", [](std::int64_t) {}, 1500, true},
+        {"opened too late", [](std::int64_t) {}, 2001, false},
+        {"a new password since", [&](std::int64_t user) { db().setPasswordHash(user, "$argon2id$new"); },
+         1500, false},
+        {"a pupil's account", [&](std::int64_t user) { db().setRole(user, "pupil"); }, 1500, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Lærer" + std::to_string(++n);
+        auto user = db().createUser(name, name + "@skole.dk", "$argon2id$old", 900);
+        ASSERT_TRUE(user);
+        db().addTeacherConfirmation({"digest" + name, *user, "ny@skole.dk", "$argon2id$old", 1000, 2000});
+        c.meanwhile(*user);
+        EXPECT_EQ(db().confirmTeacher("digest" + name, c.openedAt).has_value(), c.teacher);
+        EXPECT_EQ(db().roleOf(*user) == "teacher", c.teacher);
+        EXPECT_EQ(db().findUserById(*user)->email, c.teacher ? "ny@skole.dk" : name + "@skole.dk");
+        EXPECT_FALSE(db().confirmTeacher("digest" + name, c.openedAt)) << "a link works once";
+    }
+
+    // A newer link replaces the account's older one; an account made after a link (with the id
+    // of a deleted one, as SQLite may give it) is not the one that asked.
+    auto anne = db().createUser("Anne", "anne@skole.dk", "h", 900);
+    db().addTeacherConfirmation({"first", *anne, "a@skole.dk", "h", 1000, 2000});
+    db().addTeacherConfirmation({"second", *anne, "b@skole.dk", "h", 1001, 2001});
+    EXPECT_FALSE(db().confirmTeacher("first", 1500));
+    db().addTeacherConfirmation({"before", *anne + 1, "c@skole.dk", "h", 1000, 2000});
+    auto later = db().createUser("Senere", "senere@skole.dk", "h", 1200);
+    ASSERT_EQ(*later, *anne + 1);
+    EXPECT_FALSE(db().confirmTeacher("before", 1500));
+    EXPECT_EQ(db().confirmTeacher("second", 1500), anne);
+    EXPECT_EQ(db().findUserById(*anne)->email, "b@skole.dk");
+}
+
+TEST_P(StorageTest, PupilsMadeAreCountedPerTeacherWithinTheirHour) {
+    db().notePupilsMade(7, 40, 1000);
+    db().notePupilsMade(7, 30, 2000);
+    db().notePupilsMade(8, 5, 2000);
+    EXPECT_EQ(db().pupilsMadeSince(7, 999), 70);
+    EXPECT_EQ(db().pupilsMadeSince(7, 1000), 30) << "the window starts after the line";
+    EXPECT_EQ(db().pupilsMadeSince(8, 0), 5);
+    db().notePupilsMade(8, 1, 1000 + 86400 + 1); // a day later: the oldest are forgotten
+    EXPECT_EQ(db().pupilsMadeSince(7, 0), 30);
+}
+
+// A teacher of a server from before confirmation links stays a teacher, with no link.
+TEST(SqliteSchema, TeachersOfAnOlderFileStayTeachers) {
+    std::string dir = tempDir();
+    std::string path = dir + "/vidora.sqlite";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE schema_version (version INTEGER NOT NULL)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const SchemaMigration& step : SchemaMigrations::all()) {
+        if (step.version > 8) break;
+        ASSERT_EQ(sqlite3_exec(raw, step.sqlite, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO schema_version VALUES(8);"
+                           "INSERT INTO users(id, name, name_key, email, password_hash, created, last_login) "
+                           "VALUES(5, 'Anne', 'anne', 'anne@skole.dk', 'h', 1, 1);"
+                           "INSERT INTO account_roles VALUES(5, 'teacher');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        SqliteStorage storage(path);
+        EXPECT_EQ(storage.roleOf(5), "teacher");
+        EXPECT_EQ(storage.pupilsMadeSince(5, 0), 0) << "the tables of the step are there";
+    }
+    std::filesystem::remove_all(dir);
+}

@@ -75,6 +75,15 @@ TEST_F(ClassPupilExportTest, APupilExportsWithTheSheetsLoginAndTheTeacherSeesThe
     csrf = csrfIn(web(QStringLiteral("/vidora/mine")).body);
     ASSERT_FALSE(csrf.isEmpty());
     ASSERT_EQ(post("/vidora/klasser/laerer", {{"email", "anne@skole.dk"}}).status, 303);
+    // The link of the mail (in the server's log, as no mail program is set) confirms the address.
+    const QString code = QRegularExpression(QStringLiteral("/vidora/klasser/bekraeft\\?kode=([0-9a-f]{64})"))
+                             .match(server->operatorLog())
+                             .captured(1);
+    ASSERT_FALSE(code.isEmpty()) << server->operatorLog().toStdString();
+    const QString sessionCsrf = csrf;
+    csrf = csrfIn(web(QStringLiteral("/vidora/klasser/bekraeft?kode=") + code).body);
+    ASSERT_EQ(post("/vidora/klasser/bekraeft", {{"kode", code}}).status, 200);
+    csrf = sessionCsrf;
     Page made = post("/vidora/klasser", {{"name", "3.B 2027"}});
     ASSERT_EQ(made.status, 303);
     const QString classPath = made.location;

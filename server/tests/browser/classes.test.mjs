@@ -58,6 +58,14 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await page.$eval('#email', (input) => { input.value = ''; });
     await page.type('#email', 'anne@skole.dk');
     await submit(page, 'main button[type=submit]');
+    assert.equal(await page.$('#class-name'), null, 'no class before the e-mail is confirmed');
+    // The mail's link (in the server's log: no mail program is set) and its button.
+    const links = [...server.log().matchAll(/(http:\S+\/vidora\/klasser\/bekraeft\?kode=[0-9a-f]{64})/g)];
+    assert.equal(links.length, 1, server.log());
+    await page.goto(links[0][1]);
+    await shot(page, 'teacher-confirm');
+    await submit(page, 'main button[type=submit]');
+    await page.goto(`${server.base}/vidora/klasser`);
     await shot(page, 'classes');
     await page.type('#class-name', '3.B 2027');
     await submit(page, 'main button[type=submit]');
