@@ -6,6 +6,7 @@
 #include "MailSender.h"
 #include "OperatorLog.h"
 #include "Secrets.h"
+#include "ServerConfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,9 +33,9 @@ TeacherConfirmations::Outcome refused(const char* msg) {
 } // namespace
 
 TeacherConfirmations::TeacherConfirmations(Storage& storage, AccountService& accounts, MailSender& mail,
-                                           Clock& clock, OperatorLog& log, std::string baseUrl)
-    : storage_(storage), accounts_(accounts), mail_(mail), clock_(clock), log_(log),
-      baseUrl_(std::move(baseUrl)), mails_(storage, kMailsPerWindow, 15 * 60) {}
+                                           Clock& clock, OperatorLog& log, const ServerConfig& config)
+    : storage_(storage), accounts_(accounts), mail_(mail), clock_(clock), log_(log), config_(config),
+      mails_(storage, kMailsPerWindow, 15 * 60) {}
 
 TeacherConfirmations::Outcome TeacherConfirmations::request(const UserRecord& user,
                                                             const std::string& emailTyped,
@@ -63,7 +64,7 @@ TeacherConfirmations::Outcome TeacherConfirmations::request(const UserRecord& us
     const std::string token = Secrets::randomHex(kTokenBytes);
     storage_.addTeacherConfirmation(
         {Secrets::digest(token), user.id, email, user.passwordHash, now, now + kLinkSeconds});
-    const std::string link = baseUrl_ + "/vidora/klasser/bekraeft?kode=" + token;
+    const std::string link = config_.baseUrl() + "/vidora/klasser/bekraeft?kode=" + token;
     const std::string body = "Hej " + user.name + "\n\nDenne e-mail er skrevet ind som lærerens e-mail for " +
                              "VIDORA-brugeren \"" + user.name +
                              "\". Åbn linket herunder inden for et døgn for at bekræfte den:\n\n" + link +

@@ -10,6 +10,7 @@ class AccountService;
 class Clock;
 class MailSender;
 class OperatorLog;
+struct ServerConfig;
 
 // "Jeg er lærer": an account becomes a teacher's (and may make pupils' accounts) only once the
 // address typed has been confirmed by a link mailed to it. Changing an account's e-mail this way
@@ -25,7 +26,7 @@ public:
     };
 
     TeacherConfirmations(Storage& storage, AccountService& accounts, MailSender& mail, Clock& clock,
-                         OperatorLog& log, std::string baseUrl);
+                         OperatorLog& log, const ServerConfig& config);
 
     Outcome request(const UserRecord& user, const std::string& emailTyped, const std::string& password,
                     const std::string& address);
@@ -42,6 +43,6 @@ private:
     MailSender& mail_;
     Clock& clock_;
     OperatorLog& log_;
-    std::string baseUrl_;
+    const ServerConfig& config_; // its address is known once the port is bound
     StoredRateLimiter mails_;
 };

@@ -52,7 +52,7 @@ WebVersion::WebVersion(Services services)
                      mediaRoot_, static_cast<std::size_t>(services.config.pupilPasswordStock),
                      services.config.hashingHoldFile),
       teachers_(services.storage, services.accounts, services.mail, services.clock, services.log,
-                services.config.baseUrl()),
+                services.config),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
                    services.config, mediaRoot_, thumbs_, teachers_}) {}
 
