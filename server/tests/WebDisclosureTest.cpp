@@ -214,6 +214,8 @@ TEST(WebHeaders, EveryReplyUnderVidoraCarriesThePolicyAndNosniff) {
         {"a path too long", "GET /vidora/" + std::string(20000, 'a') + " HTTP/1.1\r\n" + headers + "\r\n"},
         {"a body without a length (the front)",
          "POST /vidora/login HTTP/1.1\r\n" + headers + "Transfer-Encoding: chunked\r\n\r\n"},
+        {"a head too large (the front)",
+         "GET /vidora/login HTTP/1.1\r\n" + headers + "X-Fill: " + std::string(70000, 'x') + "\r\n\r\n"},
         {"a body too large (the front)",
          "POST /vidora/login HTTP/1.1\r\n" + headers + "Content-Length: 99999999\r\n\r\n"},
     };
@@ -224,6 +226,7 @@ TEST(WebHeaders, EveryReplyUnderVidoraCarriesThePolicyAndNosniff) {
         auto reply = raw.reply(10s);
         ASSERT_TRUE(reply);
         const std::string head = reply->substr(0, reply->find("\r\n\r\n"));
+        EXPECT_EQ(head.rfind("HTTP/1.1 ", 0), 0u) << head;
         EXPECT_NE(head.find("\r\nContent-Security-Policy: default-src 'none'"), std::string::npos) << head;
         EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff"), std::string::npos) << head;
     }
