@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 using namespace ClassRig;
 using nlohmann::json;
 
@@ -152,4 +155,31 @@ TEST_P(TeacherConfirmations, PupilsAreBoundedPerClassAndPerTeacherEachHour) {
     EXPECT_EQ(add(second, 1), second + "?besked=pupils_error_hour") << "100 in the hour";
     server.advanceClock(3601);
     EXPECT_EQ(add(second, 1), "made");
+}
+
+TEST_P(TeacherConfirmations, BatchesSentAtOnceShareTheClasssPlaces) {
+    // No passwords made ahead: each batch hashes its own, so both are under way together.
+    ServerProcess server(databaseArgs({"--pupil-password-stock", "0"}));
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.A 2027");
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "Elev\n";
+    std::vector<std::thread> batches;
+    std::vector<int> statuses(2);
+    for (int i = 0; i < 2; ++i)
+        batches.emplace_back([&, i] {
+            Browser same(server);
+            same.session = anne.session;
+            same.csrf = anne.csrf;
+            auto reply = same.post(classPath + "/elever", {{"names", forty}});
+            statuses[i] = reply ? reply->status : 0;
+        });
+    for (std::thread& batch : batches)
+        batch.join();
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<int>{200, 303})) << "one sheet, one refusal";
+    auto storage = openStorage(server);
+    EXPECT_EQ(storage->pupilsOf(storage->classesOf(storage->findUserByName("Anne")->id).front().id).size(),
+              40u);
 }

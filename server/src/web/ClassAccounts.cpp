@@ -195,16 +195,27 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
         login.name = first; // the login name's stem; numbered below
         logins.push_back(login);
     }
+    // Counted before the hashing, so that batches sent at once cannot all pass the bounds: a
+    // batch under way holds its places in the class until it is stored or given up.
+    struct Places {
+        ClassAccounts& owner;
+        std::int64_t classId;
+        std::size_t count = 0;
+        ~Places() {
+            std::lock_guard lock(owner.bounds_);
+            if ((owner.pending_[classId] -= count) == 0) owner.pending_.erase(classId);
+        }
+    } places{*this, record.id};
     {
-        // Counted before the hashing, so that batches sent at once cannot all pass the bound.
         std::lock_guard lock(bounds_);
-        if (storage_.pupilsOf(record.id).size() + logins.size() > kMaxPupilsPerClass)
+        if (storage_.pupilsOf(record.id).size() + pending_[record.id] + logins.size() > kMaxPupilsPerClass)
             return refused("pupils_error_full");
         const std::int64_t now = clock_.nowSeconds();
         if (storage_.pupilsMadeSince(record.teacherId, now - 3600) + static_cast<int>(logins.size()) >
             kMaxPupilsPerHour)
             return refused("pupils_error_hour");
         storage_.notePupilsMade(record.teacherId, static_cast<int>(logins.size()), now);
+        pending_[record.id] += places.count = logins.size();
     }
     auto ready = passwordsFor(logins.size());
     if (ready.size() != logins.size()) return refused("error_busy");

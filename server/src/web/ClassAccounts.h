@@ -3,6 +3,7 @@
 #include "PupilPasswordStock.h"
 #include "Storage.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +82,7 @@ private:
     OperatorLog& log_;
     std::string mediaRoot_;
     std::string holdFile_;
-    std::mutex bounds_;        // a batch's check and count of the teacher's hour, one at a time
-    PupilPasswordStock stock_; // last: its fillers stop before what they use goes
+    std::mutex bounds_; // a batch's check and count of the teacher's hour, one at a time
+    std::map<std::int64_t, std::size_t> pending_; // pupils of batches under way, by class
+    PupilPasswordStock stock_;                    // last: its fillers stop before what they use goes
 };
