@@ -14,6 +14,11 @@ public:
     MailProgram& operator=(const MailProgram&) = delete;
 
     std::vector<std::string> args() const { return {"--mail-command", script_}; }
+    // While held, the program takes each mail but does not end (a slow mail server).
+    void hold();
+    void release();
+    // Waits (bounded) until the address has `count` mails; false when it did not.
+    bool await(const std::string& address, std::size_t count) const;
     // The mails to that address, oldest first.
     std::vector<std::string> mailsTo(const std::string& address) const;
     // The first group of `pattern` in the newest of them, or empty.

@@ -71,9 +71,13 @@ TEST_P(WebDisclosure, ForgotOnTheWebAnswersAlikeWhetherTheAddressIsKnown) {
     MailProgram mail;
     ServerProcess server(databaseArgs(mail.args()));
     makeAccount(server, "Eva");
+    // The page answers before the mail is sent: it does not wait for a slow mail server, so
+    // neither its answer nor its time tells a known address from another.
+    mail.hold();
     const std::string known = forgotOnTheWeb(server, "eva@skole.dk");
-    EXPECT_EQ(mail.mailsTo("Eva@skole.dk").size(), 1u) << "the known address got its link";
+    EXPECT_TRUE(mail.await("Eva@skole.dk", 1)) << "the known address got its link";
     EXPECT_EQ(forgotOnTheWeb(server, "ukendt@skole.dk"), known);
+    mail.release();
     EXPECT_TRUE(mail.mailsTo("ukendt@skole.dk").empty());
     // The app's protocol keeps its answer.
     EXPECT_EQ(server.action({{"action", "forgot"}, {"email", "ukendt@skole.dk"}}).value("msg", ""),
@@ -81,6 +85,7 @@ TEST_P(WebDisclosure, ForgotOnTheWebAnswersAlikeWhetherTheAddressIsKnown) {
     // A mailbox that had its mails answers alike too.
     for (int i = 0; i < 10; ++i)
         forgotOnTheWeb(server, "eva@skole.dk");
+    EXPECT_TRUE(mail.await("Eva@skole.dk", 10));
     EXPECT_EQ(forgotOnTheWeb(server, "eva@skole.dk"), known);
 }
 

@@ -172,8 +172,14 @@ void WebVersion::forgot(const Request& request, Response& response) {
         else {
             // One answer whether the address is known or not, and whether its mailbox had enough
             // mails lately: the page must not tell who has an account.
-            AccountOutcome outcome = services_.accounts.forgot(requestParam(request, "email"));
-            key = outcome.busy ? "error_busy" : "forgot_maybe_sent";
+            bool queued = forgotten_.submit([this, email = requestParam(request, "email")] {
+                try {
+                    services_.accounts.forgot(email);
+                } catch (const StorageError& error) {
+                    services_.log.error(std::string("database: ") + error.what());
+                }
+            });
+            key = queued ? "forgot_maybe_sent" : "error_busy";
         }
         message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
     }

@@ -4,6 +4,7 @@
 #include "ClassPages.h"
 #include "ListPageCache.h"
 #include "ListingSummaries.h"
+#include "RenderQueue.h"
 #include "TeacherConfirmations.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
@@ -21,7 +22,6 @@ class Limiter;
 class MailSender;
 class OperatorLog;
 class RenderFolders;
-class RenderQueue;
 class Secrets;
 class Storage;
 struct ServerConfig;
@@ -94,4 +94,8 @@ private:
     ClassPages classPages_;
     ListingSummaries summaries_;
     ListPageCache listPages_;
+    // "Glemt kode" looks the address up and mails after the page has answered, so that neither
+    // the answer nor its time tells whether the address is known; one at a time, a few waiting.
+    RenderQueue forgotten_{1, kForgotWaiting};
+    static constexpr int kForgotWaiting = 32;
 };
