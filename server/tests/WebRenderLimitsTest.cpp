@@ -141,3 +141,33 @@ TEST(WebRenderLimits, ThumbnailsAreMadeByAPoolNoLargerThanTheCores) {
     EXPECT_GE(most, 1);
     EXPECT_LE(most, static_cast<int>(cores)) << "ffmpeg children at once";
 }
+
+TEST(WebRenderLimits, AFilmDeletedWhileItsRendersRunOrWaitLeavesNoFolder) {
+    StandInFfmpeg ffmpeg("touch \"$DIR/started\"\nwhile [ ! -e \"$DIR/go\" ]; do sleep 0.05; done");
+    ServerProcess server({"--ffmpeg", ffmpeg.program, "--render-workers", "1"});
+    Login mia = makeAccount(server, "Mia");
+    Film film = exportFilm(server, mia, "Mias film", 2);
+    Browser browser(server);
+    ASSERT_TRUE(browser.logIn(mia));
+    std::vector<std::string> tickets;
+    for (int i = 0; i < 2; ++i) {
+        json reply = startRender(browser, film.project);
+        ASSERT_TRUE(reply.value("success", false)) << reply.dump();
+        tickets.push_back(reply["job"]);
+    }
+    ASSERT_TRUE(within(30s, [&] { return ffmpeg.has("started"); })) << "the first runs, the second waits";
+    ASSERT_EQ(browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete")->status, 200);
+    for (const std::string& ticket : tickets)
+        EXPECT_EQ(browser.get("/vidora/api/render/" + ticket)->status, 404) << "gone with its film";
+    // Another film's render, behind both on the one worker: once it is done, they have had their turn.
+    Film next = exportFilm(server, mia, "Næste film", 2);
+    json after = startRender(browser, next.project);
+    ASSERT_TRUE(after.value("success", false)) << after.dump();
+    std::ofstream(ffmpeg.dir + "/go");
+    EXPECT_TRUE(within(120s, [&] {
+        json state = json::parse(browser.get("/vidora/api/render/" + after["job"].get<std::string>())->body,
+                                 nullptr, false);
+        return state.value("step", "") == "done";
+    }));
+    EXPECT_EQ(renderFolders(server), 1u) << "only the other film's";
+}

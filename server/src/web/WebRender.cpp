@@ -103,6 +103,10 @@ void WebRender::setStep(const std::string& ticket, const std::string& step) {
 
 void WebRender::run(const std::string& ticket, std::vector<std::string> frameFiles, std::string voice,
                     std::string track, int fps) {
+    {
+        std::lock_guard lock(mutex_);
+        if (jobs_[ticket].forgotten) return; // its film went while it waited
+    }
     std::string error;
     auto folder = folders_.create(clock_.nowSeconds(), error);
     if (!folder) {
@@ -125,7 +129,8 @@ void WebRender::run(const std::string& ticket, std::vector<std::string> frameFil
     else if (!forgotten)
         log_.error("web render " + *folder + ": " + error);
     std::lock_guard lock(mutex_);
-    // Deleted while it was made (or its film's name could not be kept): nothing of it stays.
+    // Its film deleted while it was made: nothing of it stays. A failed render keeps its folder
+    // (and ffmpeg's log) until the folder expires.
     Job& job = jobs_[ticket];
     if (job.forgotten || job.step != "done") {
         std::error_code ec;
