@@ -176,6 +176,14 @@ END $$;
 CREATE TRIGGER projects_listed AFTER INSERT OR UPDATE OR DELETE ON projects
   FOR EACH ROW EXECUTE FUNCTION projects_listed();
 )SQL";
+// Version 9: a pupil taken out of a class stays listed for its teacher (taken_out: when, 0 while
+// in the class), so that the teacher can bring them back; their account and films stay.
+const char* kSqliteTakenOut9 = R"SQL(
+ALTER TABLE class_pupils ADD COLUMN taken_out INTEGER NOT NULL DEFAULT 0;
+)SQL";
+const char* kPostgresTakenOut9 = R"SQL(
+ALTER TABLE class_pupils ADD COLUMN taken_out BIGINT NOT NULL DEFAULT 0;
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -188,6 +196,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {6, kSqliteClasses6, kPostgresClasses6},
         {7, kSqliteSummary7, kPostgresSummary7},
         {8, kSqliteListVersion8, kPostgresListVersion8},
+        {9, kSqliteTakenOut9, kPostgresTakenOut9},
     };
     return steps;
 }

@@ -249,9 +249,11 @@ void StudioServer::routes() {
             response.status = 500;
             replyJson(response, ActionReply::failure("internal server error"));
         });
-    http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+    http_.set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
+        } else if (response.status == 404 && response.body.empty()) {
+            web_.notFound(request, response); // the web version's header and a way on
         } else if (response.body.empty()) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");

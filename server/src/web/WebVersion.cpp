@@ -60,8 +60,17 @@ void WebVersion::html(Response& response, const std::string& page, int status) {
 }
 
 void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
-    html(response,
-         pages_.page("missing_title", pages_.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+    html(response, pages_.missingPage(loggedIn, csrf), 404);
+}
+
+void WebVersion::notFound(const Request& request, Response& response) {
+    auto session = sessions_.current(request);
+    missing(response, session.has_value(), session ? session->csrfToken : "");
+}
+
+std::string WebVersion::homeOf(const UserRecord& user) {
+    // A teacher's own page is the classes; "Mine film" is a link away.
+    return services_.storage.roleOf(user.id) == "teacher" ? "/vidora/klasser" : "/vidora/mine";
 }
 
 httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(const Session&, const Request&,
@@ -81,13 +90,14 @@ httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(con
 
 void WebVersion::mount(httplib::Server& http) {
     auto home = [this](const Request& request, Response& response) {
-        redirect(response, sessions_.current(request) ? "/vidora/mine" : "/vidora/login");
+        auto session = sessions_.current(request);
+        redirect(response, session ? homeOf(session->user) : "/vidora/login");
     };
     http.Get("/vidora", home);
     http.Get("/vidora/", home);
     http.Get("/vidora/login", [this](const Request& request, Response& response) {
-        if (sessions_.current(request)) return redirect(response, "/vidora/mine");
-        loginPage(request, response, "", "");
+        if (auto session = sessions_.current(request)) return redirect(response, homeOf(session->user));
+        loginPage(request, response, "", requestParam(request, "ud") == "1" ? "logout_done" : "");
     });
     http.Post("/vidora/login",
               [this](const Request& request, Response& response) { login(request, response); });
@@ -135,13 +145,17 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
     (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    std::string error = errorKey.empty() ? ""
-                                         : "<p class=\"message error\" role=\"alert\">" +
-                                               WebPages::escape(pages_.text(errorKey)) + "</p>";
+    // Leaving is said as news, a failed login as an error.
+    const bool left = errorKey == "logout_done";
+    std::string error =
+        errorKey.empty() ? ""
+        : left
+            ? "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(errorKey)) + "</p>"
+            : "<p class=\"message error\" role=\"alert\">" + WebPages::escape(pages_.text(errorKey)) + "</p>";
     std::string body =
         pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
     html(response, pages_.page("login_title", body, "", json::object(), false, ""),
-         errorKey.empty() ? 200 : 401);
+         errorKey.empty() || left ? 200 : 401);
 }
 
 void WebVersion::login(const Request& request, Response& response) {
@@ -152,7 +166,7 @@ void WebVersion::login(const Request& request, Response& response) {
         services_.accounts.signIn(name, requestParam(request, "password"), request.remote_addr);
     if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
     response.set_header("Set-Cookie", sessions_.start(outcome.user.id));
-    redirect(response, "/vidora/mine");
+    redirect(response, homeOf(outcome.user));
 }
 
 void WebVersion::forgot(const Request& request, Response& response) {
@@ -186,7 +200,7 @@ void WebVersion::logout(const Request& request, Response& response) {
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
     if (session) sessions_.end(*session);
     response.set_header("Set-Cookie", sessions_.clearedCookie());
-    redirect(response, "/vidora/login");
+    redirect(response, "/vidora/login?ud=1");
 }
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {

@@ -151,7 +151,8 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   assert.equal(await page.$(`a[href="/vidora/mine/${film.project}"]`), null, 'and stays gone');
 
   await Promise.all([page.waitForNavigation(), page.click('.logout button')]);
-  assert.match(page.url(), /\/vidora\/login$/);
+  assert.match(page.url(), /\/vidora\/login\?ud=1$/);
+  assert.equal(await page.$eval('main [role=status]', (p) => p.textContent), 'Du er logget ud.', 'the login page says so');
   await page.goto(`${base}/vidora/mine/${film.project}`);
   assert.match(page.url(), /\/vidora\/login$/, 'the film page refuses without a session');
 }
