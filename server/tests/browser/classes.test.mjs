@@ -193,6 +193,12 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await submit(page, '.taken-out button');
     assert.equal(await page.$('.taken-out'), null, 'back in the class');
     assert.ok((await page.$$eval('.pupils .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
+    // Deleting the class asks the same way.
+    await page.goto(`${classUrl}/slet`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-no');
+    await checkAccessibility(page, 'the question before deleting the class');
+    await submit(page, '#answer-no');
+    assert.equal(page.url(), classUrl);
 
     assert.deepEqual(outside, [], 'no request leaves the server');
     assert.deepEqual(problems, []);
