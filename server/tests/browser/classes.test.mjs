@@ -38,6 +38,11 @@ async function firstPictureOnce(page, path) {
   assert.deepEqual(asked, { preload: path, requests: 1 });
 }
 
+// autofocus acts when the page is next drawn, not at its load.
+async function focusedOnNo(page) {
+  await until(page, () => document.activeElement?.id === 'answer-no', 'the focus on the safe answer');
+}
+
 async function submit(page, selector) {
   await Promise.all([page.waitForNavigation(), page.click(selector)]);
 }
@@ -175,7 +180,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     const noahRow = '.pupils li:nth-child(2)';
     await submit(page, `${noahRow} form[action$="/kode"] button`);
     assert.match(page.url(), /\/elever\/\d+\/kode$/);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-no');
+    await focusedOnNo(page);
     assert.deepEqual(await page.$$eval('.answers a, .answers button', (items) => items.map((item) => item.id)),
       ['answer-no', 'answer-yes'], 'the safe answer first');
     await checkAccessibility(page, 'the question before a new password');
@@ -183,7 +188,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     assert.equal(page.url(), classUrl, 'Enter on the question keeps the password');
     assert.equal((await studioLogin(server.base, cards[1].name, cards[1].password)).success, true);
     await submit(page, `${noahRow} form[action$="/ud"] button`);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-no');
+    await focusedOnNo(page);
     await checkAccessibility(page, 'the question before taking a pupil out');
     await submit(page, '#answer-yes');
     assert.deepEqual(await page.$$eval('.taken-out .login', (items) => items.map((item) => item.textContent)), ['noah 3b7']);
@@ -195,7 +200,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     assert.ok((await page.$$eval('.pupils .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
     // Deleting the class asks the same way.
     await page.goto(`${classUrl}/slet`);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-no');
+    await focusedOnNo(page);
     await checkAccessibility(page, 'the question before deleting the class');
     await submit(page, '#answer-no');
     assert.equal(page.url(), classUrl);
