@@ -123,15 +123,18 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
       for (const gap of card.gaps) assert.ok(gap >= 6, `a visible gap between the words: ${JSON.stringify(card)}`);
       assert.equal(card.address, `${server.base}/vidora`);
     }
-    const outside = () => page.$$eval('.login-card', (items) => items.flatMap((card) => {
+    // What of a card (or a row: selector) reaches out of it, or is wider than itself.
+    const outside = (selector = '.login-card') => page.$$eval(selector, (items) => items.flatMap((card) => {
       const box = card.getBoundingClientRect();
       return [...card.querySelectorAll('*')].filter((part) => {
         const inner = part.getBoundingClientRect();
+        if (inner.width === 0 && inner.height === 0) return false; // not drawn (a form's hidden field)
         return inner.right > box.right + 0.5 || inner.left < box.left - 0.5 || part.scrollWidth > part.clientWidth + 1;
-      }).map((part) => `${card.querySelector('.card-first').textContent}: ${part.className} "${part.textContent}"`);
+      }).map((part) => `${card.firstElementChild.textContent}: ${part.className} "${part.textContent}"`);
     }));
+    // Only the widths: a change to touch or mobile reloads the page, and the sheet is a form's answer.
     for (const size of SIZES) {
-      await page.setViewport(size);
+      await page.setViewport({ width: size.width, height: size.height });
       assert.deepEqual(await outside(), [], `every text inside its card (${size.name})`);
       assert.equal(await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth), false, size.name);
       await shot(page, `class-sheet-${size.name}`);
@@ -141,6 +144,25 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
     await page.setViewport({ width: 794, height: 1123 }); // A4 at 96 dpi
     assert.deepEqual(await outside(), [], 'every text inside its card, printed');
     await page.emulateMediaType('screen');
+
+    // The class page with its long names, a pupil taken out, and the question before it.
+    await submit(page, 'main a.back');
+    const classUrl = page.url();
+    await submit(page, '.pupils li:first-child form[action$="/ud"] button');
+    for (const size of SIZES) {
+      await page.setViewport(size);
+      await checkFrame(page, `the question before taking a pupil out (${size.name})`);
+    }
+    await submit(page, '#answer-yes');
+    assert.equal(page.url(), `${classUrl}?besked=pupils_taken_out`);
+    assert.deepEqual(await page.$$eval('.pupils .first', (items) => items.map((item) => item.textContent)),
+      [...names.slice(1), names[0]], 'each pupil once, the one taken out apart');
+    for (const size of SIZES) {
+      await page.setViewport(size);
+      await checkFrame(page, `the class page with a pupil taken out (${size.name})`);
+      assert.deepEqual(await outside('.pupil'), [], `every name inside its row (${size.name})`);
+      await shot(page, `class-${size.name}`);
+    }
   } finally {
     await close();
     server.stop();
