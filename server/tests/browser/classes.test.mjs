@@ -72,6 +72,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await page.type('#password', teacher.password);
     await submit(page, 'button[type=submit]');
     await page.goto(`${server.base}/vidora/klasser`);
+    await checkAccessibility(page, '"Jeg er lærer"');
     await page.$eval('#email', (input) => { input.value = ''; });
     await page.type('#email', 'anne@skole.dk');
     await submit(page, 'main button[type=submit]');
@@ -118,6 +119,19 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
       { title: 'Idas drage', fps: 6, track: 151, media });
     const classPath = new URL(classUrl).pathname;
 
+    // Ida on the web version: her films, and classes are for teachers.
+    const idas = await browser.createBrowserContext();
+    const pupilPage = await idas.newPage();
+    await pupilPage.goto(`${server.base}/vidora/login`);
+    await pupilPage.type('#name', ida.name);
+    await pupilPage.type('#password', ida.password);
+    await submit(pupilPage, 'main button[type=submit]');
+    assert.match(pupilPage.url(), /\/vidora\/mine$/, 'a pupil lands on "Mine film"');
+    await checkAccessibility(pupilPage, '"Mine film" of a pupil');
+    assert.equal((await pupilPage.goto(`${server.base}/vidora/klasser`)).status(), 403);
+    await checkAccessibility(pupilPage, 'the classes page for a pupil');
+    await idas.close();
+
     await page.goto(classUrl);
     assert.match(await page.$eval('.class-films', (list) => list.textContent), /Idas drage[\s\S]*Ida/);
     await until(page, () => [...document.querySelectorAll('.class-film img')].every((img) => img.complete && img.naturalWidth > 0),
@@ -144,6 +158,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     const link = await page.$eval('#gallery-link', (a) => a.href);
     assert.match(link, /\/vidora\/galleri\/[0-9a-f]{64}$/);
     await shot(page, 'class-gallery-on');
+    await checkAccessibility(page, 'the class page with the gallery\'s new link');
     const visitor = await browser.createBrowserContext();
     const guest = await visitor.newPage();
     const opened = await guest.goto(link);
