@@ -43,13 +43,11 @@ bool isGalleryToken(const std::string& text) {
            text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::string message(const WebPages& pages, const std::string& key, bool error = false);
-
 // Only the texts of these pages are shown back from an address: the parameter never becomes text.
 std::string knownMessage(const WebPages& pages, const std::string& key) {
     for (const char* prefix : {"class_", "pupils_", "gallery_", "teacher_"})
         if (key.rfind(prefix, 0) == 0 && pages.texts().contains(key))
-            return message(pages, key, key.find("error") != std::string::npos);
+            return pages.message(key, key.find("error") != std::string::npos);
     return "";
 }
 
@@ -60,12 +58,6 @@ std::string thumbnail(const WebPages& pages, const std::string& base, std::int64
            WebPages::escape(pages.text("list_picture_alt")) + " " + title + "\" width=\"" +
            std::to_string(ThumbnailCache::kWidth) + "\" height=\"" +
            std::to_string(ThumbnailCache::kWidth * 9 / 16) + "\" loading=\"lazy\">";
-}
-
-std::string message(const WebPages& pages, const std::string& key, bool error) {
-    if (key.empty()) return "";
-    return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
-           WebPages::escape(pages.text(key)) + "</p>";
 }
 } // namespace
 

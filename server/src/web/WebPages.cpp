@@ -91,6 +91,12 @@ std::string WebPages::page(const std::string& titleKey, const std::string& body,
                             {"logout", logout}});
 }
 
+std::string WebPages::message(const std::string& key, bool error) const {
+    if (key.empty()) return "";
+    return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
+           escape(text(key)) + "</p>";
+}
+
 std::string WebPages::missingPage(bool loggedIn, const std::string& csrf) const {
     auto button = [&](const char* kind, const char* href, const char* key) {
         return std::string("<a class=\"button") + kind + "\" href=\"" + href + "\">" + escape(text(key)) +

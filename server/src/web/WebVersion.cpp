@@ -141,21 +141,16 @@ void WebVersion::mount(httplib::Server& http) {
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
-                           const std::string& errorKey) {
+                           const std::string& messageKey) {
     (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    // Leaving is said as news, a failed login as an error.
-    const bool left = errorKey == "logout_done";
-    std::string error =
-        errorKey.empty() ? ""
-        : left
-            ? "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(errorKey)) + "</p>"
-            : "<p class=\"message error\" role=\"alert\">" + WebPages::escape(pages_.text(errorKey)) + "</p>";
-    std::string body =
-        pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
-    html(response, pages_.page("login_title", body, "", json::object(), false, ""),
-         errorKey.empty() || left ? 200 : 401);
+    // Every message here is a failed login's, but the logout's news.
+    const bool failed = !messageKey.empty() && messageKey != "logout_done";
+    std::string body = pages_.render(
+        "login",
+        {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", pages_.message(messageKey, failed)}});
+    html(response, pages_.page("login_title", body, "", json::object(), false, ""), failed ? 401 : 200);
 }
 
 void WebVersion::login(const Request& request, Response& response) {
@@ -186,7 +181,7 @@ void WebVersion::forgot(const Request& request, Response& response) {
                   : outcome.msg == "alert_login_toomany" ? "login_error_toomany"
                                                          : "forgot_notfound";
         }
-        message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
+        message = pages_.message(key, false);
     }
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));

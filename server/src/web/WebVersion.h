@@ -54,8 +54,9 @@ private:
     using Response = httplib::Response;
     using Session = WebSessions::Session;
 
+    // The login form, with the message of `messageKey` (a failed login's, or the logout's).
     void loginPage(const Request& request, Response& response, const std::string& name,
-                   const std::string& errorKey);
+                   const std::string& messageKey);
     void login(const Request& request, Response& response);
     void forgot(const Request& request, Response& response);
     void logout(const Request& request, Response& response);
