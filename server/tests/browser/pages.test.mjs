@@ -152,6 +152,7 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
     for (const size of SIZES) {
       await page.setViewport(size);
       await checkFrame(page, `the question before taking a pupil out (${size.name})`);
+      await shot(page, `class-question-${size.name}`);
     }
     await submit(page, '#answer-yes');
     assert.equal(page.url(), `${classUrl}?besked=pupils_taken_out`);
