@@ -1,4 +1,5 @@
-// A teacher's class page with 30 pupils and 300 films (time to answer, bytes of the first view),
+// A teacher's class page with 30 pupils and 300 films (time to answer, bytes of the page and of
+// its pictures),
 // and making 40 pupils at once (time to the printable sheet, every password hashed), against the
 // real server on loopback. The 40 pupils are timed with no passwords made ahead (stock:0, each
 // hashed at the request) and with the default stock of 40 made ahead on idle hashing slots
@@ -97,10 +98,13 @@ const std::string& fullClass() {
         for (int i = 0; i < kPupils; ++i)
             names += "Elev\n";
         std::string sheet = t.post(classPath + "/elever", {{"names", names}})->body;
-        std::regex card("card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([^<]*)</p>");
+        // The password as typed: the card's words without their markup.
+        std::regex card("card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([\\s\\S]*?)</p>");
+        const std::regex tag("<[^>]*>");
         const std::string jpeg = TestMedia::jpegs(1)[0];
         for (std::sregex_iterator it(sheet.begin(), sheet.end(), card), end; it != end; ++it) {
-            std::map<std::string, std::string> auth{{"name", (*it)[1]}, {"password", (*it)[2]}};
+            std::map<std::string, std::string> auth{
+                {"name", (*it)[1]}, {"password", std::regex_replace((*it)[2].str(), tag, "")}};
             auto as = [&](std::map<std::string, std::string> variables) {
                 variables.insert(auth.begin(), auth.end());
                 return t.server->action(variables);
@@ -150,6 +154,14 @@ static void BM_ClassPage30Pupils300Films(benchmark::State& state) {
         bytes = page ? page->body.size() : 0;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+    // What the browser fetches besides: the pictures of the list, once each.
+    auto page = t.client->Get(path, t.cookie);
+    std::size_t pictures = 0;
+    std::regex img("<img src=\"([^\"]+)\"");
+    for (std::sregex_iterator it(page->body.begin(), page->body.end(), img), end; it != end; ++it)
+        if (auto picture = t.client->Get((*it)[1].str(), t.cookie); picture && picture->status == 200)
+            pictures += picture->body.size();
+    state.counters["picture_bytes"] = static_cast<double>(pictures);
 }
 BENCHMARK(BM_ClassPage30Pupils300Films)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,8 @@
 #include "InputRules.h"
 #include "PostgresConnection.h"
 
+#include <algorithm>
+
 namespace {
 std::string str(std::int64_t value) {
     return std::to_string(value);
@@ -145,7 +147,7 @@ std::vector<PupilRecord> PostgresStorage::pupilsOf(std::int64_t classId) {
         auto rows =
             db.run("pupils_of",
                    "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
-                   "u.id = p.user_id WHERE p.class_id = $1 ORDER BY p.user_id",
+                   "u.id = p.user_id WHERE p.class_id = $1 AND p.taken_out = 0 ORDER BY p.user_id",
                    {str(classId)});
         for (int row = 0; row < rows.size(); ++row)
             found.push_back(pupilFrom(rows, row));
@@ -159,20 +161,42 @@ std::optional<PupilRecord> PostgresStorage::findPupil(std::int64_t userId) {
         auto rows =
             db.run("find_pupil",
                    "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
-                   "u.id = p.user_id WHERE p.user_id = $1",
+                   "u.id = p.user_id WHERE p.user_id = $1 AND p.taken_out = 0",
                    {str(userId)});
         if (rows.size() > 0) found = pupilFrom(rows, 0);
     });
     return found;
 }
 
-void PostgresStorage::removeFromClass(std::int64_t userId) {
+void PostgresStorage::removeFromClass(std::int64_t userId, std::int64_t now) {
     transaction([&](PostgresConnection& db) {
         // The pupil's films leave the class's gallery with them.
         db.run("drop_pupil_gallery_films",
                "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = $1)",
                {str(userId)});
-        db.run("drop_membership", "DELETE FROM class_pupils WHERE user_id = $1", {str(userId)});
+        db.run("take_out_pupil", "UPDATE class_pupils SET taken_out = $2 WHERE user_id = $1",
+               {str(userId), str(std::max<std::int64_t>(now, 1))});
+    });
+}
+
+std::vector<PupilRecord> PostgresStorage::takenOutOf(std::int64_t classId) {
+    std::vector<PupilRecord> found;
+    transaction([&](PostgresConnection& db) {
+        auto rows =
+            db.run("taken_out_of",
+                   "SELECT p.user_id, p.class_id, u.name, p.first_name FROM class_pupils p JOIN users u ON "
+                   "u.id = p.user_id WHERE p.class_id = $1 AND p.taken_out <> 0 ORDER BY p.taken_out DESC, "
+                   "p.user_id",
+                   {str(classId)});
+        for (int row = 0; row < rows.size(); ++row)
+            found.push_back(pupilFrom(rows, row));
+    });
+    return found;
+}
+
+void PostgresStorage::bringBack(std::int64_t userId) {
+    transaction([&](PostgresConnection& db) {
+        db.run("bring_back_pupil", "UPDATE class_pupils SET taken_out = 0 WHERE user_id = $1", {str(userId)});
     });
 }
 
@@ -184,7 +208,7 @@ std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
                    "SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.\"public\", "
                    "pr.groups_text, pr.created, pr.saved, p.user_id, p.class_id, u.name, p.first_name "
                    "FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = "
-                   "p.user_id WHERE p.class_id = $1 ORDER BY pr.created DESC, pr.id DESC",
+                   "p.user_id WHERE p.class_id = $1 AND p.taken_out = 0 ORDER BY pr.created DESC, pr.id DESC",
                    {str(classId)});
         for (int row = 0; row < rows.size(); ++row) {
             ProjectRecord project{rows.integer(row, 0),
@@ -246,6 +270,7 @@ void PostgresStorage::setGalleryFilms(std::int64_t classId, const std::vector<st
                    "INSERT INTO gallery_films(class_id, project_id) SELECT $1::bigint, pr.id FROM projects "
                    "pr JOIN "
                    "class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = $2 AND p.class_id = $1::bigint "
+                   "AND p.taken_out = 0 "
                    "ON CONFLICT DO "
                    "NOTHING",
                    {str(classId), str(projectId)});

@@ -188,6 +188,14 @@ CREATE INDEX teacher_confirmations_user ON teacher_confirmations(user_id);
 CREATE TABLE pupils_made (teacher_id BIGINT NOT NULL, at BIGINT NOT NULL, pupils INTEGER NOT NULL);
 CREATE INDEX pupils_made_teacher ON pupils_made(teacher_id, at);
 )SQL";
+// Version 10: a pupil taken out of a class stays listed for its teacher (taken_out: when, 0 while
+// in the class), so that the teacher can bring them back; their account and films stay.
+const char* kSqliteTakenOut10 = R"SQL(
+ALTER TABLE class_pupils ADD COLUMN taken_out INTEGER NOT NULL DEFAULT 0;
+)SQL";
+const char* kPostgresTakenOut10 = R"SQL(
+ALTER TABLE class_pupils ADD COLUMN taken_out BIGINT NOT NULL DEFAULT 0;
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -201,6 +209,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {7, kSqliteSummary7, kPostgresSummary7},
         {8, kSqliteListVersion8, kPostgresListVersion8},
         {9, kTeacherConfirmations9, kTeacherConfirmations9},
+        {10, kSqliteTakenOut10, kPostgresTakenOut10},
     };
     return steps;
 }

@@ -82,7 +82,9 @@ public:
                                           std::int64_t now) override;
     std::vector<PupilRecord> pupilsOf(std::int64_t classId) override;
     std::optional<PupilRecord> findPupil(std::int64_t userId) override;
-    void removeFromClass(std::int64_t userId) override;
+    void removeFromClass(std::int64_t userId, std::int64_t now) override;
+    std::vector<PupilRecord> takenOutOf(std::int64_t classId) override;
+    void bringBack(std::int64_t userId) override;
     std::vector<ClassFilm> classFilms(std::int64_t classId) override;
     void saveGallery(const GalleryRecord& gallery) override;
     std::optional<GalleryRecord> galleryOf(std::int64_t classId) override;

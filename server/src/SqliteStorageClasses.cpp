@@ -4,6 +4,7 @@
 #include "InputRules.h"
 #include "SqliteStatement.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -143,7 +144,8 @@ std::vector<PupilRecord> SqliteStorage::pupilsOf(std::int64_t classId) {
     std::lock_guard lock(mutex_);
     std::string sql =
         std::string("SELECT ") + kPupilColumns +
-        " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.class_id = ? ORDER BY p.user_id";
+        " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.class_id = ? AND p.taken_out = 0 "
+        "ORDER BY p.user_id";
     SqliteStatement select(db_, sql.c_str());
     select.bind(1, classId);
     std::vector<PupilRecord> found;
@@ -154,15 +156,16 @@ std::vector<PupilRecord> SqliteStorage::pupilsOf(std::int64_t classId) {
 
 std::optional<PupilRecord> SqliteStorage::findPupil(std::int64_t userId) {
     std::lock_guard lock(mutex_);
-    std::string sql = std::string("SELECT ") + kPupilColumns +
-                      " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.user_id = ?";
+    std::string sql =
+        std::string("SELECT ") + kPupilColumns +
+        " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.user_id = ? AND p.taken_out = 0";
     SqliteStatement select(db_, sql.c_str());
     select.bind(1, userId);
     if (!select.step()) return std::nullopt;
     return pupilFrom(select);
 }
 
-void SqliteStorage::removeFromClass(std::int64_t userId) {
+void SqliteStorage::removeFromClass(std::int64_t userId, std::int64_t now) {
     std::lock_guard lock(mutex_);
     transaction([&] {
         // The pupil's films leave the class's gallery with them.
@@ -170,8 +173,29 @@ void SqliteStorage::removeFromClass(std::int64_t userId) {
             db_, "DELETE FROM gallery_films WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)")
             .bind(1, userId)
             .run();
-        SqliteStatement(db_, "DELETE FROM class_pupils WHERE user_id = ?").bind(1, userId).run();
+        SqliteStatement(db_, "UPDATE class_pupils SET taken_out = ? WHERE user_id = ?")
+            .bind(1, std::max<std::int64_t>(now, 1))
+            .bind(2, userId)
+            .run();
     });
+}
+
+std::vector<PupilRecord> SqliteStorage::takenOutOf(std::int64_t classId) {
+    std::lock_guard lock(mutex_);
+    std::string sql = std::string("SELECT ") + kPupilColumns +
+                      " FROM class_pupils p JOIN users u ON u.id = p.user_id WHERE p.class_id = ? AND "
+                      "p.taken_out <> 0 ORDER BY p.taken_out DESC, p.user_id";
+    SqliteStatement select(db_, sql.c_str());
+    select.bind(1, classId);
+    std::vector<PupilRecord> found;
+    while (select.step())
+        found.push_back(pupilFrom(select));
+    return found;
+}
+
+void SqliteStorage::bringBack(std::int64_t userId) {
+    std::lock_guard lock(mutex_);
+    SqliteStatement(db_, "UPDATE class_pupils SET taken_out = 0 WHERE user_id = ?").bind(1, userId).run();
 }
 
 std::vector<ClassFilm> SqliteStorage::classFilms(std::int64_t classId) {
@@ -181,7 +205,7 @@ std::vector<ClassFilm> SqliteStorage::classFilms(std::int64_t classId) {
                     "pr.groups_text, pr.created, pr.saved, ") +
         kPupilColumns +
         " FROM class_pupils p JOIN users u ON u.id = p.user_id JOIN projects pr ON pr.owner_id = p.user_id "
-        "WHERE p.class_id = ? ORDER BY pr.created DESC, pr.id DESC";
+        "WHERE p.class_id = ? AND p.taken_out = 0 ORDER BY pr.created DESC, pr.id DESC";
     SqliteStatement select(db_, sql.c_str());
     select.bind(1, classId);
     std::vector<ClassFilm> found;
@@ -238,7 +262,7 @@ void SqliteStorage::setGalleryFilms(std::int64_t classId, const std::vector<std:
             SqliteStatement(db_,
                             "INSERT OR IGNORE INTO gallery_films(class_id, project_id) SELECT ?1, pr.id FROM "
                             "projects pr JOIN class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = ?2 AND "
-                            "p.class_id = ?1")
+                            "p.class_id = ?1 AND p.taken_out = 0")
                 .bind(1, classId)
                 .bind(2, projectId)
                 .run();

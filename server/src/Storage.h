@@ -243,8 +243,13 @@ public:
                                                   std::int64_t now) = 0;
     virtual std::vector<PupilRecord> pupilsOf(std::int64_t classId) = 0; // in the order they were made
     virtual std::optional<PupilRecord> findPupil(std::int64_t userId) = 0;
-    // Takes the pupil out of their class; the account and its films stay.
-    virtual void removeFromClass(std::int64_t userId) = 0;
+    // Takes the pupil out of their class at `now`; the account and its films stay, the films leave
+    // the class's gallery, and the teacher finds the pupil among those taken out.
+    virtual void removeFromClass(std::int64_t userId, std::int64_t now) = 0;
+    // The pupils taken out of the class, latest first; findPupil and pupilsOf know them no more.
+    virtual std::vector<PupilRecord> takenOutOf(std::int64_t classId) = 0;
+    // A pupil taken out is in their class again.
+    virtual void bringBack(std::int64_t userId) = 0;
     // Every project of the class's pupils, newest first.
     virtual std::vector<ClassFilm> classFilms(std::int64_t classId) = 0;
     virtual void saveGallery(const GalleryRecord& gallery) = 0;

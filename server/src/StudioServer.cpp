@@ -260,11 +260,13 @@ void StudioServer::routes() {
     http_.set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         if (isWebPath(request.path)) WebReplies::securityHeaders(response);
     });
-    http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
+    http_.set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
         // A path too long is refused before it is known: it may have been the web version's.
         if (request.path.empty() || isWebPath(request.path)) WebReplies::securityHeaders(response);
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
+        } else if (response.status == 404 && response.body.empty()) {
+            web_.notFound(request, response); // the web version's header and a way on
         } else if (response.body.empty()) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");

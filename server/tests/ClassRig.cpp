@@ -93,11 +93,14 @@ Film exportFilm(ServerProcess& server, const Login& login, const std::string& ti
 
 std::vector<std::pair<std::string, Login>> sheetLogins(const std::string& page) {
     std::vector<std::pair<std::string, Login>> logins;
+    // The password is what the card shows, its words put together as they are typed.
     std::regex card("<p "
                     "class=\"card-first\">([^<]*)</p>[\\s\\S]*?card-name\">([^<]*)</"
-                    "p>[\\s\\S]*?card-password\">([^<]*)</p>");
+                    "p>[\\s\\S]*?card-password\">([\\s\\S]*?)</p>");
+    const std::regex tag("<[^>]*>");
     for (std::sregex_iterator it(page.begin(), page.end(), card), end; it != end; ++it)
-        logins.push_back({unescape((*it)[1]), Login{unescape((*it)[2]), unescape((*it)[3])}});
+        logins.push_back({unescape((*it)[1]),
+                          Login{unescape((*it)[2]), unescape(std::regex_replace((*it)[3].str(), tag, ""))}});
     return logins;
 }
 
@@ -117,6 +120,7 @@ bool Browser::logIn(const Login& login) {
                              {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}}, fields);
     if (!done || done->status != 303) return false;
     session = cookieFrom(done, "vidora_session");
+    landing = done->get_header_value("Location");
     auto list = get("/vidora/mine");
     csrf = csrfIn(list->body);
     return list->status == 200 && !csrf.empty();

@@ -41,6 +41,7 @@ public:
     httplib::Result post(const std::string& path, httplib::Params fields = {}, bool withCsrf = true);
     std::string session;
     std::string csrf;
+    std::string landing; // where the last login sent the browser
 
 private:
     httplib::Headers headers() const;

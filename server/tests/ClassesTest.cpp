@@ -96,7 +96,8 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     EXPECT_TRUE(contains(page, "Idas film")) << "the teacher sees the pupil's film";
     std::smatch found;
     ASSERT_TRUE(std::regex_search(page->body, found, std::regex("/elever/(\\d+)/kode")));
-    auto again = sheetLogins(teacher.post(classPath + "/elever/" + found[1].str() + "/kode")->body);
+    auto again = sheetLogins(
+        teacher.post(classPath + "/elever/" + found[1].str() + "/kode", {{"confirm", "ja"}})->body);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].second.name, "ida 3b7");
     EXPECT_FALSE(appLogin(server, logins[0].second));
@@ -157,6 +158,8 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     const std::vector<std::string> pages = {classPath,
                                             classPath + "/slet",
                                             pupil + "/slet",
+                                            pupil + "/kode",
+                                            pupil + "/ud",
                                             filmPath,
                                             classPath + "/api/films/" + std::to_string(film.project),
                                             classPath + "/image/" + std::to_string(film.images[0]),
@@ -167,8 +170,9 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
         {classPath + "/navn", {{"name", "Overtaget"}}},
         {classPath + "/arkiv", {{"archived", "1"}}},
         {classPath + "/elever", {{"names", "Snyder"}}},
-        {pupil + "/kode", {}},
-        {pupil + "/ud", {}},
+        {pupil + "/kode", {{"confirm", "ja"}}},
+        {pupil + "/ud", {{"confirm", "ja"}}},
+        {pupil + "/tilbage", {}},
         {pupil + "/slet", {{"confirm", "ja"}}},
         {filmPath + "/mp4", {}},
         {classPath + "/galleri", {{"enabled", "1"}, {"days", "5"}}},
@@ -307,7 +311,7 @@ TEST_P(Classes, DeletingAPupilOrAClassRemovesEverythingTheyOwn) {
     // Taken out, Noah keeps his account and film; they leave the class page.
     const std::string noah = idOf(logins[1].second.name);
     ASSERT_FALSE(noah.empty());
-    EXPECT_EQ(anne.post(classPath + "/elever/" + noah + "/ud")->status, 303);
+    EXPECT_EQ(anne.post(classPath + "/elever/" + noah + "/ud", {{"confirm", "ja"}})->status, 303);
     EXPECT_FALSE(contains(anne.get(classPath), "Noahs film"));
     EXPECT_TRUE(appLogin(server, logins[1].second));
     EXPECT_EQ(filesIn(images), 7u);
@@ -453,4 +457,226 @@ TEST_P(Classes, PasswordsMadeAheadAreHandedOutOnceAndReachNeitherTheLogNorTheDat
         EXPECT_EQ(databaseBytes.find(login.password), std::string::npos) << "a password in the database file";
     }
     EXPECT_EQ(log.find("Elev"), std::string::npos) << "nor a pupil's name";
+}
+
+namespace {
+// The id of the pupil with that login name among the class's pupils on its page, or "".
+std::string pupilId(Browser& teacher, const std::string& classPath, const std::string& name) {
+    auto page = teacher.get(classPath)->body;
+    std::smatch found;
+    std::regex pattern("<span class=\"login\">" + name +
+                       "</span>\\s*<form method=\"post\" action=\"[^\"]*/elever/(\\d+)/kode\"");
+    return std::regex_search(page, found, pattern) ? found[1].str() : std::string();
+}
+
+// The part of the class page under "Taget ud af klassen".
+std::string takenOutPart(Browser& teacher, const std::string& classPath) {
+    auto page = teacher.get(classPath)->body;
+    auto at = page.find("Taget ud af klassen</h3>");
+    return at == std::string::npos ? "" : page.substr(at, page.find("</ul>", at) - at);
+}
+} // namespace
+
+TEST_P(Classes, ANewPasswordAndTakingOutAskFirstWithTheSafeAnswerInFront) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida");
+    ASSERT_EQ(logins.size(), 1u);
+    const std::string pupil = classPath + "/elever/" + pupilId(anne, classPath, logins[0].second.name);
+    for (const char* action : {"/kode", "/ud", "/slet"}) {
+        // The button's post without the yes only asks: nothing has happened yet.
+        auto asked = anne.post(pupil + action);
+        EXPECT_EQ(asked->status, 303) << action;
+        EXPECT_EQ(asked->get_header_value("Location"), pupil + action);
+        auto question = anne.get(pupil + action);
+        ASSERT_EQ(question->status, 200) << action;
+        const std::string& body = question->body;
+        auto no = body.find("id=\"answer-no\"");
+        auto yes = body.find("id=\"answer-yes\"");
+        ASSERT_NE(no, std::string::npos) << action;
+        ASSERT_NE(yes, std::string::npos) << action;
+        EXPECT_LT(no, yes) << "the safe answer comes first: " << action;
+        auto noTag = body.substr(body.rfind('<', no), body.find('>', no) - body.rfind('<', no));
+        EXPECT_NE(noTag.find("autofocus"), std::string::npos) << "and has the focus: " << noTag;
+        EXPECT_NE(noTag.find("href=\"" + classPath + "\""), std::string::npos) << noTag;
+        EXPECT_TRUE(contains(question, "action=\"" + pupil + action + "\""));
+        EXPECT_TRUE(contains(question, logins[0].second.name));
+    }
+    EXPECT_TRUE(appLogin(server, logins[0].second)) << "no new password without the yes";
+    EXPECT_FALSE(pupilId(anne, classPath, logins[0].second.name).empty()) << "still in the class";
+
+    // The class's own delete question also puts keeping it first.
+    auto classQuestion = anne.get(classPath + "/slet")->body;
+    EXPECT_LT(classQuestion.find("id=\"answer-no\""), classQuestion.find("id=\"answer-yes\""));
+}
+
+TEST_P(Classes, APupilTakenOutStaysListedForTheTeacherAndComesBackWithTheirFilms) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida\nNoah");
+    ASSERT_EQ(logins.size(), 2u);
+    const Login noah = logins[1].second;
+    Film noahs = exportFilm(server, noah, "Noahs film", 2);
+    auto open = anne.post(classPath + "/galleri",
+                          {{"enabled", "1"}, {"days", "5"}, {"film", std::to_string(noahs.project)}});
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(open->body, link, std::regex("/vidora/galleri/[0-9a-f]{64}")));
+    const std::string gallery = link.str();
+    Browser visitor(server);
+    ASSERT_TRUE(contains(visitor.get(gallery), "Noahs film"));
+    EXPECT_EQ(takenOutPart(anne, classPath), "") << "no such part while nobody is out";
+
+    const std::string id = pupilId(anne, classPath, noah.name);
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(anne.post(classPath + "/elever/" + id + "/ud", {{"confirm", "ja"}})->status, 303);
+    // Out: listed apart with a way back, the films out of the class and its gallery, the login kept.
+    std::string out = takenOutPart(anne, classPath);
+    EXPECT_NE(out.find(noah.name), std::string::npos) << out;
+    EXPECT_NE(out.find(classPath + "/elever/" + id + "/tilbage"), std::string::npos) << out;
+    EXPECT_EQ(pupilId(anne, classPath, noah.name), "") << "not among the pupils in the class";
+    EXPECT_FALSE(contains(anne.get(classPath), "Noahs film"));
+    EXPECT_EQ(anne.get(classPath + "/film/" + std::to_string(noahs.project))->status, 404);
+    EXPECT_FALSE(contains(visitor.get(gallery), "Noahs film"));
+    EXPECT_EQ(visitor.get(gallery + "/thumb/" + std::to_string(noahs.images[0]))->status, 404);
+    EXPECT_TRUE(appLogin(server, noah));
+    EXPECT_EQ(anne.post(classPath + "/elever/" + id + "/kode", {{"confirm", "ja"}})->status, 404)
+        << "out of the class, no class action reaches the pupil but the way back";
+
+    // Another teacher cannot bring the pupil into their class, nor a pupil still in one come "back".
+    Browser bo(server);
+    const std::string boClass = teacherWithClass(server, bo, "Bo", "5.A");
+    EXPECT_EQ(bo.post(boClass + "/elever/" + id + "/tilbage")->status, 404);
+    EXPECT_EQ(bo.post(classPath + "/elever/" + id + "/tilbage")->status, 404);
+    const std::string ida = pupilId(anne, classPath, logins[0].second.name);
+    EXPECT_EQ(anne.post(classPath + "/elever/" + ida + "/tilbage")->status, 404);
+
+    ASSERT_EQ(anne.post(classPath + "/elever/" + id + "/tilbage")->get_header_value("Location"),
+              classPath + "?besked=pupils_brought_back");
+    EXPECT_EQ(takenOutPart(anne, classPath), "");
+    EXPECT_EQ(pupilId(anne, classPath, noah.name), id);
+    EXPECT_TRUE(contains(anne.get(classPath), "Noahs film")) << "the films come back with the pupil";
+    EXPECT_EQ(anne.get(classPath + "/film/" + std::to_string(noahs.project))->status, 200);
+    EXPECT_FALSE(contains(visitor.get(gallery), "Noahs film"))
+        << "the gallery is chosen again by the teacher";
+    EXPECT_TRUE(appLogin(server, noah));
+}
+
+TEST_P(Classes, TheClassPageAndTheGalleryShowThumbnailsAndPreloadTheFirstPicture) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida");
+    Film film = exportFilm(server, logins[0].second, "Idas film", 3);
+    auto open = anne.post(classPath + "/galleri",
+                          {{"enabled", "1"}, {"days", "5"}, {"film", std::to_string(film.project)}});
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(open->body, link, std::regex("/vidora/galleri/[0-9a-f]{64}")));
+    const std::string gallery = link.str();
+    Browser visitor(server);
+    struct Shown {
+        Browser* browser;
+        std::string list;
+        std::string base;
+    };
+    const std::string first = std::to_string(film.images[0]);
+    for (const Shown& shown : {Shown{&anne, classPath, classPath}, Shown{&visitor, gallery, gallery}}) {
+        auto list = shown.browser->get(shown.list);
+        ASSERT_EQ(list->status, 200) << shown.list;
+        EXPECT_TRUE(contains(list, "src=\"" + shown.base + "/thumb/" + first + "\"")) << shown.list;
+        EXPECT_FALSE(contains(list, "/image/")) << "no whole frame in a list: " << shown.list;
+        auto thumb = shown.browser->get(shown.base + "/thumb/" + first);
+        ASSERT_EQ(thumb->status, 200);
+        EXPECT_LT(thumb->body.size(), 20000u) << "a thumbnail, not the frame";
+        auto play = shown.browser->get(shown.base + "/film/" + std::to_string(film.project));
+        ASSERT_EQ(play->status, 200);
+        EXPECT_TRUE(contains(play, "<link rel=\"preload\" href=\"" + shown.base + "/image/" + first +
+                                       "\" as=\"fetch\" crossorigin=\"anonymous\">"))
+            << shown.base;
+    }
+}
+
+TEST_P(Classes, TheSheetShowsThePasswordsWordsApartAndWhereToLogIn) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto sheet = anne.post(classPath + "/elever", {{"names", "Ida"}});
+    ASSERT_EQ(sheet->status, 200);
+    std::smatch words;
+    ASSERT_TRUE(std::regex_search(sheet->body, words,
+                                  std::regex("card-password\">(<span class=\"word\">[a-z]+</span>){3}</p>")))
+        << sheet->body;
+    auto logins = sheetLogins(sheet->body);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_TRUE(appLogin(server, logins[0].second)) << "typed without the gaps, the password works";
+    EXPECT_TRUE(contains(sheet, "<p class=\"card-address\">http://127.0.0.1:" +
+                                    std::to_string(server.port()) + "/vidora</p>"));
+}
+
+TEST_P(Classes, EveryDeadEndSaysWhatHappenedAndOffersAWayOn) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B");
+    auto logins = addPupils(anne, classPath, "Ida");
+    ASSERT_EQ(logins.size(), 1u);
+
+    // A teacher lands on the classes, a pupil on their films.
+    Browser again(server);
+    ASSERT_TRUE(again.logIn(Login{"Anne", "Annes hemmelige kode"}));
+    EXPECT_EQ(again.landing, "/vidora/klasser");
+    EXPECT_EQ(again.get("/vidora")->get_header_value("Location"), "/vidora/klasser");
+    EXPECT_TRUE(contains(again.get("/vidora/klasser"), "href=\"/vidora/mine\""))
+        << "their own films a link away";
+    Browser ida(server);
+    ASSERT_TRUE(ida.logIn(logins[0].second));
+    EXPECT_EQ(ida.landing, "/vidora/mine");
+
+    // A class name of spaces only is refused with the reason on the page.
+    auto blank = anne.post("/vidora/klasser", {{"name", "   "}});
+    ASSERT_EQ(blank->status, 303);
+    auto refused = anne.get(blank->get_header_value("Location"));
+    EXPECT_TRUE(contains(refused, "Skriv et navn til klassen")) << blank->get_header_value("Location");
+    EXPECT_TRUE(contains(anne.get(classPath + "?besked=class_error_name"), "Skriv et navn til klassen"));
+
+    // Unknown addresses, in the web version and beside it: the header and a way on.
+    Browser stranger(server);
+    for (const std::string& path : {std::string("/vidora/findes-ikke"), std::string("/noget/andet"),
+                                    std::string("/_filmbrowser/guides/ingen.html")}) {
+        auto missing = stranger.get(path);
+        EXPECT_EQ(missing->status, 404) << path;
+        EXPECT_TRUE(contains(missing, "<header class=\"bar\">")) << path;
+        EXPECT_TRUE(contains(missing, "href=\"/vidora/login\"")) << path;
+        EXPECT_NE(missing->get_header_value("Content-Security-Policy"), "") << path;
+    }
+    auto theirs = anne.get("/vidora/findes-ikke");
+    EXPECT_TRUE(contains(theirs, "href=\"/vidora\"") && contains(theirs, "Log ud")) << "logged in, home";
+    // The app's actions keep their JSON answers.
+    EXPECT_EQ(server.action({{"action", "findesikke"}}).value("success", true), false);
+
+    // The tutorial guides sit in the web version's frame with a way back to the films.
+    auto guide = stranger.get("/_filmbrowser/guides/pixilation.html");
+    ASSERT_EQ(guide->status, 200);
+    EXPECT_TRUE(contains(guide, "<header class=\"bar\">") && contains(guide, "href=\"/vidora/film\""));
+
+    // A stranger at a closed gallery is told it is closed, and not sent to anyone's films.
+    auto open = anne.post(classPath + "/galleri", {{"enabled", "1"}, {"days", "5"}});
+    std::smatch link;
+    ASSERT_TRUE(std::regex_search(open->body, link, std::regex("/vidora/galleri/[0-9a-f]{64}")));
+    ASSERT_EQ(anne.post(classPath + "/galleri", {{"enabled", "0"}})->status, 303);
+    for (const std::string& path :
+         {link.str(), link.str() + "/film/1", "/vidora/galleri/" + std::string(64, 'b')}) {
+        auto closed = stranger.get(path);
+        EXPECT_EQ(closed->status, 404) << path;
+        EXPECT_TRUE(contains(closed, "Galleriet er lukket")) << path;
+        EXPECT_FALSE(contains(closed, "Mine film")) << path;
+    }
+
+    // Logging out says so on the login page.
+    auto out = ida.post("/vidora/logout");
+    ASSERT_EQ(out->status, 303);
+    auto page = stranger.get(out->get_header_value("Location"));
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(contains(page, "Du er logget ud"));
+    EXPECT_FALSE(contains(stranger.get("/vidora/login"), "Du er logget ud")) << "only after a logout";
 }

@@ -43,3 +43,28 @@ TEST(PupilLogins, PasswordsAreThreeWordsFromTheList) {
     EXPECT_EQ(PupilLogins::loginName("ida", "3b7", 1), "ida 3b7");
     EXPECT_EQ(PupilLogins::loginName("ida", "3b7", 2), "ida2 3b7");
 }
+
+TEST(PupilLogins, APasswordIsShownAsTheWordsItWasMadeOf) {
+    struct Case {
+        std::string password;
+        std::vector<std::string> words;
+    };
+    // "bi" is the start of "bil" and "bil" of nothing longer here: the split must try on.
+    for (const Case& c : std::vector<Case>{{"sokrisged", {"sok", "ris", "ged"}},
+                                           {"bibilbad", {"bi", "bil", "bad"}},
+                                           {"isisis", {"is", "is", "is"}},
+                                           {"bilbil", {"bilbil"}},
+                                           {"ingenord", {"ingenord"}}})
+        EXPECT_EQ(PupilLogins::wordsOf(c.password), c.words) << c.password;
+    std::uint32_t state = 12345;
+    auto draw = [&](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        std::string password = PupilLogins::password(draw);
+        auto words = PupilLogins::wordsOf(password);
+        ASSERT_EQ(words.size(), 3u) << password;
+        EXPECT_EQ(words[0] + words[1] + words[2], password);
+    }
+}

@@ -91,11 +91,14 @@ TEST_F(ClassPupilExportTest, APupilExportsWithTheSheetsLoginAndTheTeacherSeesThe
     Page sheet = post(classPath + "/elever", {{"names", "Ida\n"}});
     ASSERT_EQ(sheet.status, 200);
     QRegularExpressionMatch card =
-        QRegularExpression(QStringLiteral("card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([^<]*)</p>"))
+        QRegularExpression(
+            QStringLiteral("card-name\">([^<]*)</p>[\\s\\S]*?card-password\">([\\s\\S]*?)</p>"))
             .match(sheet.body);
     ASSERT_TRUE(card.hasMatch()) << sheet.body.toStdString();
     const QString pupilName = unescaped(card.captured(1));
-    const QString pupilPassword = unescaped(card.captured(2));
+    // The card shows the password's words apart; typed, they go together.
+    const QString pupilPassword =
+        unescaped(card.captured(2).remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
     ASSERT_FALSE(pupilName.isEmpty());
     ASSERT_FALSE(pupilPassword.isEmpty());
 

@@ -44,20 +44,21 @@ bool isGalleryToken(const std::string& text) {
            text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::string message(const WebPages& pages, const std::string& key, bool error = false);
-
 // Only the texts of these pages are shown back from an address: the parameter never becomes text.
 std::string knownMessage(const WebPages& pages, const std::string& key) {
     for (const char* prefix : {"class_", "pupils_", "gallery_", "teacher_"})
         if (key.rfind(prefix, 0) == 0 && pages.texts().contains(key))
-            return message(pages, key, key.find("error") != std::string::npos);
+            return pages.message(key, key.find("error") != std::string::npos);
     return "";
 }
 
-std::string message(const WebPages& pages, const std::string& key, bool error) {
-    if (key.empty()) return "";
-    return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
-           WebPages::escape(pages.text(key)) + "</p>";
+// The small thumbnail of a film's first frame, as "Mine film" shows it: a list shows many.
+std::string thumbnail(const WebPages& pages, const std::string& base, std::int64_t image,
+                      const std::string& title) {
+    return "<img src=\"" + base + "/thumb/" + std::to_string(image) + "\" alt=\"" +
+           WebPages::escape(pages.text("list_picture_alt")) + " " + title + "\" width=\"" +
+           std::to_string(ThumbnailCache::kWidth) + "\" height=\"" +
+           std::to_string(ThumbnailCache::kWidth * 9 / 16) + "\" loading=\"lazy\">";
 }
 } // namespace
 
@@ -71,9 +72,7 @@ void ClassPages::html(Response& response, const std::string& page, int status) {
 }
 
 void ClassPages::notFound(Response& response, bool loggedIn, const std::string& csrf) {
-    const WebPages& pages = services_.pages;
-    html(response,
-         pages.page("missing_title", pages.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+    html(response, services_.pages.missingPage(loggedIn, csrf), 404);
 }
 
 httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
@@ -111,8 +110,11 @@ void ClassPages::mount(httplib::Server& http) {
     http.Get(one + "/slet", forClass(&ClassPages::confirmDelete, false));
     http.Post(one + "/slet", forClass(&ClassPages::remove, true));
     http.Post(one + "/elever", forClass(&ClassPages::addPupils, true));
+    http.Get(pupil + "/kode", forClass(&ClassPages::confirmResetPassword, false));
     http.Post(pupil + "/kode", forClass(&ClassPages::resetPassword, true));
+    http.Get(pupil + "/ud", forClass(&ClassPages::confirmTakeOut, false));
     http.Post(pupil + "/ud", forClass(&ClassPages::takeOut, true));
+    http.Post(pupil + "/tilbage", forClass(&ClassPages::bringBack, true));
     http.Get(pupil + "/slet", forClass(&ClassPages::confirmDeletePupil, false));
     http.Post(pupil + "/slet", forClass(&ClassPages::deletePupil, true));
     http.Get(one + R"(/film/(\d+))", forClass(&ClassPages::playPage, false));
@@ -238,9 +240,7 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
         std::string id = std::to_string(project.id);
         std::string picture =
             timeline.firstImage() > 0
-                ? "<img src=\"" + path + "/image/" + std::to_string(timeline.firstImage()) + "\" alt=\"" +
-                      WebPages::escape(pages.text("list_picture_alt")) + " " + title +
-                      "\" width=\"160\" height=\"90\" loading=\"lazy\">"
+                ? thumbnail(pages, path, timeline.firstImage(), title)
                 : "<span class=\"no-picture\">" + WebPages::escape(pages.text("list_no_frames")) + "</span>";
         bool inGallery = std::find(chosen.begin(), chosen.end(), project.id) != chosen.end();
         films += pages.render(
@@ -277,6 +277,7 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
          {"message", note},
          {"pupils",
           pupils.empty() ? "<li>" + WebPages::escape(pages.text("pupils_empty")) + "</li>" : pupils},
+         {"taken_out", pupilsTakenOut(record, csrf)},
          {"films", films},
          {"films_empty",
           films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
@@ -284,6 +285,18 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
          {"gallery_checked", open ? " checked" : ""},
          {"gallery_days", std::to_string(days)}});
     html(response, pages.page("class_title", body, "", json::object(), true, teacher.csrf));
+}
+
+std::string ClassPages::pupilsTakenOut(const ClassRecord& record, const std::string& csrf) {
+    const WebPages& pages = services_.pages;
+    std::string items;
+    for (const PupilRecord& pupil : services_.storage.takenOutOf(record.id))
+        items += pages.render("class-pupil-out", {{"path", classPath(record) + "/elever/" +
+                                                               std::to_string(pupil.userId) + "/tilbage"},
+                                                  {"first", WebPages::escape(pupil.firstName)},
+                                                  {"name", WebPages::escape(pupil.name)},
+                                                  {"csrf", csrf}});
+    return items.empty() ? "" : pages.render("class-pupils-out", {{"items", items}});
 }
 
 void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -332,11 +345,18 @@ void ClassPages::sheet(const Teacher& teacher, const ClassRecord& record,
                        const std::vector<ClassAccounts::NewLogin>& logins, Response& response) {
     const WebPages& pages = services_.pages;
     std::string cards;
-    for (const ClassAccounts::NewLogin& login : logins)
+    const std::string address = WebPages::escape(services_.config.baseUrl() + "/vidora");
+    for (const ClassAccounts::NewLogin& login : logins) {
+        // The words apart, so that a child reads them; the gaps are only looks, not typed.
+        std::string words;
+        for (const std::string& word : PupilLogins::wordsOf(login.password))
+            words += "<span class=\"word\">" + WebPages::escape(word) + "</span>";
         cards += pages.render("class-card", {{"first", WebPages::escape(login.firstName)},
                                              {"name", WebPages::escape(login.name)},
-                                             {"password", WebPages::escape(login.password)},
-                                             {"class", WebPages::escape(record.name)}});
+                                             {"password", words},
+                                             {"class", WebPages::escape(record.name)},
+                                             {"address", address}});
+    }
     std::string body = pages.render("class-sheet", {{"cards", cards}, {"back", classPath(record)}});
     html(response, pages.page("sheet_title", body, "sheet.js", json::object(), true, teacher.csrf));
 }
@@ -348,34 +368,80 @@ void ClassPages::addPupils(const Teacher& teacher, const ClassRecord& record, co
     sheet(teacher, record, outcome.logins, response);
 }
 
+void ClassPages::confirmPupil(const Teacher& teacher, const ClassRecord& record, const PupilRecord& pupil,
+                              const std::string& action, const std::string& textsPrefix, Response& response) {
+    const WebPages& pages = services_.pages;
+    auto text = [&](const char* suffix) { return WebPages::escape(pages.text(textsPrefix + suffix)); };
+    std::string body =
+        pages.render("pupil-confirm",
+                     {{"path", classPath(record) + "/elever/" + std::to_string(pupil.userId) + "/" + action},
+                      {"back", classPath(record)},
+                      {"csrf", WebPages::escape(teacher.csrf)},
+                      {"first", WebPages::escape(pupil.firstName)},
+                      {"name", WebPages::escape(pupil.name)},
+                      {"title", text("_title")},
+                      {"warning", text("_warning")},
+                      {"yes", text("_yes")},
+                      {"no", text("_no")}});
+    html(response, pages.page(textsPrefix + "_title", body, "", json::object(), true, teacher.csrf));
+}
+
+void ClassPages::confirmResetPassword(const Teacher& teacher, const ClassRecord& record,
+                                      const Request& request, Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    confirmPupil(teacher, record, *pupil, "kode", "pupil_reset", response);
+}
+
 void ClassPages::resetPassword(const Teacher& teacher, const ClassRecord& record, const Request& request,
                                Response& response) {
     auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
     if (!pupil) return notFound(response, true, teacher.csrf);
+    // The old password stops at once: only when the teacher said yes.
+    if (requestParam(request, "confirm") != "ja")
+        return redirect(response, classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/kode");
     auto outcome = services_.accounts.resetPassword(*pupil);
     if (!outcome.ok) return redirect(response, classPath(record) + "?besked=" + outcome.msg);
     sheet(teacher, record, outcome.logins, response);
+}
+
+void ClassPages::confirmTakeOut(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                                Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    confirmPupil(teacher, record, *pupil, "ud", "pupil_take_out", response);
 }
 
 void ClassPages::takeOut(const Teacher& teacher, const ClassRecord& record, const Request& request,
                          Response& response) {
     auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
     if (!pupil) return notFound(response, true, teacher.csrf);
-    services_.storage.removeFromClass(pupil->userId);
+    if (requestParam(request, "confirm") != "ja")
+        return redirect(response, classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/ud");
+    services_.storage.removeFromClass(pupil->userId, services_.clock.nowSeconds());
+    services_.log.info("classes: pupil account " + std::to_string(pupil->userId) + " taken out of class " +
+                       std::to_string(record.id));
     redirect(response, classPath(record) + "?besked=pupils_taken_out");
+}
+
+void ClassPages::bringBack(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                           Response& response) {
+    auto id = InputRules::positiveId(request.matches[2], kMaxId);
+    auto out = services_.storage.takenOutOf(record.id);
+    auto pupil =
+        std::find_if(out.begin(), out.end(), [&](const PupilRecord& p) { return id && p.userId == *id; });
+    if (pupil == out.end()) return notFound(response, true, teacher.csrf);
+    services_.storage.bringBack(pupil->userId);
+    services_.log.info("classes: pupil account " + std::to_string(pupil->userId) + " back in class " +
+                       std::to_string(record.id));
+    redirect(response, classPath(record) + "?besked=pupils_brought_back");
 }
 
 void ClassPages::confirmDeletePupil(const Teacher& teacher, const ClassRecord& record, const Request& request,
                                     Response& response) {
     auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
     if (!pupil) return notFound(response, true, teacher.csrf);
-    const WebPages& pages = services_.pages;
-    std::string body = pages.render(
-        "pupil-delete", {{"path", classPath(record) + "/elever/" + std::to_string(pupil->userId) + "/slet"},
-                         {"back", classPath(record)},
-                         {"csrf", WebPages::escape(teacher.csrf)},
-                         {"name", WebPages::escape(pupil->name)}});
-    html(response, pages.page("pupil_delete_title", body, "", json::object(), true, teacher.csrf));
+    confirmPupil(teacher, record, *pupil, "slet", "pupil_delete", response);
 }
 
 void ClassPages::deletePupil(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -407,7 +473,15 @@ void ClassPages::playerPage(Response& response, const ProjectRecord& project, co
                  {"texts", pages.texts()},
                  {"csrf", csrf},
                  {"mp4", mp4}};
+    auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
+    // As on the film page: the first picture is asked for while the scripts load, and the
+    // player's fetch of it takes this answer.
+    std::string preload = timeline.firstImage() > 0 ? "<link rel=\"preload\" href=\"" + base + "/image/" +
+                                                          std::to_string(timeline.firstImage()) +
+                                                          "\" as=\"fetch\" crossorigin=\"anonymous\">\n"
+                                                    : "";
     std::string body = pages.render("class-play", {{"heading", WebPages::escape(heading)},
+                                                   {"preload", preload},
                                                    {"back", back},
                                                    {"mp4", mp4 ? pages.render("class-mp4", {}) : ""}});
     html(response, pages.page("film_title", body, "class-film.js", data, loggedIn, csrf));
@@ -510,9 +584,8 @@ std::optional<GalleryRecord> ClassPages::openGallery(const std::string& token) {
 void ClassPages::gallery(const Request& request, Response& response) {
     const std::string token = request.matches[1];
     auto gallery = openGallery(token);
-    if (!gallery) return notFound(response, false, "");
-    auto record = services_.storage.findClass(gallery->classId);
-    if (!record) return notFound(response, false, "");
+    auto record = gallery ? services_.storage.findClass(gallery->classId) : std::nullopt;
+    if (!record) return galleryClosed(response);
     const WebPages& pages = services_.pages;
     const std::string base = "/vidora/galleri/" + token;
     auto chosen = services_.storage.galleryFilms(record->id);
@@ -522,11 +595,8 @@ void ClassPages::gallery(const Request& request, Response& response) {
         if (std::find(chosen.begin(), chosen.end(), project.id) == chosen.end()) continue;
         auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
         std::string title = WebPages::escape(project.title);
-        std::string picture = timeline.firstImage() > 0
-                                  ? "<img src=\"" + base + "/image/" + std::to_string(timeline.firstImage()) +
-                                        "\" alt=\"" + WebPages::escape(pages.text("list_picture_alt")) + " " +
-                                        title + "\" width=\"256\" height=\"144\" loading=\"lazy\">"
-                                  : "";
+        std::string picture =
+            timeline.firstImage() > 0 ? thumbnail(pages, base, timeline.firstImage(), title) : "";
         // First names only: a gallery never shows a login name.
         items += pages.render("gallery-item",
                               {{"href", base + "/film/" + std::to_string(project.id)},
@@ -546,6 +616,7 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
     auto record = gallery ? services_.storage.findClass(gallery->classId) : std::nullopt;
     auto film = record ? filmOf(*record, request.matches[2]) : std::nullopt;
     auto chosen = record ? services_.storage.galleryFilms(record->id) : std::vector<std::int64_t>{};
+    if (!record) return galleryClosed(response);
     if (!film || std::find(chosen.begin(), chosen.end(), film->listing.project.id) == chosen.end())
         return notFound(response, false, "");
     const std::string base = "/vidora/galleri/" + token;
@@ -553,6 +624,15 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
     playerPage(response, film->listing.project, base,
                PupilLogins::shownName(film->pupil.firstName) + ": " + film->listing.project.title, base,
                false, false, "");
+}
+
+void ClassPages::galleryClosed(Response& response) {
+    const WebPages& pages = services_.pages;
+    response.set_header("X-Robots-Tag", "noindex");
+    html(
+        response,
+        pages.page("gallery_closed_title", pages.render("gallery-closed", {}), "", json::object(), false, ""),
+        404);
 }
 
 void ClassPages::galleryMedia(const Request& request, Response& response) {

@@ -68,7 +68,10 @@ private:
     void remove(const Teacher&, const ClassRecord&, const Request&, Response&);
     void addPupils(const Teacher&, const ClassRecord&, const Request&, Response&);
     void resetPassword(const Teacher&, const ClassRecord&, const Request&, Response&);
+    void confirmResetPassword(const Teacher&, const ClassRecord&, const Request&, Response&);
+    void confirmTakeOut(const Teacher&, const ClassRecord&, const Request&, Response&);
     void takeOut(const Teacher&, const ClassRecord&, const Request&, Response&);
+    void bringBack(const Teacher&, const ClassRecord&, const Request&, Response&);
     void confirmDeletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void deletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void playPage(const Teacher&, const ClassRecord&, const Request&, Response&);
@@ -85,6 +88,13 @@ private:
     std::optional<std::string> mediaPath(const std::string& kind, const std::string& file);
     void about(const Request& request, Response& response);
 
+    // The question before a change to a pupil that cannot be undone: the safe answer first, with
+    // the focus; `action` is the last part of the pupil's address the yes posts to.
+    void confirmPupil(const Teacher& teacher, const ClassRecord& record, const PupilRecord& pupil,
+                      const std::string& action, const std::string& textsPrefix, Response& response);
+    // The closed gallery's page, also for a link that never was: a stranger learns that much.
+    void galleryClosed(Response& response);
+    std::string pupilsTakenOut(const ClassRecord& record, const std::string& csrf);
     void sheet(const Teacher& teacher, const ClassRecord& record,
                const std::vector<ClassAccounts::NewLogin>& logins, Response& response);
     // The class's film with that id (a pupil's in the class), or nothing.

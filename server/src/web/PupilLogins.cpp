@@ -101,6 +101,26 @@ const std::vector<std::string>& PupilLogins::words() {
     return list;
 }
 
+namespace {
+// Splits `rest` into `count` words of the list, into `out`; false when it cannot be.
+bool splitInto(const std::string& rest, int count, std::vector<std::string>& out) {
+    if (count == 0) return rest.empty();
+    for (const std::string& word : PupilLogins::words()) {
+        if (rest.compare(0, word.size(), word) != 0) continue;
+        out.push_back(word);
+        if (splitInto(rest.substr(word.size()), count - 1, out)) return true;
+        out.pop_back();
+    }
+    return false;
+}
+} // namespace
+
+std::vector<std::string> PupilLogins::wordsOf(const std::string& password) {
+    std::vector<std::string> out;
+    if (splitInto(password, 3, out)) return out;
+    return {password};
+}
+
 std::vector<std::string> PupilLogins::lines(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;

@@ -29,6 +29,9 @@ public:
     static std::string loginName(const std::string& firstName, const std::string& tag, int count);
     static std::string password(const std::function<std::uint32_t(std::uint32_t)>& uniform);
     static const std::vector<std::string>& words();
+    // The three words a password was made of, to show them apart on the sheet (it is typed
+    // without the gaps); the whole text as one when it is no three words of the list.
+    static std::vector<std::string> wordsOf(const std::string& password);
     // The lines a teacher typed, one first name each; blank lines skipped.
     static std::vector<std::string> lines(const std::string& text);
 };

@@ -91,6 +91,23 @@ std::string WebPages::page(const std::string& titleKey, const std::string& body,
                             {"logout", logout}});
 }
 
+std::string WebPages::message(const std::string& key, bool error) const {
+    if (key.empty()) return "";
+    return std::string("<p class=\"message") + (error ? " error\" role=\"alert\">" : "\" role=\"status\">") +
+           escape(text(key)) + "</p>";
+}
+
+std::string WebPages::missingPage(bool loggedIn, const std::string& csrf) const {
+    auto button = [&](const char* kind, const char* href, const char* key) {
+        return std::string("<a class=\"button") + kind + "\" href=\"" + href + "\">" + escape(text(key)) +
+               "</a>";
+    };
+    std::string way = loggedIn ? button("", "/vidora", "film_back")
+                               : button("", "/vidora/login", "missing_login") + " " +
+                                     button(" secondary", "/vidora/film", "more_films");
+    return page("missing_title", render("missing", {{"way", way}}), "", json::object(), loggedIn, csrf);
+}
+
 std::optional<std::string> WebPages::staticFile(const std::string& name) const {
     if (!InputRules::isSafeRelativePath(name) || name.find('/') != std::string::npos) return std::nullopt;
     if (contentType(name).empty()) return std::nullopt;

@@ -23,6 +23,13 @@ public:
     std::string page(const std::string& titleKey, const std::string& body, const std::string& script,
                      const nlohmann::json& data, bool loggedIn, const std::string& csrf) const;
 
+    // The text of `key` as a page's message: news (a status) or an error (an alert); nothing for
+    // no key.
+    std::string message(const std::string& key, bool error) const;
+    // The page of an address that is not there (or not the session's), with the way on: to the
+    // films when logged in, else to the login and the films about making films.
+    std::string missingPage(bool loggedIn, const std::string& csrf) const;
+
     // The path of a file of web/static that may be served, or nothing.
     std::optional<std::string> staticFile(const std::string& name) const;
     static std::string contentType(const std::string& name);

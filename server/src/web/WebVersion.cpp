@@ -64,8 +64,17 @@ void WebVersion::html(Response& response, const std::string& page, int status) {
 }
 
 void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
-    html(response,
-         pages_.page("missing_title", pages_.render("missing", {}), "", json::object(), loggedIn, csrf), 404);
+    html(response, pages_.missingPage(loggedIn, csrf), 404);
+}
+
+void WebVersion::notFound(const Request& request, Response& response) {
+    auto session = sessions_.current(request);
+    missing(response, session.has_value(), session ? session->csrfToken : "");
+}
+
+std::string WebVersion::homeOf(const UserRecord& user) {
+    // A teacher's own page is the classes; "Mine film" is a link away.
+    return services_.storage.roleOf(user.id) == "teacher" ? "/vidora/klasser" : "/vidora/mine";
 }
 
 httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(const Session&, const Request&,
@@ -85,13 +94,14 @@ httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(con
 
 void WebVersion::mount(httplib::Server& http) {
     auto home = [this](const Request& request, Response& response) {
-        redirect(response, sessions_.current(request) ? "/vidora/mine" : "/vidora/login");
+        auto session = sessions_.current(request);
+        redirect(response, session ? homeOf(session->user) : "/vidora/login");
     };
     http.Get("/vidora", home);
     http.Get("/vidora/", home);
     http.Get("/vidora/login", [this](const Request& request, Response& response) {
-        if (sessions_.current(request)) return redirect(response, "/vidora/mine");
-        loginPage(request, response, "", "");
+        if (auto session = sessions_.current(request)) return redirect(response, homeOf(session->user));
+        loginPage(request, response, "", requestParam(request, "ud") == "1" ? "logout_done" : "");
     });
     http.Post("/vidora/login",
               [this](const Request& request, Response& response) { login(request, response); });
@@ -135,17 +145,16 @@ void WebVersion::mount(httplib::Server& http) {
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
-                           const std::string& errorKey) {
+                           const std::string& messageKey) {
     (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    std::string error = errorKey.empty() ? ""
-                                         : "<p class=\"message error\" role=\"alert\">" +
-                                               WebPages::escape(pages_.text(errorKey)) + "</p>";
-    std::string body =
-        pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
-    html(response, pages_.page("login_title", body, "", json::object(), false, ""),
-         errorKey.empty() ? 200 : 401);
+    // Every message here is a failed login's, but the logout's news.
+    const bool failed = !messageKey.empty() && messageKey != "logout_done";
+    std::string body = pages_.render(
+        "login",
+        {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", pages_.message(messageKey, failed)}});
+    html(response, pages_.page("login_title", body, "", json::object(), false, ""), failed ? 401 : 200);
 }
 
 void WebVersion::login(const Request& request, Response& response) {
@@ -156,7 +165,7 @@ void WebVersion::login(const Request& request, Response& response) {
         services_.accounts.signIn(name, requestParam(request, "password"), request.remote_addr);
     if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
     response.set_header("Set-Cookie", sessions_.start(outcome.user.id));
-    redirect(response, "/vidora/mine");
+    redirect(response, homeOf(outcome.user));
 }
 
 void WebVersion::forgot(const Request& request, Response& response) {
@@ -181,7 +190,7 @@ void WebVersion::forgot(const Request& request, Response& response) {
             });
             key = queued ? "forgot_maybe_sent" : "error_busy";
         }
-        message = "<p class=\"message\" role=\"status\">" + WebPages::escape(pages_.text(key)) + "</p>";
+        message = pages_.message(key, false);
     }
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
@@ -195,7 +204,7 @@ void WebVersion::logout(const Request& request, Response& response) {
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
     if (session) sessions_.end(*session);
     response.set_header("Set-Cookie", sessions_.clearedCookie());
-    redirect(response, "/vidora/login");
+    redirect(response, "/vidora/login?ud=1");
 }
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {

@@ -49,14 +49,17 @@ public:
     explicit WebVersion(Services services);
 
     void mount(httplib::Server& http);
+    // The web version's page of an address that is not there: its header and a way on.
+    void notFound(const httplib::Request& request, httplib::Response& response);
 
 private:
     using Request = httplib::Request;
     using Response = httplib::Response;
     using Session = WebSessions::Session;
 
+    // The login form, with the message of `messageKey` (a failed login's, or the logout's).
     void loginPage(const Request& request, Response& response, const std::string& name,
-                   const std::string& errorKey);
+                   const std::string& messageKey);
     void login(const Request& request, Response& response);
     void forgot(const Request& request, Response& response);
     void logout(const Request& request, Response& response);
@@ -75,6 +78,7 @@ private:
     void sound(const Session& session, const Request& request, Response& response);
     void html(Response& response, const std::string& page, int status = 200);
     void missing(Response& response, bool loggedIn, const std::string& csrf);
+    std::string homeOf(const UserRecord& user); // where a login lands
     // The handler runs only with a session: pages send the browser to the login, the rest
     // answer 401; a change also needs the session's CSRF token (403 without).
     httplib::Server::Handler withSession(void (WebVersion::*handler)(const Session&, const Request&,

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { checkAccessibility } from './accessibility.mjs';
 import { launch } from './chromium.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
@@ -24,6 +25,22 @@ async function until(page, check, what, ...args) {
   } catch (error) {
     throw new Error(`waiting for ${what}: ${error.message}`);
   }
+}
+
+// The film page asks for the first picture ahead (its preload) and the player takes that answer:
+// one request of it, and the browser warns of no preload left unused.
+async function firstPictureOnce(page, path) {
+  await until(page, () => window.vidoraFilm && window.vidoraFilm.stats.firstFrameMs !== null, 'the first frame');
+  const asked = await page.evaluate((first) => ({
+    preload: document.querySelector('link[rel=preload]')?.getAttribute('href'),
+    requests: performance.getEntriesByType('resource').filter((r) => new URL(r.name).pathname === first).length,
+  }), path);
+  assert.deepEqual(asked, { preload: path, requests: 1 });
+}
+
+// autofocus acts when the page is next drawn, not at its load.
+async function focusedOnNo(page) {
+  await until(page, () => document.activeElement?.id === 'answer-no', 'the focus on the safe answer');
 }
 
 async function submit(page, selector) {
@@ -55,6 +72,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await page.type('#password', teacher.password);
     await submit(page, 'button[type=submit]');
     await page.goto(`${server.base}/vidora/klasser`);
+    await checkAccessibility(page, '"Jeg er lærer"');
     await page.$eval('#email', (input) => { input.value = ''; });
     await page.type('#email', 'anne@skole.dk');
     await submit(page, 'main button[type=submit]');
@@ -67,6 +85,12 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await submit(page, 'main button[type=submit]');
     await page.goto(`${server.base}/vidora/klasser`);
     await shot(page, 'classes');
+    await checkAccessibility(page, 'the classes page');
+    // A name of spaces only is refused, and the page says why.
+    await page.type('#class-name', '   ');
+    await submit(page, 'main button[type=submit]');
+    assert.match(await page.$eval('main [role=alert]', (p) => p.textContent), /Skriv et navn til klassen/);
+    await checkAccessibility(page, 'the classes page with a refused name');
     await page.type('#class-name', '3.B 2027');
     await submit(page, 'main button[type=submit]');
     assert.match(page.url(), /\/vidora\/klasser\/\d+$/);
@@ -80,6 +104,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
       password: card.querySelector('.card-password').textContent })));
     assert.deepEqual(cards.map((card) => card.name), ['ida 3b7', 'noah 3b7', 'emma 3b7']);
     await shot(page, 'class-sheet');
+    await checkAccessibility(page, 'the sheet');
     // The print layout: only the cards, two a row, as the teacher's printer gets them.
     const pdf = join(server.work, 'sheet.pdf');
     await page.pdf({ path: pdf, format: 'A4', printBackground: true });
@@ -98,15 +123,35 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     assert.equal(reply.success, true, JSON.stringify(reply));
     assert.equal(reply.name, ida.name);
     const media = makeMedia(server.work, 6);
-    await exportFilm(server.base, { name: ida.name, password: ida.password, id: reply.ID },
+    const film = await exportFilm(server.base, { name: ida.name, password: ida.password, id: reply.ID },
       { title: 'Idas drage', fps: 6, track: 151, media });
+    const classPath = new URL(classUrl).pathname;
+
+    // Ida on the web version: her films, and classes are for teachers.
+    const idas = await browser.createBrowserContext();
+    const pupilPage = await idas.newPage();
+    await pupilPage.goto(`${server.base}/vidora/login`);
+    await pupilPage.type('#name', ida.name);
+    await pupilPage.type('#password', ida.password);
+    await submit(pupilPage, 'main button[type=submit]');
+    assert.match(pupilPage.url(), /\/vidora\/mine$/, 'a pupil lands on "Mine film"');
+    await checkAccessibility(pupilPage, '"Mine film" of a pupil');
+    assert.equal((await pupilPage.goto(`${server.base}/vidora/klasser`)).status(), 403);
+    await checkAccessibility(pupilPage, 'the classes page for a pupil');
+    await idas.close();
 
     await page.goto(classUrl);
     assert.match(await page.$eval('.class-films', (list) => list.textContent), /Idas drage[\s\S]*Ida/);
     await until(page, () => [...document.querySelectorAll('.class-film img')].every((img) => img.complete && img.naturalWidth > 0),
       'the film picture');
+    // The list shows the small thumbnail, as "Mine film" does, not the whole frame.
+    assert.deepEqual(await page.$$eval('.class-film img', (imgs) => imgs.map((img) => [new URL(img.src).pathname, img.naturalWidth])),
+      [[`${classPath}/thumb/${film.images[0]}`, 160]]);
     await shot(page, 'class');
+    await checkAccessibility(page, 'the class page');
     await submit(page, '.class-film a.button');
+    await firstPictureOnce(page, `${classPath}/image/${film.images[0]}`);
+    await checkAccessibility(page, 'a film of the class');
     await page.click('#play');
     await until(page, () => window.vidoraFilm.position >= 6 && window.vidoraFilm.audioState === 'running',
       'the film playing with its sound');
@@ -121,6 +166,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     const link = await page.$eval('#gallery-link', (a) => a.href);
     assert.match(link, /\/vidora\/galleri\/[0-9a-f]{64}$/);
     await shot(page, 'class-gallery-on');
+    await checkAccessibility(page, 'the class page with the gallery\'s new link');
     const visitor = await browser.createBrowserContext();
     const guest = await visitor.newPage();
     const opened = await guest.goto(link);
@@ -129,8 +175,16 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     assert.match(shown, /Idas drage/);
     assert.match(shown, /Ida/);
     assert.doesNotMatch(shown, /ida 3b7|Noah|Emma/, 'first names only, and only the chosen film');
+    const galleryPath = new URL(link).pathname;
+    await until(guest, () => [...document.querySelectorAll('.films img')].every((img) => img.complete && img.naturalWidth > 0),
+      'the gallery\'s pictures');
+    assert.deepEqual(await guest.$$eval('.films img', (imgs) => imgs.map((img) => [new URL(img.src).pathname, img.naturalWidth])),
+      [[`${galleryPath}/thumb/${film.images[0]}`, 160]], 'the gallery shows thumbnails through its own address');
     await shot(guest, 'gallery');
+    await checkAccessibility(guest, 'the gallery');
     await submit(guest, '.films a');
+    await firstPictureOnce(guest, `${galleryPath}/image/${film.images[0]}`);
+    await checkAccessibility(guest, 'a film of the gallery');
     await guest.click('#play');
     await until(guest, () => window.vidoraFilm.position >= 3, 'the gallery film playing');
 
@@ -138,7 +192,41 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await submit(page, '#gallery-save');
     const refused = await guest.goto(link);
     assert.equal(refused.status(), 404, 'the switch turns the gallery off at once');
+    // The visitor is told the gallery is closed, and not offered anyone's films.
+    assert.equal(await guest.$eval('main h1', (h) => h.textContent), 'Galleriet er lukket');
+    assert.equal(await guest.$('main a[href="/vidora"], main a[href="/vidora/mine"]'), null);
+    await checkAccessibility(guest, 'a closed gallery');
     await visitor.close();
+
+    // "Ny kode" and "Tag ud af klassen" ask first, the safe answer in front and focused.
+    await page.goto(classUrl);
+    const noahRow = '.pupils li:nth-child(2)';
+    await submit(page, `${noahRow} form[action$="/kode"] button`);
+    assert.match(page.url(), /\/elever\/\d+\/kode$/);
+    await focusedOnNo(page);
+    assert.deepEqual(await page.$$eval('.answers a, .answers button', (items) => items.map((item) => item.id)),
+      ['answer-no', 'answer-yes'], 'the safe answer first');
+    await checkAccessibility(page, 'the question before a new password');
+    await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+    assert.equal(page.url(), classUrl, 'Enter on the question keeps the password');
+    assert.equal((await studioLogin(server.base, cards[1].name, cards[1].password)).success, true);
+    await submit(page, `${noahRow} form[action$="/ud"] button`);
+    await focusedOnNo(page);
+    await checkAccessibility(page, 'the question before taking a pupil out');
+    await submit(page, '#answer-yes');
+    assert.deepEqual(await page.$$eval('.taken-out .login', (items) => items.map((item) => item.textContent)), ['noah 3b7']);
+    assert.ok(!(await page.$$eval('.pupils:not(.taken-out) .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
+    await shot(page, 'class-taken-out');
+    await checkAccessibility(page, 'the class page with a pupil taken out');
+    await submit(page, '.taken-out button');
+    assert.equal(await page.$('.taken-out'), null, 'back in the class');
+    assert.ok((await page.$$eval('.pupils .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
+    // Deleting the class asks the same way.
+    await page.goto(`${classUrl}/slet`);
+    await focusedOnNo(page);
+    await checkAccessibility(page, 'the question before deleting the class');
+    await submit(page, '#answer-no');
+    assert.equal(page.url(), classUrl);
 
     assert.deepEqual(outside, [], 'no request leaves the server');
     assert.deepEqual(problems, []);

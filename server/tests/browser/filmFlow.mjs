@@ -35,8 +35,9 @@ export async function logIn(page, base, user) {
 }
 
 // From the list (open in page) to the log-out. film: { project, title, frames, fps, images? };
-// work: a folder for the downloaded MP4; shot(name): a screenshot, or nothing.
-export async function filmFlow(page, { base, film, work, shot = async () => {} }) {
+// work: a folder for the downloaded MP4; shot(name): a screenshot, or nothing; check(state): the
+// page's checks in that state (accessibility), or nothing.
+export async function filmFlow(page, { base, film, work, shot = async () => {}, check = async () => {} }) {
   const link = `.film-link[href="/vidora/mine/${film.project}"]`;
   // The first frame's small thumbnail, made by the server the first time it is asked for.
   await until(page, (selector) => {
@@ -57,6 +58,7 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   if (film.images) assert.equal(listed.source, `/vidora/thumb/${film.images[0]}`);
   assert.ok(listed.alt.length > 0);
   await shot('list');
+  await check('"Mine film" with a film');
 
   await Promise.all([page.waitForNavigation(), page.click(`.film-link[href="/vidora/mine/${film.project}"]`)]);
   await until(page, () => window.vidoraFilm && window.vidoraFilm.loaded.voice && window.vidoraFilm.loaded.track, 'the sounds');
@@ -72,6 +74,7 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
     .filter((img) => img.getBoundingClientRect().left < window.innerWidth)
     .every((img) => img.complete && img.naturalWidth === 160), 'the thumbnails in view, 160 wide');
   await page.evaluate(() => window.scrollTo(0, 0));
+  await check('the film page');
   await page.click('#play');
   // Each frame holds 12 / fps entries of the 12-a-second timeline: the picture changes at the film's rate.
   const hold = 12 / film.fps;
@@ -140,6 +143,7 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   // Deleting the film asks first; "no" keeps it, "yes" takes it out of the list.
   await page.click('#delete-film');
   await until(page, () => document.getElementById('confirm').open, 'the question');
+  await check('the film page\'s delete question');
   await page.click('#confirm-no');
   assert.equal(await page.$eval('#confirm', (d) => d.open), false, 'no keeps the film');
   await page.click('#delete-film');
@@ -151,7 +155,9 @@ export async function filmFlow(page, { base, film, work, shot = async () => {} }
   assert.equal(await page.$(`a[href="/vidora/mine/${film.project}"]`), null, 'and stays gone');
 
   await Promise.all([page.waitForNavigation(), page.click('.logout button')]);
-  assert.match(page.url(), /\/vidora\/login$/);
+  assert.match(page.url(), /\/vidora\/login\?ud=1$/);
+  assert.equal(await page.$eval('main [role=status]', (p) => p.textContent), 'Du er logget ud.', 'the login page says so');
+  await check('the login page after logging out');
   await page.goto(`${base}/vidora/mine/${film.project}`);
   assert.match(page.url(), /\/vidora\/login$/, 'the film page refuses without a session');
 }

@@ -5,6 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { checkAccessibility } from './accessibility.mjs';
 import { launch } from './chromium.mjs';
 import { filmFlow, logIn, until } from './filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
@@ -55,19 +56,28 @@ test('a film is found, played, edited, kept, downloaded and left', { timeout: 24
     await page.$eval('.tutorial video', (video) => { video.preload = 'metadata'; video.load(); });
     await until(page, () => document.querySelector('.tutorial video').readyState >= 1, 'a tutorial film to load');
     await shot(page, 'films');
+    await checkAccessibility(page, 'the films about making films');
     await Promise.all([page.waitForNavigation(), page.click('.tutorial .guide')]);
     assert.match(await page.title(), /Pixilation/);
+    await checkAccessibility(page, 'a tutorial guide');
+    // The guide sits in the web version's frame, with the way back to the films it came from.
+    assert.ok(await page.$('header.bar a.logo[href="/vidora"]'), 'the header');
+    await Promise.all([page.waitForNavigation(), page.click('main a.back')]);
+    assert.match(page.url(), /\/vidora\/film$/);
 
     await page.goto(`${server.base}/vidora`);
     await shot(page, 'login');
+    await checkAccessibility(page, 'the login page');
     await logIn(page, server.base, user);
     assert.match(await page.$eval('main', (m) => m.textContent), /Du har ingen film her endnu/);
     await shot(page, 'empty');
+    await checkAccessibility(page, '"Mine film" without films');
 
     const media = makeMedia(server.work, FRAMES);
     const film = await exportFilm(server.base, user, { title: 'Rumrejsen', fps: FPS, track: 151, media });
     await page.reload();
     await filmFlow(page, { base: server.base, work: server.work, shot: (name) => shot(page, name),
+      check: (state) => checkAccessibility(page, state),
       film: { ...film, title: 'Rumrejsen', frames: FRAMES, fps: FPS } });
     assert.deepEqual(outside, [], 'no request leaves the server');
     assert.deepEqual(problems, [], 'no script error and no refused resource');
