@@ -56,6 +56,8 @@ public:
     void expectPupils();
     Outcome resetPassword(const PupilRecord& pupil);
     void deletePupil(const PupilRecord& pupil);
+    // Lifts the lock of too many failed logins: the pupil may try again at once.
+    void unlock(const PupilRecord& pupil);
 
     static constexpr std::size_t kMaxClassNameChars = 40;
     // One thread makes the passwords ahead (forty in a few seconds, long before a teacher has

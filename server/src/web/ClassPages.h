@@ -64,6 +64,7 @@ private:
     void addPupils(const Teacher&, const ClassRecord&, const Request&, Response&);
     void resetPassword(const Teacher&, const ClassRecord&, const Request&, Response&);
     void takeOut(const Teacher&, const ClassRecord&, const Request&, Response&);
+    void unlock(const Teacher&, const ClassRecord&, const Request&, Response&);
     void confirmDeletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void deletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void playPage(const Teacher&, const ClassRecord&, const Request&, Response&);

@@ -33,6 +33,7 @@ using WebReplies::sendFile;
 // The message of a failed login, as the web version says it.
 std::string loginErrorKey(const AccountOutcome& outcome) {
     if (outcome.busy) return "error_busy";
+    if (outcome.locked) return "login_error_locked";
     if (outcome.msg == "alert_login_toomany") return "login_error_toomany";
     return "login_error_usernotfound";
 }
@@ -97,6 +98,7 @@ void WebVersion::mount(httplib::Server& http) {
               [this](const Request& request, Response& response) { forgot(request, response); });
     http.Post("/vidora/logout",
               [this](const Request& request, Response& response) { logout(request, response); });
+    http.Post("/vidora/logout/alle", withSession(&WebVersion::logoutEverywhere, false, true));
     http.Get("/vidora/mine", withSession(&WebVersion::mine, true, false));
     http.Get(R"(/vidora/mine/(\d+))", withSession(&WebVersion::film, true, false));
     http.Get(R"(/vidora/api/films/(\d+))", withSession(&WebVersion::filmState, false, false));
@@ -132,12 +134,19 @@ void WebVersion::mount(httplib::Server& http) {
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,
                            const std::string& errorKey) {
-    (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    std::string error = errorKey.empty() ? ""
-                                         : "<p class=\"message error\" role=\"alert\">" +
-                                               WebPages::escape(pages_.text(errorKey)) + "</p>";
+    std::string error;
+    if (!errorKey.empty())
+        error =
+            "<p class=\"message error\" role=\"alert\">" + WebPages::escape(pages_.text(errorKey)) + "</p>";
+    // A pupil's name is the server's own: say how it is written when it was not found.
+    if (errorKey == "login_error_usernotfound")
+        error += "<p class=\"help\" id=\"pupil-name-help\">" +
+                 WebPages::escape(pages_.text("login_pupil_hint")) + "</p>";
+    if (errorKey.empty() && requestParam(request, "ud") == "alle")
+        error = "<p class=\"message\" role=\"status\">" +
+                WebPages::escape(pages_.text("logout_everywhere_done")) + "</p>";
     std::string body =
         pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", error}});
     html(response, pages_.page("login_title", body, "", json::object(), false, ""),
@@ -181,12 +190,23 @@ void WebVersion::forgot(const Request& request, Response& response) {
 }
 
 void WebVersion::logout(const Request& request, Response& response) {
+    // Only the session itself, with its token, logs out: a post from another site carries no
+    // cookie (SameSite) and must not clear the one the browser keeps.
     auto session = sessions_.current(request);
-    if (session && !WebSessions::carriesCsrf(request, session->csrfToken))
+    if (!session) return redirect(response, "/vidora/login");
+    if (!WebSessions::carriesCsrf(request, session->csrfToken))
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
-    if (session) sessions_.end(*session);
+    sessions_.end(*session);
     response.set_header("Set-Cookie", sessions_.clearedCookie());
     redirect(response, "/vidora/login");
+}
+
+void WebVersion::logoutEverywhere(const Session& session, const Request&, Response& response) {
+    // Every device's app key and every browser's session, this one too: a lost tablet is cut
+    // off without a new password, and whoever holds it cannot keep a session either.
+    services_.accounts.endEverywhere(session.user.id);
+    response.set_header("Set-Cookie", sessions_.clearedCookie());
+    redirect(response, "/vidora/login?ud=alle");
 }
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {

@@ -63,6 +63,9 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await submit(page, 'main button[type=submit]');
     assert.match(page.url(), /\/vidora\/klasser\/\d+$/);
     const classUrl = page.url();
+    // Drawn for the class, not made from its name: every pupil's name ends in it.
+    const tag = await page.$eval('.class-tag', (element) => element.textContent);
+    assert.match(tag, /^[a-z2-9]{3}$/);
     await page.type('#names', 'Ida\nNoah\nEmma');
     await submit(page, '#make-pupils');
 
@@ -70,7 +73,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
       first: card.querySelector('.card-first').textContent,
       name: card.querySelector('.card-name').textContent,
       password: card.querySelector('.card-password').textContent })));
-    assert.deepEqual(cards.map((card) => card.name), ['ida 3b7', 'noah 3b7', 'emma 3b7']);
+    assert.deepEqual(cards.map((card) => card.name), [`ida ${tag}`, `noah ${tag}`, `emma ${tag}`]);
     await shot(page, 'class-sheet');
     // The print layout: only the cards, two a row, as the teacher's printer gets them.
     const pdf = join(server.work, 'sheet.pdf');
@@ -120,7 +123,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     const shown = await guest.$eval('main', (main) => main.textContent);
     assert.match(shown, /Idas drage/);
     assert.match(shown, /Ida/);
-    assert.doesNotMatch(shown, /ida 3b7|Noah|Emma/, 'first names only, and only the chosen film');
+    assert.doesNotMatch(shown, new RegExp(`ida ${tag}|Noah|Emma`), 'first names only, and only the chosen film');
     await shot(guest, 'gallery');
     await submit(guest, '.films a');
     await guest.click('#play');
