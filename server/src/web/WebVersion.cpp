@@ -2,6 +2,7 @@
 
 #include "AccountService.h"
 #include "ActionReply.h"
+#include "ClientAddress.h"
 #include "Clock.h"
 #include "FilmCatalog.h"
 #include "FilmTimeline.h"
@@ -170,7 +171,8 @@ void WebVersion::forgot(const Request& request, Response& response) {
         std::string key;
         if (WebSessions::loginCsrf(request).empty())
             key = "error_session";
-        else if (!services_.accountAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
+        else if (!services_.accountAttempts.record(ClientAddress::limitKey(request.remote_addr),
+                                                   services_.clock.nowSeconds()))
             key = "login_error_toomany";
         else if (requestParam(request, "email").find('@') == std::string::npos)
             key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
