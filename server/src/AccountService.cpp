@@ -161,11 +161,13 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
         return outcome;
     }
     // A remembered password is a check too: a locked or waiting account takes none.
+    LoginFailures kept;
     if (user) {
-        LoginFailures kept = storage_.loginFailures(user->id);
+        kept = storage_.loginFailures(user->id);
         if (LoginFailures next = kept; !countOne(next, now)) return tooManyFailures(kept);
     }
     if (user && cache_.check(cacheKey(*user, password), now)) {
+        if (kept.failures > 0) storage_.clearLoginFailures(user->id); // a success, as a hashed one
         cache_.remember(recentKey(*user), now);
         outcome.ok = true;
         outcome.user = *user;

@@ -185,6 +185,25 @@ TEST_P(LoginGuard, GuessesAtOneAccountFromManyAddressesWaitThenLockUntilTheTeach
     EXPECT_TRUE(appLogin(server, emil));
 }
 
+// The owner logging in with a remembered password (no hash) forgets the failures as a hashed
+// login does: tomorrow's mistypes are free again.
+TEST_P(LoginGuard, ARememberedPasswordsSuccessForgetsTheAccountsFailures) {
+    ServerProcess server(databaseArgs());
+    Login carl = makeAccount(server, "Carl"); // its password is remembered from here
+    auto wrong = [&](const std::string& address, int count) {
+        int checked = 0;
+        for (int n = 0; n < count; ++n)
+            checked +=
+                appLoginFrom(server.port(), address, carl.name, "gæt" + std::to_string(n)).value("msg", "") ==
+                "alert_login_usernotfound";
+        return checked;
+    };
+    ASSERT_EQ(wrong("127.0.0.1", 10) + wrong("127.0.0.2", 1), AccountService::kFreeFailures + 1);
+    server.advanceClock(AccountService::waitAfterFailures(AccountService::kFreeFailures + 1) + 1);
+    ASSERT_TRUE(appLoginFrom(server.port(), "127.0.0.3", carl.name, carl.password).value("success", false));
+    EXPECT_EQ(wrong("127.0.0.4", 10), 10) << "all checked: none waits";
+}
+
 TEST_P(LoginGuard, OnlyTheNewestWebSessionsOfAnAccountLive) {
     ServerProcess server(databaseArgs());
     Login anna = makeAccount(server, "Anna");
