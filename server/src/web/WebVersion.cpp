@@ -157,7 +157,8 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
 void WebVersion::login(const Request& request, Response& response) {
     std::string name = requestParam(request, "name");
     if (WebSessions::loginCsrf(request).empty()) return loginPage(request, response, name, "error_session");
-    // The app's login limits: failures per name and address, and the address's ceiling.
+    // The app's login limits: failures per name and address, per account from every address (the
+    // wait and the lock), and the address's ceiling.
     AccountOutcome outcome =
         services_.accounts.signIn(name, requestParam(request, "password"), request.remote_addr);
     if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
