@@ -1,6 +1,7 @@
 #include "AccountService.h"
 
 #include "ActionReply.h"
+#include "ClientAddress.h"
 #include "Clock.h"
 #include "HashingGate.h"
 #include "InputRules.h"
@@ -10,6 +11,8 @@
 #include "Secrets.h"
 #include "ServerConfig.h"
 #include "VerificationCache.h"
+
+#include <algorithm>
 
 namespace {
 const std::size_t kMaxNameChars = 64;
@@ -47,6 +50,27 @@ std::string recentKey(const UserRecord& user) {
     return "account " + std::to_string(user.id);
 }
 
+// Whether the kept failures let one more check be made now, and if so counts it. A count of an
+// account that is not locked is forgotten a day after its last failure.
+bool countOne(LoginFailures& kept, std::int64_t now) {
+    if (kept.locked) return false;
+    if (kept.lastFailure <= now - AccountService::kFailuresKept) kept = LoginFailures{};
+    if (now < kept.lastFailure + AccountService::waitAfterFailures(kept.failures)) return false;
+    ++kept.failures;
+    kept.lastFailure = now;
+    kept.locked = kept.failures >= AccountService::kLockFailures;
+    return true;
+}
+
+AccountOutcome tooManyFailures(const LoginFailures& kept) {
+    AccountOutcome outcome;
+    outcome.locked = kept.locked;
+    outcome.msg = "alert_login_toomany";
+    outcome.error = kept.locked ? "this account is locked after too many failed logins"
+                                : "too many failed logins for this account; wait a moment";
+    return outcome;
+}
+
 AccountOutcome busyOutcome() {
     AccountOutcome outcome;
     outcome.busy = true;
@@ -76,8 +100,45 @@ std::string AccountService::issueAppKey(const UserRecord& user, std::int64_t now
     return key;
 }
 
+std::int64_t AccountService::waitAfterFailures(int failures) {
+    if (failures <= kFreeFailures) return 0;
+    int doublings = failures - kFreeFailures;
+    return doublings >= 10 ? kLongestWait
+                           : std::min<std::int64_t>(std::int64_t{1} << doublings, kLongestWait);
+}
+
+std::string AccountService::pupilName(const std::string& typed) {
+    std::string packed;
+    for (char c : InputRules::nameKey(typed))
+        if (c != ' ' && c != '\t') packed += c;
+    // The tag is the last three signs, letters and digits; before it the first name and number.
+    if (packed.size() < 4) return {};
+    std::string tag = packed.substr(packed.size() - 3);
+    for (char c : tag)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
+    return packed.substr(0, packed.size() - 3) + " " + tag;
+}
+
+std::optional<UserRecord> AccountService::findAccount(const std::string& name) {
+    if (auto user = storage_.findUserByName(name)) return user;
+    // Only a pupil's name, which the server made, is read loosely: other accounts keep theirs.
+    std::string pupil = pupilName(name);
+    if (pupil.empty() || pupil == InputRules::nameKey(name)) return std::nullopt;
+    auto user = storage_.findUserByName(pupil);
+    if (!user || storage_.roleOf(user->id) != "pupil") return std::nullopt;
+    return user;
+}
+
+bool AccountService::countCheck(const UserRecord& user, std::int64_t now, AccountOutcome& refusal) {
+    bool counted = false;
+    LoginFailures kept = storage_.updateLoginFailures(
+        user.id, [&](LoginFailures& failures) { return counted = countOne(failures, now); });
+    if (!counted) refusal = tooManyFailures(kept);
+    return counted;
+}
+
 AccountOutcome AccountService::verify(const std::string& name, const std::string& password,
-                                      const std::string& address, bool countAsLogin) {
+                                      const std::string& clientAddress, bool countAsLogin) {
     AccountOutcome outcome;
     std::int64_t now = clock_.nowSeconds();
     if (!acceptableName(name) || !acceptablePassword(password)) {
@@ -85,20 +146,28 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
         outcome.error = "name or password missing or not accepted";
         return outcome;
     }
-    auto user = storage_.findUserByName(name);
+    const std::string address = ClientAddress::limitKey(clientAddress);
+    auto user = findAccount(name);
     // A key cannot be guessed, so no limit holds it up; a revoked one fails at once everywhere.
     if (user && hasAppKeyForm(password) && storage_.isAppKey(user->id, Secrets::digest(password))) {
         outcome.ok = true;
         outcome.user = *user;
         return outcome;
     }
-    const std::string key = Storage::accountAttemptKey(accountKey(name), address);
+    const std::string key = Storage::accountAttemptKey(accountKey(user ? user->name : name), address);
     if (!failures_.allowed(key, now)) {
         outcome.msg = "alert_login_toomany";
         outcome.error = "too many failed logins for this account; try again later";
         return outcome;
     }
+    // A remembered password is a check too: a locked or waiting account takes none.
+    LoginFailures kept;
+    if (user) {
+        kept = storage_.loginFailures(user->id);
+        if (LoginFailures next = kept; !countOne(next, now)) return tooManyFailures(kept);
+    }
     if (user && cache_.check(cacheKey(*user, password), now)) {
+        if (kept.failures > 0) storage_.clearLoginFailures(user->id); // a success, as a hashed one
         cache_.remember(recentKey(*user), now);
         outcome.ok = true;
         outcome.user = *user;
@@ -110,6 +179,7 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
         return busyOutcome();
     HashingGate::Pass pass = hashing_.enter();
     if (!pass) return busyOutcome();
+    if (user && !countCheck(*user, now, outcome)) return outcome;
     bool good = false;
     if (user)
         good = secrets_.verifyPassword(user->passwordHash, password);
@@ -124,6 +194,7 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     }
     pass = HashingGate::Pass();
     failures_.clear(key);
+    storage_.clearLoginFailures(user->id);
     cache_.remember(cacheKey(*user, password), now);
     cache_.remember(recentKey(*user), now);
     if (countAsLogin) storage_.noteLogin(user->id, now);
@@ -155,6 +226,16 @@ bool AccountService::revokeAppKey(std::int64_t userId, const std::string& appKey
 
 int AccountService::revokeAppKeys(std::int64_t userId) {
     return storage_.revokeAppKeys(userId);
+}
+
+void AccountService::endEverywhere(std::int64_t userId) {
+    storage_.endAllLogins(userId);
+    log_.info("logged out everywhere: user " + std::to_string(userId));
+}
+
+void AccountService::unlock(std::int64_t userId) {
+    storage_.clearLoginFailures(userId);
+    log_.info("login lock lifted: user " + std::to_string(userId));
 }
 
 AccountOutcome AccountService::create(const std::string& name, const std::string& password,
@@ -254,9 +335,9 @@ AccountOutcome AccountService::resetPassword(const std::string& token, const std
         outcome.error = "the link is unknown, used or expired";
         return outcome;
     }
+    // A new password also cuts off every device and browser, a lost tablet among them, and every
+    // other link of a reset mail.
     storage_.setPasswordHash(*userId, *hash);
-    // A new password also cuts off every device, a lost tablet among them.
-    storage_.revokeAppKeys(*userId);
     auto user = storage_.findUserById(*userId);
     if (user) storage_.clearAccountAttempts(accountKey(user->name));
     log_.info("password reset for user " + std::to_string(*userId));

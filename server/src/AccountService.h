@@ -16,7 +16,8 @@ struct ServerConfig;
 
 struct AccountOutcome {
     bool ok = false;
-    bool busy = false; // every hashing slot taken and the queue full: try again in a moment
+    bool busy = false;   // every hashing slot taken and the queue full: try again in a moment
+    bool locked = false; // too many failed logins of the account: its teacher or a new password opens it
     UserRecord user;
     std::string appKey; // login and create: what the device keeps and sends instead of the password
     std::string msg;    // a language-file key for the app
@@ -31,7 +32,14 @@ struct AccountOutcome {
 // Failed logins count per account and client address (`failures`, 10 in 15 minutes), so that
 // one pupil's guessing leaves the rest of a class behind the same address alone. An address past
 // its ceiling of failures (`addressFailures`) is answered busy, without hashing, except for
-// accounts whose password was verified recently.
+// accounts whose password was verified recently. An IPv6 client counts by its /64.
+//
+// Failures of one account also count from every address together, in the database: the first
+// ten are free (a child mistypes), after that each check waits twice as long as the one before
+// (2 s, 4 s, ... up to 15 minutes), and the thirtieth locks the account until its teacher (for a
+// pupil) or a new password opens it. A pupil's password has only about 21 bits; thirty guesses
+// per lock leave an attacker nowhere. A check is counted before its hash is made, so that checks
+// side by side are bound as well; a success forgets the count.
 class AccountService {
 public:
     AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
@@ -54,15 +62,36 @@ public:
     // (gives how many keys there were). The password still works.
     bool revokeAppKey(std::int64_t userId, const std::string& appKey);
     int revokeAppKeys(std::int64_t userId);
+    // Every device and browser of the account is logged out; the password still works.
+    void endEverywhere(std::int64_t userId);
+    // Lifts a lock of too many failed logins and forgets them.
+    void unlock(std::int64_t userId);
+
+    // How long a check of the account waits after `failures` failures from every address.
+    static std::int64_t waitAfterFailures(int failures);
+    // A pupil's login name as the server wrote it, from one typed with spaces anywhere and in any
+    // case ("Ida 4B6 ", "ida4b6" → "ida 4b6"): the name, its number, a space, the 3-sign tag.
+    // Empty when the text cannot be one.
+    static std::string pupilName(const std::string& typed);
 
     static constexpr int kResetTokenSeconds = 3600;
     static constexpr std::size_t kAppKeyBytes = 32;
     static constexpr std::size_t kKeptAppKeys = 20; // per account; the oldest go first
+    static constexpr int kFreeFailures = 10;
+    static constexpr int kLockFailures = 30;
+    static constexpr std::int64_t kLongestWait = 15 * 60;
+    // Failures of an account that is not locked are forgotten a day after the last.
+    static constexpr std::int64_t kFailuresKept = 24 * 3600;
 
 private:
     AccountOutcome verify(const std::string& name, const std::string& password, const std::string& address,
                           bool countAsLogin);
     std::string issueAppKey(const UserRecord& user, std::int64_t now);
+    // The account of a login name: exactly (without regard to case), or a pupil's written loosely.
+    std::optional<UserRecord> findAccount(const std::string& name);
+    // Counts a check of the account before it is made; false (and `refusal` set) while the account
+    // is locked or must wait.
+    bool countCheck(const UserRecord& user, std::int64_t now, AccountOutcome& refusal);
     std::string cacheKey(const UserRecord& user, const std::string& password) const;
     Storage& storage_;
     Secrets& secrets_;

@@ -126,9 +126,14 @@ std::vector<UserRecord> PostgresStorage::findUsersByEmail(const std::string& ema
 }
 
 void PostgresStorage::setPasswordHash(std::int64_t userId, const std::string& passwordHash) {
-    with([&](PostgresConnection& db) {
-        db.run("set_password", "UPDATE users SET password_hash = $1 WHERE id = $2",
-               {passwordHash, str(userId)});
+    transaction([&](PostgresConnection& db) {
+        const std::string id = str(userId);
+        db.run("set_password", "UPDATE users SET password_hash = $1 WHERE id = $2", {passwordHash, id});
+        // Whoever knew the old password, or held a link to set a new one, is out.
+        db.run("drop_user_sessions", "DELETE FROM web_sessions WHERE user_id = $1", {id});
+        db.run("drop_user_keys", "DELETE FROM app_keys WHERE user_id = $1", {id});
+        db.run("drop_user_tokens", "DELETE FROM reset_tokens WHERE user_id = $1", {id});
+        db.run("drop_login_failures", "DELETE FROM login_failures WHERE user_id = $1", {id});
     });
 }
 
@@ -194,6 +199,7 @@ std::optional<RemovedAccount> PostgresStorage::deleteIdleUser(std::int64_t userI
         db.run("drop_user_tokens", "DELETE FROM reset_tokens WHERE user_id = $1", {id});
         db.run("drop_user_sessions", "DELETE FROM web_sessions WHERE user_id = $1", {id});
         db.run("drop_user_keys", "DELETE FROM app_keys WHERE user_id = $1", {id});
+        db.run("drop_login_failures", "DELETE FROM login_failures WHERE user_id = $1", {id});
         db.run("drop_user_attempts", kClearAccountAttempts, {accountAttemptKey(check.text(0, 0), "")});
         db.run("drop_user", "DELETE FROM users WHERE id = $1", {id});
         removed = std::move(account);
@@ -247,10 +253,15 @@ void PostgresStorage::addResetToken(std::int64_t userId, const std::string& toke
 
 std::optional<std::int64_t> PostgresStorage::takeResetToken(const std::string& tokenDigest,
                                                             std::int64_t now) {
-    // Taken in one statement: two processes given the same link cannot both use it.
+    // Taken in one statement: two processes given the same link cannot both use it. A valid link
+    // used voids every other of the account, older and newer.
     auto rows = with([&](PostgresConnection& db) {
-        return db.run("take_token", "DELETE FROM reset_tokens WHERE digest = $1 RETURNING user_id, expires",
-                      {tokenDigest});
+        return db.run(
+            "take_token",
+            "WITH taken AS (DELETE FROM reset_tokens WHERE digest = $1 RETURNING user_id, expires), "
+            "others AS (DELETE FROM reset_tokens WHERE digest <> $1 AND user_id IN (SELECT user_id "
+            "FROM taken WHERE expires >= $2)) SELECT user_id, expires FROM taken",
+            {tokenDigest, str(now)});
     });
     if (rows.size() == 0 || rows.integer(0, 1) < now) return std::nullopt;
     return rows.integer(0, 0);

@@ -127,12 +127,17 @@ std::optional<std::vector<std::string>> PostgresStorage::deleteProject(std::int6
 }
 
 void PostgresStorage::createSession(const std::string& tokenDigest, const SessionRecord& session,
-                                    std::int64_t now) {
+                                    std::int64_t now, std::size_t keepNewest) {
     transaction([&](PostgresConnection& db) {
         db.run("drop_expired_sessions", "DELETE FROM web_sessions WHERE expires <= $1", {str(now)});
         db.run("add_session",
                "INSERT INTO web_sessions(digest, user_id, csrf, expires) VALUES($1, $2, $3, $4)",
                {tokenDigest, str(session.userId), session.csrfToken, str(session.expires)});
+        // The account's newest stay, in the order they were made (the new one the newest of them).
+        db.run("drop_oldest_sessions",
+               "DELETE FROM web_sessions WHERE user_id = $1 AND made NOT IN (SELECT made FROM web_sessions "
+               "WHERE user_id = $1 ORDER BY made DESC LIMIT $2)",
+               {str(session.userId), str(static_cast<std::int64_t>(keepNewest))});
     });
 }
 

@@ -195,6 +195,76 @@ ALTER TABLE class_pupils ADD COLUMN taken_out INTEGER NOT NULL DEFAULT 0;
 )SQL";
 const char* kPostgresTakenOut10 = R"SQL(
 ALTER TABLE class_pupils ADD COLUMN taken_out BIGINT NOT NULL DEFAULT 0;
+// Version 11: ids of accounts, projects, sounds and images are never handed out again, so that
+// nothing kept under a deleted account's id (a page, a link, a list) reaches the next account.
+// SQLite reuses the highest rowid unless the table says AUTOINCREMENT, which only a new table can
+// say: each is copied aside, made again with every column of the steps before (the projects' list
+// triggers and every index with it) and filled back, every row with its id. Foreign keys are off
+// while the steps run (see SqliteStorage::migrate). PostgreSQL's identity columns never reuse an id.
+const char* kSqliteNoReuse11 = R"SQL(
+DROP TRIGGER projects_listed_insert;
+DROP TRIGGER projects_listed_update;
+DROP TRIGGER projects_listed_delete;
+CREATE TEMP TABLE users_kept AS SELECT * FROM main.users;
+CREATE TEMP TABLE projects_kept AS SELECT * FROM main.projects;
+CREATE TEMP TABLE sounds_kept AS SELECT * FROM main.sounds;
+CREATE TEMP TABLE images_kept AS SELECT * FROM main.images;
+DROP TABLE main.images;
+DROP TABLE main.sounds;
+DROP TABLE main.projects;
+DROP TABLE main.users;
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,
+  email TEXT NOT NULL, password_hash TEXT NOT NULL, created INTEGER NOT NULL, last_login INTEGER NOT NULL,
+  list_version INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX users_email ON users(email COLLATE NOCASE);
+CREATE INDEX users_last_login ON users(last_login);
+CREATE TABLE projects (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, owner_id INTEGER NOT NULL REFERENCES users(id), title TEXT NOT NULL,
+  format TEXT NOT NULL, mixer TEXT NOT NULL DEFAULT '[]', timeline TEXT NOT NULL DEFAULT '',
+  public INTEGER NOT NULL DEFAULT 0, groups_text TEXT NOT NULL DEFAULT '', created INTEGER NOT NULL,
+  saved INTEGER NOT NULL DEFAULT 0, summary_first_image INTEGER, summary_frames INTEGER,
+  summary_seconds REAL);
+CREATE INDEX projects_owner ON projects(owner_id, created);
+CREATE TABLE sounds (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, owner_id INTEGER NOT NULL REFERENCES users(id),
+  category INTEGER NOT NULL, title TEXT NOT NULL, file TEXT NOT NULL);
+CREATE TABLE images (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, owner_id INTEGER NOT NULL REFERENCES users(id),
+  project_id INTEGER NOT NULL REFERENCES projects(id), scene_id INTEGER NOT NULL REFERENCES scenes(id),
+  format TEXT NOT NULL, file TEXT NOT NULL);
+INSERT INTO main.users SELECT * FROM users_kept;
+INSERT INTO main.projects SELECT * FROM projects_kept;
+INSERT INTO main.sounds SELECT * FROM sounds_kept;
+INSERT INTO main.images SELECT * FROM images_kept;
+DROP TABLE users_kept;
+DROP TABLE projects_kept;
+DROP TABLE sounds_kept;
+DROP TABLE images_kept;
+CREATE TRIGGER projects_listed_insert AFTER INSERT ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id = NEW.owner_id;
+END;
+CREATE TRIGGER projects_listed_update AFTER UPDATE ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id IN (OLD.owner_id, NEW.owner_id);
+END;
+CREATE TRIGGER projects_listed_delete AFTER DELETE ON projects BEGIN
+  UPDATE users SET list_version = list_version + 1 WHERE id = OLD.owner_id;
+END;
+)SQL";
+const char* kPostgresNoReuse11 = "SELECT 1;";
+// Version 12: failed logins of an account from every address together, and the lock they end in
+// (lifted by the pupil's teacher or a new password). PostgreSQL numbers web sessions as they are
+// made, so that an account's oldest can go (SQLite has its rowid).
+const char* kSqliteLoginFailures12 = R"SQL(
+CREATE TABLE login_failures (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id), failures INTEGER NOT NULL, last_failure INTEGER NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0);
+)SQL";
+const char* kPostgresLoginFailures12 = R"SQL(
+CREATE TABLE login_failures (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id), failures INTEGER NOT NULL, last_failure BIGINT NOT NULL,
+  locked INTEGER NOT NULL DEFAULT 0);
+ALTER TABLE web_sessions ADD COLUMN made BIGINT GENERATED ALWAYS AS IDENTITY;
 )SQL";
 } // namespace
 
@@ -210,6 +280,8 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {8, kSqliteListVersion8, kPostgresListVersion8},
         {9, kTeacherConfirmations9, kTeacherConfirmations9},
         {10, kSqliteTakenOut10, kPostgresTakenOut10},
+        {11, kSqliteNoReuse11, kPostgresNoReuse11},
+        {12, kSqliteLoginFailures12, kPostgresLoginFailures12},
     };
     return steps;
 }

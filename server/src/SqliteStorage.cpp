@@ -37,10 +37,17 @@ SqliteStorage::SqliteStorage(const std::string& path) {
 
 void SqliteStorage::migrate() {
     exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    // A step that makes a table again drops the old one while others still refer to it; every
+    // row goes back with its id, so the references hold again when the step is done. SQLite takes
+    // this switch only outside a transaction.
+    exec("PRAGMA foreign_keys=OFF");
     transaction([this] {
-        SqliteStatement select(db_, "SELECT coalesce(max(version), 0) FROM schema_version");
-        select.step();
-        std::int64_t current = select.integer(0);
+        std::int64_t current = 0;
+        { // finished before the steps: SQLite drops no table while a statement reads
+            SqliteStatement select(db_, "SELECT coalesce(max(version), 0) FROM schema_version");
+            select.step();
+            current = select.integer(0);
+        }
         if (current > SchemaMigrations::latest())
             throw StorageError("the database was made by a newer vidora-server (schema " +
                                std::to_string(current) + ")");
@@ -51,6 +58,7 @@ void SqliteStorage::migrate() {
             .bind(1, static_cast<std::int64_t>(SchemaMigrations::latest()))
             .run();
     });
+    exec("PRAGMA foreign_keys=ON");
 }
 
 void SqliteStorage::transaction(const std::function<void()>& work) {
@@ -127,10 +135,17 @@ std::vector<UserRecord> SqliteStorage::findUsersByEmail(const std::string& email
 
 void SqliteStorage::setPasswordHash(std::int64_t userId, const std::string& passwordHash) {
     std::lock_guard lock(mutex_);
-    SqliteStatement(db_, "UPDATE users SET password_hash = ? WHERE id = ?")
-        .bind(1, passwordHash)
-        .bind(2, userId)
-        .run();
+    transaction([&] {
+        SqliteStatement(db_, "UPDATE users SET password_hash = ? WHERE id = ?")
+            .bind(1, passwordHash)
+            .bind(2, userId)
+            .run();
+        // Whoever knew the old password, or held a link to set a new one, is out.
+        for (const char* sql :
+             {"DELETE FROM web_sessions WHERE user_id = ?", "DELETE FROM app_keys WHERE user_id = ?",
+              "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM login_failures WHERE user_id = ?"})
+            SqliteStatement(db_, sql).bind(1, userId).run();
+    });
 }
 
 void SqliteStorage::noteLogin(std::int64_t userId, std::int64_t now) {
@@ -186,7 +201,8 @@ std::optional<RemovedAccount> SqliteStorage::deleteIdleUser(std::int64_t userId,
               "DELETE FROM classes WHERE teacher_id = ?", "DELETE FROM account_roles WHERE user_id = ?",
               "DELETE FROM projects WHERE owner_id = ?", "DELETE FROM sounds WHERE owner_id = ?",
               "DELETE FROM reset_tokens WHERE user_id = ?", "DELETE FROM web_sessions WHERE user_id = ?",
-              "DELETE FROM app_keys WHERE user_id = ?", "DELETE FROM users WHERE id = ?"})
+              "DELETE FROM app_keys WHERE user_id = ?", "DELETE FROM login_failures WHERE user_id = ?",
+              "DELETE FROM users WHERE id = ?"})
             SqliteStatement(db_, sql).bind(1, userId).run();
         clearAccountAttemptsLocked(nameKey);
         removed = std::move(account);
@@ -247,14 +263,21 @@ void SqliteStorage::addResetToken(std::int64_t userId, const std::string& tokenD
 
 std::optional<std::int64_t> SqliteStorage::takeResetToken(const std::string& tokenDigest, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, "SELECT user_id, expires FROM reset_tokens WHERE digest = ?");
-    select.bind(1, tokenDigest);
-    if (!select.step()) return std::nullopt;
-    std::int64_t userId = select.integer(0);
-    bool valid = select.integer(1) >= now;
-    SqliteStatement(db_, "DELETE FROM reset_tokens WHERE digest = ?").bind(1, tokenDigest).run();
-    if (!valid) return std::nullopt;
-    return userId;
+    std::optional<std::int64_t> taken;
+    transaction([&] {
+        SqliteStatement select(db_, "SELECT user_id, expires FROM reset_tokens WHERE digest = ?");
+        select.bind(1, tokenDigest);
+        if (!select.step()) return;
+        std::int64_t userId = select.integer(0);
+        if (select.integer(1) < now) {
+            SqliteStatement(db_, "DELETE FROM reset_tokens WHERE digest = ?").bind(1, tokenDigest).run();
+            return;
+        }
+        // One link used voids every other of the account, older and newer.
+        SqliteStatement(db_, "DELETE FROM reset_tokens WHERE user_id = ?").bind(1, userId).run();
+        taken = userId;
+    });
+    return taken;
 }
 
 std::int64_t SqliteStorage::createProject(std::int64_t ownerId, const std::string& title,

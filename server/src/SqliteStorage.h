@@ -52,10 +52,16 @@ public:
     std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                              const std::string& format, const std::string& file) override;
     std::optional<MediaRecord> findImage(std::int64_t id) override;
-    void createSession(const std::string& tokenDigest, const SessionRecord& session,
-                       std::int64_t now) override;
+    void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now,
+                       std::size_t keepNewest) override;
     std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) override;
     void deleteSession(const std::string& tokenDigest) override;
+    void endAllLogins(std::int64_t userId) override;
+    LoginFailures updateLoginFailures(std::int64_t userId,
+                                      const std::function<bool(LoginFailures&)>& change) override;
+    LoginFailures loginFailures(std::int64_t userId) override;
+    void clearLoginFailures(std::int64_t userId) override;
+    std::vector<std::int64_t> lockedPupils(std::int64_t classId) override;
     void addLogEntry(const LogRecord& entry, std::size_t keepNewest) override;
     std::vector<LogRecord> newestLogEntries(std::size_t count) override;
     void addAttempt(const std::string& key, std::int64_t now, std::int64_t forgetBefore) override;

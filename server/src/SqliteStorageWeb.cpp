@@ -112,7 +112,7 @@ std::optional<std::vector<std::string>> SqliteStorage::deleteProject(std::int64_
 }
 
 void SqliteStorage::createSession(const std::string& tokenDigest, const SessionRecord& session,
-                                  std::int64_t now) {
+                                  std::int64_t now, std::size_t keepNewest) {
     std::lock_guard lock(mutex_);
     transaction([&] {
         SqliteStatement(db_, "DELETE FROM web_sessions WHERE expires <= ?").bind(1, now).run();
@@ -121,6 +121,12 @@ void SqliteStorage::createSession(const std::string& tokenDigest, const SessionR
             .bind(2, session.userId)
             .bind(3, session.csrfToken)
             .bind(4, session.expires)
+            .run();
+        // The account's newest stay, in the order they were made (the new one the newest of them).
+        SqliteStatement(db_, "DELETE FROM web_sessions WHERE user_id = ?1 AND rowid NOT IN (SELECT rowid "
+                             "FROM web_sessions WHERE user_id = ?1 ORDER BY rowid DESC LIMIT ?2)")
+            .bind(1, session.userId)
+            .bind(2, static_cast<std::int64_t>(keepNewest))
             .run();
     });
 }

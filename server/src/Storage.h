@@ -139,6 +139,14 @@ struct TeacherConfirmation {
     std::int64_t expires = 0;
 };
 
+// An account's failed logins from every address: how many since the last success, the last one's
+// moment, and whether they locked the account.
+struct LoginFailures {
+    int failures = 0;
+    std::int64_t lastFailure = 0;
+    bool locked = false;
+};
+
 struct LogRecord {
     std::int64_t time = 0;
     std::string address;
@@ -158,6 +166,8 @@ public:
     virtual std::optional<UserRecord> findUserByName(const std::string& name) = 0;
     virtual std::optional<UserRecord> findUserById(std::int64_t id) = 0;
     virtual std::vector<UserRecord> findUsersByEmail(const std::string& email) = 0;
+    // A new password: in the same transaction every web session, app key and reset link of the
+    // account ends, and its failed logins and their lock are forgotten.
     virtual void setPasswordHash(std::int64_t userId, const std::string& passwordHash) = 0;
     virtual void noteLogin(std::int64_t userId, std::int64_t now) = 0;
     // Accounts whose last login (their creation, when they never logged in) is at or before
@@ -179,7 +189,7 @@ public:
     virtual int revokeAppKeys(std::int64_t userId) = 0;
 
     virtual void addResetToken(std::int64_t userId, const std::string& tokenDigest, std::int64_t expires) = 0;
-    // Consumes a valid token; gives its user.
+    // Consumes a valid token, and voids every other of its account; gives its user.
     virtual std::optional<std::int64_t> takeResetToken(const std::string& tokenDigest, std::int64_t now) = 0;
 
     virtual std::int64_t createProject(std::int64_t ownerId, const std::string& title,
@@ -216,11 +226,26 @@ public:
                                      const std::string& format, const std::string& file) = 0;
     virtual std::optional<MediaRecord> findImage(std::int64_t id) = 0;
 
-    // Sessions of the web version; creating one also forgets every expired one.
-    virtual void createSession(const std::string& tokenDigest, const SessionRecord& session,
-                               std::int64_t now) = 0;
+    // Sessions of the web version; creating one also forgets every expired one and the account's
+    // oldest beyond `keepNewest`.
+    virtual void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now,
+                               std::size_t keepNewest) = 0;
     virtual std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) = 0;
     virtual void deleteSession(const std::string& tokenDigest) = 0;
+    // Ends every web session and app key of the account in one transaction: logged out everywhere.
+    virtual void endAllLogins(std::int64_t userId) = 0;
+
+    // Failed logins of an account from every address. `change` gets the kept count (zero when
+    // none) and gives true with the count to keep, or false to keep it as it is; it runs inside
+    // one transaction, so that checks side by side on several processes each see the other's.
+    // Gives the count kept afterwards.
+    virtual LoginFailures updateLoginFailures(std::int64_t userId,
+                                              const std::function<bool(LoginFailures&)>& change) = 0;
+    virtual LoginFailures loginFailures(std::int64_t userId) = 0;
+    // Forgets the account's failed logins and lifts its lock.
+    virtual void clearLoginFailures(std::int64_t userId) = 0;
+    // The locked accounts among the class's pupils.
+    virtual std::vector<std::int64_t> lockedPupils(std::int64_t classId) = 0;
 
     // Classes. A role is "teacher" or "pupil"; an account without one is neither.
     virtual void setRole(std::int64_t userId, const std::string& role) = 0;

@@ -3,6 +3,7 @@
 #include "ActionReply.h"
 #include "BodyRules.h"
 #include "BufferedStream.h"
+#include "ClientAddress.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -365,7 +366,8 @@ json StudioServer::dispatch(const httplib::Request& request) {
 json StudioServer::accountAction(const std::string& action, const httplib::Request& request) {
     const std::string password = requestParam(request, "password");
     // Failed logins are limited per account and address inside the service.
-    if (action != "login" && !accountAttempts_.record(request.remote_addr, clock_.nowSeconds()))
+    if (action != "login" &&
+        !accountAttempts_.record(ClientAddress::limitKey(request.remote_addr), clock_.nowSeconds()))
         return ActionReply::failure("too many attempts from this address; try again in a minute",
                                     "alert_login_toomany");
     AccountOutcome outcome;

@@ -1,5 +1,6 @@
 // "create", "login" and "forgot" against the running server, and the reset link of the mail.
 #include "BackendTest.h"
+#include "ClassRig.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
@@ -184,31 +185,8 @@ TEST_P(Accounts, ForgotWithoutMailCommandLogsTheLinkForTheOperator) {
 }
 
 namespace {
-// A login sent from another loopback address, as a second school behind its own router.
 json loginFrom(int port, const std::string& source, const std::string& name, const std::string& password) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{}, remote{};
-    local.sin_family = remote.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-    remote.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-        if (fd >= 0) close(fd);
-        throw std::runtime_error("cannot connect from " + source);
-    }
-    std::string body = "action=login&name=" + name + "&password=" + password + "&email=";
-    std::string request = "POST /scripts/data.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body;
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string reply;
-    char buffer[4096];
-    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;)
-        reply.append(buffer, std::size_t(got));
-    close(fd);
-    std::size_t bodyStart = reply.find("\r\n\r\n");
-    return json::parse(bodyStart == std::string::npos ? "null" : reply.substr(bodyStart + 4), nullptr, false);
+    return ClassRig::appLoginFrom(port, source, name, password);
 }
 } // namespace
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <regex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -38,6 +41,34 @@ Login makeAccount(ServerProcess& server, const std::string& name) {
         {{"action", "create"}, {"name", name}, {"password", login.password}, {"email", name + "@skole.dk"}});
     EXPECT_TRUE(reply.value("success", false)) << reply.dump();
     return login;
+}
+
+json appLoginFrom(int port, const std::string& source, const std::string& name, const std::string& password) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    remote.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) close(fd);
+        throw std::runtime_error("cannot connect from " + source);
+    }
+    std::string body = ServerProcess::queryString(
+                           {{"action", "login"}, {"name", name}, {"password", password}, {"email", ""}})
+                           .substr(1);
+    std::string request = "POST /scripts/data.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, std::size_t(got));
+    close(fd);
+    std::size_t bodyStart = reply.find("\r\n\r\n");
+    return json::parse(bodyStart == std::string::npos ? "null" : reply.substr(bodyStart + 4), nullptr, false);
 }
 
 bool appLogin(ServerProcess& server, const Login& login) {
@@ -159,6 +190,13 @@ bool becomeTeacher(ServerProcess& server, Browser& browser, const std::string& e
     if (!asked || asked->get_header_value("Location") != "/vidora/klasser?fejl=teacher_mail_sent")
         return false;
     return openTeacherLink(server, linkInLog(server, "/vidora/klasser/bekraeft\\?kode=([0-9a-f]{64})"));
+}
+
+std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std::string& classPath,
+                                                     const std::string& names) {
+    auto sheet = teacher.post(classPath + "/elever", {{"names", names}});
+    EXPECT_EQ(sheet->status, 200);
+    return sheetLogins(sheet->body);
 }
 
 std::string teacherWithClass(ServerProcess& server, Browser& browser, const std::string& name,

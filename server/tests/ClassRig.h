@@ -18,6 +18,10 @@ struct Login {
 
 // An account made with the app's "create" action.
 Login makeAccount(ServerProcess& server, const std::string& name);
+// The app's "login" action sent from another loopback address (as a second school behind its own
+// router); gives the reply.
+nlohmann::json appLoginFrom(int port, const std::string& source, const std::string& name,
+                            const std::string& password);
 // The app's "login" action succeeds.
 bool appLogin(ServerProcess& server, const Login& login);
 // A film as the app exports it (project, scene, voice, frames, timeline); gives the project id
@@ -58,4 +62,7 @@ bool becomeTeacher(ServerProcess& server, Browser& browser, const std::string& e
 // Makes an account a teacher's with one class; gives the class's path.
 std::string teacherWithClass(ServerProcess& server, Browser& browser, const std::string& name,
                              const std::string& className);
+// The teacher adds pupils (one first name a line); gives the sheet's logins.
+std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std::string& classPath,
+                                                     const std::string& names);
 } // namespace ClassRig

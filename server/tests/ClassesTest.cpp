@@ -22,13 +22,6 @@ class Classes : public BackendTest {};
 VIDORA_ON_EACH_BACKEND(Classes);
 
 namespace {
-std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std::string& classPath,
-                                                     const std::string& names) {
-    auto sheet = teacher.post(classPath + "/elever", {{"names", names}});
-    EXPECT_EQ(sheet->status, 200);
-    return sheetLogins(sheet->body);
-}
-
 std::size_t filesIn(const std::string& folder) {
     std::size_t count = 0;
     std::error_code ec;
@@ -40,6 +33,14 @@ std::size_t filesIn(const std::string& folder) {
 
 bool contains(const httplib::Result& result, const std::string& text) {
     return result && result->body.find(text) != std::string::npos;
+}
+
+// The tag the class page shows, which every pupil's name of the class ends in.
+std::string tagOf(Browser& teacher, const std::string& classPath) {
+    auto page = teacher.get(classPath);
+    std::smatch found;
+    EXPECT_TRUE(page && std::regex_search(page->body, found, std::regex("class=\"class-tag\">([^<]*)<")));
+    return found.empty() ? std::string() : found[1].str();
 }
 } // namespace
 
@@ -58,13 +59,15 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     auto made = teacher.post("/vidora/klasser", {{"name", "3.B 2027"}});
     ASSERT_EQ(made->status, 303);
     const std::string classPath = made->get_header_value("Location");
+    const std::string tag = tagOf(teacher, classPath);
+    EXPECT_TRUE(std::regex_match(tag, std::regex("[a-z2-9]{3}"))) << tag;
 
     auto logins = addPupils(teacher, classPath, "Ida\n  Noah \n\nIda\r\nZoë\nAnne-Sofie\n");
-    std::vector<std::pair<std::string, std::string>> expected = {{"Ida", "ida 3b7"},
-                                                                 {"Noah", "noah 3b7"},
-                                                                 {"Ida", "ida2 3b7"},
-                                                                 {"Zoë", "zoe 3b7"},
-                                                                 {"Anne-Sofie", "annesofie 3b7"}};
+    std::vector<std::pair<std::string, std::string>> expected = {{"Ida", "ida " + tag},
+                                                                 {"Noah", "noah " + tag},
+                                                                 {"Ida", "ida2 " + tag},
+                                                                 {"Zoë", "zoe " + tag},
+                                                                 {"Anne-Sofie", "annesofie " + tag}};
     ASSERT_EQ(logins.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(logins[i].first, expected[i].first);
@@ -74,7 +77,7 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     // A second Ida later is numbered on; the passwords are words, typeable in the app's form.
     auto more = addPupils(teacher, classPath, "Ida");
     ASSERT_EQ(more.size(), 1u);
-    EXPECT_EQ(more[0].second.name, "ida3 3b7");
+    EXPECT_EQ(more[0].second.name, "ida3 " + tag);
     for (const auto& [first, login] : logins)
         EXPECT_TRUE(login.password.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos &&
                     login.password.size() >= 6)
@@ -99,7 +102,7 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
     auto again = sheetLogins(
         teacher.post(classPath + "/elever/" + found[1].str() + "/kode", {{"confirm", "ja"}})->body);
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(again[0].second.name, "ida 3b7");
+    EXPECT_EQ(again[0].second.name, "ida " + tag);
     EXPECT_FALSE(appLogin(server, logins[0].second));
     EXPECT_TRUE(appLogin(server, again[0].second));
 
@@ -109,13 +112,13 @@ TEST_P(Classes, ATeachersPupilsLogInWithTheAppsLoginAndNeedNoEmail) {
         fortyOne += "Elev\n";
     for (const std::string& names : {fortyOne, std::string("Ida\n1234\n"), std::string("\n \n")})
         EXPECT_EQ(teacher.post(classPath + "/elever", {{"names", names}})->status, 303);
-    EXPECT_FALSE(appLogin(server, Login{"elev 3b7", "x"}));
+    EXPECT_FALSE(appLogin(server, Login{"elev " + tag, "x"}));
 
     // Rename and archive keep the tag; an archived class makes no pupils.
     EXPECT_EQ(teacher.post(classPath + "/navn", {{"name", "4.B 2028"}})->status, 303);
     EXPECT_EQ(teacher.post(classPath + "/arkiv", {{"archived", "1"}})->status, 303);
     page = teacher.get(classPath);
-    EXPECT_TRUE(contains(page, "4.B 2028") && contains(page, "arkiveret") && contains(page, ">3b7<"));
+    EXPECT_TRUE(contains(page, "4.B 2028") && contains(page, "arkiveret") && contains(page, ">" + tag + "<"));
     EXPECT_EQ(teacher.post(classPath + "/elever", {{"names", "Bo"}})->get_header_value("Location"),
               classPath + "?besked=class_error_archived");
 
@@ -226,7 +229,7 @@ TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeIts
     auto gallery = visitor.get(link);
     ASSERT_EQ(gallery->status, 200);
     EXPECT_TRUE(contains(gallery, "Hunden Fido") && contains(gallery, ">Ida<"));
-    EXPECT_FALSE(contains(gallery, "Hemmelig film") || contains(gallery, "ida 3b7") ||
+    EXPECT_FALSE(contains(gallery, "Hemmelig film") || contains(gallery, logins[0].second.name) ||
                  contains(gallery, "Noah"));
     struct Reach {
         std::string path;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -164,7 +165,7 @@ TEST_P(StorageTest, AListedSummaryIsKeptForItsTimelineOnlyAndEverySaveForgetsIt)
 TEST_P(StorageTest, ASessionComesWithItsAccountAndAListVersionThatEveryChangeOfItsFilmsMoves) {
     auto anna = *db().createUser("Anna", "anna@skole.dk", "h", 100);
     auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
-    db().createSession("annas digest", SessionRecord{anna, "csrf", 1000}, 100);
+    db().createSession("annas digest", SessionRecord{anna, "csrf", 1000}, 100, 5);
     auto version = [&] {
         auto live = db().findSession("annas digest", 200);
         EXPECT_TRUE(live);
@@ -270,6 +271,115 @@ TEST_P(StorageTest, AnAccountsFailedLoginsAreForgottenFromEveryAddress) {
     EXPECT_EQ(db().countAttempts(Storage::accountAttemptKey(InputRules::nameKey("Annabel"), "10.0.0.1"), 0),
               1);
     EXPECT_EQ(db().countAttempts("mail:" + anna, 0), 1);
+}
+
+TEST_P(StorageTest, UsingOneResetLinkVoidsEveryOtherOfItsAccount) {
+    auto eva = *db().createUser("Eva", "eva@skole.dk", "h", 100);
+    auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    db().addResetToken(eva, "eva old", 5000);
+    db().addResetToken(eva, "eva new", 5000);
+    db().addResetToken(eva, "eva stale", 1000);
+    db().addResetToken(bo, "bo", 5000);
+    EXPECT_FALSE(db().takeResetToken("eva stale", 2000)) << "an expired link voids nothing";
+    EXPECT_EQ(db().takeResetToken("eva new", 2000), eva);
+    EXPECT_FALSE(db().takeResetToken("eva old", 2000)) << "an older link of the account is void";
+    EXPECT_EQ(db().takeResetToken("bo", 2000), bo) << "another account's link still works";
+}
+
+// Whoever held the old password, a device's key or a reset link is out once a new one is set.
+TEST_P(StorageTest, ANewPasswordEndsTheAccountsSessionsKeysLinksAndLockAtOnce) {
+    auto anna = *db().createUser("Anna", "anna@skole.dk", "old", 100);
+    auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    for (auto [user, name] : {std::pair{anna, "anna"}, std::pair{bo, "bo"}}) {
+        db().createSession(std::string(name) + " session", SessionRecord{user, "csrf", 9000}, 100, 5);
+        db().addAppKey(user, std::string(name) + " key", 100, 5);
+        db().addResetToken(user, std::string(name) + " link", 9000);
+        db().updateLoginFailures(user, [](LoginFailures& kept) {
+            kept = LoginFailures{30, 100, true};
+            return true;
+        });
+    }
+    db().setPasswordHash(anna, "new");
+    EXPECT_EQ(db().findUserById(anna)->passwordHash, "new");
+    EXPECT_FALSE(db().findSession("anna session", 200));
+    EXPECT_FALSE(db().isAppKey(anna, "anna key"));
+    EXPECT_FALSE(db().takeResetToken("anna link", 200));
+    EXPECT_FALSE(db().loginFailures(anna).locked);
+    EXPECT_TRUE(db().findSession("bo session", 200)) << "other accounts keep theirs";
+    EXPECT_TRUE(db().isAppKey(bo, "bo key"));
+    EXPECT_TRUE(db().loginFailures(bo).locked);
+    db().endAllLogins(bo);
+    EXPECT_FALSE(db().findSession("bo session", 200));
+    EXPECT_FALSE(db().isAppKey(bo, "bo key"));
+    EXPECT_EQ(db().findUserById(bo)->passwordHash, "h") << "logged out everywhere, the password stays";
+}
+
+TEST_P(StorageTest, AnAccountKeepsItsNewestSessionsOnly) {
+    auto anna = *db().createUser("Anna", "anna@skole.dk", "h", 100);
+    auto bo = *db().createUser("Bo", "bo@skole.dk", "h", 100);
+    db().createSession("bo", SessionRecord{bo, "csrf", 1000}, 100, 3);
+    for (int i = 0; i < 5; ++i)
+        db().createSession("anna " + std::to_string(i), SessionRecord{anna, "csrf", 1000 + i}, 100 + i, 3);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(db().findSession("anna " + std::to_string(i), 200).has_value(), i >= 2) << i;
+    EXPECT_TRUE(db().findSession("bo", 200)) << "another account's session is not counted";
+}
+
+TEST_P(StorageTest, AnAccountsFailedLoginsChangeOnlyWhenTheChangeSaysSoAndLockedPupilsAreListed) {
+    auto teacher = *db().createUser("Anne", "anne@skole.dk", "h", 100);
+    auto room = *db().createClass(teacher, "3.B", "k7q", 100);
+    auto pupils = db().createPupils(
+        room, {{"Ida", "h"}, {"Noah", "h"}}, [](std::size_t i) { return i == 0 ? "ida k7q" : "noah k7q"; },
+        100);
+    ASSERT_EQ(pupils.size(), 2u);
+    const std::int64_t ida = pupils[0].userId, noah = pupils[1].userId;
+    EXPECT_EQ(db().loginFailures(ida).failures, 0) << "none kept yet";
+    auto count = [&](std::int64_t user, std::int64_t now, bool lock) {
+        return db().updateLoginFailures(user, [&](LoginFailures& kept) {
+            ++kept.failures;
+            kept.lastFailure = now;
+            kept.locked = lock;
+            return true;
+        });
+    };
+    count(ida, 100, false);
+    LoginFailures kept = count(ida, 150, true);
+    EXPECT_EQ(kept.failures, 2);
+    EXPECT_EQ(kept.lastFailure, 150);
+    EXPECT_TRUE(kept.locked);
+    LoginFailures unchanged = db().updateLoginFailures(ida, [](LoginFailures& seen) {
+        seen.failures = 99;
+        return false; // seen, not counted
+    });
+    EXPECT_EQ(unchanged.failures, 2);
+    EXPECT_EQ(db().loginFailures(ida).failures, 2);
+    count(noah, 100, false);
+    count(teacher, 100, true);
+    EXPECT_EQ(db().lockedPupils(room), std::vector<std::int64_t>{ida}) << "only the class's locked pupils";
+    db().clearLoginFailures(ida);
+    EXPECT_TRUE(db().lockedPupils(room).empty());
+    EXPECT_EQ(db().loginFailures(ida).failures, 0);
+    EXPECT_TRUE(db().deleteIdleUser(noah, std::numeric_limits<std::int64_t>::max()))
+        << "an account goes with its failures";
+}
+
+// A page, a link or a list kept for an id must never reach the next account.
+TEST_P(StorageTest, IdsOfDeletedAccountsProjectsSoundsAndImagesAreNeverHandedOutAgain) {
+    db().createUser("Anne", "anne@skole.dk", "h", 100);
+    auto ida = *db().createUser("Ida", "", "h", 100);
+    auto project = db().createProject(ida, "Idas film", "ipad", 100);
+    auto scene = db().createScene(project, "Scene 1");
+    auto sound = db().createSound(ida, 4, "rec", "s.wav");
+    auto image = db().createImage(ida, project, scene, "ipad", "i.jpg");
+    ASSERT_TRUE(db().deleteIdleUser(ida, std::numeric_limits<std::int64_t>::max()));
+
+    auto next = *db().createUser("Ida", "", "h", 200);
+    auto nextProject = db().createProject(next, "Ny film", "ipad", 200);
+    auto nextScene = db().createScene(nextProject, "Scene 1");
+    EXPECT_GT(next, ida);
+    EXPECT_GT(nextProject, project);
+    EXPECT_GT(db().createSound(next, 4, "rec", "t.wav"), sound);
+    EXPECT_GT(db().createImage(next, nextProject, nextScene, "ipad", "j.jpg"), image);
 }
 
 TEST_P(StorageTest, OneRenderClaimPerFolderUntilReleasedOrStale) {
@@ -459,6 +569,52 @@ TEST(SqliteSchema, TeachersOfAnOlderFileStayTeachers) {
         SqliteStorage storage(path);
         EXPECT_EQ(storage.roleOf(5), "teacher");
         EXPECT_EQ(storage.pupilsMadeSince(5, 0), 0) << "the tables of the step are there";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A file of the schema before ids were kept from reuse: every row keeps its id, the list version
+// still moves, references are still enforced, and a deleted account's id is not handed out again.
+TEST(SqliteSchema, AFileFromBeforeIdsWereKeptGetsThemKeptWithEveryRowAndId) {
+    std::string dir = tempDir();
+    std::string path = dir + "/vidora.sqlite";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    for (const SchemaMigration& step : SchemaMigrations::all()) {
+        if (step.version > 8) break;
+        ASSERT_EQ(sqlite3_exec(raw, step.sqlite, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(
+        sqlite3_exec(
+            raw,
+            "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+            "INSERT INTO schema_version VALUES(8);"
+            "INSERT INTO users(id, name, name_key, email, password_hash, created, last_login) "
+            "VALUES(3, 'Anne', 'anne', 'a@skole.dk', 'h', 1, 1), (9, 'Ida', 'ida', '', 'h', 1, 1);"
+            "INSERT INTO projects(id, owner_id, title, format, created) VALUES(12, 9, 'Drage', 'ipad', 1);"
+            "INSERT INTO scenes(id, project_id, title) VALUES(4, 12, 'Scene 1');"
+            "INSERT INTO sounds(id, owner_id, category, title, file) VALUES(20, 9, 4, 'rec', 's.wav');"
+            "INSERT INTO images(id, owner_id, project_id, scene_id, format, file) "
+            "VALUES(30, 9, 12, 4, 'ipad', 'i.jpg');",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        SqliteStorage storage(path);
+        EXPECT_EQ(storage.findUserById(3)->name, "Anne");
+        EXPECT_EQ(storage.findUserById(9)->name, "Ida");
+        EXPECT_EQ(storage.findProject(12)->ownerId, 9);
+        EXPECT_EQ(storage.findSound(20)->file, "s.wav");
+        EXPECT_EQ(storage.findImage(30)->projectId, 12);
+        EXPECT_THROW(storage.createProject(77, "Ingen ejer", "ipad", 2), StorageError)
+            << "references are enforced again";
+        storage.createSession("ida", SessionRecord{9, "csrf", 1000}, 1, 5);
+        const std::int64_t before = storage.findSession("ida", 2)->listVersion;
+        storage.createProject(9, "Endnu en", "ipad", 2);
+        EXPECT_EQ(storage.findSession("ida", 2)->listVersion, before + 1) << "the list version still moves";
+        ASSERT_TRUE(storage.deleteIdleUser(9, std::numeric_limits<std::int64_t>::max()));
+        EXPECT_GT(*storage.createUser("Ida", "", "h", 3), 9);
+        EXPECT_GT(storage.createProject(3, "Ny", "ipad", 3), 13);
     }
     std::filesystem::remove_all(dir);
 }

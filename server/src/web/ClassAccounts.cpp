@@ -82,9 +82,10 @@ ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, con
     const std::string name = trimmed(nameTyped);
     if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
         return refused("class_error_name");
-    std::string tag = PupilLogins::preferredTag(name);
+    // The tag is drawn, never made from the class's name: a gallery shows the name and the first
+    // names, and with a tag made of the name they would spell every pupil's login.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (tag.empty()) tag = PupilLogins::randomTag(uniform);
+        std::string tag = PupilLogins::randomTag(uniform);
         if (auto id = storage_.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
             log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " +
                       std::to_string(*id));
@@ -94,7 +95,6 @@ ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, con
             outcome.id = *id;
             return outcome;
         }
-        tag.clear(); // taken: another class has it
     }
     return refused("error_busy");
 }
@@ -251,10 +251,10 @@ ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
     auto ready = passwordsFor(1);
     if (ready.empty()) return refused("error_busy");
     NewLogin login{pupil.userId, pupil.firstName, pupil.name, ready[0].password};
+    // The old password stops working, with every device and browser logged in with it; a lock of
+    // too many failed logins is lifted with it.
     storage_.setPasswordHash(pupil.userId, ready[0].hash);
     PupilPasswordStock::wipe(ready[0]);
-    // The old password and every device logged in with it stop working.
-    storage_.revokeAppKeys(pupil.userId);
     storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
     stock_.topUp();
     log_.info("classes: new password for pupil account " + std::to_string(pupil.userId));
@@ -262,4 +262,10 @@ ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
     outcome.ok = true;
     outcome.logins.push_back(login);
     return outcome;
+}
+
+void ClassAccounts::unlock(const PupilRecord& pupil) {
+    storage_.clearLoginFailures(pupil.userId);
+    storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
+    log_.info("classes: login lock lifted for pupil account " + std::to_string(pupil.userId));
 }

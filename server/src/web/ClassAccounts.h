@@ -57,6 +57,8 @@ public:
     void expectPupils();
     Outcome resetPassword(const PupilRecord& pupil);
     void deletePupil(const PupilRecord& pupil);
+    // Lifts the lock of too many failed logins: the pupil may try again at once.
+    void unlock(const PupilRecord& pupil);
 
     static constexpr std::size_t kMaxClassNameChars = 40;
     // Each pupil costs an argon2id hash (64 MB for a moment) and an account: a teacher's account

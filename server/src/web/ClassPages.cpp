@@ -115,6 +115,7 @@ void ClassPages::mount(httplib::Server& http) {
     http.Get(pupil + "/ud", forClass(&ClassPages::confirmTakeOut, false));
     http.Post(pupil + "/ud", forClass(&ClassPages::takeOut, true));
     http.Post(pupil + "/tilbage", forClass(&ClassPages::bringBack, true));
+    http.Post(pupil + "/laas-op", forClass(&ClassPages::unlock, true));
     http.Get(pupil + "/slet", forClass(&ClassPages::confirmDeletePupil, false));
     http.Post(pupil + "/slet", forClass(&ClassPages::deletePupil, true));
     http.Get(one + R"(/film/(\d+))", forClass(&ClassPages::playPage, false));
@@ -224,12 +225,20 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
     const std::string path = classPath(record);
     const std::string csrf = WebPages::escape(teacher.csrf);
     std::string pupils;
-    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id))
-        pupils +=
-            pages.render("class-pupil-item", {{"path", path + "/elever/" + std::to_string(pupil.userId)},
-                                              {"first", WebPages::escape(pupil.firstName)},
-                                              {"name", WebPages::escape(pupil.name)},
-                                              {"csrf", csrf}});
+    const auto locked = services_.storage.lockedPupils(record.id);
+    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id)) {
+        const std::string pupilPath = path + "/elever/" + std::to_string(pupil.userId);
+        // Locked after too many failed logins: the teacher sees it here and opens it again.
+        const bool isLocked = std::find(locked.begin(), locked.end(), pupil.userId) != locked.end();
+        pupils += pages.render(
+            "class-pupil-item",
+            {{"path", pupilPath},
+             {"first", WebPages::escape(pupil.firstName)},
+             {"name", WebPages::escape(pupil.name)},
+             {"csrf", csrf},
+             {"locked",
+              isLocked ? pages.render("class-pupil-locked", {{"path", pupilPath}, {"csrf", csrf}}) : ""}});
+    }
     auto gallery = services_.storage.galleryOf(record.id);
     auto chosen = services_.storage.galleryFilms(record.id);
     std::string films;
@@ -435,6 +444,14 @@ void ClassPages::bringBack(const Teacher& teacher, const ClassRecord& record, co
     services_.log.info("classes: pupil account " + std::to_string(pupil->userId) + " back in class " +
                        std::to_string(record.id));
     redirect(response, classPath(record) + "?besked=pupils_brought_back");
+}
+
+void ClassPages::unlock(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                        Response& response) {
+    auto pupil = services_.accounts.pupilIn(record, request.matches[2]);
+    if (!pupil) return notFound(response, true, teacher.csrf);
+    services_.accounts.unlock(*pupil);
+    redirect(response, classPath(record) + "?besked=pupils_unlocked");
 }
 
 void ClassPages::confirmDeletePupil(const Teacher& teacher, const ClassRecord& record, const Request& request,

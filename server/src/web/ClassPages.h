@@ -72,6 +72,7 @@ private:
     void confirmTakeOut(const Teacher&, const ClassRecord&, const Request&, Response&);
     void takeOut(const Teacher&, const ClassRecord&, const Request&, Response&);
     void bringBack(const Teacher&, const ClassRecord&, const Request&, Response&);
+    void unlock(const Teacher&, const ClassRecord&, const Request&, Response&);
     void confirmDeletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void deletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void playPage(const Teacher&, const ClassRecord&, const Request&, Response&);

@@ -42,7 +42,8 @@ std::string WebSessions::start(std::int64_t userId) {
     std::string token = Secrets::randomHex(32);
     std::int64_t now = clock_.nowSeconds();
     storage_.createSession(Secrets::digest(token),
-                           SessionRecord{userId, Secrets::randomHex(16), now + kSessionSeconds}, now);
+                           SessionRecord{userId, Secrets::randomHex(16), now + kSessionSeconds}, now,
+                           kKeptSessions);
     return std::string(kCookie) + "=" + token + cookieAttributes() +
            "; Max-Age=" + std::to_string(kSessionSeconds);
 }

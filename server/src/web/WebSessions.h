@@ -41,6 +41,10 @@ public:
     static std::string loginCsrf(const httplib::Request& request);
 
     static constexpr int kSessionSeconds = 8 * 3600; // a school day
+    // Browsers an account stays logged in on: a child at school, at home and on a phone is three,
+    // a teacher on a few more; a new login beyond that ends the oldest, so a flood of logins
+    // leaves no more than this.
+    static constexpr std::size_t kKeptSessions = 5;
     static constexpr const char* kCookie = "vidora_session";
     static constexpr const char* kLoginCookie = "vidora_login";
 

@@ -2,6 +2,7 @@
 
 #include "AccountService.h"
 #include "ActionReply.h"
+#include "ClientAddress.h"
 #include "Clock.h"
 #include "FilmCatalog.h"
 #include "FilmTimeline.h"
@@ -34,6 +35,7 @@ using WebReplies::sendFile;
 // The message of a failed login, as the web version says it.
 std::string loginErrorKey(const AccountOutcome& outcome) {
     if (outcome.busy) return "error_busy";
+    if (outcome.locked) return "login_error_locked";
     if (outcome.msg == "alert_login_toomany") return "login_error_toomany";
     return "login_error_usernotfound";
 }
@@ -101,7 +103,8 @@ void WebVersion::mount(httplib::Server& http) {
     http.Get("/vidora/", home);
     http.Get("/vidora/login", [this](const Request& request, Response& response) {
         if (auto session = sessions_.current(request)) return redirect(response, homeOf(session->user));
-        loginPage(request, response, "", requestParam(request, "ud") == "1" ? "logout_done" : "");
+        const std::string out = requestParam(request, "ud");
+        loginPage(request, response, "", out == "1" ? "logout_done" : out == "alle" ? "logout_everywhere_done" : "");
     });
     http.Post("/vidora/login",
               [this](const Request& request, Response& response) { login(request, response); });
@@ -111,6 +114,7 @@ void WebVersion::mount(httplib::Server& http) {
               [this](const Request& request, Response& response) { forgot(request, response); });
     http.Post("/vidora/logout",
               [this](const Request& request, Response& response) { logout(request, response); });
+    http.Post("/vidora/logout/alle", withSession(&WebVersion::logoutEverywhere, false, true));
     http.Get("/vidora/mine", withSession(&WebVersion::mine, true, false));
     http.Get(R"(/vidora/mine/(\d+))", withSession(&WebVersion::film, true, false));
     http.Get(R"(/vidora/api/films/(\d+))", withSession(&WebVersion::filmState, false, false));
@@ -149,18 +153,24 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
     (void)request;
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    // Every message here is a failed login's, but the logout's news.
-    const bool failed = !messageKey.empty() && messageKey != "logout_done";
-    std::string body = pages_.render(
-        "login",
-        {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", pages_.message(messageKey, failed)}});
+    // Every message here is a failed login's, but the logouts' news.
+    const bool failed =
+        !messageKey.empty() && messageKey != "logout_done" && messageKey != "logout_everywhere_done";
+    std::string message = pages_.message(messageKey, failed);
+    // A pupil's name is the server's own: say how it is written when it was not found.
+    if (messageKey == "login_error_usernotfound")
+        message += "<p class=\"help\" id=\"pupil-name-help\">" +
+                   WebPages::escape(pages_.text("login_pupil_hint")) + "</p>";
+    std::string body =
+        pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", message}});
     html(response, pages_.page("login_title", body, "", json::object(), false, ""), failed ? 401 : 200);
 }
 
 void WebVersion::login(const Request& request, Response& response) {
     std::string name = requestParam(request, "name");
     if (WebSessions::loginCsrf(request).empty()) return loginPage(request, response, name, "error_session");
-    // The app's login limits: failures per name and address, and the address's ceiling.
+    // The app's login limits: failures per name and address, per account from every address (the
+    // wait and the lock), and the address's ceiling.
     AccountOutcome outcome =
         services_.accounts.signIn(name, requestParam(request, "password"), request.remote_addr);
     if (!outcome.ok) return loginPage(request, response, name, loginErrorKey(outcome));
@@ -174,7 +184,8 @@ void WebVersion::forgot(const Request& request, Response& response) {
         std::string key;
         if (WebSessions::loginCsrf(request).empty())
             key = "error_session";
-        else if (!services_.accountAttempts.record(request.remote_addr, services_.clock.nowSeconds()))
+        else if (!services_.accountAttempts.record(ClientAddress::limitKey(request.remote_addr),
+                                                   services_.clock.nowSeconds()))
             key = "login_error_toomany";
         else if (requestParam(request, "email").find('@') == std::string::npos)
             key = "forgot_pupil"; // a pupil's login has no e-mail: the teacher makes a new password
@@ -199,12 +210,23 @@ void WebVersion::forgot(const Request& request, Response& response) {
 }
 
 void WebVersion::logout(const Request& request, Response& response) {
+    // Only the session itself, with its token, logs out: a post from another site carries no
+    // cookie (SameSite) and must not clear the one the browser keeps.
     auto session = sessions_.current(request);
-    if (session && !WebSessions::carriesCsrf(request, session->csrfToken))
+    if (!session) return redirect(response, "/vidora/login");
+    if (!WebSessions::carriesCsrf(request, session->csrfToken))
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
-    if (session) sessions_.end(*session);
+    sessions_.end(*session);
     response.set_header("Set-Cookie", sessions_.clearedCookie());
     redirect(response, "/vidora/login?ud=1");
+}
+
+void WebVersion::logoutEverywhere(const Session& session, const Request&, Response& response) {
+    // Every device's app key and every browser's session, this one too: a lost tablet is cut
+    // off without a new password, and whoever holds it cannot keep a session either.
+    services_.accounts.endEverywhere(session.user.id);
+    response.set_header("Set-Cookie", sessions_.clearedCookie());
+    redirect(response, "/vidora/login?ud=alle");
 }
 
 void WebVersion::mine(const Session& session, const Request&, Response& response) {

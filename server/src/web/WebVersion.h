@@ -63,6 +63,7 @@ private:
     void login(const Request& request, Response& response);
     void forgot(const Request& request, Response& response);
     void logout(const Request& request, Response& response);
+    void logoutEverywhere(const Session& session, const Request& request, Response& response);
     void mine(const Session& session, const Request& request, Response& response);
     // The list's body; `complete` turns false when it kept a summary (which moves the version).
     std::string listBody(const Session& session, bool& complete);

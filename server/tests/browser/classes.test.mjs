@@ -95,6 +95,9 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await submit(page, 'main button[type=submit]');
     assert.match(page.url(), /\/vidora\/klasser\/\d+$/);
     const classUrl = page.url();
+    // Drawn for the class, not made from its name: every pupil's name ends in it.
+    const tag = await page.$eval('.class-tag', (element) => element.textContent);
+    assert.match(tag, /^[a-z2-9]{3}$/);
     await page.type('#names', 'Ida\nNoah\nEmma');
     await submit(page, '#make-pupils');
 
@@ -102,7 +105,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
       first: card.querySelector('.card-first').textContent,
       name: card.querySelector('.card-name').textContent,
       password: card.querySelector('.card-password').textContent })));
-    assert.deepEqual(cards.map((card) => card.name), ['ida 3b7', 'noah 3b7', 'emma 3b7']);
+    assert.deepEqual(cards.map((card) => card.name), [`ida ${tag}`, `noah ${tag}`, `emma ${tag}`]);
     await shot(page, 'class-sheet');
     await checkAccessibility(page, 'the sheet');
     // The print layout: only the cards, two a row, as the teacher's printer gets them.
@@ -174,7 +177,7 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     const shown = await guest.$eval('main', (main) => main.textContent);
     assert.match(shown, /Idas drage/);
     assert.match(shown, /Ida/);
-    assert.doesNotMatch(shown, /ida 3b7|Noah|Emma/, 'first names only, and only the chosen film');
+    assert.doesNotMatch(shown, new RegExp(`ida ${tag}|Noah|Emma`), 'first names only, and only the chosen film');
     const galleryPath = new URL(link).pathname;
     await until(guest, () => [...document.querySelectorAll('.films img')].every((img) => img.complete && img.naturalWidth > 0),
       'the gallery\'s pictures');

@@ -169,3 +169,37 @@ test('a long film\'s strip holds the frames in view and shows every frame as it 
     server.stop();
   }
 });
+
+test('a refused name says how a pupil\'s is written, and logging out everywhere ends every browser', { timeout: 120000 }, async () => {
+  const server = await startServer(binary);
+  const { browser, close } = await launch();
+  try {
+    const user = { name: 'Lars', password: 'lars egen kode' };
+    await createAccount(server.base, user.name, user.password);
+    const laptop = await browser.newPage();
+    await laptop.goto(`${server.base}/vidora/login`);
+    await laptop.type('#name', 'lars 3b7');
+    await laptop.type('#password', user.password);
+    await Promise.all([laptop.waitForNavigation(), laptop.click('main button[type=submit]')]);
+    const help = await laptop.$eval('#pupil-name-help', (element) => element.textContent);
+    assert.match(help, /fornavn, et mellemrum og klassens mærke/);
+    assert.equal(await laptop.$eval('#name', (input) => input.value), 'lars 3b7', 'what was typed stays');
+    await shot(laptop, 'login-refused');
+
+    await logIn(laptop, server.base, user);
+    const other = await browser.createBrowserContext();
+    const phone = await other.newPage();
+    await logIn(phone, server.base, user);
+    await Promise.all([laptop.waitForNavigation(), laptop.click('#logout-everywhere')]);
+    assert.match(laptop.url(), /\/vidora\/login\?ud=alle$/);
+    assert.match(await laptop.$eval('main', (main) => main.textContent), /Du er logget ud på alle enheder/);
+    await shot(laptop, 'logged-out-everywhere');
+    await phone.goto(`${server.base}/vidora/mine`);
+    assert.match(phone.url(), /\/vidora\/login$/, 'the other browser is logged out too');
+    await laptop.goto(`${server.base}/vidora/mine`);
+    assert.match(laptop.url(), /\/vidora\/login$/);
+  } finally {
+    await close();
+    server.stop();
+  }
+});
