@@ -195,6 +195,7 @@ ALTER TABLE class_pupils ADD COLUMN taken_out INTEGER NOT NULL DEFAULT 0;
 )SQL";
 const char* kPostgresTakenOut10 = R"SQL(
 ALTER TABLE class_pupils ADD COLUMN taken_out BIGINT NOT NULL DEFAULT 0;
+)SQL";
 // Version 11: ids of accounts, projects, sounds and images are never handed out again, so that
 // nothing kept under a deleted account's id (a page, a link, a list) reaches the next account.
 // SQLite reuses the highest rowid unless the table says AUTOINCREMENT, which only a new table can

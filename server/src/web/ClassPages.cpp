@@ -191,14 +191,14 @@ void ClassPages::confirmTeacher(const Request& request, Response& response) {
     std::string note;
     if (request.method == "POST") {
         if (WebSessions::loginCsrf(request).empty())
-            note = message(pages, "error_session", true);
+            note = pages.message("error_session", true);
         else if (known && services_.teachers.confirm(code))
             return html(response, pages.page("teacher_confirm_title", pages.render("teacher-confirmed", {}),
                                              "", json::object(), false, ""));
         else
-            note = message(pages, "teacher_confirm_failed", true);
+            note = pages.message("teacher_confirm_failed", true);
     } else if (!known) {
-        note = message(pages, "teacher_confirm_failed", true);
+        note = pages.message("teacher_confirm_failed", true);
     }
     const std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", services_.sessions.loginCsrfCookie(token));
