@@ -67,6 +67,11 @@ void peer(int fd, std::string& address, int& port) {
     address = text;
 }
 
+bool bytesWaiting(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 // A large body leaves pages the allocator keeps for itself; give them back to the system.
 constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 // How long a worker waits for the next request of the connection it just answered.
@@ -256,6 +261,10 @@ void RequestFront::expire() {
                 ? connection->spooled
                 : connection->buffer.size() - std::min(connection->buffer.size(), connection->headBytes);
         if (now < limits_.deadline(connection->phase, connection->since, bytes, busy)) continue;
+        // Bytes waiting unread mean the front was late, not the client (a flood of connections
+        // keeps it busy): they are read next round. Closing now would lose the request and reset
+        // the connection, which the client sees as a failure without a reply.
+        if (connection->phase != FrontLimits::Phase::Lingering && bytesWaiting(fd)) continue;
         late.push_back(fd);
         if (connection->phase == FrontLimits::Phase::Head)
             log_.info(connection->address + ": closed, the request's headers did not come in time");
