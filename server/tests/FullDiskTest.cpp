@@ -126,6 +126,12 @@ TEST_P(FullDisk, UploadsAreRefusedClearlyFromTheirHeadAndTheDevicesKeyStillLogsI
     std::optional<std::string> stored = rawUpload(server.port(), uploads[0], TestMedia::jpegs(1)[0]);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(replyBody(*stored).value("success", false)) << *stored;
+    // The key the full disk's login handed back is one the server knows.
+    json project = server.action({{"action", "projectnew"},
+                                  {"name", "Ida"},
+                                  {"password", byKey.value("password", "")},
+                                  {"title", "x"}});
+    EXPECT_TRUE(project.value("success", false)) << project.dump();
 }
 
 TEST_P(FullDisk, AnUploadWhoseSpoolRunsOutOfRoomAsItArrivesIsRefusedNotReset) {
