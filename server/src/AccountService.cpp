@@ -206,7 +206,15 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
 AccountOutcome AccountService::login(const std::string& name, const std::string& password,
                                      const std::string& address) {
     AccountOutcome outcome = verify(name, password, address, true);
-    if (outcome.ok) outcome.appKey = issueAppKey(outcome.user, clock_.nowSeconds());
+    if (!outcome.ok) return outcome;
+    try {
+        outcome.appKey = issueAppKey(outcome.user, clock_.nowSeconds());
+    } catch (const StorageFullError&) {
+        // With the disk full, a device that logged in with its own key keeps that key: it needs
+        // nothing written. A password login needs a new key and is refused as the disk is full.
+        if (!hasAppKeyForm(password) || !storage_.isAppKey(outcome.user.id, Secrets::digest(password))) throw;
+        outcome.appKey = password;
+    }
     return outcome;
 }
 

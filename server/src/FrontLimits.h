@@ -15,15 +15,21 @@ struct FrontLimits {
     std::chrono::milliseconds bodyGrace{8000};      // a body's start, before its minimum rate counts
     std::size_t bodyMinRate = 16 * 1024;            // bytes per second a body keeps up after that
     std::chrono::milliseconds lingerTime{3000};     // reading away a refused body before closing
-    std::size_t connectionsPerAddress = 128;        // 0: no bound
+    // A refused body is read away while it keeps the minimum rate, up to this much, so that a
+    // client still sending it reads the refusal instead of a reset connection.
+    std::size_t maxDrainBytes = 64u * 1024 * 1024;
+    std::size_t connectionsPerAddress = 128; // 0: no bound
     std::size_t maxConnections = 4096;
     std::size_t maxHeadBytes = 64 * 1024;
 
     // When a connection in `phase`, which entered it at `since` and has received `bodyBytes`
-    // of its body, is closed unless it moves on.
+    // of its body (lingering: of the refused body read away since), is closed unless it moves on.
     Clock::time_point deadline(Phase phase, Clock::time_point since, std::size_t bodyBytes,
                                bool crowded) const;
     // Whether one more connection from an address that holds `fromAddress`, with `total` open,
     // is refused.
     bool refuses(std::size_t fromAddress, std::size_t total) const;
+
+private:
+    Clock::duration earned(std::size_t bytes) const;
 };

@@ -71,6 +71,11 @@ void peer(int fd, std::string& address, int& port) {
     address = text;
 }
 
+bool bytesWaiting(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 // A large body leaves pages the allocator keeps for itself; give them back to the system.
 constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 // How long a worker waits for the next request of the connection it just answered.
@@ -92,6 +97,7 @@ struct RequestFront::Connection {
     bool answeredContinue = false;
     int spoolFd = -1;
     std::size_t spooled = 0;
+    std::size_t drained = 0; // of a refused body, read away
     std::size_t served = 0;
 };
 
@@ -256,10 +262,15 @@ void RequestFront::expire() {
     for (auto& [fd, connection] : connections_) {
         if (connection->working) continue;
         std::size_t bytes =
-            connection->plan.kind == BodyPlan::Kind::Upload
+            connection->phase == FrontLimits::Phase::Lingering ? connection->drained
+            : connection->plan.kind == BodyPlan::Kind::Upload
                 ? connection->spooled
                 : connection->buffer.size() - std::min(connection->buffer.size(), connection->headBytes);
         if (now < limits_.deadline(connection->phase, connection->since, bytes, busy)) continue;
+        // Bytes waiting unread mean the front was late, not the client (a flood of connections
+        // keeps it busy): they are read next round. Closing now would lose the request and reset
+        // the connection, which the client sees as a failure without a reply.
+        if (connection->phase != FrontLimits::Phase::Lingering && bytesWaiting(fd)) continue;
         late.push_back(fd);
         if (connection->phase == FrontLimits::Phase::Head)
             log_.info(connection->address + ": closed, the request's headers did not come in time");
@@ -279,7 +290,10 @@ void RequestFront::readable(Connection& connection) {
     }
     if (n < 0) return;
     std::size_t length = static_cast<std::size_t>(n);
-    if (connection.phase == FrontLimits::Phase::Lingering) return; // a refused body, read away
+    if (connection.phase == FrontLimits::Phase::Lingering) { // a refused body, read away
+        connection.drained += length;
+        return;
+    }
     if (connection.phase == FrontLimits::Phase::Idle) {
         connection.phase = FrontLimits::Phase::Head;
         connection.since = Clock::now();
@@ -287,12 +301,7 @@ void RequestFront::readable(Connection& connection) {
     std::size_t taken = 0;
     if (connection.phase == FrontLimits::Phase::Body && connection.spoolFd >= 0) {
         taken = std::min(length, connection.head->contentLength - connection.spooled);
-        if (taken > 0 && ::write(connection.spoolFd, data, taken) != static_cast<ssize_t>(taken)) {
-            log_.error(connection.address + ": an upload could not be spooled: " + std::strerror(errno));
-            close(connection.fd);
-            return;
-        }
-        connection.spooled += taken;
+        if (!spool(connection, data, taken)) return;
     }
     connection.buffer.append(data + taken, length - taken);
     advance(connection);
@@ -365,13 +374,7 @@ bool RequestFront::beginBody(Connection& connection) {
         }
         // What came with the head goes to the spool; what is beyond the body stays.
         std::size_t ready = std::min(connection.buffer.size() - connection.headBytes, head.contentLength);
-        if (ready > 0 && ::write(connection.spoolFd, connection.buffer.data() + connection.headBytes,
-                                 ready) != static_cast<ssize_t>(ready)) {
-            log_.error(connection.address + ": an upload could not be spooled: " + std::strerror(errno));
-            close(connection.fd);
-            return false;
-        }
-        connection.spooled = ready;
+        if (!spool(connection, connection.buffer.data() + connection.headBytes, ready)) return false;
         connection.buffer.erase(connection.headBytes, ready);
     }
     bool bodyMissing = connection.plan.kind == BodyPlan::Kind::Upload
@@ -383,6 +386,26 @@ bool RequestFront::beginBody(Connection& connection) {
         connection.answeredContinue = true;
     }
     return true;
+}
+
+bool RequestFront::spool(Connection& connection, const char* data, std::size_t size) {
+    if (size == 0) return true;
+    ssize_t written = ::write(connection.spoolFd, data, size);
+    if (written == static_cast<ssize_t>(size)) {
+        connection.spooled += size;
+        return true;
+    }
+    // A short write is a full disk too. The rest of the body is read away after the refusal, so
+    // that the client, still sending, reads it instead of a reset connection.
+    bool full = written >= 0 || errno == ENOSPC || errno == EDQUOT;
+    log_.error(connection.address + ": an upload could not be spooled: " +
+               (written >= 0 ? "the disk is full" : std::strerror(errno)));
+    int status = full ? 200 : 503;
+    json reply = full ? ActionReply::storageFailure(true) : ActionReply::busy();
+    if (handlers_.refused)
+        handlers_.refused(&*connection.head, connection.address, status, reply.value("error", std::string()));
+    refuse(connection, status, reply);
+    return false;
 }
 
 void RequestFront::dispatchAdmission(Connection& connection) {
@@ -493,6 +516,7 @@ void RequestFront::refuse(Connection& connection, int status, const json& reply)
     // sending, sees the reply rather than a reset connection.
     connection.phase = FrontLimits::Phase::Lingering;
     connection.since = Clock::now();
+    connection.drained = 0;
     std::string().swap(connection.buffer);
     if (connection.spoolFd >= 0) ::close(connection.spoolFd);
     connection.spoolFd = -1;

@@ -86,6 +86,9 @@ private:
     // connection goes back to the front (with what was read in `finished.received`).
     bool serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore,
                         Finished& finished);
+    // Writes body bytes to the connection's spool file; on failure refuses the request (false).
+    bool spool(Connection& connection, const char* data, std::size_t size);
+    // Sends a reply the front makes itself and reads away what the client still sends.
     void refuse(Connection& connection, int status, const nlohmann::json& reply);
     void close(int fd);
     void watch(Connection& connection, bool on);

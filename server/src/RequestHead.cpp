@@ -21,6 +21,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// RFC 9110's token characters: what a method and a field name are made of.
+bool isToken(std::string_view text) {
+    static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
+// A CR that does not end a line, an LF that a CR does not lead, or a NUL: a proxy in front may
+// read such a head otherwise than this server, and see another request in its body.
+bool hasStrayControl(std::string_view head) {
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        char c = head[i];
+        if (c == '\0' || (c == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) ||
+            (c == '\n' && (i == 0 || head[i - 1] != '\r')))
+            return true;
+    }
+    return false;
+}
+
 bool containsToken(std::string_view list, std::string_view token) {
     while (!list.empty()) {
         std::size_t comma = list.find(',');
@@ -29,6 +49,11 @@ bool containsToken(std::string_view list, std::string_view token) {
         list.remove_prefix(comma + 1);
     }
     return false;
+}
+// Whether the last item of a comma-separated list is `token`.
+bool endsWithToken(std::string_view list, std::string_view token) {
+    std::size_t comma = list.rfind(',');
+    return sameText(trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1)), token);
 }
 } // namespace
 
@@ -48,6 +73,7 @@ std::size_t RequestHead::end(std::string_view bytes) {
 }
 
 std::optional<RequestHead> RequestHead::parse(std::string_view head) {
+    if (hasStrayControl(head)) return std::nullopt;
     RequestHead parsed;
     std::size_t lineEnd = head.find("\r\n");
     if (lineEnd == std::string_view::npos) return std::nullopt;
@@ -55,6 +81,7 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
     std::size_t space1 = line.find(' ');
     std::size_t space2 = space1 == std::string_view::npos ? space1 : line.find(' ', space1 + 1);
     if (space1 == 0 || space2 == std::string_view::npos || space2 == space1 + 1) return std::nullopt;
+    if (!isToken(line.substr(0, space1))) return std::nullopt;
     parsed.method = std::string(line.substr(0, space1));
     std::string_view target = line.substr(space1 + 1, space2 - space1 - 1);
     std::string_view version = line.substr(space2 + 1);
@@ -65,6 +92,7 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         FormBody::parse(std::string(target.substr(question + 1)), parsed.query);
 
     std::optional<std::size_t> length;
+    bool transferEncoding = false;
     std::string connection;
     std::size_t at = lineEnd + 2;
     while (at < head.size()) {
@@ -73,8 +101,10 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         std::string_view field = head.substr(at, next - at);
         at = next + 2;
         if (field.empty()) break;
+        // No colon, a name with a space or another odd character before it ("Content-Length :"),
+        // or a line folded onto the one before (it starts with a space): refused, not guessed at.
         std::size_t colon = field.find(':');
-        if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+        if (colon == std::string_view::npos || !isToken(field.substr(0, colon))) return std::nullopt;
         std::string name(field.substr(0, colon));
         std::string value(trimmed(field.substr(colon + 1)));
         if (sameText(name, "Content-Length")) {
@@ -85,7 +115,8 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
             if (length && *length != number) return std::nullopt;
             length = number;
         } else if (sameText(name, "Transfer-Encoding")) {
-            parsed.chunked = parsed.chunked || containsToken(value, "chunked");
+            transferEncoding = true;
+            parsed.chunked = endsWithToken(value, "chunked");
         } else if (sameText(name, "Expect")) {
             parsed.expectsContinue = sameText(value, "100-continue");
         } else if (sameText(name, "Connection")) {
@@ -93,6 +124,9 @@ std::optional<RequestHead> RequestHead::parse(std::string_view head) {
         }
         parsed.headers.emplace(std::move(name), std::move(value));
     }
+    // Both framings at once, or codings whose end is not "chunked": no length this server and a
+    // proxy would surely agree on.
+    if (transferEncoding && (length || !parsed.chunked)) return std::nullopt;
     parsed.contentLength = length.value_or(0);
     parsed.keepAlive =
         version == "HTTP/1.1" ? !containsToken(connection, "close") : containsToken(connection, "keep-alive");

@@ -24,8 +24,10 @@ struct RequestHead {
 
     // Offset just past the blank line that ends the head, or npos while it is incomplete.
     static std::size_t end(std::string_view bytes);
-    // Parses the bytes up to end(); empty when the head is malformed (a bad request line, a
-    // header without a colon, a Content-Length that is no number or given twice differently).
+    // Parses the bytes up to end(); empty when the head is malformed or could be framed otherwise
+    // by a proxy in front: a bad request line, a CR, LF or NUL out of place, a folded line, a field
+    // name that is no token ("Content-Length : 3"), a Content-Length that is no number or given
+    // twice differently, a Transfer-Encoding beside a Content-Length or not ending in "chunked".
     static std::optional<RequestHead> parse(std::string_view head);
     // The same head without the named header lines (the front answers "Expect" itself).
     static std::string without(std::string_view head, std::string_view name);

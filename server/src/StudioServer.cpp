@@ -4,6 +4,7 @@
 #include "BodyRules.h"
 #include "BufferedStream.h"
 #include "ClientAddress.h"
+#include "DiskSpace.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -94,7 +95,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),
-             kKeepAliveMaxCount, config_.dataDir + "/incoming", log_, frontHandlers()) {
+             kKeepAliveMaxCount, spoolDir(), log_, frontHandlers()) {
     http_.setAdopter([this](int socket) { front_.adopt(socket); });
     http_.set_payload_max_length(std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024);
     http_.set_read_timeout(std::chrono::seconds(30));
@@ -191,6 +192,12 @@ RequestFront::Handlers StudioServer::frontHandlers() {
 // Whether an upload may send its body at all, from what its query string carries: a live render
 // folder, or a valid name and password. A refused upload costs no memory and no disk.
 std::optional<json> StudioServer::admitUpload(const RequestHead& head, const std::string& address) {
+    // The body goes to the spool on this disk first: with too little room it is refused before
+    // a byte of it comes, and before a password is hashed for it.
+    if (!DiskSpace::enough(spoolDir(), head.contentLength, config_.minFreeMegabytes)) {
+        log_.error("refused an upload, the disk is nearly full");
+        return ActionReply::storageFailure(true);
+    }
     try {
         std::string action = head.queryValue("action");
         if (action == "apptmp_sound" || action == "apptmp_imagesave") {

@@ -61,6 +61,7 @@ private:
     void routes();
     RequestFront::Handlers frontHandlers();
     std::optional<nlohmann::json> admitUpload(const RequestHead& head, const std::string& address);
+    std::string spoolDir() const { return config_.dataDir + "/incoming"; }
     nlohmann::json action(const httplib::Request& request);
     nlohmann::json dispatch(const httplib::Request& request);
     nlohmann::json accountAction(const std::string& action, const httplib::Request& request);

@@ -98,6 +98,8 @@ TEST(FrontRules, SlowClientsRunOutOfTimeAndSteadyOnesDoNot) {
     limits.headTime = 8s;
     limits.bodyGrace = 8s;
     limits.bodyMinRate = 16 * 1024;
+    limits.lingerTime = 3s;
+    limits.maxDrainBytes = 16 * 1024 * 10;
     using Phase = FrontLimits::Phase;
     const FrontLimits::Clock::time_point start{};
     struct Case {
@@ -114,7 +116,9 @@ TEST(FrontRules, SlowClientsRunOutOfTimeAndSteadyOnesDoNot) {
         {Phase::Body, 0, false, 8s},
         {Phase::Body, 3, false, 8s},                 // a byte now and then buys nothing
         {Phase::Body, 16 * 1024 * 100, false, 108s}, // a steady 16 KiB/s goes on
-        {Phase::Lingering, 0, false, limits.lingerTime},
+        {Phase::Lingering, 0, false, 3s},
+        {Phase::Lingering, 16 * 1024 * 5, false, 8s},     // a refused body still coming is read away
+        {Phase::Lingering, 16 * 1024 * 1000, false, 13s}, // up to a bound
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(

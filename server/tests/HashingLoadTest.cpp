@@ -1,5 +1,6 @@
 // Password hashing that requests without a login can start stays bounded: the hashing gate alone,
 // and the real server under a thousand login attempts at once.
+#include "ConnectionFlood.h"
 #include "HashingGate.h"
 #include "ServerProcess.h"
 
@@ -172,4 +173,21 @@ TEST(HashingLoad, AThousandLoginsAtOnceGetAnAnswerOrABusyRefusalAndStayUnder512M
     EXPECT_LT(peak, 512 * 1024) << "kB";
     // The server is still there for the next request.
     EXPECT_EQ(server.action({{"action", "login"}, {"name", "x"}, {"password", "y"}})["success"], false);
+}
+
+TEST(HashingLoad, AThousandLoginsFromAThousandAddressesAreEachAnsweredNeverReset) {
+    ServerProcess server;
+    constexpr int kClients = 1000;
+    FloodOutcome outcome = ConnectionFlood::run(
+        server.port(), kClients,
+        [](int i) { return ConnectionFlood::loginRequest("ukendt" + std::to_string(i), "forkert"); },
+        std::chrono::seconds(60));
+    std::cout << "1000 logins from 1000 addresses: " << outcome.replies << " replies (" << outcome.busy
+              << " busy), " << outcome.resets << " reset, " << outcome.closedEarly << " closed early, "
+              << outcome.timedOut << " timed out\n";
+    EXPECT_EQ(outcome.resets, 0);
+    EXPECT_EQ(outcome.closedEarly, 0);
+    EXPECT_EQ(outcome.timedOut, 0);
+    EXPECT_EQ(outcome.replies, kClients);
+    EXPECT_EQ(outcome.jsonReplies, kClients) << outcome.firstOdd;
 }
