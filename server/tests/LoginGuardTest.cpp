@@ -83,7 +83,7 @@ TEST_P(LoginGuard, ATeachersNewPasswordEndsThePupilsWebSessionsAndAppKeys) {
     const std::string appKey = appLoginAs(server, ida.name, ida.password).value("password", "");
     ASSERT_TRUE(appLogin(server, Login{ida.name, appKey}));
 
-    auto sheet = anne.post(pupilPath(anne, classPath, 0) + "/kode");
+    auto sheet = anne.post(pupilPath(anne, classPath, 0) + "/kode", {{"confirm", "ja"}});
     auto fresh = sheetLogins(sheet->body);
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(tablet.get("/vidora/mine")->status, 303) << "the old password's session is over";

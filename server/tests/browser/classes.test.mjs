@@ -217,13 +217,13 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await focusedOnNo(page);
     await checkAccessibility(page, 'the question before taking a pupil out');
     await submit(page, '#answer-yes');
-    assert.deepEqual(await page.$$eval('.taken-out .login', (items) => items.map((item) => item.textContent)), ['noah 3b7']);
-    assert.ok(!(await page.$$eval('.pupils:not(.taken-out) .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
+    assert.deepEqual(await page.$$eval('.taken-out .login', (items) => items.map((item) => item.textContent)), [`noah ${tag}`]);
+    assert.ok(!(await page.$$eval('.pupils:not(.taken-out) .login', (items) => items.map((item) => item.textContent))).includes(`noah ${tag}`));
     await shot(page, 'class-taken-out');
     await checkAccessibility(page, 'the class page with a pupil taken out');
     await submit(page, '.taken-out button');
     assert.equal(await page.$('.taken-out'), null, 'back in the class');
-    assert.ok((await page.$$eval('.pupils .login', (items) => items.map((item) => item.textContent))).includes('noah 3b7'));
+    assert.ok((await page.$$eval('.pupils .login', (items) => items.map((item) => item.textContent))).includes(`noah ${tag}`));
     // Deleting the class asks the same way.
     await page.goto(`${classUrl}/slet`);
     await focusedOnNo(page);

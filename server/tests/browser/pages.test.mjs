@@ -98,6 +98,12 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
     await page.goto(`${server.base}/vidora/klasser`);
     await page.$eval('#email', (input) => { input.value = 'birgit@skole.dk'; });
     await submit(page, 'main button[type=submit]');
+    // The mailed link (in the server's log: no mail program is set) makes the account a teacher's.
+    const links = [...server.log().matchAll(/(http:\S+\/vidora\/klasser\/bekraeft\?kode=[0-9a-f]{64})/g)];
+    assert.equal(links.length, 1, server.log());
+    await page.goto(links[0][1]);
+    await submit(page, 'main button[type=submit]');
+    await page.goto(`${server.base}/vidora/klasser`);
     await submit(page, '.logout button');
     await logIn(page, server.base, teacher);
     assert.match(page.url(), /\/vidora\/klasser$/, 'a teacher lands on "Mine klasser"');
