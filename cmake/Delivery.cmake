@@ -41,7 +41,9 @@ endfunction()
 if(VIDORA_BUILD_APP)
   install(TARGETS vidora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT studio)
   # The screenshot tour, for checking an installation headless; off PATH, so without a manual page.
-  install(TARGETS vidora-tour RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vidora COMPONENT studio)
+  # It links the test doubles, so it is a package of its own (vidora-tour) that needs the studio's
+  # assets; the studio never pulls it in.
+  install(TARGETS vidora-tour RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/vidora COMPONENT tour)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vidora/assets
           COMPONENT studio)
 
@@ -80,6 +82,7 @@ if(VIDORA_BUILD_APP)
     message(STATUS "rsvg-convert not found: the icon is installed as SVG only")
   endif()
   vidora_package_docs(vidora studio ${PROJECT_SOURCE_DIR}/README.md)
+  vidora_package_docs(vidora-tour tour ${PROJECT_SOURCE_DIR}/README.md)
 endif()
 
 if(VIDORA_BUILD_SERVER)
@@ -110,6 +113,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL studio server)
+if(VIDORA_BUILD_APP)
+  list(APPEND CPACK_COMPONENTS_ALL tour)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
@@ -126,6 +132,14 @@ set(CPACK_DEBIAN_STUDIO_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_STUDIO_PACKAGE_RECOMMENDS "vidora-server, gnome-keyring")
 set(CPACK_COMPONENT_STUDIO_DESCRIPTION
   "stop-motion animation studio for children and school classes\nA child points the camera at clay figures, taps the screen to capture each\nframe, sees the last frame as an onion skin over the live picture, plays the\nfilm back at 1 to 12 frames per second, records a voice track and picks\nbackground music. The film is sent to the school's VIDORA server, which\nrenders an MP4 or keeps it in the web version. The interface is in Danish.")
+
+# The screenshot tour on the studio's own assets, for whoever checks an installation; a school
+# installs vidora without it.
+set(CPACK_DEBIAN_TOUR_PACKAGE_NAME vidora-tour)
+set(CPACK_DEBIAN_TOUR_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_TOUR_PACKAGE_DEPENDS "vidora (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_TOUR_DESCRIPTION
+  "headless screenshot tour of the VIDORA studio\nWalks without a display through every page of the installed studio, on a\ntest-pattern camera and simulated devices, and writes a PNG of each page.\nFor checking an installation; not needed to make films.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME vidora-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION web)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the packages of build/package on this machine as a school's IT person would, checks the
 # installed programs, removes them again and checks that only the server's data stays behind.
+# The screenshot tour comes in its own package (it holds the test doubles), installed here only to
+# run it against the installed studio; the studio's package must not bring it along.
 # Needs root (it installs system packages); run by CI after `make package`.
 #   - vidora --help, the manual pages, the desktop entry and metainfo validated in place
 #   - the service's ExecStart line run as the service's user with the packaged settings on a free
@@ -11,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "install test: needs root"; exit 1; }
 started=$(date +%s)
-debs=(build/package/vidora_*.deb build/package/vidora-server_*.deb)
+debs=(build/package/vidora_*.deb build/package/vidora-server_*.deb build/package/vidora-tour_*.deb)
+packages=(vidora vidora-server vidora-tour)
 for deb in "${debs[@]}"; do [ -f "$deb" ] || { echo "install test: $deb missing (make package)"; exit 1; }; done
-for pkg in vidora vidora-server; do
+for pkg in "${packages[@]}"; do
   if dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     echo "install test: $pkg is installed already; refusing to touch it"; exit 1
   fi
@@ -26,7 +29,7 @@ chmod 755 "$work"
 server_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  dpkg --purge vidora vidora-server >/dev/null 2>&1 || true
+  dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
   [ "$data_existed" = no ] && rm -rf /var/lib/vidora-server
   [ "$user_existed" = no ] && getent passwd vidora-server >/dev/null && deluser --quiet --system vidora-server >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -34,10 +37,19 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "install test FAILED: $*"; exit 1; }
 
+# What a school installs pulls in no test double: neither shipped package names the tour's.
+for deb in "${debs[0]}" "${debs[1]}"; do
+  for field in Depends Pre-Depends Recommends Suggests Enhances; do
+    dpkg-deb -f "$deb" "$field" | grep -q 'vidora-tour' && fail "$(basename "$deb") names vidora-tour in $field"
+  done
+done
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq --no-install-recommends "$(pwd)/${debs[0]}" "$(pwd)/${debs[1]}" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install"; }
-echo "install test: installed $(dpkg-query -W -f='${Package} ${Version}, ' vidora vidora-server)"
+[ -e /usr/libexec/vidora/vidora-tour ] && fail "the studio's package installed the tour"
+apt-get install -y -qq --no-install-recommends "$(pwd)/${debs[2]}" >>"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; fail "apt-get install of the tour"; }
+echo "install test: installed $(dpkg-query -W -f='${Package} ${Version}, ' "${packages[@]}")"
 
 # The studio.
 vidora --help | grep -q -- "--storage" || fail "vidora --help"
@@ -92,14 +104,15 @@ server_pid=""
 grep -q "stopped" "$work/server.err" || fail "no clean stop in the log"
 
 # Removal: every file of the packages goes, the data stays.
-files="$(dpkg -L vidora vidora-server | sort -u)"
-dpkg --purge vidora vidora-server >/dev/null
+files="$(dpkg -L "${packages[@]}" | sort -u)"
+dpkg --purge "${packages[@]}" >/dev/null
 left=""
 while read -r path; do
   case "$path" in /|/usr|/usr/bin|/usr/share|/usr/share/*/|/etc|/lib|/lib/systemd|/lib/systemd/system|/usr/share/man*|/usr/share/doc|/usr/share/icons*|/usr/share/applications|/usr/share/metainfo) continue ;; esac
   [ -e "$path" ] && [ ! -d "$path" ] && left="$left $path"
 done <<<"$files"
-for dir in /usr/share/vidora /usr/share/vidora-server /etc/vidora-server /usr/share/doc/vidora /usr/share/doc/vidora-server; do
+for dir in /usr/share/vidora /usr/share/vidora-server /etc/vidora-server /usr/libexec/vidora /usr/share/doc/vidora \
+           /usr/share/doc/vidora-server /usr/share/doc/vidora-tour; do
   [ -e "$dir" ] && left="$left $dir"
 done
 [ -z "$left" ] || fail "left after purge:$left"

@@ -25,6 +25,20 @@ bool MovraMenu::settlesDown(int y) {
     return y >= middle;
 }
 
+int MovraMenu::restingPlace(int y, double speed) {
+    // A glide brakes below STOP_SPEED within a few hundred frames; settling adds one more glide.
+    for (int frame = 0; frame < 10'000; ++frame) {
+        const GlideStep step = glideStep(y, speed);
+        y = step.y;
+        speed = step.speed;
+        if (!step.stopped) continue;
+        if (y <= gMinY) return gMinY;
+        if (y >= gMaxY) return gMaxY;
+        speed = settlesDown(y) ? moveSpeed : -moveSpeed;
+    }
+    return settlesDown(y) ? gMaxY : gMinY;
+}
+
 MovraMenu::MovraMenu(QQuickItem* parent) : MovraComponent(parent) {}
 
 MovraMenu::~MovraMenu() {
@@ -272,7 +286,19 @@ bool MovraMenu::ignoresTouch(const QQuickItem* target) const {
     return m_takenElsewhere && m_takenElsewhere(target);
 }
 
+// A panel that glides on towards its dock, with the touch on the camera view above it: to the
+// child it is out of the way already (its last pixels creep in above the edge or pass below it),
+// so the touch lands on the docked panel and a tap takes a picture.
+bool MovraMenu::rollingAwayBelow(QPointF pointer) const {
+    return gliding() && pointer.y() < gCurrentY && restingPlace(gCurrentY, gScrollSpeed) == gMaxY;
+}
+
 void MovraMenu::startGesture(QPointF pointer) {
+    if (rollingAwayBelow(pointer)) {
+        stopGlide();
+        gCurrentY = gMaxY;
+        snapMenuToPosition();
+    }
     gScrolled = false;
     setDocked(false);
     gPrevPos = int(std::trunc(pointer.y()));

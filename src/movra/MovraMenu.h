@@ -63,6 +63,8 @@ public:
     static GlideStep glideStep(int y, double speed);
     // Where a panel left between up and docked goes: true towards docked.
     static bool settlesDown(int y);
+    // Where a glide from y at speed comes to rest, settling included: gMinY or gMaxY.
+    static int restingPlace(int y, double speed);
 
     explicit MovraMenu(QQuickItem* parent = nullptr);
     ~MovraMenu() override;
@@ -160,6 +162,7 @@ private:
     void onStageDown(const PointerEvent& event);
     bool ignoresTouch(const QQuickItem* target) const;
     void startGesture(QPointF pointer);
+    bool rollingAwayBelow(QPointF pointer) const;
     void dragStep();
     void endGesture();
     void onRelease();

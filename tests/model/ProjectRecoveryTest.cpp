@@ -256,3 +256,34 @@ TEST_F(DamagedListTest, AListInStepWithItsFoldersIsLeftAsItIs) {
     EXPECT_EQ(stored("projects.json"), list);
     EXPECT_EQ(store->recoveredFilms(), 0);
 }
+
+// One film's record holds a value nested deeper than the JSON reader goes, so the list as a whole
+// cannot be read: the list is kept aside as it is, the films around that record keep their
+// titles, rates and frame order, and only that film is rebuilt from its folder.
+TEST_F(DamagedListTest, ARecordNestedTooDeepCostsOnlyItsOwnFilm) {
+    writeFilm(1, 6);
+    writeFilm(2, 3);
+    writeFilm(3, 2);
+    const QByteArray deep = QByteArray(5000, '[') + QByteArray(5000, ']');
+    const QByteArray film3 =
+        R"({"id":3,"fps":2,"title":"Tre","bgtrackID":0,"timeline":[2,1],"pose":)" + deep + "}";
+    for (const QByteArray& text :
+         {"[" + FILM1 + "," + film3 + "," + FILM2 + "]", "[" + film3 + "," + FILM2 + "," + FILM1 + "]"}) {
+        restart();
+        put("projects.json", text);
+        start();
+        const QString aside = store->setAsideFile();
+        ASSERT_TRUE(aside.startsWith("projects-unreadable-")) << aside.toStdString();
+        EXPECT_EQ(stored(aside), text);
+        ASSERT_EQ(store->getProjects().size(), 3);
+        EXPECT_EQ(listed(1).value("title").toString(), "Hunden");
+        EXPECT_EQ(listed(1).value("fps").toInt(), 6);
+        EXPECT_EQ(ints(listed(1).value("timeline").toArray()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(listed(2).value("title").toString(), "Katten og den lange hale");
+        EXPECT_EQ(listed(2).value("fps").toInt(), 4);
+        EXPECT_EQ(ints(listed(2).value("timeline").toArray()), (std::vector<int>{3, 1, 2}));
+        // Nothing of the deep record can be read: its frames in their numbers' order.
+        EXPECT_EQ(listed(3).value("title").toString(), "animation 3");
+        EXPECT_EQ(ints(listed(3).value("timeline").toArray()), (std::vector<int>{1, 2}));
+    }
+}

@@ -192,6 +192,80 @@ TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
     }
 }
 
+TEST(MenuGlideTest, AGlideRestsWhereItsSettlingEnds) {
+    struct Case {
+        int y;
+        double speed;
+        int rests;
+    };
+    const Case cases[] = {
+        {0, MovraMenu::moveSpeed, MovraMenu::gMaxY},    // rolled out by the capture button
+        {576, -MovraMenu::moveSpeed, MovraMenu::gMinY}, // rolled in, past the top and back
+        {300, 0, MovraMenu::gMaxY},                     // let go below the middle
+        {287, 0, MovraMenu::gMinY},                     // and above it
+        {0, 6, MovraMenu::gMinY},                       // a weak flick down stops high and goes back
+        {560, 1.5, MovraMenu::gMaxY},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MovraMenu::restingPlace(c.y, c.speed), c.rests) << c.y << " at " << c.speed;
+}
+
+// The panel rolled out by its button creeps over its last pixels at the bottom edge and then
+// passes below it before it settles: to a child it is out of the way from the moment it creeps,
+// and a tap on the camera view then is a frame. Where the panel still covers the view, a touch
+// there catches the panel as before and takes no picture.
+TEST_F(MenuTest, ATapAsSoonAsTheRollingPanelIsOutOfTheWayIsAFrame) {
+    struct Case {
+        const char* when;
+        bool covered; // the tap lands while the panel still covers DOCKED_VIEW
+        int laterMs;
+        bool captures;
+    };
+    const Case cases[] = {
+        {"as it comes to rest", false, 0, true},
+        {"130 ms after", false, 130, true},
+        {"while it covers the view", true, 0, false},
+    };
+    int length = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        menu()->moveIn();
+        ASSERT_TRUE(framesUntil([this] { return idle(); }, 100));
+        ASSERT_TRUE(menu()->onStage());
+        tap(menu()->btnRollOutMenu);
+        if (c.covered) {
+            frames(3);
+            ASSERT_LT(menu()->y(), DOCKED_VIEW.y());
+        } else {
+            // To the eye the panel rests at the bottom once it moves by a pixel or two a frame.
+            int lastY = int(menu()->y());
+            for (int n = 0; n < 100; ++n) {
+                frames(1);
+                const int moved = int(menu()->y()) - lastY;
+                lastY = int(menu()->y());
+                if (moved <= 2) break;
+            }
+            ASSERT_GT(menu()->y(), DOCKED_VIEW.y());
+            ASSERT_TRUE(menu()->gliding()); // it has not settled yet
+            frames((c.laterMs + 16) / 17);  // each display frame moves the clock on by 17 ms
+        }
+        // A child's tap: down for a few display frames.
+        press(DOCKED_VIEW);
+        frames(4);
+        release(DOCKED_VIEW);
+        ASSERT_TRUE(framesUntil([this] { return idle(); }, 200));
+        waitForStorage();
+        // Caught high up, the panel settles back up from where the finger left it.
+        EXPECT_EQ(menu()->isDocked(), !c.covered);
+        EXPECT_EQ(menu()->y(), c.covered ? 0 : 576);
+        if (c.captures) ++length;
+        EXPECT_EQ(storedLength(), length);
+        EXPECT_EQ(QFile::exists(storageDir + "/" + folder() + "img" + QString::number(length) + ".jpg"),
+                  length > 0);
+        EXPECT_EQ(strip()->thumbIds().size(), size_t(length));
+    }
+}
+
 TEST_F(MenuTest, ADragTooSlowForASwipeIsATap) {
     struct Case {
         int pixelsPerFrame;
