@@ -20,7 +20,10 @@ async function stripOrder(page) {
 }
 
 export async function saved(page) {
-  await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
+  await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"')
+    .catch(async (error) => {
+      throw new Error(`${error.message} (the page says "${await page.$eval('#status', (s) => s.textContent)}")`);
+    });
 }
 
 // A frame's ✕ asks first; "Ja, slet det" deletes it.

@@ -35,37 +35,42 @@ export class Editor {
     title.addEventListener('change', () => this.saveTitle());
     // Enter saves and leaves the focus where it is.
     title.addEventListener('keydown', (event) => { if (event.key === 'Enter') this.saveTitle(); });
-    $('delete-film').addEventListener('click', () => this.openDialog($('confirm'), $('delete-film')));
-    $('confirm-no').addEventListener('click', () => $('confirm').close());
+    $('delete-film').addEventListener('click', () => {
+      $('confirm-error').hidden = true;
+      this.ask($('confirm'), $('delete-film'));
+    });
     $('confirm-yes').addEventListener('click', () => this.deleteFilm());
+    $('confirm-frame-yes').addEventListener('click', () => this.answer?.(true));
+    for (const [dialog, no] of [['confirm', 'confirm-no'], ['confirm-frame', 'confirm-frame-no']]) {
+      $(no).addEventListener('click', () => this.answer?.(false));
+      $(dialog).addEventListener('cancel', (event) => { // Escape
+        event.preventDefault();
+        this.answer?.(false);
+      });
+    }
     this.strip = new Strip({ text, change, ask: (picture, from) => this.askFrame(picture, from) });
     new Mp4({ text, start: () => api.render(), progress: (job) => api.progress(job) });
     stripAfter.then(() => this.strip.allow());
   }
 
-  // A question opens with the focus on its safe answer, and gives the focus back when it closes.
-  openDialog(dialog, from) {
-    dialog.addEventListener('close', () => { if (from.isConnected) from.focus(); }, { once: true });
-    dialog.showModal();
-    dialog.querySelector('[autofocus]').focus();
+  // A question opens with the focus on its safe answer; the answer closes it and gives the focus
+  // back. (Answered here, not on the dialog's close event, which may come after the next question.)
+  ask(dialog, from) {
+    return new Promise((resolve) => {
+      this.answer = (yes) => {
+        this.answer = null;
+        dialog.close();
+        if (from.isConnected) from.focus();
+        resolve(yes);
+      };
+      dialog.showModal();
+      dialog.querySelector('[autofocus]').focus();
+    });
   }
 
   askFrame(picture, from) {
-    const dialog = $('confirm-frame');
     $('confirm-frame-picture').src = picture;
-    return new Promise((resolve) => {
-      const answer = (yes) => () => {
-        $('confirm-frame-yes').onclick = null;
-        $('confirm-frame-no').onclick = null;
-        dialog.onclose = null;
-        dialog.close();
-        resolve(yes);
-      };
-      $('confirm-frame-yes').onclick = answer(true);
-      $('confirm-frame-no').onclick = answer(false);
-      dialog.onclose = () => resolve(false); // Escape
-      this.openDialog(dialog, from);
-    });
+    return this.ask($('confirm-frame'), from);
   }
 
   buildRates(rates) {
