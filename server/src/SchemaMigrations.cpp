@@ -176,6 +176,11 @@ END $$;
 CREATE TRIGGER projects_listed AFTER INSERT OR UPDATE OR DELETE ON projects
   FOR EACH ROW EXECUTE FUNCTION projects_listed();
 )SQL";
+// Version 9: the open gallery's link itself, shown again to its teacher. The link is made to be
+// passed on; whoever reads the database reads the films it shows as well.
+const char* kGalleryToken9 = R"SQL(
+ALTER TABLE galleries ADD COLUMN token TEXT NOT NULL DEFAULT '';
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -188,6 +193,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {6, kSqliteClasses6, kPostgresClasses6},
         {7, kSqliteSummary7, kPostgresSummary7},
         {8, kSqliteListVersion8, kPostgresListVersion8},
+        {9, kGalleryToken9, kGalleryToken9},
     };
     return steps;
 }

@@ -245,3 +245,107 @@ test('a control clicked on a frame keeps the focus once the strip is made anew',
     assert.deepEqual([first.frame, first.index, first.key, first.tag], [film.images[1], 0, null, 'LI']);
   });
 });
+
+// Lets the page's requests through, but fails the next `times` requests that `rule` picks as a
+// lost connection would; counts the requests each rule saw.
+async function failing(page) {
+  const rules = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const rule = rules.findLast((r) => r.matches(request)); // the newest rule for a request
+    if (rule) rule.seen++;
+    if (rule && rule.times > 0) {
+      rule.times--;
+      request.abort('failed');
+    } else request.continue();
+  });
+  return (matches, times = 1) => {
+    const rule = { matches, times, seen: 0 };
+    rules.push(rule);
+    return rule;
+  };
+}
+
+const posting = (pattern) => (request) => request.method() === 'POST' && pattern.test(new URL(request.url()).pathname);
+const asking = (pattern) => (request) => request.method() === 'GET' && pattern.test(new URL(request.url()).pathname);
+
+// After a lost request the MP4 box says so and offers "Prøv igen", which then makes the film.
+async function mp4AfterLoss(page, rule, what) {
+  await page.click('#mp4');
+  await until(page, () => !document.getElementById('mp4-retry').hidden, `"Prøv igen" after the lost ${what}`);
+  assert.deepEqual(await page.evaluate(() => ({ text: document.getElementById('mp4-text').textContent,
+    busy: document.getElementById('mp4').getAttribute('aria-disabled') })),
+  { text: 'Ingen forbindelse til serveren. Prøv igen.', busy: null }, `what a lost ${what} says`);
+  assert.equal(rule.times, 0);
+  await page.click('#mp4-retry');
+  await until(page, () => !document.getElementById('mp4-link').hidden, `the MP4 after the lost ${what}`);
+  assert.equal(await page.$eval('#mp4-retry', (b) => b.hidden), true);
+}
+
+test('a lost request in "Hent som MP4" and "Slet filmen" is said, and trying again works', { timeout: 120000 }, async () => {
+  await withFilm(4, async ({ server, user, page, url }) => {
+    await logIn(page, server.base, user);
+    const fail = await failing(page);
+    await openFilm(page, url);
+
+    const start = fail(posting(/\/render$/));
+    await mp4AfterLoss(page, start, 'start');
+    assert.equal(start.seen, 2, 'the start is asked again');
+
+    // A lost progress request keeps the film being made: trying again follows the same one.
+    const renders = fail(posting(/\/render$/), 0);
+    fail(asking(/^\/vidora\/api\/render\//));
+    await mp4AfterLoss(page, renders, 'progress');
+    assert.equal(renders.seen, 1, 'no second film is started');
+
+    await page.click('#delete-film');
+    await until(page, () => document.getElementById('confirm').open, 'the question');
+    fail(posting(/\/delete$/));
+    await page.click('#confirm-yes');
+    await until(page, () => !document.getElementById('confirm-error').hidden, 'what went wrong');
+    assert.deepEqual(await page.evaluate(() => ({ open: document.getElementById('confirm').open,
+      said: document.getElementById('confirm-error').textContent,
+      busy: document.getElementById('confirm-yes').getAttribute('aria-disabled') })),
+    { open: true, said: 'Ingen forbindelse til serveren. Prøv igen.', busy: null });
+    await Promise.all([page.waitForNavigation(), page.click('#confirm-yes')]);
+    assert.match(page.url(), /\/vidora\/mine$/);
+    assert.equal(await page.$(`a[href="${new URL(url).pathname}"]`), null, 'the film is gone');
+  });
+});
+
+test('the class film page says a lost MP4 request and follows the same film when asked again', { timeout: 120000 }, async () => {
+  const server = await startServer(binary);
+  const { browser, close } = await launch();
+  try {
+    const teacher = { name: 'Bente', password: 'bentes lange kode' };
+    await createAccount(server.base, teacher.name, teacher.password);
+    const page = await browser.newPage();
+    const submit = (selector) => Promise.all([page.waitForNavigation(), page.click(selector)]);
+    await logIn(page, server.base, teacher);
+    await page.goto(`${server.base}/vidora/klasser`);
+    await page.$eval('#email', (input) => { input.value = 'bente@skole.dk'; });
+    await submit('main button[type=submit]');
+    await page.type('#class-name', '4.A');
+    await submit('main button[type=submit]');
+    await page.type('#names', 'Ida');
+    await submit('#make-pupils');
+    const pupil = await page.$eval('.login-card', (card) => ({
+      name: card.querySelector('.card-name').textContent, password: card.querySelector('.card-password').textContent }));
+    const body = new URLSearchParams({ ...pupil, email: '', action: 'login' }).toString();
+    const login = await (await fetch(`${server.base}/scripts/data.php`, { method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body })).json();
+    await exportFilm(server.base, { ...pupil, id: login.ID }, { title: 'Idas hest', fps: 6, track: 0,
+      media: makeMedia(server.work, 3, 1) });
+    await page.goBack();
+    await page.reload();
+    const fail = await failing(page);
+    await submit('.class-film a.button');
+    const renders = fail(posting(/\/mp4$/), 0);
+    fail(asking(/\/mp4\/[0-9a-f]+$/));
+    await mp4AfterLoss(page, renders, 'progress');
+    assert.equal(renders.seen, 1, 'no second film is started');
+  } finally {
+    await close();
+    server.stop();
+  }
+});
