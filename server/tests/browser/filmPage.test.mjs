@@ -98,8 +98,9 @@ test('a finger holds a frame to pick it up and drags it; a swipe only scrolls th
     await touch(cdp, 'touchEnd', []);
     await new Promise((resolve) => setTimeout(resolve, 500)); // what a swipe back would need to start
     assert.equal(page.url(), url, 'no swipe leaves the page');
-    assert.equal(await page.$eval('#strip', (strip) => getComputedStyle(strip).overscrollBehaviorX), 'contain',
-      'the strip keeps its swipes');
+    assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.getElementById('strip')).overscrollBehaviorX,
+      getComputedStyle(document.documentElement).overscrollBehaviorX]), ['contain', 'none'],
+    'the strip keeps its swipes, and no sideways swipe on the page goes back');
     assert.deepEqual(await stripOrder(page), order, 'no frame moved');
     assert.equal(await page.$('#strip .lifted'), null);
   });

@@ -77,6 +77,9 @@ test('every page fits a phone without sideways scrolling', { timeout: 240000 }, 
     await page.type('#class-name', '3.B 2027');
     await submit(page, 'main button[type=submit]');
     const classUrl = page.url();
+    await go(page, `${base}/vidora/klasser`);
+    await fits(page, 'classes with a class');
+    await go(page, classUrl);
     await page.type('#names', 'Ida\nNoah');
     await submit(page, '#make-pupils');
     await fits(page, 'sheet');
