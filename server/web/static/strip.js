@@ -41,7 +41,8 @@ export class Strip {
     this.window = null;
     this.current = null; // the image id of the frame that takes the Tab stop
     this.dragged = null;
-    this.touch = null;
+    this.touch = null; // the lifted frame's finger
+    this.pending = null; // a finger resting on a frame, not yet lifted
     const strip = this.element;
     strip.addEventListener('scroll', () => {
       if (this.queued) return;
@@ -225,7 +226,7 @@ export class Strip {
     top.className = 'frame-picture';
     top.append(picture, remove);
     item.append(top, moves, timing);
-    this.mouseDrag(item, id, index);
+    this.mouseDrag(item, id);
     return item;
   }
 
@@ -260,8 +261,9 @@ export class Strip {
   // A finger on a frame (not on its buttons): resting picks it up, moving first scrolls. The
   // touch's own target gets its later events even when the strip is made anew under it.
   touchStart(event) {
+    this.pending?.stop(); // a second finger makes a pinch, not a pick-up
     const item = event.target.closest('.frame');
-    if (!item || event.target.closest('button') || event.touches.length !== 1 || this.touch) return;
+    if (!item || event.target.closest('button') || event.touches.length !== 1) return;
     const finger = event.touches[0];
     const touch = { id: Number(item.dataset.image), target: event.target, finger: finger.identifier,
       x: finger.clientX, y: finger.clientY, lifted: false, edge: 0 };
@@ -276,17 +278,18 @@ export class Strip {
       this.element.querySelectorAll('.lifted, .drop-before, .drop-after')
         .forEach((element) => element.classList.remove('lifted', 'drop-before', 'drop-after'));
       if (this.touch === touch) this.touch = null;
+      if (this.pending === touch) this.pending = null;
     };
     touch.target.addEventListener('touchmove', move, { passive: false });
     touch.target.addEventListener('touchend', end);
     touch.target.addEventListener('touchcancel', end);
+    this.pending = touch;
   }
 
   lift(touch) {
     touch.lifted = true;
     this.touch = touch;
     this.element.querySelector(`.frame[data-image="${touch.id}"]`)?.classList.add('lifted');
-    if (navigator.vibrate) navigator.vibrate(20);
   }
 
   fingerOf(touch, event) {
