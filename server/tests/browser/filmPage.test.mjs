@@ -226,6 +226,22 @@ test('with the keyboard alone: log in, edit in the strip, skip it, and take the 
   });
 });
 
+test('Tab enters a strip scrolled by hand at the first frame in view', { timeout: 120000 }, async () => {
+  await withFilm(40, async ({ server, user, film, page, url }) => {
+    await page.setViewport({ width: 1024, height: 768 });
+    await logIn(page, server.base, user);
+    await openFilm(page, url);
+    const scrolledTo = 20;
+    await page.$eval('#strip', (strip, to) => { strip.scrollLeft = to * 178; }, scrolledTo);
+    await until(page, (image) => document.querySelector(`#strip .frame[data-image="${image}"]`) !== null,
+      'the frames in view', film.images[scrolledTo]);
+    await page.focus('#title');
+    await tabTo(page, (f) => f.frame !== null, 'the strip', 3);
+    const entered = await focused(page);
+    assert.deepEqual([entered.index, entered.frame], [scrolledTo, film.images[scrolledTo]]);
+  });
+});
+
 test('a control clicked on a frame keeps the focus once the strip is made anew', { timeout: 120000 }, async () => {
   await withFilm(6, async ({ server, user, film, page, url }) => {
     await logIn(page, server.base, user);

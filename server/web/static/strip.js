@@ -39,7 +39,7 @@ export class Strip {
     this.fps = 12;
     this.allowed = false;
     this.window = null;
-    this.current = null; // the image id of the frame that takes the Tab stop
+    this.current = null; // the image id of the frame last used, which keeps the Tab stop
     this.dragged = null;
     this.touch = null; // the lifted frame's finger
     this.pending = null; // a finger resting on a frame, not yet lifted
@@ -134,10 +134,13 @@ export class Strip {
     (control && !control.disabled ? control : item).focus({ preventScroll: true });
   }
 
+  // The frame that takes the Tab stop: the one last used, or else the first one in view.
   setCurrent(id) {
+    this.current = id;
     const frames = [...this.element.querySelectorAll('.frame')];
-    const chosen = frames.find((item) => Number(item.dataset.image) === id) ?? frames[0];
-    this.current = chosen ? Number(chosen.dataset.image) : null;
+    const inView = Math.floor(this.element.scrollLeft / STEP);
+    const chosen = frames.find((item) => Number(item.dataset.image) === id)
+      ?? frames.find((item) => Number(item.dataset.index) >= inView) ?? frames[0];
     for (const item of frames) item.tabIndex = item === chosen ? 0 : -1;
   }
 
