@@ -24,7 +24,8 @@ PupilRecord pupilFrom(const PostgresRows& rows, int row, int at = 0) {
 }
 
 GalleryRecord galleryFrom(const PostgresRows& rows) {
-    return GalleryRecord{rows.integer(0, 0), rows.text(0, 1), rows.integer(0, 2) != 0, rows.integer(0, 3)};
+    return GalleryRecord{rows.integer(0, 0), rows.text(0, 1), rows.integer(0, 2) != 0, rows.integer(0, 3),
+                         rows.text(0, 4)};
 }
 
 struct GaveUp {}; // a pupil found no free name: the batch is rolled back
@@ -229,22 +230,23 @@ std::vector<ClassFilm> PostgresStorage::classFilms(std::int64_t classId) {
 
 void PostgresStorage::saveGallery(const GalleryRecord& gallery) {
     transaction([&](PostgresConnection& db) {
-        db.run(
-            "save_gallery",
-            "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES($1, $2, $3, $4) "
-            "ON CONFLICT (class_id) DO UPDATE SET token_digest = excluded.token_digest, enabled = "
-            "excluded.enabled, expires = excluded.expires",
-            {str(gallery.classId), gallery.tokenDigest, gallery.enabled ? "1" : "0", str(gallery.expires)});
+        db.run("save_gallery",
+               "INSERT INTO galleries(class_id, token_digest, enabled, expires, token) VALUES($1, $2, $3, "
+               "$4, $5) "
+               "ON CONFLICT (class_id) DO UPDATE SET token_digest = excluded.token_digest, enabled = "
+               "excluded.enabled, expires = excluded.expires, token = excluded.token",
+               {str(gallery.classId), gallery.tokenDigest, gallery.enabled ? "1" : "0", str(gallery.expires),
+                gallery.token});
     });
 }
 
 std::optional<GalleryRecord> PostgresStorage::galleryOf(std::int64_t classId) {
     std::optional<GalleryRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows =
-            db.run("gallery_of",
-                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = $1",
-                   {str(classId)});
+        auto rows = db.run(
+            "gallery_of",
+            "SELECT class_id, token_digest, enabled, expires, token FROM galleries WHERE class_id = $1",
+            {str(classId)});
         if (rows.size() > 0) found = galleryFrom(rows);
     });
     return found;
@@ -253,10 +255,10 @@ std::optional<GalleryRecord> PostgresStorage::galleryOf(std::int64_t classId) {
 std::optional<GalleryRecord> PostgresStorage::findGallery(const std::string& tokenDigest) {
     std::optional<GalleryRecord> found;
     transaction([&](PostgresConnection& db) {
-        auto rows =
-            db.run("find_gallery",
-                   "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = $1",
-                   {tokenDigest});
+        auto rows = db.run(
+            "find_gallery",
+            "SELECT class_id, token_digest, enabled, expires, token FROM galleries WHERE token_digest = $1",
+            {tokenDigest});
         if (rows.size() > 0) found = galleryFrom(rows);
     });
     return found;

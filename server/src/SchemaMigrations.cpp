@@ -266,6 +266,10 @@ CREATE TABLE login_failures (
   user_id BIGINT PRIMARY KEY REFERENCES users(id), failures INTEGER NOT NULL, last_failure BIGINT NOT NULL,
   locked INTEGER NOT NULL DEFAULT 0);
 ALTER TABLE web_sessions ADD COLUMN made BIGINT GENERATED ALWAYS AS IDENTITY;
+// Version 13: the open gallery's link itself, shown again to its teacher. The link is made to be
+// passed on; whoever reads the database reads the films it shows as well.
+const char* kGalleryToken13 = R"SQL(
+ALTER TABLE galleries ADD COLUMN token TEXT NOT NULL DEFAULT '';
 )SQL";
 } // namespace
 
@@ -283,6 +287,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {10, kSqliteTakenOut10, kPostgresTakenOut10},
         {11, kSqliteNoReuse11, kPostgresNoReuse11},
         {12, kSqliteLoginFailures12, kPostgresLoginFailures12},
+        {13, kGalleryToken13, kGalleryToken13},
     };
     return steps;
 }

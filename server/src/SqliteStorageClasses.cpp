@@ -226,32 +226,36 @@ std::vector<ClassFilm> SqliteStorage::classFilms(std::int64_t classId) {
 
 void SqliteStorage::saveGallery(const GalleryRecord& gallery) {
     std::lock_guard lock(mutex_);
-    SqliteStatement(db_, "INSERT INTO galleries(class_id, token_digest, enabled, expires) VALUES(?, ?, ?, ?) "
-                         "ON CONFLICT(class_id) DO UPDATE SET token_digest = excluded.token_digest, "
-                         "enabled = excluded.enabled, expires = excluded.expires")
+    SqliteStatement(db_, "INSERT INTO galleries(class_id, token_digest, enabled, expires, token) "
+                         "VALUES(?, ?, ?, ?, ?) ON CONFLICT(class_id) DO UPDATE SET "
+                         "token_digest = excluded.token_digest, enabled = excluded.enabled, "
+                         "expires = excluded.expires, token = excluded.token")
         .bind(1, gallery.classId)
         .bind(2, gallery.tokenDigest)
         .bind(3, static_cast<std::int64_t>(gallery.enabled ? 1 : 0))
         .bind(4, gallery.expires)
+        .bind(5, gallery.token)
         .run();
 }
 
 std::optional<GalleryRecord> SqliteStorage::galleryOf(std::int64_t classId) {
     std::lock_guard lock(mutex_);
     SqliteStatement select(
-        db_, "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE class_id = ?");
+        db_, "SELECT class_id, token_digest, enabled, expires, token FROM galleries WHERE class_id = ?");
     select.bind(1, classId);
     if (!select.step()) return std::nullopt;
-    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3)};
+    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3),
+                         select.text(4)};
 }
 
 std::optional<GalleryRecord> SqliteStorage::findGallery(const std::string& tokenDigest) {
     std::lock_guard lock(mutex_);
     SqliteStatement select(
-        db_, "SELECT class_id, token_digest, enabled, expires FROM galleries WHERE token_digest = ?");
+        db_, "SELECT class_id, token_digest, enabled, expires, token FROM galleries WHERE token_digest = ?");
     select.bind(1, tokenDigest);
     if (!select.step()) return std::nullopt;
-    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3)};
+    return GalleryRecord{select.integer(0), select.text(1), select.integer(2) != 0, select.integer(3),
+                         select.text(4)};
 }
 
 void SqliteStorage::setGalleryFilms(std::int64_t classId, const std::vector<std::int64_t>& projectIds) {

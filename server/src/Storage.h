@@ -121,12 +121,15 @@ struct ClassFilm {
     PupilRecord pupil;
 };
 
-// The class's gallery: reachable by its token (kept as its digest) while enabled and unexpired.
+// The class's gallery: reachable by its token (found by its digest) while enabled and unexpired.
 struct GalleryRecord {
     std::int64_t classId = 0;
     std::string tokenDigest;
     bool enabled = false;
     std::int64_t expires = 0;
+    // The open gallery's token, so that its teacher can see and copy the link again; empty while
+    // closed, and for a gallery opened before it was kept.
+    std::string token;
 };
 
 // A link that confirms the address typed for a teacher's account, as it was asked for.

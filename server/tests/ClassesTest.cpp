@@ -200,6 +200,43 @@ TEST_P(Classes, EveryClassRouteIsRefusedToAnotherTeacherAndToAPupil) {
     EXPECT_TRUE(contains(page, "Idas film"));
 }
 
+TEST_P(Classes, AnOpenGallerysLinkIsShownAgainUntilTheTeacherAsksForANewOneOrClosesIt) {
+    ServerProcess server(databaseArgs());
+    Browser anne(server);
+    const std::string classPath = teacherWithClass(server, anne, "Anne", "3.B 2027");
+    auto save = [&](const std::string& enabled, const std::string& newLink) {
+        return anne.post(classPath + "/galleri", {{"enabled", enabled}, {"days", "7"}, {"newlink", newLink}});
+    };
+    auto shownLink = [&]() {
+        auto page = anne.get(classPath);
+        std::smatch found;
+        return std::regex_search(
+                   page->body, found,
+                   std::regex("id=\"gallery-link\" href=\"[^\"]*(/vidora/galleri/[0-9a-f]{64})\""))
+                   ? found[1].str()
+                   : std::string();
+    };
+    ASSERT_EQ(save("1", "0")->status, 200);
+    const std::string link = shownLink();
+    ASSERT_FALSE(link.empty()) << "the open gallery's link is on the class page";
+    EXPECT_EQ(shownLink(), link) << "and stays there";
+    EXPECT_EQ(save("1", "0")->status, 303);
+    EXPECT_EQ(shownLink(), link) << "saved again without asking, the link is the same";
+
+    ASSERT_EQ(save("1", "1")->status, 200);
+    const std::string fresh = shownLink();
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_NE(fresh, link) << "a new link when the teacher asks";
+    Browser visitor(server);
+    EXPECT_EQ(visitor.get(link)->status, 404);
+    EXPECT_EQ(visitor.get(fresh)->status, 200);
+
+    EXPECT_EQ(save("0", "0")->status, 303);
+    EXPECT_EQ(shownLink(), "") << "a closed gallery shows no link";
+    ASSERT_EQ(save("1", "0")->status, 200);
+    EXPECT_NE(shownLink(), fresh) << "opened again, it gets a new one";
+}
+
 TEST_P(Classes, AGalleryShowsOnlyTheChosenFilmsWithFirstNamesWhileOnAndBeforeItsExpiry) {
     ServerProcess server(databaseArgs());
     Browser anne(server);

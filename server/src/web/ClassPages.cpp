@@ -271,6 +271,14 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
                    pages.text(gallery && gallery->enabled ? "gallery_expired" : "gallery_closed"));
     int days =
         open ? static_cast<int>(std::max<std::int64_t>(1, (gallery->expires - now + 86399) / 86400)) : 14;
+    // While it is open the link is shown, to copy or to look at again.
+    std::string galleryLink;
+    if (open && !gallery->token.empty())
+        galleryLink = pages.render(
+            "class-gallery-link",
+            {{"link", WebPages::escape(services_.config.baseUrl() + "/vidora/galleri/" + gallery->token)}});
+    else if (open)
+        galleryLink = "<p class=\"help\">" + WebPages::escape(pages.text("gallery_link_lost")) + "</p>";
     std::string body = pages.render(
         "class",
         {{"path", path},
@@ -292,8 +300,10 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
           films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
          {"gallery_state", galleryState},
          {"gallery_checked", open ? " checked" : ""},
+         {"gallery_link", galleryLink},
          {"gallery_days", std::to_string(days)}});
-    html(response, pages.page("class_title", body, "", json::object(), true, teacher.csrf));
+    html(response, pages.page("class_title", body, galleryLink.empty() ? "" : "gallery-link.js",
+                              json::object(), true, teacher.csrf));
 }
 
 std::string ClassPages::pupilsTakenOut(const ClassRecord& record, const std::string& csrf) {
@@ -566,7 +576,8 @@ void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, 
     const bool on = requestParam(request, "enabled") == "1";
     auto days = InputRules::positiveId(requestParam(request, "days"), kMaxGalleryDays);
     if (on && !days) return redirect(response, classPath(record) + "?besked=gallery_error_days");
-    auto gallery = services_.storage.galleryOf(record.id).value_or(GalleryRecord{record.id, "", false, 0});
+    auto gallery =
+        services_.storage.galleryOf(record.id).value_or(GalleryRecord{record.id, "", false, 0, ""});
     const std::int64_t now = services_.clock.nowSeconds();
     const bool wasOpen = gallery.enabled && gallery.expires > now;
     std::string token;
@@ -574,7 +585,9 @@ void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, 
     if (on && (!wasOpen || requestParam(request, "newlink") == "1")) {
         token = Secrets::randomHex(kGalleryTokenBytes);
         gallery.tokenDigest = Secrets::digest(token);
+        gallery.token = token;
     }
+    if (!on) gallery.token.clear(); // a closed gallery's link never opens again
     if (gallery.tokenDigest.empty())
         gallery.tokenDigest = Secrets::digest(Secrets::randomHex(kGalleryTokenBytes));
     gallery.enabled = on;
@@ -582,12 +595,7 @@ void ClassPages::saveGallery(const Teacher& teacher, const ClassRecord& record, 
     services_.storage.saveGallery(gallery);
     services_.log.info("classes: gallery of class " + std::to_string(record.id) + (on ? " on" : " off"));
     if (token.empty()) return redirect(response, classPath(record) + "?besked=gallery_saved");
-    const std::string link = services_.config.baseUrl() + "/vidora/galleri/" + token;
-    std::string note = "<p class=\"message\" role=\"status\">" +
-                       WebPages::escape(services_.pages.text("gallery_link")) +
-                       " <a id=\"gallery-link\" href=\"" + WebPages::escape(link) + "\">" +
-                       WebPages::escape(link) + "</a></p>";
-    classPage(teacher, record, response, note);
+    classPage(teacher, record, response, knownMessage(services_.pages, "gallery_new_link"));
 }
 
 std::optional<GalleryRecord> ClassPages::openGallery(const std::string& token) {

@@ -19,8 +19,19 @@ async function stripOrder(page) {
   return page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
 }
 
-async function saved(page) {
-  await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
+export async function saved(page) {
+  await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"')
+    .catch(async (error) => {
+      throw new Error(`${error.message} (the page says "${await page.$eval('#status', (s) => s.textContent)}")`);
+    });
+}
+
+// A frame's ✕ asks first; "Ja, slet det" deletes it.
+export async function deleteFrame(page, selector) {
+  await page.click(`${selector} .delete-frame`);
+  await until(page, () => document.getElementById('confirm-frame').open, 'the frame question');
+  await page.click('#confirm-frame-yes');
+  await saved(page);
 }
 
 // Logs in through the login form; the list of films opens.
@@ -88,8 +99,7 @@ export async function filmFlow(page, { base, film, work, shot = async () => {}, 
   assert.ok(played.shown + played.late >= film.frames, `every frame came up (${JSON.stringify(played)})`);
 
   // Delete the second frame, drag the last before the first, retitle, another track.
-  await page.click('#strip .frame:nth-child(2) .delete-frame');
-  await saved(page);
+  await deleteFrame(page, '#strip .frame:nth-child(2)');
   await page.evaluate(() => {
     const items = document.querySelectorAll('#strip .frame');
     const from = items[items.length - 1];

@@ -7,7 +7,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkAccessibility } from './accessibility.mjs';
 import { launch } from './chromium.mjs';
-import { filmFlow, logIn, until } from './filmFlow.mjs';
+import { deleteFrame, filmFlow, logIn, until } from './filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
 const [binary, shots] = process.argv.slice(2);
@@ -138,8 +138,7 @@ test('a long film\'s strip holds the frames in view and shows every frame as it 
     assert.ok(end.items.length < 60, `only the frames in view are made (${end.items.length})`);
     assert.deepEqual(end.items, film.images.slice(-end.items.length), 'the frames at the end, in order');
 
-    await page.click('#strip .frame:last-child .delete-frame');
-    await until(page, () => document.getElementById('status').textContent === 'Gemt', '"Gemt"');
+    await deleteFrame(page, '#strip .frame:last-child');
     await until(page, (last) => document.querySelector('#strip .frame:last-child')?.dataset.image === String(last),
       'the frame before the deleted one last', film.images.at(-2));
 

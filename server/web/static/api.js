@@ -1,27 +1,28 @@
-// Requests of the film page to its server: every change carries the session's CSRF token.
+// Requests of the film page to its server: every change carries the session's CSRF token. A
+// request that gets no answer, or no JSON answer, comes back as a failed reply with the key
+// 'error_network', so a page always has something to say.
 export class Api {
   constructor(filmId, csrf) {
     this.filmId = filmId;
     this.csrf = csrf;
   }
 
-  async post(path, body) {
-    const response = await fetch(path, {
+  post(path, body) {
+    return Api.reply(() => fetch(path, {
       method: 'POST',
       credentials: 'same-origin',
       headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': this.csrf },
       body: body === undefined ? '' : JSON.stringify(body),
-    });
-    return Api.reply(response);
+    }));
   }
 
-  async get(path) {
-    return Api.reply(await fetch(path, { credentials: 'same-origin' }));
+  get(path) {
+    return Api.reply(() => fetch(path, { credentials: 'same-origin' }));
   }
 
-  static async reply(response) {
+  static async reply(request) {
     try {
-      return await response.json();
+      return await (await request()).json();
     } catch {
       return { success: false, msg: 'error_network' };
     }

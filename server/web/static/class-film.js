@@ -3,6 +3,7 @@
 import { Api } from './api.js';
 import { FilmSound } from './sound.js';
 import { Player } from './player.js';
+import { Mp4 } from './mp4.js';
 
 const data = JSON.parse(document.getElementById('page-data').textContent);
 const text = (key) => data.texts[key] ?? `no: ${key}`;
@@ -40,41 +41,11 @@ $('fullscreen').addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen(); else $('player').requestFullscreen();
 });
 
-async function makeMp4() {
+if (data.mp4) {
   const api = new Api(film.ID, data.csrf);
-  const box = $('mp4-status');
-  const bar = $('mp4-progress');
-  const label = $('mp4-text');
-  const link = $('mp4-link');
-  box.hidden = false;
-  link.hidden = true;
-  $('mp4').disabled = true;
   const path = `${data.base}/film/${film.ID}/mp4`;
-  const started = await api.post(path);
-  if (!started.success) {
-    label.textContent = text(started.msg || 'mp4_failed');
-    $('mp4').disabled = false;
-    return;
-  }
-  for (;;) {
-    const progress = await api.get(`${path}/${started.job}`);
-    if (!progress.success || progress.step === 'failed') {
-      label.textContent = text('mp4_failed');
-      break;
-    }
-    bar.value = progress.step === 'film' ? 10 + (90 * progress.encoded) / Math.max(1, progress.frames)
-      : progress.step === 'done' ? 100 : 5;
-    label.textContent = text(`mp4_${progress.step === 'done' ? 'ready' : progress.step}`);
-    if (progress.step === 'done') {
-      link.href = progress.download;
-      link.hidden = false;
-      break;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 400));
-  }
-  $('mp4').disabled = false;
+  new Mp4({ text, start: () => api.post(path), progress: (job) => api.get(`${path}/${job}`) });
 }
-if (data.mp4) $('mp4').addEventListener('click', makeMp4);
 
 // What tests read.
 window.vidoraFilm = {
