@@ -104,7 +104,10 @@ void WebVersion::mount(httplib::Server& http) {
     http.Get("/vidora/login", [this](const Request& request, Response& response) {
         if (auto session = sessions_.current(request)) return redirect(response, homeOf(session->user));
         const std::string out = requestParam(request, "ud");
-        loginPage(request, response, "", out == "1" ? "logout_done" : out == "alle" ? "logout_everywhere_done" : "");
+        loginPage(request, response, "",
+                  out == "1"      ? "logout_done"
+                  : out == "alle" ? "logout_everywhere_done"
+                                  : "");
     });
     http.Post("/vidora/login",
               [this](const Request& request, Response& response) { login(request, response); });
