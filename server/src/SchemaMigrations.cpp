@@ -266,6 +266,7 @@ CREATE TABLE login_failures (
   user_id BIGINT PRIMARY KEY REFERENCES users(id), failures INTEGER NOT NULL, last_failure BIGINT NOT NULL,
   locked INTEGER NOT NULL DEFAULT 0);
 ALTER TABLE web_sessions ADD COLUMN made BIGINT GENERATED ALWAYS AS IDENTITY;
+)SQL";
 // Version 13: the open gallery's link itself, shown again to its teacher. The link is made to be
 // passed on; whoever reads the database reads the films it shows as well.
 const char* kGalleryToken13 = R"SQL(
