@@ -34,6 +34,20 @@ export async function deleteFrame(page, selector) {
   await saved(page);
 }
 
+// "Jeg er lærer" on the classes page, then the mailed link (in the server's log: no mail program
+// is set) and its button: the account is a teacher's, on the classes page.
+export async function becomeTeacher(page, server, email) {
+  const submit = () => Promise.all([page.waitForNavigation(), page.click('main button[type=submit]')]);
+  if (!page.url().endsWith('/vidora/klasser')) await page.goto(`${server.base}/vidora/klasser`);
+  await page.$eval('#email', (input, value) => { input.value = value; }, email);
+  await submit();
+  const links = [...server.log().matchAll(/(http:\S+\/vidora\/klasser\/bekraeft\?kode=[0-9a-f]{64})/g)];
+  assert.ok(links.length > 0, `the confirmation link in the log: ${server.log()}`);
+  await page.goto(links[links.length - 1][1]);
+  await submit();
+  await page.goto(`${server.base}/vidora/klasser`);
+}
+
 // Logs in through the login form; the list of films opens.
 export async function logIn(page, base, user) {
   await page.goto(`${base}/vidora`);

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './chromium.mjs';
-import { logIn, saved, until } from './filmFlow.mjs';
+import { becomeTeacher, logIn, saved, until } from './filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
 const [binary] = process.argv.slice(2);
@@ -339,9 +339,7 @@ test('the class film page says a lost MP4 request and follows the same film when
     const page = await browser.newPage();
     const submit = (selector) => Promise.all([page.waitForNavigation(), page.click(selector)]);
     await logIn(page, server.base, teacher);
-    await page.goto(`${server.base}/vidora/klasser`);
-    await page.$eval('#email', (input) => { input.value = 'bente@skole.dk'; });
-    await submit('main button[type=submit]');
+    await becomeTeacher(page, server, 'bente@skole.dk');
     await page.type('#class-name', '4.A');
     await submit('main button[type=submit]');
     await page.type('#names', 'Ida');

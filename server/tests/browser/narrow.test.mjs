@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch } from './chromium.mjs';
-import { logIn, until } from './filmFlow.mjs';
+import { becomeTeacher, logIn, until } from './filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
 const [binary, shots] = process.argv.slice(2);
@@ -71,8 +71,7 @@ test('every page fits a phone without sideways scrolling', { timeout: 240000 }, 
     await fits(page, 'mine empty');
     await go(page, `${base}/vidora/klasser`);
     await fits(page, 'teacher form');
-    await page.$eval('#email', (input) => { input.value = 'anne@skole.dk'; });
-    await submit(page, 'main button[type=submit]');
+    await becomeTeacher(page, server, 'anne@skole.dk');
     await fits(page, 'classes');
     await page.type('#class-name', '3.B 2027');
     await submit(page, 'main button[type=submit]');
@@ -152,9 +151,7 @@ test('the teacher copies the gallery link and finds the same link again', { time
     const teacher = { name: 'Anne', password: 'annes lange kode' };
     await createAccount(base, teacher.name, teacher.password);
     await logIn(page, base, teacher);
-    await go(page, `${base}/vidora/klasser`);
-    await page.$eval('#email', (input) => { input.value = 'anne@skole.dk'; });
-    await submit(page, 'main button[type=submit]');
+    await becomeTeacher(page, server, 'anne@skole.dk');
     await page.type('#class-name', '3.B');
     await submit(page, 'main button[type=submit]');
     const classUrl = page.url();

@@ -9,6 +9,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkAccessibility } from './accessibility.mjs';
 import { launch } from './chromium.mjs';
+import { becomeTeacher } from './filmFlow.mjs';
 import { createAccount, startServer } from './webServer.mjs';
 
 const [binary, shots] = process.argv.slice(2);
@@ -95,15 +96,7 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
     await createAccount(server.base, teacher.name, teacher.password);
     const page = await browser.newPage();
     await logIn(page, server.base, teacher);
-    await page.goto(`${server.base}/vidora/klasser`);
-    await page.$eval('#email', (input) => { input.value = 'birgit@skole.dk'; });
-    await submit(page, 'main button[type=submit]');
-    // The mailed link (in the server's log: no mail program is set) makes the account a teacher's.
-    const links = [...server.log().matchAll(/(http:\S+\/vidora\/klasser\/bekraeft\?kode=[0-9a-f]{64})/g)];
-    assert.equal(links.length, 1, server.log());
-    await page.goto(links[0][1]);
-    await submit(page, 'main button[type=submit]');
-    await page.goto(`${server.base}/vidora/klasser`);
+    await becomeTeacher(page, server, 'birgit@skole.dk');
     await submit(page, '.logout button');
     await logIn(page, server.base, teacher);
     assert.match(page.url(), /\/vidora\/klasser$/, 'a teacher lands on "Mine klasser"');
