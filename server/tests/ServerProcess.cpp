@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -223,4 +224,12 @@ void ServerProcess::advanceClock(long long seconds) {
 std::string ServerProcess::operatorLog() const {
     std::ifstream in(workDir_ + "/server.log");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::size_t ServerProcess::renderFolders() const {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir_ + "/render", ec))
+        count += std::regex_match(entry.path().filename().string(), std::regex("[0-9a-f]{32}"));
+    return count;
 }

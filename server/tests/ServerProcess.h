@@ -51,6 +51,8 @@ public:
     std::vector<pid_t> children() const;
     // What the server wrote to its log so far.
     std::string operatorLog() const;
+    // The render folders in its data folder now.
+    std::size_t renderFolders() const;
 
     static std::string queryString(const std::map<std::string, std::string>& parameters);
 

@@ -57,14 +57,6 @@ std::string renderedFilm(Browser& browser, long long project) {
     }
     return {};
 }
-
-std::size_t renderFolders(const ServerProcess& server) {
-    std::size_t count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(server.dataDir() + "/render", ec))
-        count += std::regex_match(entry.path().filename().string(), std::regex("[0-9a-f]{32}"));
-    return count;
-}
 } // namespace
 
 TEST_P(WebDisclosure, ForgotOnTheWebAnswersAlikeWhetherTheAddressIsKnown) {
@@ -133,7 +125,7 @@ TEST_P(WebDisclosure, DeletingAFilmOrAPupilRemovesTheirMp4s) {
 
     ASSERT_EQ(browser.post("/vidora/api/films/" + std::to_string(film.project) + "/delete")->status, 200);
     EXPECT_EQ(anyone.Get(mp4)->status, 404);
-    EXPECT_EQ(renderFolders(server), 0u);
+    EXPECT_EQ(server.renderFolders(), 0u);
 
     // A teacher's MP4 of a pupil's film goes with the pupil.
     Browser anne(server);

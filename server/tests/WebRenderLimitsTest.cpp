@@ -49,14 +49,6 @@ json startRender(Browser& browser, long long project) {
     auto reply = browser.post("/vidora/api/films/" + std::to_string(project) + "/render");
     return reply ? json::parse(reply->body, nullptr, false) : json();
 }
-
-std::size_t renderFolders(const ServerProcess& server) {
-    std::size_t count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(server.dataDir() + "/render", ec))
-        count += std::regex_match(entry.path().filename().string(), std::regex("[0-9a-f]{32}"));
-    return count;
-}
 } // namespace
 
 TEST(WebRenderLimits, OneAccountHoldsItsShareOfTheQueueAndWaitingRendersHaveNoFolder) {
@@ -94,7 +86,7 @@ TEST(WebRenderLimits, OneAccountHoldsItsShareOfTheQueueAndWaitingRendersHaveNoFo
 
     // One worker: one render under way, the others wait without a folder.
     ASSERT_TRUE(within(30s, [&] { return ffmpeg.has("started"); }));
-    EXPECT_EQ(renderFolders(server), 1u);
+    EXPECT_EQ(server.renderFolders(), 1u);
 
     std::ofstream(ffmpeg.dir + "/go");
     tickets.push_back(theirs["job"]);
@@ -105,7 +97,7 @@ TEST(WebRenderLimits, OneAccountHoldsItsShareOfTheQueueAndWaitingRendersHaveNoFo
             return state.value("step", "") == "done";
         })) << tickets[i];
     }
-    EXPECT_EQ(renderFolders(server), tickets.size());
+    EXPECT_EQ(server.renderFolders(), tickets.size());
     EXPECT_TRUE(startRender(first, greedys.project).value("success", false)) << "the share is free again";
 }
 
@@ -169,5 +161,5 @@ TEST(WebRenderLimits, AFilmDeletedWhileItsRendersRunOrWaitLeavesNoFolder) {
                                  nullptr, false);
         return state.value("step", "") == "done";
     }));
-    EXPECT_EQ(renderFolders(server), 1u) << "only the other film's";
+    EXPECT_EQ(server.renderFolders(), 1u) << "only the other film's";
 }
