@@ -3,6 +3,7 @@
 #include "ActionReply.h"
 #include "BodyRules.h"
 #include "BufferedStream.h"
+#include "CompressedReplies.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -252,10 +253,11 @@ void StudioServer::routes() {
     http_.set_error_handler([](const httplib::Request& request, httplib::Response& response) {
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
-        } else if (response.body.empty()) {
+        } else if (response.body.empty() && !response.has_header("Content-Encoding")) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");
         }
+        CompressedReplies::finish(request, response);
     });
 
     auto tooLarge = [](httplib::Response& response) {

@@ -4,6 +4,7 @@
 #include "ClassPages.h"
 #include "ListPageCache.h"
 #include "ListingSummaries.h"
+#include "StaticFileCache.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
@@ -12,7 +13,11 @@
 
 #include <httplib.h>
 
+#include <memory>
+#include <mutex>
+
 class AccountService;
+class FrontedServer;
 class Clock;
 class FilmCatalog;
 class HashingGate;
@@ -45,7 +50,7 @@ public:
     };
     explicit WebVersion(Services services);
 
-    void mount(httplib::Server& http);
+    void mount(FrontedServer& http);
 
 private:
     using Request = httplib::Request;
@@ -71,6 +76,11 @@ private:
     void thumb(const Session& session, const Request& request, Response& response);
     void sound(const Session& session, const Request& request, Response& response);
     void html(Response& response, const std::string& page, int status = 200);
+    // A page around a kept body: only the frame (the session's CSRF token) is compressed anew.
+    void framed(const Request& request, Response& response, const std::string& titleKey,
+                const CompressedText& body, bool loggedIn, const std::string& csrf);
+    void staticFile(const Request& request, Response& response, const std::string& path,
+                    const std::string& type, const char* caching);
     void missing(Response& response, bool loggedIn, const std::string& csrf);
     // The handler runs only with a session: pages send the browser to the login, the rest
     // answer 401; a change also needs the session's CSRF token (403 without).
@@ -90,4 +100,7 @@ private:
     ClassPages classPages_;
     ListingSummaries summaries_;
     ListPageCache listPages_;
+    StaticFileCache statics_;
+    std::mutex filmsMutex_;
+    std::shared_ptr<const CompressedText> filmsBody_; // the tutorial films' list as last made
 };
