@@ -89,6 +89,7 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     // A key cannot be guessed, so no limit holds it up; a revoked one fails at once everywhere.
     if (user && hasAppKeyForm(password) && storage_.isAppKey(user->id, Secrets::digest(password))) {
         outcome.ok = true;
+        outcome.byAppKey = true;
         outcome.user = *user;
         return outcome;
     }
@@ -135,7 +136,9 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
 AccountOutcome AccountService::login(const std::string& name, const std::string& password,
                                      const std::string& address) {
     AccountOutcome outcome = verify(name, password, address, true);
-    if (outcome.ok) outcome.appKey = issueAppKey(outcome.user, clock_.nowSeconds());
+    // A device that logs in with its key keeps it: no new key, no write.
+    if (outcome.ok)
+        outcome.appKey = outcome.byAppKey ? password : issueAppKey(outcome.user, clock_.nowSeconds());
     return outcome;
 }
 
