@@ -3,7 +3,7 @@
 // (started here on a free loopback port, gzip on) serves the same bytes as files, so `ratio` is
 // server / nginx on the same machine in the same run. Without nginx the comparison is skipped.
 //   list page of 100 films, the tutorial films' page, a style sheet, a script, "projectload" of a
-//   1 080-frame film, and a login with the device's app key.
+//   1 080-frame film, and a login with the device's app key and with the (remembered) password.
 #include "ServerProcess.h"
 #include "TestMedia.h"
 
@@ -128,7 +128,8 @@ Wrk wrk(const std::string& url, const std::vector<std::string>& headers, const s
     if (std::regex_search(out, found, std::regex("Requests/sec:\\s+([0-9.]+)")))
         result.rps = std::stod(found[1].str());
     result.errors = result.rps == 0 || out.find("Non-2xx") != std::string::npos ||
-                    out.find("Socket errors") != std::string::npos;
+                    out.find("Socket errors") != std::string::npos ||
+                    std::regex_search(out, std::regex("replies without success: [1-9]"));
     return result;
 }
 
@@ -138,7 +139,8 @@ struct Site {
     std::string session; // the Cookie header of a logged-in browser
     std::string appKey;
     long long longFilm = 0;
-    std::string loginScript; // wrk's Lua for the app's login with its key
+    std::string loginScript;         // wrk's Lua for the app's login with its key
+    std::string passwordLoginScript; // and with the password (remembered, a new key each time)
     std::unique_ptr<Nginx> nginx;
     std::map<std::string, std::string> paths; // name at nginx -> path at the server
 };
@@ -199,10 +201,19 @@ Site& site() {
 
         s.session = s.server->webSession("Anne", "annes kode");
 
-        s.loginScript = s.server->workDir() + "/login.lua";
-        std::ofstream(s.loginScript) << "wrk.method = \"POST\"\nwrk.body = \"action=login&name=Anne&password="
-                                     << s.appKey << "\"\nwrk.headers[\"Content-Type\"] = "
-                                     << "\"application/x-www-form-urlencoded\"\n";
+        auto script = [&](const std::string& name, const std::string& password) {
+            std::string path = s.server->workDir() + "/" + name + ".lua";
+            std::ofstream(path)
+                << "wrk.method = \"POST\"\nwrk.body = \"action=login&name=Anne&password=" << password
+                << "\"\nwrk.headers[\"Content-Type\"] = \"application/x-www-form-urlencoded\"\n"
+                << "local failed = 0\nresponse = function(status, headers, body)\n"
+                << "  if not string.find(body, '\"success\":true', 1, true) then failed = failed + 1 end\n"
+                << "end\ndone = function() io.write(string.format(\"replies without success: %d\\n\", "
+                   "failed)) end\n";
+            return path;
+        };
+        s.loginScript = script("login", s.appKey);
+        s.passwordLoginScript = script("password", "annes%20kode");
 
         s.paths = {{"mine.html", "/vidora/mine"},
                    {"film.html", "/vidora/film"},
@@ -274,7 +285,11 @@ BENCHMARK(BM_ListPage100Films)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 BENCHMARK(BM_TutorialFilmsPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StyleSheet)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PlayerScript)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+static void BM_LoginWithPassword(benchmark::State& state) {
+    compare(state, "login", site().passwordLoginScript);
+}
 BENCHMARK(BM_ProjectLoad1080Frames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_LoginWithAppKey)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LoginWithPassword)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();
