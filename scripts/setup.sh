@@ -10,12 +10,12 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes
   libsndfile1-dev libturbojpeg0-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
-  libsodium-dev libssl-dev zlib1g-dev libpq-dev postgresql
+  libsodium-dev libssl-dev zlib1g-dev libbrotli-dev libpq-dev postgresql
   gstreamer1.0-plugins-good gstreamer1.0-plugins-base gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg sox libsox-fmt-all espeak-ng vorbis-tools
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang clang-format libclang-rt-14-dev wrk curl fonts-dejavu-core chromium poppler-utils nodejs
+  clang clang-format libclang-rt-14-dev wrk nginx curl fonts-dejavu-core chromium poppler-utils nodejs
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin systemd adduser groff-base
 )
 

@@ -177,12 +177,14 @@ BENCHMARK(BM_RenderRequestAgainstBareFfmpeg)->Iterations(3)->UseManualTime()->Un
 // back). "ratio" = render request to reply, ahead / today (goal: at most 0.2); flow_* the whole
 // run from the folder to the reply; cpu_* the CPU seconds of the server and its ffmpeg runs in
 // the whole run; *_peak_mb the largest resident size of the folder's ffmpeg processes,
-// encoders_at_once the most segment encoders the folder ran together.
+// encoders_at_once the most segment encoders the folder ran together; of the time after the
+// request, last_frames_ms went to the segments still encoding, put_together_ms to the film's
+// stream copy from them.
 static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
     gBackend = 0;
     int pace = static_cast<int>(state.range(0));
     double ahead = 0, full = 0, flowAhead = 0, flowFull = 0, cpuAhead = 0, cpuFull = 0;
-    double encoderPeak = 0, soundPeak = 0, fullPeak = 0, atOnce = 0;
+    double encoderPeak = 0, soundPeak = 0, fullPeak = 0, atOnce = 0, lastFrames = 0, putTogether = 0;
     for (auto _ : state) {
         double before = ahead;
         for (ServerProcess* to : {&server(), &fullServer()}) {
@@ -202,6 +204,8 @@ static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
                 encoderPeak = std::max(encoderPeak, loggedPeak(*to, folder, "frame encoder"));
                 atOnce = std::max(atOnce, loggedMost(*to, folder, "([0-9]+) at once"));
                 soundPeak = std::max(soundPeak, loggedPeak(*to, folder, "sound encoder"));
+                lastFrames += loggedMost(*to, folder, "the last frames took ([0-9]+) ms");
+                putTogether += loggedMost(*to, folder, "putting them together ([0-9]+) ms");
             } else {
                 fullPeak = std::max(fullPeak, loggedPeak(*to, folder, "ffmpeg"));
             }
@@ -220,6 +224,8 @@ static void BM_RenderAheadAgainstFullRender(benchmark::State& state) {
     state.counters["encoders_at_once"] = atOnce;
     state.counters["sound_peak_mb"] = soundPeak;
     state.counters["full_peak_mb"] = fullPeak;
+    state.counters["last_frames_ms"] = lastFrames / n;
+    state.counters["put_together_ms"] = putTogether / n;
 }
 BENCHMARK(BM_RenderAheadAgainstFullRender)
     ->ArgName("pace_ms")

@@ -151,6 +151,7 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     // A key cannot be guessed, so no limit holds it up; a revoked one fails at once everywhere.
     if (user && hasAppKeyForm(password) && storage_.isAppKey(user->id, Secrets::digest(password))) {
         outcome.ok = true;
+        outcome.byAppKey = true;
         outcome.user = *user;
         return outcome;
     }
@@ -207,14 +208,9 @@ AccountOutcome AccountService::login(const std::string& name, const std::string&
                                      const std::string& address) {
     AccountOutcome outcome = verify(name, password, address, true);
     if (!outcome.ok) return outcome;
-    try {
-        outcome.appKey = issueAppKey(outcome.user, clock_.nowSeconds());
-    } catch (const StorageFullError&) {
-        // With the disk full, a device that logged in with its own key keeps that key: it needs
-        // nothing written. A password login needs a new key and is refused as the disk is full.
-        if (!hasAppKeyForm(password) || !storage_.isAppKey(outcome.user.id, Secrets::digest(password))) throw;
-        outcome.appKey = password;
-    }
+    // A device that logs in with its key keeps it: no new key, nothing written, so that it logs in
+    // with the disk full too. A password login needs a new key and is refused while the disk is full.
+    outcome.appKey = outcome.byAppKey ? password : issueAppKey(outcome.user, clock_.nowSeconds());
     return outcome;
 }
 

@@ -19,9 +19,10 @@ struct AccountOutcome {
     bool busy = false;   // every hashing slot taken and the queue full: try again in a moment
     bool locked = false; // too many failed logins of the account: its teacher or a new password opens it
     UserRecord user;
-    std::string appKey; // login and create: what the device keeps and sends instead of the password
-    std::string msg;    // a language-file key for the app
-    std::string error;  // for people and the log
+    std::string appKey;    // login and create: what the device keeps and sends instead of the password
+    bool byAppKey = false; // the password given was one of the account's app keys
+    std::string msg;       // a language-file key for the app
+    std::string error;     // for people and the log
 };
 
 // Users: creation, login, forgotten passwords and the per-request check of the online export.

@@ -36,7 +36,7 @@ ExportActions::ExportActions(Storage& storage, AccountService& accounts, Clock& 
     std::filesystem::create_directories(mediaRoot_ + "/sounds");
 }
 
-json ExportActions::dispatch(const std::string& action, const httplib::Request& request) {
+json ExportActions::dispatch(const std::string& action, const httplib::Request& request, std::string& text) {
     AccountOutcome who = accounts_.authenticate(requestParam(request, "name"),
                                                 requestParam(request, "password"), request.remote_addr);
     if (who.busy) return ActionReply::busy();
@@ -46,7 +46,7 @@ json ExportActions::dispatch(const std::string& action, const httplib::Request& 
     if (action == "soundsave") return soundSave(who.user, request);
     if (action == "imagesave") return imageSave(who.user, request);
     if (action == "projectsave") return projectSave(who.user, request);
-    if (action == "projectload") return projectLoad(who.user, request);
+    if (action == "projectload") return projectLoad(who.user, request, text);
     return ActionReply::failure("unknown action");
 }
 
@@ -217,13 +217,9 @@ json ExportActions::projectSave(const UserRecord& user, const httplib::Request& 
     return reply;
 }
 
-json ExportActions::projectLoad(const UserRecord& user, const httplib::Request& request) {
+json ExportActions::projectLoad(const UserRecord& user, const httplib::Request& request, std::string& text) {
     auto project = ownProject(user, requestParam(request, "ID"));
     if (!project) return ActionReply::failure("no such project of yours");
-    json reply = ActionReply::success();
-    reply["project"] = {{"ID", project->id},           {"userID", project->ownerId},
-                        {"title", project->title},     {"format", project->format},
-                        {"mixer", project->mixer},     {"timeline", project->timeline},
-                        {"public", project->isPublic}, {"groups", project->groups}};
-    return reply;
+    text = loadReplies_.text(*project);
+    return ActionReply::success();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectLoadReplies.h"
 #include "Storage.h"
 
 #include <httplib.h>
@@ -19,7 +20,8 @@ public:
     ExportActions(Storage& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
                   const ServerConfig& config, std::string mediaRoot);
 
-    nlohmann::json dispatch(const std::string& action, const httplib::Request& request);
+    // The reply; "projectload" leaves a successful one, as sent, in `text`.
+    nlohmann::json dispatch(const std::string& action, const httplib::Request& request, std::string& text);
 
     static constexpr std::size_t kMaxTimelineBytes = 1u << 20;
 
@@ -29,7 +31,7 @@ private:
     nlohmann::json soundSave(const UserRecord& user, const httplib::Request& request);
     nlohmann::json imageSave(const UserRecord& user, const httplib::Request& request);
     nlohmann::json projectSave(const UserRecord& user, const httplib::Request& request);
-    nlohmann::json projectLoad(const UserRecord& user, const httplib::Request& request);
+    nlohmann::json projectLoad(const UserRecord& user, const httplib::Request& request, std::string& text);
     std::optional<ProjectRecord> ownProject(const UserRecord& user, const std::string& idText);
     bool timelineIsOwn(const nlohmann::json& timeline, const UserRecord& user, std::string& error);
     bool storeMedia(const std::string& kind, const std::string& extension, const std::string& body,
@@ -41,4 +43,5 @@ private:
     OperatorLog& log_;
     const ServerConfig& config_;
     std::string mediaRoot_;
+    ProjectLoadReplies loadReplies_;
 };

@@ -1,5 +1,6 @@
 #include "FfmpegArguments.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string FfmpegArguments::durationText(int frameCount, int fps) {
@@ -32,15 +33,24 @@ namespace {
 const char* kScale = "scale=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p";
 }
 
-std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpeg,
-                                                        const std::string& output) {
-    return {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-            // Start on the first frame instead of reading megabytes ahead to learn the input.
-            "-probesize", "32", "-analyzeduration", "0", "-fpsprobesize", "0", "-f", "image2pipe",
-            "-framerate", std::to_string(kPieceRate), "-c:v", "mjpeg", "-i", "pipe:0", "-vf", kScale, "-c:v",
-            "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
-            "-video_track_timescale", std::to_string(kPieceTimeScale), "-movflags",
-            "frag_keyframe+empty_moov+default_base_moof", "-flush_packets", "1", "-f", "mp4", output};
+std::vector<std::string> FfmpegArguments::framesEncoder(const std::string& ffmpeg, const std::string& output,
+                                                        int threads) {
+    std::vector<std::string> args = {
+        ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        // Start on the first frame instead of reading megabytes ahead to learn the input.
+        "-probesize", "32", "-analyzeduration", "0", "-fpsprobesize", "0", "-f", "image2pipe", "-framerate",
+        std::to_string(kPieceRate), "-c:v", "mjpeg", "-i", "pipe:0", "-vf", kScale, "-c:v", "libx264",
+        "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p"};
+    if (threads > 0) args.insert(args.end(), {"-threads", std::to_string(threads)});
+    args.insert(args.end(),
+                {"-fps_mode", "passthrough", "-video_track_timescale", std::to_string(kPieceTimeScale),
+                 "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-flush_packets", "1", "-f",
+                 "mp4", output});
+    return args;
+}
+
+int FfmpegArguments::segmentThreads(unsigned cores) {
+    return static_cast<int>(std::clamp(cores * 3 / 2, 1u, 8u));
 }
 
 std::string FfmpegArguments::segmentList(const std::vector<std::string>& files, int segmentFrames) {

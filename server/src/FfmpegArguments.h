@@ -39,7 +39,13 @@ public:
     static bool exactRate(int fps) { return fps > 0 && kPieceTimeScale % fps == 0; }
     // JPEG frames one after another on standard input, encoded as the film's video would be, into
     // a fragmented MP4 that stays readable up to the last fragment while it grows.
-    static std::vector<std::string> framesEncoder(const std::string& ffmpeg, const std::string& output);
+    // `threads` 0 leaves x264 its own count (1.5 a core).
+    static std::vector<std::string> framesEncoder(const std::string& ffmpeg, const std::string& output,
+                                                  int threads = 0);
+    // x264's threads for one segment on a machine of `cores`: its own count, at most 8. Each
+    // frame thread holds a frame back, so on a large machine a short segment spends its time
+    // filling and draining x264's pipeline, and the last frames wait for it after the request.
+    static int segmentThreads(unsigned cores);
     // The concat list of consecutive segments from framesEncoder, each holding `segmentFrames`
     // frames but the last: file names relative to the list's folder.
     static std::string segmentList(const std::vector<std::string>& files, int segmentFrames);

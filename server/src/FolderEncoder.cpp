@@ -21,6 +21,11 @@ bool readWhole(const std::string& path, std::string& out) {
     out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return !out.empty();
 }
+
+long long msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 } // namespace
 
 FolderEncoder::FolderEncoder(EncoderSetup setup, RenderQueue& helpers, OperatorLog& log)
@@ -177,9 +182,15 @@ void FolderEncoder::encodeFrames() {
             return;
         }
         order = order_;
+        lastFramesMs_ = msSince(order->at);
     }
     std::string why;
+    auto muxStart = std::chrono::steady_clock::now();
     bool made = mux(*order, why);
+    {
+        std::lock_guard lock(mutex_);
+        muxMs_ = msSince(muxStart);
+    }
     deliver(made, why);
 }
 
@@ -232,8 +243,9 @@ bool FolderEncoder::takeSegment(std::unique_lock<std::mutex>& lock, bool own, st
 void FolderEncoder::encodeSegment(std::size_t index) {
     auto encoder = std::make_shared<PipedProcess>();
     std::string error;
-    bool started = encoder->start(FfmpegArguments::framesEncoder(setup_.ffmpeg, segmentPath(index)),
-                                  setup_.piecesDir + "/frames-" + std::to_string(index) + ".log", error);
+    bool started =
+        encoder->start(FfmpegArguments::framesEncoder(setup_.ffmpeg, segmentPath(index), setup_.threads),
+                       setup_.piecesDir + "/frames-" + std::to_string(index) + ".log", error);
     {
         std::lock_guard lock(mutex_);
         if (!started) spoil("the encoder did not start: " + error);
@@ -376,7 +388,7 @@ bool FolderEncoder::finish(int frames, int fps, const std::string& output, std::
         why = spoiled_ ? why_ : (order_ ? "its film was asked for already" : "no encoder ran for it");
         return false;
     }
-    order_ = Order{frames, fps, output};
+    order_ = Order{frames, fps, output, std::chrono::steady_clock::now()};
     changed_.notify_all();
     // The encoder has only its last frames to finish; every process in it has its deadline.
     changed_.wait(lock, [this] { return made_.has_value(); });
@@ -385,6 +397,8 @@ bool FolderEncoder::finish(int frames, int fps, const std::string& output, std::
         log_.info("render " + setup_.folder + ": " + std::to_string(segments_.size()) + " segments, " +
                   std::to_string(mostAtOnce_) + " at once; frame encoder peak " +
                   std::to_string(framesPeakKilobytes_ / 1024) + " MB, sound encoder peak " +
-                  std::to_string(soundPeakKilobytes_ / 1024) + " MB");
+                  std::to_string(soundPeakKilobytes_ / 1024) +
+                  " MB; after the request the last frames took " + std::to_string(lastFramesMs_) +
+                  " ms, putting them together " + std::to_string(muxMs_) + " ms");
     return *made_;
 }

@@ -27,6 +27,7 @@ struct EncoderSetup {
     std::uint64_t minFreeMegabytes = 256;
     std::uint64_t maxStreamBytes = 512u * 1024 * 1024;
     int segmentFrames = 96; // frames per segment, a multiple of the piece rate
+    int threads = 0;        // x264's threads per segment; 0: its own count
 };
 
 // One render folder's work ahead of its render request: the sound encoded once it is uploaded,
@@ -66,6 +67,7 @@ private:
         int frames = 0;
         int fps = 0;
         std::string output;
+        std::chrono::steady_clock::time_point at; // when it came
     };
     // A segment: frames first..first + segmentFrames - 1, encoded by one ffmpeg into its own file.
     struct Segment {
@@ -125,4 +127,7 @@ private:
     std::string why_;
     std::optional<Order> order_;
     std::optional<bool> made_;
+    // After the order: until the last segment was encoded, and the putting together (ms).
+    long long lastFramesMs_ = 0;
+    long long muxMs_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "FrontedServer.h"
 
 #include "BufferedStream.h"
+#include "CompressedReplies.h"
 
 #include <unistd.h>
 
@@ -31,4 +32,33 @@ bool FrontedServer::process_and_close_socket(socket_t sock) {
     else
         ::close(sock);
     return true;
+}
+
+namespace {
+httplib::Server::Handler compressing(httplib::Server::Handler handler) {
+    return [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        handler(request, response);
+        CompressedReplies::finish(request, response);
+    };
+}
+} // namespace
+
+FrontedServer& FrontedServer::Get(const std::string& pattern, Handler handler) {
+    httplib::Server::Get(pattern, compressing(std::move(handler)));
+    return *this;
+}
+
+FrontedServer& FrontedServer::Post(const std::string& pattern, Handler handler) {
+    httplib::Server::Post(pattern, compressing(std::move(handler)));
+    return *this;
+}
+
+FrontedServer& FrontedServer::Post(const std::string& pattern, HandlerWithContentReader handler) {
+    httplib::Server::Post(pattern, [handler = std::move(handler)](const httplib::Request& request,
+                                                                  httplib::Response& response,
+                                                                  const httplib::ContentReader& reader) {
+        handler(request, response, reader);
+        CompressedReplies::finish(request, response);
+    });
+    return *this;
 }

@@ -1,5 +1,6 @@
 #include "RenderAhead.h"
 
+#include "FfmpegArguments.h"
 #include "FolderEncoder.h"
 #include "OperatorLog.h"
 #include "RenderFolders.h"
@@ -8,6 +9,7 @@
 #include "ServerConfig.h"
 
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,6 +49,7 @@ std::shared_ptr<FolderEncoder> RenderAhead::find(const std::string& folder, bool
     setup.minFreeMegabytes = config_.minFreeMegabytes;
     setup.maxStreamBytes = config_.maxRenderBytes;
     setup.segmentFrames = config_.encoderSegment;
+    setup.threads = FfmpegArguments::segmentThreads(std::thread::hardware_concurrency());
     std::error_code ec;
     fs::create_directories(setup.piecesDir, ec);
     if (ec) {

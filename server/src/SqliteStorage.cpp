@@ -105,7 +105,7 @@ std::optional<std::int64_t> SqliteStorage::createUser(const std::string& name, c
 
 std::vector<UserRecord> SqliteStorage::users(const char* sql, const std::string& key) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, sql);
+    SqliteStatement select(*statements_, sql);
     select.bind(1, key);
     std::vector<UserRecord> found;
     while (select.step())
@@ -229,7 +229,7 @@ void SqliteStorage::addAppKey(std::int64_t userId, const std::string& keyDigest,
 
 bool SqliteStorage::isAppKey(std::int64_t userId, const std::string& keyDigest) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, "SELECT 1 FROM app_keys WHERE digest = ? AND user_id = ?");
+    SqliteStatement select(*statements_, "SELECT 1 FROM app_keys WHERE digest = ? AND user_id = ?");
     select.bind(1, keyDigest).bind(2, userId);
     return select.step();
 }
@@ -294,8 +294,9 @@ std::int64_t SqliteStorage::createProject(std::int64_t ownerId, const std::strin
 
 std::optional<ProjectRecord> SqliteStorage::findProject(std::int64_t id) {
     std::lock_guard lock(mutex_);
-    SqliteStatement select(db_, "SELECT id, owner_id, title, format, mixer, timeline, public, groups_text "
-                                "FROM projects WHERE id = ?");
+    SqliteStatement select(*statements_,
+                           "SELECT id, owner_id, title, format, mixer, timeline, public, groups_text "
+                           "FROM projects WHERE id = ?");
     select.bind(1, id);
     if (!select.step()) return std::nullopt;
     return ProjectRecord{select.integer(0),

@@ -5,6 +5,7 @@
 #include "BufferedStream.h"
 #include "ClientAddress.h"
 #include "DiskSpace.h"
+#include "CompressedReplies.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -35,12 +36,14 @@ const std::set<std::string> kActions = {"filmbrowser",    "login",        "creat
 thread_local std::chrono::steady_clock::time_point tRequestStart;
 thread_local std::string tOutcome;
 
-void replyJson(httplib::Response& response, const json& reply) {
+// `text`, when given, is the reply as written already.
+void replyJson(httplib::Response& response, const json& reply, std::string text = {}) {
     tOutcome = ActionReply::isSuccess(reply) ? "ok" : "failed: " + reply.value("error", std::string());
     // Replies can hold the user's app key (login) and private ids: never cached.
     response.set_header("Cache-Control", "no-store");
     // Text that was stored before it was checked still gives a reply.
-    response.set_content(reply.dump(-1, ' ', false, json::error_handler_t::replace),
+    response.set_content(text.empty() ? reply.dump(-1, ' ', false, json::error_handler_t::replace)
+                                      : std::move(text),
                          "application/json; charset=utf-8");
 }
 
@@ -273,12 +276,13 @@ void StudioServer::routes() {
         if (request.path.empty() || isWebPath(request.path)) WebReplies::securityHeaders(response);
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
-        } else if (response.status == 404 && response.body.empty()) {
+        } else if (response.status == 404 && response.body.empty() && !response.has_header("Content-Encoding")) {
             web_.notFound(request, response); // the web version's header and a way on
-        } else if (response.body.empty()) {
+        } else if (response.body.empty() && !response.has_header("Content-Encoding")) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");
         }
+        CompressedReplies::finish(request, response);
     });
 
     auto tooLarge = [](httplib::Response& response) {
@@ -288,12 +292,13 @@ void StudioServer::routes() {
     const std::size_t uploadLimit = std::max(config_.maxFrameBytes, config_.maxWavBytes) + 4 * 1024 * 1024;
     const std::size_t formLimit = 1024 * 1024;
     auto actionHandler = [this](const httplib::Request& request, httplib::Response& response) {
-        json reply = action(request);
+        std::string text;
+        json reply = action(request, text);
         if (ActionReply::isBusy(reply)) {
             response.status = 503;
             response.set_header("Retry-After", "2");
         }
-        replyJson(response, reply);
+        replyJson(response, reply, std::move(text));
     };
     http_.Post("/scripts/data.php", FormBody::reader(uploadLimit, actionHandler, tooLarge));
     http_.Get("/scripts/data.php", actionHandler);
@@ -344,9 +349,9 @@ void StudioServer::routes() {
     });
 }
 
-json StudioServer::action(const httplib::Request& request) {
+json StudioServer::action(const httplib::Request& request, std::string& text) {
     try {
-        return dispatch(request);
+        return dispatch(request, text);
     } catch (const StorageError& error) {
         // The database went away: this request fails, the connection is reopened for the next.
         log_.error(std::string("database: ") + error.what());
@@ -354,7 +359,7 @@ json StudioServer::action(const httplib::Request& request) {
     }
 }
 
-json StudioServer::dispatch(const httplib::Request& request) {
+json StudioServer::dispatch(const httplib::Request& request, std::string& text) {
     const std::string name = requestParam(request, "action");
     if (name == "filmbrowser") {
         json reply = ActionReply::success();
@@ -366,7 +371,7 @@ json StudioServer::dispatch(const httplib::Request& request) {
     if (name == "apptmp_sound") return render_.sound(request);
     if (name == "apptmp_imagesave") return render_.image(request);
     if (name == "apptmp_render") return render_.render(request);
-    if (kActions.count(name)) return export_.dispatch(name, request);
+    if (kActions.count(name)) return export_.dispatch(name, request, text);
     return ActionReply::failure(name.empty() ? "no \"action\"" : "unknown action");
 }
 

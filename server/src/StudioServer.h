@@ -62,8 +62,9 @@ private:
     RequestFront::Handlers frontHandlers();
     std::optional<nlohmann::json> admitUpload(const RequestHead& head, const std::string& address);
     std::string spoolDir() const { return config_.dataDir + "/incoming"; }
-    nlohmann::json action(const httplib::Request& request);
-    nlohmann::json dispatch(const httplib::Request& request);
+    // The reply; a successful one that is sent as text made ahead ("projectload") leaves it in `text`.
+    nlohmann::json action(const httplib::Request& request, std::string& text);
+    nlohmann::json dispatch(const httplib::Request& request, std::string& text);
     nlohmann::json accountAction(const std::string& action, const httplib::Request& request);
     void downloadPage(const httplib::Request& request, httplib::Response& response);
     void resetPage(const httplib::Request& request, httplib::Response& response);

@@ -93,3 +93,16 @@ TEST_P(AppKeys, AnAccountKeepsItsNewestKeys) {
     EXPECT_TRUE(accepted(keys[1]));
     EXPECT_TRUE(accepted(keys.back()));
 }
+
+TEST_P(AppKeys, ALoginWithTheDevicesKeyKeepsThatKey) {
+    const std::string key = accounts_->create("Anna", "annas kode", "anna@skole.dk").appKey;
+    const std::string otherDevice = accounts_->login("Anna", "annas kode", "10.0.0.2").appKey;
+    for (std::size_t i = 0; i <= AccountService::kKeptAppKeys; ++i) {
+        AccountOutcome again = accounts_->login("Anna", key, "10.0.0.1");
+        ASSERT_TRUE(again.ok) << again.error;
+        ASSERT_EQ(again.appKey, key) << "login " << i;
+    }
+    EXPECT_TRUE(accepted(otherDevice)) << "no new keys pushed the other device's out";
+    EXPECT_NE(accounts_->login("Anna", "annas kode", "10.0.0.1").appKey, key)
+        << "the password still gives a new key";
+}

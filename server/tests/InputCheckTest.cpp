@@ -158,6 +158,14 @@ TEST(FfmpegArguments, PiecesEncodeAsTheFilmAndMuxByCopyAtTheFilmsRate) {
         EXPECT_EQ(valueAfter(frames, flag), valueAfter(full, flag)) << flag;
     EXPECT_EQ(valueAfter(frames, "-i"), "pipe:0");
     EXPECT_EQ(frames.back(), "pieces/frames.mp4");
+    EXPECT_EQ(valueAfter(frames, "-threads"), "") << "x264's own count unless told";
+    auto capped =
+        FfmpegArguments::framesEncoder("ffmpeg", "pieces/frames.mp4", FfmpegArguments::segmentThreads(15));
+    EXPECT_EQ(valueAfter(capped, "-threads"), "8");
+    capped.erase(std::find(capped.begin(), capped.end(), "-threads"),
+                 std::find(capped.begin(), capped.end(), "-threads") + 2);
+    EXPECT_EQ(capped, frames) << "otherwise the same encoding";
+    EXPECT_EQ(FfmpegArguments::segmentThreads(2), 3) << "x264's own count on a small machine";
     auto sound = FfmpegArguments::soundEncoder("ffmpeg", "s.wav", "pieces/sound-1.m4a");
     for (const char* flag : {"-c:a", "-b:a", "-ar"})
         EXPECT_EQ(valueAfter(sound, flag), valueAfter(full, flag)) << flag;

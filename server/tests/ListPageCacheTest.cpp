@@ -25,7 +25,7 @@ TEST(ListPageCache, AKeptBodyServesOnlyItsOwnVersionAndNameAndNeverGoesBack) {
         auto body = cache.find(look.account, look.version, look.name);
         if (look.found) {
             ASSERT_TRUE(body) << look.version << " " << look.name;
-            EXPECT_EQ(*body, look.found);
+            EXPECT_EQ(body->text, look.found);
         } else {
             EXPECT_FALSE(body) << look.account << " " << look.version << " " << look.name;
         }
@@ -34,7 +34,7 @@ TEST(ListPageCache, AKeptBodyServesOnlyItsOwnVersionAndNameAndNeverGoesBack) {
     cache.keep(1, 4, "Anna", "v4"); // made by a request that read the version before the last change
     EXPECT_FALSE(cache.find(1, 4, "Anna")) << "an older body does not replace a newer one";
     ASSERT_TRUE(cache.find(1, 5, "Anna"));
-    EXPECT_EQ(*cache.find(1, 5, "Anna"), "v5");
+    EXPECT_EQ(cache.find(1, 5, "Anna")->text, "v5");
 }
 
 TEST(ListPageCache, BodiesStayWithinTheBudget) {

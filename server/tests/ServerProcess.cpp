@@ -179,6 +179,29 @@ void ServerProcess::terminate() {
     }
 }
 
+std::string ServerProcess::cookieFrom(const httplib::Result& result, const std::string& name) {
+    for (const auto& [key, value] : result->headers)
+        if (key == "Set-Cookie" && value.rfind(name + "=", 0) == 0)
+            return value.substr(name.size() + 1, value.find(';') - name.size() - 1);
+    return {};
+}
+
+std::string ServerProcess::csrfIn(const std::string& page) {
+    std::smatch found;
+    return std::regex_search(page, found, std::regex("name=\"csrf\" value=\"([0-9a-f]+)\"")) ? found[1].str()
+                                                                                             : std::string();
+}
+
+std::string ServerProcess::webSession(const std::string& name, const std::string& password) {
+    httplib::Client client("127.0.0.1", port_);
+    auto form = client.Get("/vidora/login");
+    if (!form) return {};
+    auto done =
+        client.Post("/vidora/login", {{"Cookie", "vidora_login=" + cookieFrom(form, "vidora_login")}},
+                    httplib::Params{{"name", name}, {"password", password}, {"csrf", csrfIn(form->body)}});
+    return done ? "vidora_session=" + cookieFrom(done, "vidora_session") : std::string();
+}
+
 std::string ServerProcess::queryString(const std::map<std::string, std::string>& parameters) {
     static const char* hex = "0123456789ABCDEF";
     std::string query;

@@ -55,6 +55,10 @@ public:
     std::size_t renderFolders() const;
 
     static std::string queryString(const std::map<std::string, std::string>& parameters);
+    // Logs in through the web version's form as a browser does: the Cookie header of its session.
+    std::string webSession(const std::string& name, const std::string& password);
+    static std::string cookieFrom(const httplib::Result& result, const std::string& name);
+    static std::string csrfIn(const std::string& page); // the CSRF token a page's forms carry
 
 private:
     void launch();

@@ -3,6 +3,7 @@
 #include "ActionReply.h"
 #include "Clock.h"
 #include "FilmTimeline.h"
+#include "FrontedServer.h"
 #include "InputRules.h"
 #include "OperatorLog.h"
 #include "PupilLogins.h"
@@ -91,7 +92,7 @@ httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
     };
 }
 
-void ClassPages::mount(httplib::Server& http) {
+void ClassPages::mount(FrontedServer& http) {
     http.Get("/vidora/klasser",
              [this](const Request& request, Response& response) { home(request, response); });
     http.Post("/vidora/klasser",

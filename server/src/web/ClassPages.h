@@ -8,6 +8,7 @@
 #include <string>
 
 class Clock;
+class FrontedServer;
 class OperatorLog;
 class Storage;
 class TeacherConfirmations;
@@ -38,7 +39,7 @@ public:
     };
     explicit ClassPages(Services services);
 
-    void mount(httplib::Server& http);
+    void mount(FrontedServer& http);
 
     static constexpr int kMaxGalleryDays = 90;
 

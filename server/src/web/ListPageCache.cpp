@@ -1,7 +1,7 @@
 #include "ListPageCache.h"
 
-std::shared_ptr<const std::string> ListPageCache::find(std::int64_t account, std::int64_t version,
-                                                       const std::string& name) const {
+std::shared_ptr<const CompressedText> ListPageCache::find(std::int64_t account, std::int64_t version,
+                                                          const std::string& name) const {
     std::lock_guard lock(mutex_);
     auto found = kept_.find(account);
     if (found == kept_.end() || found->second.version != version || found->second.name != name)
@@ -10,20 +10,19 @@ std::shared_ptr<const std::string> ListPageCache::find(std::int64_t account, std
 }
 
 void ListPageCache::keep(std::int64_t account, std::int64_t version, const std::string& name,
-                         std::string body) {
-    if (body.size() > budget_) return;
-    auto made = std::make_shared<const std::string>(std::move(body));
+                         std::shared_ptr<const CompressedText> made) {
+    if (made->text.size() > budget_) return;
     std::lock_guard lock(mutex_);
     auto found = kept_.find(account);
     if (found != kept_.end()) {
         if (found->second.version > version) return;
-        used_ -= found->second.body->size();
+        used_ -= found->second.body->text.size();
         kept_.erase(found);
     }
-    while (used_ + made->size() > budget_ && !kept_.empty()) {
-        used_ -= kept_.begin()->second.body->size();
+    while (used_ + made->text.size() > budget_ && !kept_.empty()) {
+        used_ -= kept_.begin()->second.body->text.size();
         kept_.erase(kept_.begin());
     }
-    used_ += made->size();
+    used_ += made->text.size();
     kept_.emplace(account, Kept{version, name, std::move(made)});
 }

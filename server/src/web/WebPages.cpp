@@ -59,6 +59,12 @@ std::string WebPages::text(const std::string& key) const {
 
 std::string WebPages::render(const std::string& templateName,
                              const std::map<std::string, std::string>& slots) const {
+    return renderAround(templateName, slots, "").first;
+}
+
+std::pair<std::string, std::string> WebPages::renderAround(const std::string& templateName,
+                                                           const std::map<std::string, std::string>& slots,
+                                                           const std::string& at) const {
     auto found = templates_.find(templateName);
     if (found == templates_.end()) throw std::runtime_error("web version: no page " + templateName);
     const Template& prepared = found->second;
@@ -67,28 +73,41 @@ std::string WebPages::render(const std::string& templateName,
         size += literal.size();
     for (const auto& [name, value] : slots)
         size += value.size();
-    std::string out;
-    out.reserve(size);
+    std::pair<std::string, std::string> out;
+    out.first.reserve(size);
+    std::string* into = &out.first;
     for (std::size_t i = 0; i < prepared.slots.size(); ++i) {
-        out += prepared.literals[i];
+        *into += prepared.literals[i];
+        if (!at.empty() && prepared.slots[i] == at) {
+            into = &out.second;
+            continue;
+        }
         auto slot = slots.find(prepared.slots[i]);
-        if (slot != slots.end()) out += slot->second;
+        if (slot != slots.end()) *into += slot->second;
     }
-    out += prepared.literals.back();
+    *into += prepared.literals.back();
     return out;
 }
 
 std::string WebPages::page(const std::string& titleKey, const std::string& body, const std::string& script,
                            const json& data, bool loggedIn, const std::string& csrf) const {
+    auto [before, after] = frame(titleKey, script, data, loggedIn, csrf);
+    return before + body + after;
+}
+
+std::pair<std::string, std::string> WebPages::frame(const std::string& titleKey, const std::string& script,
+                                                    const json& data, bool loggedIn,
+                                                    const std::string& csrf) const {
     std::string scriptTag =
         script.empty() ? ""
                        : "<script type=\"module\" src=\"/vidora/static/" + escape(script) + "\"></script>";
     std::string logout = loggedIn ? render("logout", {{"csrf", escape(csrf)}}) : "";
-    return render("frame", {{"title", escape(text(titleKey))},
-                            {"body", body},
-                            {"script", scriptTag},
-                            {"data", dataBlock(data)},
-                            {"logout", logout}});
+    return renderAround("frame",
+                        {{"title", escape(text(titleKey))},
+                         {"script", scriptTag},
+                         {"data", dataBlock(data)},
+                         {"logout", logout}},
+                        "body");
 }
 
 std::string WebPages::message(const std::string& key, bool error) const {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The web version's pages: HTML templates and the Danish texts from the server's own text file
@@ -22,6 +23,10 @@ public:
     // the data it reads.
     std::string page(const std::string& titleKey, const std::string& body, const std::string& script,
                      const nlohmann::json& data, bool loggedIn, const std::string& csrf) const;
+    // The page's frame before and after its body, for a body kept apart (page() is the three joined).
+    std::pair<std::string, std::string> frame(const std::string& titleKey, const std::string& script,
+                                              const nlohmann::json& data, bool loggedIn,
+                                              const std::string& csrf) const;
 
     // The text of `key` as a page's message: news (a status) or an error (an alert); nothing for
     // no key.
@@ -51,6 +56,10 @@ private:
         std::vector<std::string> slots;
     };
     Template prepare(const std::string& source) const;
+    // The template filled in, split at the slot `at` (left out): what comes before it and after.
+    std::pair<std::string, std::string> renderAround(const std::string& templateName,
+                                                     const std::map<std::string, std::string>& slots,
+                                                     const std::string& at) const;
 
     std::string webDir_;
     nlohmann::json texts_;

@@ -4,8 +4,10 @@
 #include "ActionReply.h"
 #include "ClientAddress.h"
 #include "Clock.h"
+#include "CompressedReplies.h"
 #include "FilmCatalog.h"
 #include "FilmTimeline.h"
+#include "FrontedServer.h"
 #include "InputRules.h"
 #include "Limiter.h"
 #include "OperatorLog.h"
@@ -65,6 +67,36 @@ void WebVersion::html(Response& response, const std::string& page, int status) {
     response.set_content(page, "text/html; charset=utf-8");
 }
 
+void WebVersion::framed(const Request& request, Response& response, const std::string& titleKey,
+                        const CompressedText& body, bool loggedIn, const std::string& csrf) {
+    securityHeaders(response);
+    response.status = 200;
+    response.set_header("Cache-Control", "no-store");
+    auto [before, after] = pages_.frame(titleKey, "", json::object(), loggedIn, csrf);
+    const std::string type = "text/html; charset=utf-8";
+    if (TextCompression::accepted(request.get_header_value("Accept-Encoding")).gzip) {
+        TextCompression::Piece head = TextCompression::piece(before, 1);
+        TextCompression::Piece tail = TextCompression::piece(after, 1);
+        return CompressedReplies::send(
+            response, std::make_shared<const std::string>(TextCompression::gzip({&head, &body.gzip, &tail})),
+            type, "gzip");
+    }
+    CompressedReplies::send(response, std::make_shared<const std::string>(before + body.text + after), type,
+                            "");
+}
+
+void WebVersion::staticFile(const Request& request, Response& response, const std::string& path,
+                            const std::string& type, const char* caching) {
+    auto file = statics_.get(path, TextCompression::compressible(type));
+    securityHeaders(response);
+    if (!file) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Cache-Control", caching);
+    CompressedReplies::sendBest(request, response, type, file->identity, file->gzip, file->brotli);
+}
+
 void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
     html(response, pages_.missingPage(loggedIn, csrf), 404);
 }
@@ -94,7 +126,7 @@ httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(con
     };
 }
 
-void WebVersion::mount(httplib::Server& http) {
+void WebVersion::mount(FrontedServer& http) {
     auto home = [this](const Request& request, Response& response) {
         auto session = sessions_.current(request);
         redirect(response, session ? homeOf(session->user) : "/vidora/login");
@@ -138,15 +170,15 @@ void WebVersion::mount(httplib::Server& http) {
     http.Get("/vidora/static/(.+)", [this](const Request& request, Response& response) {
         auto path = pages_.staticFile(request.matches[1]);
         if (!path) return missing(response, false, "");
-        sendFile(response, *path, WebPages::contentType(*path), "no-cache");
+        staticFile(request, response, *path, WebPages::contentType(*path), "no-cache");
     });
     http.Get("/vidora/film",
              [this](const Request& request, Response& response) { films(request, response); });
     // Pages without an icon of their own (the guides of the tutorial films) get the studio's.
-    http.Get("/favicon.ico", [this](const Request&, Response& response) {
+    http.Get("/favicon.ico", [this](const Request& request, Response& response) {
         auto path = pages_.staticFile("logo.svg");
         if (!path) return missing(response, false, "");
-        sendFile(response, *path, "image/svg+xml", "public, max-age=86400");
+        staticFile(request, response, *path, "image/svg+xml", "public, max-age=86400");
     });
     classPages_.mount(http);
 }
@@ -232,7 +264,7 @@ void WebVersion::logoutEverywhere(const Session& session, const Request&, Respon
     redirect(response, "/vidora/login?ud=alle");
 }
 
-void WebVersion::mine(const Session& session, const Request&, Response& response) {
+void WebVersion::mine(const Session& session, const Request& request, Response& response) {
     // The body is the same for every request until the account's films change (its list version
     // moves, in the database) or its name does; only the page around it carries the session's
     // CSRF token.
@@ -241,10 +273,10 @@ void WebVersion::mine(const Session& session, const Request&, Response& response
         bool complete = true;
         std::string body = listBody(session, complete);
         // A summary kept just now moved the version itself: the next request makes the body again.
-        if (complete) listPages_.keep(session.user.id, session.listVersion, session.user.name, body);
-        kept = std::make_shared<const std::string>(std::move(body));
+        kept = std::make_shared<const CompressedText>(std::move(body));
+        if (complete) listPages_.keep(session.user.id, session.listVersion, session.user.name, kept);
     }
-    html(response, pages_.page("mine_title", *kept, "", json::object(), true, session.csrfToken));
+    framed(request, response, "mine_title", *kept, true, session.csrfToken);
 }
 
 std::string WebVersion::listBody(const Session& session, bool& complete) {
@@ -350,8 +382,18 @@ void WebVersion::films(const Request& request, Response& response) {
     }
     auto session = sessions_.current(request);
     std::string body = pages_.render("films", {{"groups", sections}});
-    html(response, pages_.page("films_title", body, "", json::object(), session.has_value(),
-                               session ? session->csrfToken : ""));
+    // The same for everybody until the catalogue changes: compressed once, not per request.
+    std::shared_ptr<const CompressedText> kept;
+    {
+        std::lock_guard lock(filmsMutex_);
+        if (filmsBody_ && filmsBody_->text == body) kept = filmsBody_;
+    }
+    if (!kept) {
+        kept = std::make_shared<const CompressedText>(std::move(body));
+        std::lock_guard lock(filmsMutex_);
+        filmsBody_ = kept;
+    }
+    framed(request, response, "films_title", *kept, session.has_value(), session ? session->csrfToken : "");
 }
 
 void WebVersion::filmState(const Session& session, const Request& request, Response& response) {

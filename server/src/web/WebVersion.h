@@ -6,6 +6,7 @@
 #include "ListingSummaries.h"
 #include "RenderQueue.h"
 #include "TeacherConfirmations.h"
+#include "StaticFileCache.h"
 #include "ThumbnailCache.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
@@ -14,7 +15,11 @@
 
 #include <httplib.h>
 
+#include <memory>
+#include <mutex>
+
 class AccountService;
+class FrontedServer;
 class Clock;
 class FilmCatalog;
 class HashingGate;
@@ -48,7 +53,7 @@ public:
     };
     explicit WebVersion(Services services);
 
-    void mount(httplib::Server& http);
+    void mount(FrontedServer& http);
     // The web version's page of an address that is not there: its header and a way on.
     void notFound(const httplib::Request& request, httplib::Response& response);
 
@@ -78,6 +83,11 @@ private:
     void thumb(const Session& session, const Request& request, Response& response);
     void sound(const Session& session, const Request& request, Response& response);
     void html(Response& response, const std::string& page, int status = 200);
+    // A page around a kept body: only the frame (the session's CSRF token) is compressed anew.
+    void framed(const Request& request, Response& response, const std::string& titleKey,
+                const CompressedText& body, bool loggedIn, const std::string& csrf);
+    void staticFile(const Request& request, Response& response, const std::string& path,
+                    const std::string& type, const char* caching);
     void missing(Response& response, bool loggedIn, const std::string& csrf);
     std::string homeOf(const UserRecord& user); // where a login lands
     // The handler runs only with a session: pages send the browser to the login, the rest
@@ -103,4 +113,7 @@ private:
     // the answer nor its time tells whether the address is known; one at a time, a few waiting.
     RenderQueue forgotten_{1, kForgotWaiting};
     static constexpr int kForgotWaiting = 32;
+    StaticFileCache statics_;
+    std::mutex filmsMutex_;
+    std::shared_ptr<const CompressedText> filmsBody_; // the tutorial films' list as last made
 };

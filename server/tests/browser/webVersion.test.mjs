@@ -37,6 +37,15 @@ test('a film is found, played, edited, kept, downloaded and left', { timeout: 24
     page.on('pageerror', (error) => problems.push(error.message));
     page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
     page.on('response', (response) => { if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`); });
+    // How the pages and files came: pages around kept bodies joined in gzip, the files in Brotli
+    // when the browser takes it, and the browser decodes each.
+    const encodings = new Map();
+    page.on('response', (response) => {
+      const path = new URL(response.url()).pathname;
+      if (response.status() !== 200 || !(path === '/vidora/mine' || path === '/vidora/film' || path.startsWith('/vidora/static/'))) return;
+      const brotli = /\bbr\b/.test(response.request().headers()['accept-encoding'] ?? '');
+      encodings.set(path, { got: response.headers()['content-encoding'] ?? '', brotli, vary: response.headers().vary });
+    });
 
     // The film page of the more-films button: open to all, the tutorial films by category.
     await page.goto(`${server.base}/vidora/film`);
@@ -79,6 +88,13 @@ test('a film is found, played, edited, kept, downloaded and left', { timeout: 24
     await filmFlow(page, { base: server.base, work: server.work, shot: (name) => shot(page, name),
       check: (state) => checkAccessibility(page, state),
       film: { ...film, title: 'Rumrejsen', frames: FRAMES, fps: FPS } });
+    for (const path of ['/vidora/film', '/vidora/mine', '/vidora/static/vidora.css', '/vidora/static/film.js']) {
+      const sent = encodings.get(path);
+      assert.ok(sent, `${path} was fetched`);
+      const file = path.startsWith('/vidora/static/');
+      assert.equal(sent.got, file && sent.brotli ? 'br' : 'gzip', path);
+      assert.equal(sent.vary, 'Accept-Encoding', path);
+    }
     assert.deepEqual(outside, [], 'no request leaves the server');
     assert.deepEqual(problems, [], 'no script error and no refused resource');
     assert.ok(!server.log().includes(user.password), 'the password is never logged');
