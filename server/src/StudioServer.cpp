@@ -4,8 +4,8 @@
 #include "BodyRules.h"
 #include "BufferedStream.h"
 #include "ClientAddress.h"
-#include "DiskSpace.h"
 #include "CompressedReplies.h"
+#include "DiskSpace.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
 #include "InputRules.h"
@@ -276,7 +276,8 @@ void StudioServer::routes() {
         if (request.path.empty() || isWebPath(request.path)) WebReplies::securityHeaders(response);
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
-        } else if (response.status == 404 && response.body.empty() && !response.has_header("Content-Encoding")) {
+        } else if (response.status == 404 && response.body.empty() &&
+                   !response.has_header("Content-Encoding")) {
             web_.notFound(request, response); // the web version's header and a way on
         } else if (response.body.empty() && !response.has_header("Content-Encoding")) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
