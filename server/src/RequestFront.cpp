@@ -3,7 +3,7 @@
 #include "ActionReply.h"
 #include "BufferedStream.h"
 #include "OperatorLog.h"
-#include "WebPages.h"
+#include "SecurityHeaders.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -45,7 +45,7 @@ std::string replyBytes(int status, const json& reply) {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
                        "\r\nContent-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n";
     // As on every reply of the web version: the front answers before it knows whose path it was.
-    text += std::string("Content-Security-Policy: ") + WebPages::kContentSecurityPolicy +
+    text += std::string("Content-Security-Policy: ") + SecurityHeaders::kContentSecurityPolicy +
             "\r\nX-Content-Type-Options: nosniff\r\n";
     if (status == 503) text += "Retry-After: 2\r\n";
     text += "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;

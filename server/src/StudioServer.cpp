@@ -274,12 +274,13 @@ void StudioServer::routes() {
     http_.set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
         // A path too long is refused before it is known: it may have been the web version's.
         if (request.path.empty() || isWebPath(request.path)) WebReplies::securityHeaders(response);
+        // A handler's page may already be on its way as a provider of made bytes (compressed or not).
+        const bool nothingSent = response.body.empty() && !response.content_provider_;
         if (response.status == 413) {
             replyJson(response, ActionReply::failure("request too large"));
-        } else if (response.status == 404 && response.body.empty() &&
-                   !response.has_header("Content-Encoding")) {
+        } else if (response.status == 404 && nothingSent) {
             web_.notFound(request, response); // the web version's header and a way on
-        } else if (response.body.empty() && !response.has_header("Content-Encoding")) {
+        } else if (nothingSent) {
             response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
                                  "text/html; charset=utf-8");
         }

@@ -42,12 +42,6 @@ public:
     // JSON that stays data inside <script type="application/json">.
     static std::string dataBlock(const nlohmann::json& data);
 
-    // Every page: no script but the served files, nothing from elsewhere, no framing.
-    static constexpr const char* kContentSecurityPolicy =
-        "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob:; media-src 'self' "
-        "blob:; "
-        "connect-src 'self'; font-src 'self'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
-
 private:
     // A template read once at start: its markup with the texts put in (escaped), split at its
     // slots. The text before slot i is literals[i]; the last literal ends the template.

@@ -1,5 +1,6 @@
 #include "WebReplies.h"
 
+#include "SecurityHeaders.h"
 #include "WebPages.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace WebReplies {
 void securityHeaders(httplib::Response& response) {
     // Once each: the server adds them again to every reply under /vidora after its handler.
     if (response.has_header("Content-Security-Policy")) return;
-    response.set_header("Content-Security-Policy", WebPages::kContentSecurityPolicy);
+    response.set_header("Content-Security-Policy", SecurityHeaders::kContentSecurityPolicy);
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Referrer-Policy", "no-referrer");
     response.set_header("X-Frame-Options", "DENY");

@@ -22,7 +22,11 @@ export async function startServer(binary) {
   });
   return {
     base, work, log: () => log,
-    stop() { child.kill('SIGTERM'); rmSync(work, { recursive: true, force: true }); },
+    stop() {
+      child.kill('SIGTERM');
+      // The server and its ffmpeg may still write a thumbnail while they end: try again a few times.
+      rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    },
   };
 }
 
