@@ -14,9 +14,9 @@ fi
 mkdir -p "$work/corpus"
 server="$src/server/src"
 # shellcheck disable=SC2046
-if ! "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$server" \
-  $(pkg-config --cflags cpp-httplib) "$src/server/fuzz/UploadFuzz.cpp" "$server/MediaCheck.cpp" \
-  "$server/InputRules.cpp" "$server/FormBody.cpp" $(pkg-config --libs cpp-httplib) -o "$work/upload_fuzz" \
+if ! "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$server/core" -I"$server/http" -I"$server/media" \
+  $(pkg-config --cflags cpp-httplib) "$src/server/fuzz/UploadFuzz.cpp" "$server/media/MediaCheck.cpp" \
+  "$server/core/InputRules.cpp" "$server/http/FormBody.cpp" $(pkg-config --libs cpp-httplib) -o "$work/upload_fuzz" \
   2>"$work/build.log"; then
   if grep -q "libclang_rt.fuzzer" "$work/build.log"; then
     echo "upload fuzz: libFuzzer runtime missing, skipped"

@@ -19,7 +19,7 @@
 #include "StoredRateLimiter.h"
 #include "SystemClock.h"
 #include "VerificationCache.h"
-#include "web/WebVersion.h"
+#include "WebVersion.h"
 
 #include <httplib.h>
 
