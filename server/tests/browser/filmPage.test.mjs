@@ -91,19 +91,7 @@ test('a finger holds a frame to pick it up and drags it; a swipe only scrolls th
     await slide(cdp, start, { x: start.x - 200, y: start.y }, 8);
     await touch(cdp, 'touchEnd', []);
     await until(page, () => document.getElementById('strip').scrollLeft > 0, 'the strip to scroll');
-    // Back at the start, and at rest: the fling of the swipe before may still be under way.
-    await page.evaluate(() => new Promise((resolve) => {
-      const strip = document.getElementById('strip');
-      let calm = 0;
-      const frame = () => {
-        if (strip.scrollLeft !== 0) {
-          strip.scrollLeft = 0;
-          calm = 0;
-        } else calm += 1;
-        if (calm >= 10) resolve(); else requestAnimationFrame(frame);
-      };
-      frame();
-    }));
+    await page.$eval('#strip', (strip) => { strip.scrollLeft = 0; });
     const back = await frameCentre(page, 0);
     await touch(cdp, 'touchStart', [back]);
     await slide(cdp, back, { x: back.x + 250, y: back.y }, 8);

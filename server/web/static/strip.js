@@ -61,9 +61,28 @@ export class Strip {
       if (item) item.draggable = event.pointerType !== 'touch';
     });
     strip.addEventListener('touchstart', (event) => this.touchStart(event), { passive: true });
-    // A listener that may cancel keeps the strip's touch moves cancelable from the start.
-    strip.addEventListener('touchmove', (event) => { if (this.touch) event.preventDefault(); }, { passive: false });
+    // A listener that may cancel keeps the strip's touch moves cancelable from the start. A finger
+    // that pushes the strip past its end is held there: the browser would take it as a swipe back
+    // (seen in Chromium where the page was slow to answer, overscroll-behavior notwithstanding).
+    strip.addEventListener('touchstart', (event) => {
+      const finger = event.touches[0];
+      this.push = event.touches.length === 1 ? { x: finger.clientX, y: finger.clientY } : null;
+    }, { passive: true });
+    strip.addEventListener('touchmove', (event) => {
+      if (this.touch || this.pushesPastEnd(event)) event.preventDefault();
+    }, { passive: false });
     strip.addEventListener('contextmenu', (event) => { if (this.touch) event.preventDefault(); });
+  }
+
+  // A sideways move of one finger towards an end the strip already stands at.
+  pushesPastEnd(event) {
+    const start = this.push;
+    if (!start || event.touches.length !== 1 || !event.cancelable) return false;
+    const dx = event.touches[0].clientX - start.x;
+    const dy = event.touches[0].clientY - start.y;
+    if (Math.abs(dx) <= Math.abs(dy)) return false;
+    const strip = this.element;
+    return (dx > 0 && strip.scrollLeft <= 0) || (dx < 0 && strip.scrollLeft + strip.clientWidth >= strip.scrollWidth - 1);
   }
 
   allow() {
