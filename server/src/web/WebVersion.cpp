@@ -50,7 +50,9 @@ WebVersion::WebVersion(Services services)
                      mediaRoot_, static_cast<std::size_t>(services.config.pupilPasswordStock),
                      services.config.hashingHoldFile),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_, thumbs_}) {}
+                   services.config, mediaRoot_, thumbs_}),
+      studio_({services.storage, sessions_, pages_, filmActions_, services.clock, services.log,
+               services.config, mediaRoot_}) {}
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
     securityHeaders(response);
@@ -128,6 +130,7 @@ void WebVersion::mount(httplib::Server& http) {
         sendFile(response, *path, "image/svg+xml", "public, max-age=86400");
     });
     classPages_.mount(http);
+    studio_.mount(http);
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,

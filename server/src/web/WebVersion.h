@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserStudio.h"
 #include "ClassAccounts.h"
 #include "ClassPages.h"
 #include "ListPageCache.h"
@@ -90,4 +91,5 @@ private:
     ClassPages classPages_;
     ListingSummaries summaries_;
     ListPageCache listPages_;
+    BrowserStudio studio_;
 };
