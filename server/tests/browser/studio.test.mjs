@@ -178,12 +178,39 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     assert.equal(frames.length, 35);
     assert.equal(new Set(frames.map((f) => f.image)).size, 35, 'no frame twice');
 
+    assert.equal(captured.length, 35);
+
+    // The web version's strip under the live picture: delete, hold and move a frame.
+    const strip = () => page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
+    await until(page, (first) => document.querySelector('#strip .frame')?.dataset.image === String(first),
+      'the strip', frames[0].image);
+    await page.click('#strip .frame .delete-frame');
+    await until(page, () => document.getElementById('count').textContent.startsWith('34 billeder'), 'a frame deleted');
+    assert.equal((await strip())[0], frames[1].image);
+    await page.click('#strip .frame button[aria-label="Vis billedet længere"]');
+    await until(page, () => document.querySelector('#strip .frame .hold')?.textContent === '×2', 'a frame held');
+    await page.click('#strip .frame button[aria-label="Flyt billedet til højre"]');
+    await until(page, (second) => document.querySelector('#strip .frame')?.dataset.image === String(second),
+      'a frame moved', frames[2].image);
+    assert.deepEqual((await serverFrames(page, film)).slice(0, 2).map((f) => [f.image, f.entries]),
+      [[frames[2].image, 1], [frames[1].image, 2]]);
+
+    // Playing shows the film over the live picture; a tap on it stops the replay and takes no frame.
+    await page.click('#play');
+    await until(page, () => !document.getElementById('canvas').hidden &&
+      document.getElementById('play').getAttribute('aria-pressed') === 'true', 'the replay');
+    await shot(page, 'replay');
+    const taken = await page.evaluate(() => window.vidoraStudio.taken);
+    const box = await (await page.$('#live')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await until(page, () => document.getElementById('canvas').hidden, 'the replay stopped by a tap');
+    assert.equal(await page.evaluate(() => window.vidoraStudio.taken), taken, 'the tap took no frame');
+
     // The film is one of "Mine film", and opens in the studio from there.
     await page.goto(`${server.base}/vidora/mine`);
     await Promise.all([page.waitForNavigation(), page.click(`a.studio-link[href="/vidora/studio/${film}"]`)]);
     await page.evaluate(() => window.vidoraStudio.ready);
-    assert.match(await page.$eval('#count', (c) => c.textContent), /^35 billeder/);
-    assert.equal(captured.length, 35);
+    assert.match(await page.$eval('#count', (c) => c.textContent), /^34 billeder/);
     assert.deepEqual(problems, []);
   } finally {
     await close();

@@ -2,6 +2,7 @@
 // tap on the picture (or the space bar) takes a frame, which is kept in the browser first and
 // then sent to the server by the upload queue.
 import { FrameStore, UploadQueue, isStorageFull } from './studio-queue.js';
+import { StudioFilm } from './studio-film.js';
 
 const data = JSON.parse(document.getElementById('page-data').textContent);
 const texts = data.texts;
@@ -157,10 +158,11 @@ function frameStored(frame, reply) {
   $(`waiting-strip`).querySelector(`[data-take="${frame.take}"][data-n="${frame.n}"]`)?.remove();
   probe.stored++;
   showCount();
-  studio.onFilm(film);
+  filmPart.show(film);
 }
 
 function capture() {
+  if (filmPart.playing) return;
   if (!cameraOn || stopped || !store || video.readyState < 2) return;
   const per = 12 / film.fps;
   if (film.entries + (waiting + pendingCaptures + 1) * per > data.maxEntries) {
@@ -229,8 +231,13 @@ async function startCamera(deviceId) {
   }
 }
 
-// What the strip and the player hang on (set by the page's parts that show the film).
-const studio = { onFilm: () => {} };
+// The strip, the editing panel and the player; an edit there (a frame deleted, the rate) changes
+// what the studio counts.
+const filmPart = new StudioFilm({ data, text, onFilm: (state) => {
+  film = state;
+  $('studio-heading').textContent = state.title;
+  showCount();
+} });
 
 async function start() {
   $('studio-heading').textContent = film.title;
@@ -254,7 +261,8 @@ async function start() {
   await startCamera();
 }
 
-$('live').addEventListener('click', capture);
+// A tap on the picture stops a replay, and only then takes frames again.
+$('live').addEventListener('click', () => (filmPart.playing ? filmPart.stop() : capture()));
 $('capture').addEventListener('click', capture);
 document.addEventListener('keydown', (event) => {
   if (event.key !== ' ' || event.repeat) return;
