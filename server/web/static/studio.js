@@ -159,9 +159,12 @@ function frameStored(frame, reply) {
   probe.stored++;
   showCount();
   filmPart.show(film);
+  const kept = probe.captures.find((c) => c.take === frame.take && c.n === frame.n);
+  if (kept) kept.serverMs = performance.now() - kept.tapped;
 }
 
-function capture() {
+// `tapped`: the moment of the tap or key (its event's time stamp).
+function capture(tapped = performance.now()) {
   if (filmPart.playing) return;
   if (!cameraOn || stopped || !store || video.readyState < 2) return;
   const per = 12 / film.fps;
@@ -172,11 +175,12 @@ function capture() {
   const started = performance.now();
   // The picture of the moment of the tap; encoding and keeping it follow.
   frameContext.drawImage(video, ...coverCrop(video.videoWidth, video.videoHeight), 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
-  const colour = window.vidoraStudioProbe ? middleColour(frameContext) : null;
   const thumbCanvas = Object.assign(document.createElement('canvas'), { width: THUMB_WIDTH, height: THUMB_HEIGHT });
   thumbCanvas.getContext('2d').drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
   const jpeg = toJpeg(frameCanvas);
   const thumb = toJpeg(thumbCanvas);
+  const handlerMs = performance.now() - started;
+  const colour = window.vidoraStudioProbe ? middleColour(frameContext) : null; // after the measure: tests only
   pendingCaptures++;
   showCount();
   storing = storing.then(async () => {
@@ -191,10 +195,12 @@ function capture() {
     }
     pendingCaptures--;
     probe.taken++;
-    if (colour) probe.captures.push({ take: frame.take, n: frame.n, colour, ms: performance.now() - started });
     flash();
     clickSound();
     addWaiting(frame);
+    if (colour) {
+      probe.captures.push({ take: frame.take, n: frame.n, colour, handlerMs, tapped, stripMs: performance.now() - tapped });
+    }
     showOnion(URL.createObjectURL(frame.jpeg));
     queue.added();
   });
@@ -262,8 +268,8 @@ async function start() {
 }
 
 // A tap on the picture stops a replay, and only then takes frames again.
-$('live').addEventListener('click', () => (filmPart.playing ? filmPart.stop() : capture()));
-$('capture').addEventListener('click', capture);
+$('live').addEventListener('click', (event) => (filmPart.playing ? filmPart.stop() : capture(event.timeStamp)));
+$('capture').addEventListener('click', (event) => capture(event.timeStamp));
 document.addEventListener('keydown', (event) => {
   if (event.key !== ' ' || event.repeat) return;
   const target = event.target;
@@ -271,7 +277,7 @@ document.addEventListener('keydown', (event) => {
   if (target instanceof HTMLInputElement || target instanceof HTMLSelectElement || target instanceof HTMLTextAreaElement ||
       target instanceof HTMLButtonElement || target instanceof HTMLAnchorElement) return;
   event.preventDefault();
-  capture();
+  capture(event.timeStamp);
 });
 $('onion-toggle').addEventListener('click', () => {
   const on = $('onion-toggle').getAttribute('aria-pressed') !== 'true';

@@ -1,0 +1,46 @@
+// Benchmarks of the studio page on loopback, in Debian's chromium against the real server, with
+// a fake camera of a camera's own size and detail (ffmpeg's test picture at 1280 x 720): the
+// time from a tap to its frame in the strip (kept in the browser's storage first), the work the
+// tap's handler does on the UI thread, and the time from a tap to its frame stored on the server.
+// Usage: node studio.bench.mjs SERVER_BINARY. Bounded: VIDORA_BENCH_TAPS taps (60), 4 a second.
+import { launch } from '../../server/tests/browser/chromium.mjs';
+import { logIn } from '../../server/tests/browser/filmFlow.mjs';
+import { startServer } from '../../server/tests/browser/webServer.mjs';
+import { allSaved, cameraArgs, cameraOn, cameraVideo, newFilm, startAccount, studioPage, tap }
+  from '../../server/tests/browser/studioFlow.mjs';
+
+const [binary] = process.argv.slice(2);
+const TAPS = Number(process.env.VIDORA_BENCH_TAPS || 60);
+
+const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1,
+  Math.floor(values.length * share))];
+const report = (name, value, unit, goal) =>
+  console.log(`${name.padEnd(44)} ${value.toFixed(1).padStart(10)} ${unit.padEnd(6)} (goal ${goal})`);
+
+const server = await startServer(binary);
+const video = cameraVideo(server.work, 'testsrc2=size=1280x720:rate=10:duration=3');
+const { browser, close } = await launch({ extraArgs: cameraArgs(video) });
+try {
+  const user = await startAccount(server, 'Bench');
+  const page = await studioPage(browser, []);
+  await logIn(page, server.base, user);
+  await newFilm(page, 'Benchmark');
+  await cameraOn(page);
+  await tap(page, TAPS, 250);
+  await allSaved(page);
+  const captures = await page.evaluate(() => window.vidoraStudio.captures);
+  const sizes = await page.evaluate(async (id) => {
+    const state = (await (await fetch(`/vidora/api/films/${id}`)).json()).film;
+    const first = await (await fetch(`/vidora/image/${state.runs[0][0]}`)).blob();
+    return { frames: state.runs.length, bytes: first.size };
+  }, Number(page.url().split('/').pop()));
+  console.log(`studio: ${captures.length} taps, ${sizes.frames} frames stored, first frame ${Math.round(sizes.bytes / 1024)} KB`);
+  report('tap -> frame in the strip, p50', percentile(captures.map((c) => c.stripMs), 0.5), 'ms', '-');
+  report('tap -> frame in the strip, p95', percentile(captures.map((c) => c.stripMs), 0.95), 'ms', '<= 100');
+  report('UI thread per tap (draw, thumbnail), p95', percentile(captures.map((c) => c.handlerMs), 0.95), 'ms', '-');
+  report('tap -> frame on the server, p50', percentile(captures.map((c) => c.serverMs), 0.5), 'ms', '-');
+  report('tap -> frame on the server, p95', percentile(captures.map((c) => c.serverMs), 0.95), 'ms', '-');
+} finally {
+  await close();
+  server.stop();
+}
