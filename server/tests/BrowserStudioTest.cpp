@@ -215,3 +215,25 @@ TEST_P(BrowserStudio, AnExportedFilmGoesOnInTheStudioUpTo90SecondsAndEditsKeepTh
     EXPECT_EQ(tooLong.reply["msg"], "error_too_long");
     EXPECT_EQ(filmState(browser, exported.project)["entries"], 1080);
 }
+
+TEST_P(BrowserStudio, APupilOfTheClassSheetMakesAFilmThatTheClassPageShows) {
+    ServerProcess server(databaseArgs());
+    ClassRig::Browser teacher(server);
+    const std::string classPath = ClassRig::teacherWithClass(server, teacher, "Anne", "3.B");
+    auto sheet = ClassRig::sheetLogins(teacher.post(classPath + "/elever", {{"names", "Ida"}})->body);
+    ASSERT_EQ(sheet.size(), 1u);
+
+    ClassRig::Browser pupil(server);
+    ASSERT_TRUE(pupil.logIn(sheet[0].second));
+    long long film = newFilm(pupil, "Idas dinosaur");
+    ASSERT_GT(film, 0);
+    for (int n = 1; n <= 2; ++n)
+        ASSERT_EQ(sendFrame(server, pupil, film, kTakeA, n, TestMedia::jpegs(2)[n - 1]).status, 200);
+
+    auto page = teacher.get(classPath);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("Idas dinosaur"), std::string::npos) << "the class page lists the pupil's film";
+    auto played = teacher.get(classPath + "/api/films/" + std::to_string(film));
+    ASSERT_EQ(played->status, 200);
+    EXPECT_EQ(json::parse(played->body)["film"]["runs"].size(), 2u);
+}
