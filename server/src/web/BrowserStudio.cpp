@@ -56,6 +56,29 @@ void BrowserStudio::mount(httplib::Server& http) {
              [this](const Request& request, Response& response) { studioPage(request, response); });
     http.Post(R"(/vidora/api/films/(\d+)/takes/([0-9a-f]{32})/frames/(\d+))",
               [this](const Request& request, Response& response) { frame(request, response); });
+    // Installable: the manifest, and the worker that keeps the studio's files (served from
+    // /vidora so that it may look after the studio's pages).
+    http.Get("/vidora/studio.webmanifest", [this](const Request&, Response& response) {
+        const WebPages& pages = services_.pages;
+        json manifest = {
+            {"name", pages.text("site_name")},
+            {"short_name", pages.text("site_name")},
+            {"lang", "da"},
+            {"start_url", "/vidora/mine"},
+            {"scope", "/vidora/"},
+            {"display", "standalone"},
+            {"background_color", "#1d2b3a"},
+            {"theme_color", "#1d2b3a"},
+            {"icons", {{{"src", "/vidora/static/icon.svg"}, {"sizes", "any"}, {"type", "image/svg+xml"}}}}};
+        WebReplies::securityHeaders(response);
+        response.set_header("Cache-Control", "no-cache");
+        response.set_content(manifest.dump(), "application/manifest+json");
+    });
+    http.Get("/vidora/studio-sw.js", [this](const Request&, Response& response) {
+        auto path = services_.pages.staticFile("studio-sw.js");
+        if (!path) return replyJson(response, ActionReply::failure("no such file"), 404);
+        WebReplies::sendFile(response, *path, WebPages::contentType(*path), "no-cache");
+    });
 }
 
 void BrowserStudio::titlePage(Response& response, const std::string& csrf, const std::string& title,

@@ -5,7 +5,8 @@
 // Usage: node studio.test.mjs SERVER_BINARY [SCREENSHOT_DIR]
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './chromium.mjs';
 import { logIn, until } from './filmFlow.mjs';
@@ -23,7 +24,9 @@ async function shot(page, name) {
 
 test('a new film: taps, a lost network and a reload, every frame on the server once and in order', { timeout: 240000 }, async () => {
   const server = await startServer(binary);
-  const { browser, close } = await launch({ extraArgs: cameraArgs(cameraVideo(server.work)) });
+  // Beside the server's folder: the camera goes on when the server is gone.
+  const camera = mkdtempSync(join(tmpdir(), 'vidora-camera-'));
+  const { browser, close } = await launch({ extraArgs: cameraArgs(cameraVideo(camera)) });
   const problems = [];
   try {
     const user = await startAccount(server, 'Mads');
@@ -106,9 +109,28 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await page.evaluate(() => window.vidoraStudio.ready);
     assert.match(await page.$eval('#count', (c) => c.textContent), /^34 billeder/);
     assert.deepEqual(problems, []);
+
+    // Installable, and opened before: with the server gone the studio still opens from the
+    // service worker's copy, and a tap still counts (the frame waits).
+    const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.display, 'standalone');
+    assert.equal((await page.goto(`${server.base}${manifest.icons[0].src}`)).headers()['content-type'], 'image/svg+xml');
+    await page.goto(`${server.base}/vidora/studio/${film}`);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload(); // now under the worker, which keeps this page
+    await until(page, () => !!navigator.serviceWorker.controller, 'the page under the service worker');
+    await page.evaluate(() => window.vidoraStudio.ready);
+    server.stop();
+    await page.reload();
+    await page.evaluate(() => window.vidoraStudio.ready);
+    assert.equal(await page.$eval('#studio-heading', (h) => h.textContent), 'Dinosaurens dag');
+    await cameraOn(page);
+    await tap(page, 1);
+    await uploads(page, '1 billede venter');
   } finally {
     await close();
     server.stop();
+    rmSync(camera, { recursive: true, force: true });
   }
 });
 

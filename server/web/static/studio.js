@@ -286,6 +286,9 @@ $('onion-toggle').addEventListener('click', () => {
 });
 $('camera-choice').addEventListener('change', (event) => startCamera(event.target.value));
 
+// The studio opens again without a network on this device (the page works without it too).
+navigator.serviceWorker?.register('/vidora/studio-sw.js', { scope: '/vidora/studio/' }).catch(() => {});
+
 // What tests and benchmarks read.
 window.vidoraStudio = probe;
 probe.ready = start().then(() => true);
