@@ -134,6 +134,46 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
   }
 });
 
+test('a browser killed with frames waiting sends them when it opens the film again', { timeout: 120000 }, async () => {
+  const server = await startServer(binary);
+  const profile = mkdtempSync(join(tmpdir(), 'vidora-profile-'));
+  const args = cameraArgs(cameraVideo(server.work));
+  try {
+    const first = await launch({ extraArgs: args, profile });
+    const page = await studioPage(first.browser, []);
+    const user = await startAccount(server, 'Emma');
+    await logIn(page, server.base, user);
+    const film = await newFilm(page, 'Afbrudt');
+    await cameraOn(page);
+    const cdp = await page.target().createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setBlockedURLs', { urls: ['*/frames/*'] });
+    await tap(page, 6);
+    await uploads(page, '6 billeder venter');
+    first.browser.process().kill('SIGKILL');
+    await new Promise((resolve) => first.browser.process().once('exit', resolve));
+
+    // The same profile with its waiting frames (the killed browser may not have kept its cookie).
+    const again = await launch({ extraArgs: args, profile });
+    try {
+      const reopened = await studioPage(again.browser, []);
+      await reopened.goto(`${server.base}/vidora/mine`);
+      if (reopened.url().endsWith('/login')) await logIn(reopened, server.base, user);
+      await reopened.goto(`${server.base}/vidora/studio/${film}`);
+      await reopened.evaluate(() => window.vidoraStudio.ready);
+      await allSaved(reopened);
+      const frames = await serverFrames(reopened, film);
+      assert.equal(frames.length, 6, 'every frame kept before the kill arrives');
+      assert.equal(new Set(frames.map((f) => f.image)).size, 6);
+    } finally {
+      await again.close();
+    }
+  } finally {
+    server.stop();
+    rmSync(profile, { recursive: true, force: true });
+  }
+});
+
 test('a full browser storage stops capturing with a message and loses no frame', { timeout: 120000 }, async () => {
   const server = await startServer(binary);
   const { browser, close } = await launch({ extraArgs: cameraArgs(cameraVideo(server.work)) });
