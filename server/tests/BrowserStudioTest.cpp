@@ -237,3 +237,50 @@ TEST_P(BrowserStudio, APupilOfTheClassSheetMakesAFilmThatTheClassPageShows) {
     ASSERT_EQ(played->status, 200);
     EXPECT_EQ(json::parse(played->body)["film"]["runs"].size(), 2u);
 }
+
+TEST_P(BrowserStudio, AVoiceIsStoredAsTheAppStoresOneAndOnlyInThatForm) {
+    ServerProcess server(databaseArgs());
+    ClassRig::Login anna = ClassRig::makeAccount(server, "Anna");
+    ClassRig::Login bo = ClassRig::makeAccount(server, "Bo");
+    ClassRig::Browser annas(server), bos(server);
+    ASSERT_TRUE(annas.logIn(anna));
+    ASSERT_TRUE(bos.logIn(bo));
+    long long film = newFilm(annas, "Med stemme");
+    ASSERT_GT(film, 0);
+    auto send = [&](const ClassRig::Browser& browser, const std::string& wav, bool withCsrf = true) {
+        httplib::Client client("127.0.0.1", server.port());
+        httplib::Headers headers{{"Cookie", "vidora_session=" + browser.session}};
+        if (withCsrf) headers.emplace("X-CSRF-Token", browser.csrf);
+        auto result =
+            client.Post("/vidora/api/films/" + std::to_string(film) + "/voice", headers, wav, "audio/wav");
+        return result ? Sent{result->status, json::parse(result->body, nullptr, false)} : Sent{};
+    };
+    struct Case {
+        const char* what;
+        const ClassRig::Browser& browser;
+        std::string body;
+        bool withCsrf;
+        int status;
+    };
+    const std::vector<Case> refused = {
+        {"no CSRF token", annas, TestMedia::wav(1.0), false, 403},
+        {"somebody else's film", bos, TestMedia::wav(1.0), true, 404},
+        {"one channel", annas, TestMedia::wav(1.0, 1), true, 400},
+        {"no WAV", annas, "RIFF but not really", true, 400},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(send(c.browser, c.body, c.withCsrf).status, c.status) << c.what;
+    EXPECT_EQ(filmState(annas, film)["voice"], 0);
+
+    // Ten seconds of stereo (1.7 MB): more than a form, as much as the app's voices.
+    Sent stored = send(annas, TestMedia::wav(10.0));
+    ASSERT_EQ(stored.status, 200) << stored.reply.dump();
+    long long voice = stored.reply["film"]["voice"];
+    EXPECT_GT(voice, 0);
+    EXPECT_EQ(filmState(annas, film)["voice"], voice);
+    auto sound = openStorage(server)->findSound(voice);
+    ASSERT_TRUE(sound);
+    auto played = annas.get("/vidora/sound/" + std::to_string(voice));
+    ASSERT_EQ(played->status, 200);
+    EXPECT_EQ(played->body, TestMedia::wav(10.0)) << "kept as sent";
+}

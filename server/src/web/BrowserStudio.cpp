@@ -56,6 +56,8 @@ void BrowserStudio::mount(httplib::Server& http) {
              [this](const Request& request, Response& response) { studioPage(request, response); });
     http.Post(R"(/vidora/api/films/(\d+)/takes/([0-9a-f]{32})/frames/(\d+))",
               [this](const Request& request, Response& response) { frame(request, response); });
+    http.Post(R"(/vidora/api/films/(\d+)/voice)",
+              [this](const Request& request, Response& response) { voice(request, response); });
     // Installable: the manifest, and the worker that keeps the studio's files (served from
     // /vidora so that it may look after the studio's pages).
     http.Get("/vidora/studio.webmanifest", [this](const Request&, Response& response) {
@@ -158,6 +160,57 @@ void BrowserStudio::frame(const Request& request, Response& response) {
         : !number  ? failure("no such frame number", "error_bad_request", 400, status)
                    : storeFrame(session->user, *projectId, request.matches[2], *number, request.body, status);
     replyJson(response, reply, status);
+}
+
+void BrowserStudio::voice(const Request& request, Response& response) {
+    auto session = services_.sessions.current(request);
+    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+    if (!WebSessions::carriesCsrf(request, session->csrfToken))
+        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    int status = 200;
+    auto projectId = InputRules::positiveId(request.matches[1], kMaxId);
+    json reply = projectId ? storeVoice(session->user, *projectId, request.body, status)
+                           : failure("no such film", "error_gone", 404, status);
+    replyJson(response, reply, status);
+}
+
+json BrowserStudio::storeVoice(const UserRecord& user, std::int64_t projectId, const std::string& wav,
+                               int& status) {
+    Storage& storage = services_.storage;
+    auto owned = storage.findProject(projectId);
+    if (!owned || owned->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
+    // What the app stores: 16-bit PCM at 44 100 Hz, two channels.
+    auto facts = wav.size() <= services_.config.maxWavBytes ? MediaCheck::wavFacts(wav) : std::nullopt;
+    if (!facts || facts->channels != 2 || facts->sampleRate != 44100 || facts->bitsPerSample != 16)
+        return failure("the body is no 16-bit stereo WAV at 44 100 Hz", "error_voice_bad", 400, status);
+    const std::string& root = services_.mediaRoot;
+    if (!DiskSpace::enough(root, wav.size(), services_.config.minFreeMegabytes))
+        return failure("the server's disk is full", "error_server_full", 507, status);
+    std::string file = Secrets::randomHex(16) + ".wav", error;
+    if (!AtomicFile::write(root + "/sounds/" + file, wav, error)) {
+        services_.log.error("studio voice: " + error);
+        return failure(error, "error_server_full", 507, status);
+    }
+    std::int64_t soundId = storage.createSound(user.id, 4, "app animation rec", file);
+    json entry = {{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", soundId}};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto before = storage.findProject(projectId);
+        if (!before || before->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
+        auto timeline = FilmTimeline::parse(before->timeline);
+        if (!timeline) return failure("the stored timeline cannot be read", "error_bad_request", 409, status);
+        timeline->keep("snd0", json::array({entry}));
+        ProjectRecord after = *before;
+        after.timeline = timeline->text();
+        if (storage.saveProjectIfUnchanged(after, *before, services_.clock.nowSeconds())) {
+            storage.keepSummary(after.id, after.timeline,
+                                {timeline->firstImage(), static_cast<std::int64_t>(timeline->runs().size()),
+                                 timeline->seconds()});
+            json reply = ActionReply::success();
+            reply["film"] = WebFilmActions::state(after);
+            return reply;
+        }
+    }
+    return failure("busy", "error_busy", 503, status);
 }
 
 std::int64_t BrowserStudio::sceneFor(const ProjectRecord& project, const json& capture) {

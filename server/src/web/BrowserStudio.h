@@ -48,6 +48,10 @@ private:
     void newFilm(const Request& request, Response& response);
     void studioPage(const Request& request, Response& response);
     void frame(const Request& request, Response& response);
+    void voice(const Request& request, Response& response);
+    // The recording as the film's voice, as the app's export stores one.
+    nlohmann::json storeVoice(const UserRecord& user, std::int64_t projectId, const std::string& wav,
+                              int& status);
     // The reply to frame `number` of `take`, with the HTTP status it goes out with.
     nlohmann::json storeFrame(const UserRecord& user, std::int64_t projectId, const std::string& take,
                               std::int64_t number, const std::string& jpeg, int& status);

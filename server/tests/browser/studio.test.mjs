@@ -5,7 +5,8 @@
 // Usage: node studio.test.mjs SERVER_BINARY [SCREENSHOT_DIR]
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launch } from './chromium.mjs';
@@ -131,6 +132,77 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await close();
     server.stop();
     rmSync(camera, { recursive: true, force: true });
+  }
+});
+
+// The tone's share of a recording's sound: Goertzel at `frequency` against all of it.
+function toneShare(samples, rate, frequency) {
+  const k = 2 * Math.cos((2 * Math.PI * frequency) / rate);
+  let s1 = 0, s2 = 0, energy = 0;
+  for (const x of samples) {
+    const s0 = x + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+    energy += x * x;
+  }
+  return (2 * (s1 * s1 + s2 * s2 - k * s1 * s2)) / (samples.length * energy || 1);
+}
+
+test('a voice recorded while the film plays, a track chosen, the film as MP4', { timeout: 180000 }, async () => {
+  const server = await startServer(binary);
+  const tone = join(server.work, 'tone.wav');
+  execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=4:sample_rate=44100',
+    '-ac', '1', '-c:a', 'pcm_s16le', tone]);
+  const { browser, close } = await launch({ extraArgs: [...cameraArgs(cameraVideo(server.work)),
+    `--use-file-for-fake-audio-capture=${tone}`] });
+  const problems = [];
+  try {
+    const page = await studioPage(browser, problems);
+    await logIn(page, server.base, await startAccount(server, 'Freja'));
+    const film = await newFilm(page, 'Med lyd');
+    await cameraOn(page);
+    await tap(page, 18, 60);
+    await allSaved(page);
+    await page.click('#voice');
+    await until(page, () => !document.getElementById('countdown').hidden, 'the countdown');
+    await shot(page, 'voice-countdown');
+    await until(page, () => document.getElementById('edit-status').textContent === 'Lyden er gemt.', 'the voice stored');
+
+    const voice = await page.evaluate(async (id) => {
+      const state = (await (await fetch(`/vidora/api/films/${id}`)).json()).film;
+      const bytes = new DataView(await (await fetch(`/vidora/sound/${state.voice}`)).arrayBuffer());
+      const samples = [];
+      for (let at = 44; at + 1 < bytes.byteLength; at += 4) samples.push(bytes.getInt16(at, true) / 32768);
+      return { entries: state.entries, channels: bytes.getUint16(22, true), rate: bytes.getUint32(24, true),
+        bits: bytes.getUint16(34, true), dataBytes: bytes.getUint32(40, true), samples };
+    }, film);
+    assert.deepEqual([voice.channels, voice.rate, voice.bits], [2, 44100, 16], 'stored as the app stores a voice');
+    assert.equal(voice.dataBytes, Math.round((voice.entries / 12) * 44100) * 4, 'exactly as long as the film');
+    const share = toneShare(voice.samples, 44100, 440);
+    assert.ok(share > 0.5, `the microphone's tone is in the recording (${share.toFixed(2)} of its sound)`);
+
+    // A track of the library, and the film taken home as MP4.
+    await page.click('#tracks button[data-track="157"]');
+    await until(page, () => document.querySelector('#tracks button[data-track="157"]').getAttribute('aria-pressed') === 'true',
+      'the track chosen');
+    await page.click('#mp4');
+    await until(page, () => !document.getElementById('mp4-link').hidden, 'the MP4');
+    const mp4 = await page.evaluate(async () => {
+      const bytes = new Uint8Array(await (await fetch(document.getElementById('mp4-link').href)).arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      return btoa(text);
+    });
+    const file = join(server.work, 'film.mp4');
+    writeFileSync(file, Buffer.from(mp4, 'base64'));
+    const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', file]));
+    const video = probe.streams.find((stream) => stream.codec_type === 'video');
+    assert.deepEqual([video.width, video.height], [1024, 576]);
+    assert.ok(probe.streams.some((stream) => stream.codec_type === 'audio'), 'with its sound');
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+    server.stop();
   }
 });
 

@@ -4,6 +4,7 @@ import { Api } from './api.js';
 import { FilmSound } from './sound.js';
 import { Player } from './player.js';
 import { Editor } from './editor.js';
+import { VoiceRecorder } from './studio-voice.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -34,9 +35,13 @@ export class StudioFilm {
       this.sound.setTrack(this.film.track);
     });
     $('play').addEventListener('click', () => (this.playing ? this.stop() : this.play()));
+    $('voice').addEventListener('click', () => this.recordVoice());
+    this.recording = false;
   }
 
   get playing() { return this.player.playing; }
+  // Playing or recording: a tap takes no frame meanwhile.
+  get busy() { return this.player.playing || this.recording; }
 
   say(key, failed = false) {
     const status = $('edit-status');
@@ -73,6 +78,59 @@ export class StudioFilm {
     this.canvas.hidden = false;
     $('play').setAttribute('aria-pressed', 'true');
     this.player.play();
+  }
+
+  // Records a voice while the film plays, after a countdown over its first frame; the recording
+  // lasts exactly as long as the film and replaces the film's voice.
+  async recordVoice() {
+    if (this.film.runs.length === 0 || this.busy) return;
+    const meter = $('level');
+    const recorder = new VoiceRecorder({ onLevel: (level) => {
+      meter.style.width = `${Math.round(level * 100)}%`;
+      meter.parentElement.setAttribute('aria-valuenow', String(Math.round(level * 100)));
+    } });
+    try {
+      await recorder.open();
+    } catch (error) {
+      this.say(error?.name === 'NotAllowedError' ? 'studio_mic_refused' : 'studio_mic_missing', true);
+      return;
+    }
+    this.recording = true;
+    $('voice').setAttribute('aria-pressed', 'true');
+    const entries = entriesOf(this.film);
+    this.player.setEntries(entries);
+    this.player.seek(0);
+    this.canvas.hidden = false;
+    const countdown = $('countdown');
+    countdown.hidden = false;
+    for (const n of [3, 2, 1]) {
+      countdown.textContent = String(n);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+    countdown.hidden = true;
+    const earlier = this.sound.voice;
+    this.sound.voice = null; // the voice being replaced is not heard under the new one
+    try {
+      const wav = await recorder.record(entries.length / 12, () => this.player.play());
+      this.say('studio_voice_saving');
+      const reply = await fetch(`/vidora/api/films/${this.film.ID}/voice`, { method: 'POST', credentials: 'same-origin',
+        headers: { 'Content-Type': 'audio/wav', 'X-CSRF-Token': this.api.csrf }, body: wav })
+        .then(Api.reply, () => ({ success: false, msg: 'error_network' }));
+      if (reply.success) {
+        this.show(reply.film);
+        this.onFilm(reply.film);
+        await this.sound.setVoice(reply.film.voice);
+        this.say('studio_voice_saved');
+      } else {
+        this.sound.voice = earlier;
+        this.say(reply.msg || 'error_voice_bad', true);
+      }
+    } finally {
+      recorder.close();
+      this.recording = false;
+      $('voice').setAttribute('aria-pressed', 'false');
+      this.stop();
+    }
   }
 
   stop() {

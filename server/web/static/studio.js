@@ -165,7 +165,7 @@ function frameStored(frame, reply) {
 
 // `tapped`: the moment of the tap or key (its event's time stamp).
 function capture(tapped = performance.now()) {
-  if (filmPart.playing) return;
+  if (filmPart.busy) return;
   if (!cameraOn || stopped || !store || video.readyState < 2) return;
   const per = 12 / film.fps;
   if (film.entries + (waiting + pendingCaptures + 1) * per > data.maxEntries) {
@@ -268,7 +268,10 @@ async function start() {
 }
 
 // A tap on the picture stops a replay, and only then takes frames again.
-$('live').addEventListener('click', (event) => (filmPart.playing ? filmPart.stop() : capture(event.timeStamp)));
+$('live').addEventListener('click', (event) => {
+  if (filmPart.playing && !filmPart.recording) filmPart.stop();
+  else capture(event.timeStamp);
+});
 $('capture').addEventListener('click', (event) => capture(event.timeStamp));
 document.addEventListener('keydown', (event) => {
   if (event.key !== ' ' || event.repeat) return;
