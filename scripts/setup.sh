@@ -15,7 +15,7 @@ PACKAGES=(
   ffmpeg sox libsox-fmt-all espeak-ng vorbis-tools
   pulseaudio pulseaudio-utils gnome-keyring dbus dbus-x11 xvfb xauth
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang clang-format libclang-rt-14-dev wrk curl fonts-dejavu-core chromium poppler-utils nodejs
+  clang clang-format libclang-rt-14-dev wrk curl fonts-dejavu-core chromium poppler-utils nodejs nginx
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin systemd adduser groff-base
 )
 
