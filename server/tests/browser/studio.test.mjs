@@ -12,15 +12,19 @@ import { join } from 'node:path';
 import { launch } from './chromium.mjs';
 import { logIn, until } from './filmFlow.mjs';
 import { startServer } from './webServer.mjs';
-import { allSaved, assertFramesInOrder, cameraArgs, cameraOn, cameraVideo, newFilm, serverFrames, startAccount,
-  studioPage, tap, uploads } from './studioFlow.mjs';
+import { PHONE, TABLET, allSaved, assertFramesInOrder, cameraArgs, cameraOn, cameraVideo, newFilm, serverFrames,
+  startAccount, studioPage, tap, uploads } from './studioFlow.mjs';
 
 const [binary, shots] = process.argv.slice(2);
 
+// The page at the tablet's size and at a phone's, for the tour.
 async function shot(page, name) {
   if (!shots) return;
   mkdirSync(shots, { recursive: true });
   await page.screenshot({ path: join(shots, `studio-${name}.png`) });
+  await page.setViewport(PHONE);
+  await page.screenshot({ path: join(shots, `studio-${name}-phone.png`) });
+  await page.setViewport(TABLET);
 }
 
 test('a new film: taps, a lost network and a reload, every frame on the server once and in order', { timeout: 240000 }, async () => {

@@ -8,6 +8,7 @@ import { until } from './filmFlow.mjs';
 import { createAccount } from './webServer.mjs';
 
 export const TABLET = { width: 1180, height: 820, hasTouch: true };
+export const PHONE = { width: 390, height: 844, hasTouch: true }; // the same touch: no reload when it changes
 
 // 60 frames at 10 a second, each of its own colour, small: the browser scales it up.
 // `source`: an ffmpeg lavfi source of a camera's own size and detail instead.
