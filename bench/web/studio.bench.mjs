@@ -2,7 +2,10 @@
 // a fake camera of a camera's own size and detail (ffmpeg's test picture at 1280 x 720): the
 // time from a tap to its frame in the strip (kept in the browser's storage first), the work the
 // tap's handler does on the UI thread, and the time from a tap to its frame stored on the server.
-// Usage: node studio.bench.mjs SERVER_BINARY. Bounded: VIDORA_BENCH_TAPS taps (60), 4 a second.
+// Then the same at 2 taps a second over a link throttled to 1 Mbit/s each way (CDP network
+// conditions, 20 ms): the most frames waiting at once and how long the last one took to arrive.
+// Usage: node studio.bench.mjs SERVER_BINARY. Bounded: VIDORA_BENCH_TAPS taps (60), 4 a second,
+// then as many at 2 a second.
 import { launch } from '../../server/tests/browser/chromium.mjs';
 import { logIn } from '../../server/tests/browser/filmFlow.mjs';
 import { startServer } from '../../server/tests/browser/webServer.mjs';
@@ -40,6 +43,24 @@ try {
   report('UI thread per tap (draw, thumbnail), p95', percentile(captures.map((c) => c.handlerMs), 0.95), 'ms', '-');
   report('tap -> frame on the server, p50', percentile(captures.map((c) => c.serverMs), 0.5), 'ms', '-');
   report('tap -> frame on the server, p95', percentile(captures.map((c) => c.serverMs), 0.95), 'ms', '-');
+
+  const megabit = 1e6 / 8;
+  await page.emulateNetworkConditions({ download: megabit, upload: megabit, latency: 20 });
+  const before = captures.length;
+  let mostWaiting = 0;
+  const watch = setInterval(async () => {
+    mostWaiting = Math.max(mostWaiting, await page.evaluate(() => window.vidoraStudio.waiting).catch(() => 0));
+  }, 100);
+  const started = Date.now();
+  await tap(page, TAPS, 500);
+  const tapping = Date.now() - started;
+  await allSaved(page);
+  clearInterval(watch);
+  const throttled = (await page.evaluate(() => window.vidoraStudio.captures)).slice(before);
+  console.log(`1 Mbit/s: ${throttled.length} taps at 2 a second over ${(tapping / 1000).toFixed(0)} s`);
+  report('1 Mbit/s: most frames waiting at once', mostWaiting, 'frames', 'stays small');
+  report('1 Mbit/s: tap -> frame on the server, p95', percentile(throttled.map((c) => c.serverMs), 0.95), 'ms', '-');
+  report('1 Mbit/s: the last tap -> its frame on the server', throttled.at(-1).serverMs, 'ms', '-');
 } finally {
   await close();
   server.stop();
