@@ -86,6 +86,7 @@ TEST_P(BrowserStudio, ANewFilmTakesEachFrameOnceAndInTheOrderOfItsTake) {
         {"the first frame", kTakeA, 1, 200, true},
         {"the first frame again (its reply was lost)", kTakeA, 1, 200, false},
         {"a frame ahead of its turn", kTakeA, 3, 409, false},
+        {"a frame far ahead (a take outlives deleted frames)", kTakeA, 5000, 409, false},
         {"the second frame", kTakeA, 2, 200, true},
         {"the first frame once more", kTakeA, 1, 200, false},
         {"another browser's first frame", kTakeB, 1, 200, true},

@@ -154,7 +154,8 @@ void BrowserStudio::frame(const Request& request, Response& response) {
         return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
     int status = 200;
     auto projectId = InputRules::positiveId(request.matches[1], kMaxId);
-    auto number = InputRules::positiveId(request.matches[3], FilmTimeline::kMaxEntries);
+    // Not bounded by the film's length: frames deleted meanwhile make room for more of the take.
+    auto number = InputRules::positiveId(request.matches[3], kMaxId);
     json reply =
         !projectId ? failure("no such film", "error_gone", 404, status)
         : !number  ? failure("no such frame number", "error_bad_request", 400, status)
