@@ -203,6 +203,23 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     const video = probe.streams.find((stream) => stream.codec_type === 'video');
     assert.deepEqual([video.width, video.height], [1024, 576]);
     assert.ok(probe.streams.some((stream) => stream.codec_type === 'audio'), 'with its sound');
+
+    // 90 seconds of film (1 frame a second, the first held long): a tap takes no more.
+    await page.evaluate(async (id) => {
+      const { csrf } = JSON.parse(document.getElementById('page-data').textContent);
+      const edit = (change) => fetch(`/vidora/api/films/${id}/edit`, { method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-CSRF-Token': csrf }, body: JSON.stringify(change) });
+      await edit({ op: 'fps', fps: 1 });
+      const { runs } = (await (await fetch(`/vidora/api/films/${id}`)).json()).film;
+      await edit({ op: 'hold', image: runs[0][0], frames: 90 - (runs.length - 1) });
+    }, film);
+    await page.reload();
+    await page.evaluate(() => window.vidoraStudio.ready);
+    await cameraOn(page);
+    await tap(page, 1);
+    await until(page, () => document.getElementById('studio-message').textContent === 'Maximum længde på din film er nået!',
+      'the film is as long as it may be');
+    assert.equal(await page.evaluate(() => window.vidoraStudio.taken), 0, 'no frame taken');
     assert.deepEqual(problems, []);
   } finally {
     await close();

@@ -56,12 +56,15 @@ export async function cameraOn(page) {
 
 // Taps the live picture `count` times, `apartMs` apart so the camera shows another frame each time.
 export async function tap(page, count, apartMs = 130) {
+  await page.$eval('#live', (live) => live.scrollIntoView({ block: 'nearest' })); // a reload keeps the scroll
   const box = await (await page.$('#live')).boundingBox();
   for (let i = 0; i < count; i++) {
     const before = await page.evaluate(() => window.vidoraStudio.taken);
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-    await until(page, (n) => window.vidoraStudio.taken > n || window.vidoraStudio.stopped, 'the frame kept', before);
-    if (await page.evaluate(() => window.vidoraStudio.stopped)) return;
+    // Kept, stopped, or refused with a message (the film's length).
+    await until(page, (n) => window.vidoraStudio.taken > n || window.vidoraStudio.stopped ||
+      !document.getElementById('studio-message').hidden, 'the frame kept', before);
+    if (await page.evaluate(() => window.vidoraStudio.stopped || !document.getElementById('studio-message').hidden)) return;
     await new Promise((resolve) => setTimeout(resolve, apartMs));
   }
 }

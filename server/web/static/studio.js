@@ -31,10 +31,10 @@ const frameCanvas = Object.assign(document.createElement('canvas'), { width: FRA
 const frameContext = frameCanvas.getContext('2d', { willReadFrequently: false });
 const probe = { captures: [], taken: 0, stored: 0 };
 
-function say(key, values = {}) {
+function say(key) {
   const box = $('studio-message');
   box.hidden = !key;
-  box.textContent = key ? text(key).replace('{n}', values.n ?? '') : '';
+  box.textContent = key ? text(key) : '';
 }
 
 function showCameraProblem(key) {
@@ -195,6 +195,7 @@ function capture(tapped = performance.now()) {
     }
     pendingCaptures--;
     probe.taken++;
+    say(null); // a message of an earlier tap (the film's length) is old news
     flash();
     clickSound();
     addWaiting(frame);
