@@ -4,16 +4,21 @@
 // tap's handler does on the UI thread, and the time from a tap to its frame stored on the server.
 // Then the same at 2 taps a second over a link throttled to 1 Mbit/s each way (CDP network
 // conditions, 20 ms): the most frames waiting at once and how long the last one took to arrive.
+// Last, a whole film of 1 080 frames taken as fast as the page takes them: the tab's memory
+// (as the web version's benchmark measures it) and tap to strip early and late in the film.
 // Usage: node studio.bench.mjs SERVER_BINARY. Bounded: VIDORA_BENCH_TAPS taps (60), 4 a second,
-// then as many at 2 a second.
+// then as many at 2 a second, then 1 080 (VIDORA_BENCH_PART=short leaves those out).
 import { launch } from '../../server/tests/browser/chromium.mjs';
 import { logIn } from '../../server/tests/browser/filmFlow.mjs';
 import { startServer } from '../../server/tests/browser/webServer.mjs';
+import { browserMemoryMb } from './tabMemory.mjs';
 import { allSaved, cameraArgs, cameraOn, cameraVideo, newFilm, startAccount, studioPage, tap }
   from '../../server/tests/browser/studioFlow.mjs';
 
 const [binary] = process.argv.slice(2);
 const TAPS = Number(process.env.VIDORA_BENCH_TAPS || 60);
+const LONG_FILM_FRAMES = 1080;
+const PART = process.env.VIDORA_BENCH_PART || 'all';
 
 const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1,
   Math.floor(values.length * share))];
@@ -24,6 +29,10 @@ const server = await startServer(binary);
 const video = cameraVideo(server.work, 'testsrc2=size=1280x720:rate=10:duration=3');
 const { browser, close } = await launch({ extraArgs: cameraArgs(video) });
 try {
+  const blank = await browser.newPage();
+  await blank.goto('about:blank');
+  const empty = browserMemoryMb(browser);
+  await blank.close();
   const user = await startAccount(server, 'Bench');
   const page = await studioPage(browser, []);
   await logIn(page, server.base, user);
@@ -61,6 +70,26 @@ try {
   report('1 Mbit/s: most frames waiting at once', mostWaiting, 'frames', 'stays small');
   report('1 Mbit/s: tap -> frame on the server, p95', percentile(throttled.map((c) => c.serverMs), 0.95), 'ms', '-');
   report('1 Mbit/s: the last tap -> its frame on the server', throttled.at(-1).serverMs, 'ms', '-');
+
+  if (PART !== 'short') {
+    await page.emulateNetworkConditions(null);
+    await page.goto(`${server.base}/vidora/mine`);
+    await newFilm(page, 'Lang film');
+    await cameraOn(page);
+    let peak = 0;
+    for (let taken = 0; taken < LONG_FILM_FRAMES; taken += 90) {
+      await tap(page, Math.min(90, LONG_FILM_FRAMES - taken), 10);
+      const { renderer, gpu } = browserMemoryMb(browser);
+      peak = Math.max(peak, renderer.data + Math.max(0, gpu.data - empty.gpu.data));
+    }
+    await allSaved(page);
+    const long = await page.evaluate(() => window.vidoraStudio.captures);
+    const count = await page.$eval('#count', (line) => line.textContent);
+    console.log(`long film: ${long.length} taps, the page counts "${count}"`);
+    report('1 080 frames: tab memory (peak)', peak, 'MB', '<= 200');
+    report('1 080 frames: tap -> strip p95, first 100', percentile(long.slice(0, 100).map((c) => c.stripMs), 0.95), 'ms', '-');
+    report('1 080 frames: tap -> strip p95, last 100', percentile(long.slice(-100).map((c) => c.stripMs), 0.95), 'ms', 'as the first');
+  }
 } finally {
   await close();
   server.stop();
