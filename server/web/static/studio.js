@@ -29,6 +29,8 @@ let onionUrl = null;
 let storing = Promise.resolve(); // captures are kept in the order they were taken
 const frameCanvas = Object.assign(document.createElement('canvas'), { width: FRAME_WIDTH, height: FRAME_HEIGHT });
 const frameContext = frameCanvas.getContext('2d', { willReadFrequently: false });
+const thumbCanvas = Object.assign(document.createElement('canvas'), { width: THUMB_WIDTH, height: THUMB_HEIGHT });
+const thumbContext = thumbCanvas.getContext('2d');
 const probe = { captures: [], taken: 0, stored: 0 };
 
 function say(key) {
@@ -175,8 +177,7 @@ function capture(tapped = performance.now()) {
   const started = performance.now();
   // The picture of the moment of the tap; encoding and keeping it follow.
   frameContext.drawImage(video, ...coverCrop(video.videoWidth, video.videoHeight), 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
-  const thumbCanvas = Object.assign(document.createElement('canvas'), { width: THUMB_WIDTH, height: THUMB_HEIGHT });
-  thumbCanvas.getContext('2d').drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
+  thumbContext.drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
   const jpeg = toJpeg(frameCanvas);
   const thumb = toJpeg(thumbCanvas);
   const handlerMs = performance.now() - started;
