@@ -98,11 +98,16 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
       [[frames[2].image, 1], [frames[1].image, 2]]);
 
     // Playing shows the film over the live picture; a tap on it stops the replay and takes no frame.
+    // At 1 frame a second the replay lasts half a minute: it is still playing at the tap.
+    await page.click('#fps button[data-fps="1"]');
+    await until(page, () => document.querySelector('#fps button[data-fps="1"]').getAttribute('aria-pressed') === 'true',
+      'the rate of 1 a second');
     await page.click('#play');
     await until(page, () => !document.getElementById('canvas').hidden &&
       document.getElementById('play').getAttribute('aria-pressed') === 'true', 'the replay');
     await shot(page, 'replay');
     const taken = await page.evaluate(() => window.vidoraStudio.taken);
+    await page.$eval('#live', (live) => live.scrollIntoView({ block: 'nearest' }));
     const box = await (await page.$('#live')).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     await until(page, () => document.getElementById('canvas').hidden, 'the replay stopped by a tap');
