@@ -18,3 +18,5 @@ done
 # The web version in Debian's chromium against the real server, on loopback.
 echo "== web version"
 node bench/web/webVersion.bench.mjs "$VIDORA_BUILD_DIR/server/vidora-server-testing"
+echo "== browser studio"
+node bench/web/studio.bench.mjs "$VIDORA_BUILD_DIR/server/vidora-server-testing"

@@ -33,6 +33,12 @@ if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/p
 else
   echo "tour: no web pages (the server, node or puppeteer-core is missing; scripts/setup.sh installs them)"
 fi
+# The studio in the browser (live picture, onion skin, offline, replay, voice, storage full,
+# camera refused), at tablet and phone sizes, from its browser test.
+if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/puppeteer-core ]; then
+  node server/tests/browser/studio.test.mjs "$testing_server" "$out" >"$(pwd)/build/tour-studio.log" 2>&1 ||
+    { cat "$(pwd)/build/tour-studio.log"; exit 1; }
+fi
 # The teacher's pages and the pupils' printed sheet, from the browser test of classes.
 if [ -x "$testing_server" ] && command -v node >/dev/null && [ -d node_modules/puppeteer-core ]; then
   node server/tests/browser/classes.test.mjs "$testing_server" "$out" >"$(pwd)/build/tour-classes.log" 2>&1 ||

@@ -7,11 +7,12 @@
 // 90 seconds, one wrk run of 5 seconds with 2 threads. VIDORA_BENCH_PART=film or =list runs one half.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launch } from '../../server/tests/browser/chromium.mjs';
 import { logIn, until } from '../../server/tests/browser/filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from '../../server/tests/browser/webServer.mjs';
+import { browserMemoryMb } from './tabMemory.mjs';
 
 const [binary] = process.argv.slice(2);
 const LONG_FILM_FRAMES = 1080;
@@ -21,62 +22,6 @@ const PART = process.env.VIDORA_BENCH_PART || 'all';
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const report = (name, value, unit, goal) => console.log(`${name.padEnd(44)} ${String(value).padStart(10)} ${unit.padEnd(6)} (goal ${goal})`);
-
-// The tab's memory: what its renderer holds of its own data, plus what the GPU process holds for
-// it. From /proc/PID/smaps_rollup: the renderer's anonymous memory and its shared memory with the
-// browser and GPU processes (decoded pictures, the canvas, sound buffers), each page counted by
-// its share (Pss_Anon + Pss_Shmem + SwapPss), plus the growth of the same figure of the GPU
-// process over its size before the page was opened (it serves every tab; with one tab open its
-// growth is that tab's). Left out are the program's code and mapped files (Pss_File): every
-// process of the browser maps them and they stay when the tab closes. Beside it: the renderer's
-// RSS (which counts every shared library in full, so an empty tab already "takes" 160 MB), its
-// PSS, its private pages (Private_Clean + Private_Dirty: what closing the tab gives back at least)
-// and its JS heap (page.metrics()). Chrome's own figure, performance.measureUserAgentSpecificMemory,
-// needs a cross-origin isolated page, which the web version is not.
-function processMemoryMb(pid) {
-  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-  const kb = (field) => Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
-  return { rss: kb('Rss') / 1024, pss: kb('Pss') / 1024, own: (kb('Private_Clean') + kb('Private_Dirty')) / 1024,
-    data: (kb('Pss_Anon') + kb('Pss_Shmem') + kb('SwapPss')) / 1024 };
-}
-
-// The processes of the browser this benchmark started (other browsers may run on the machine).
-function processTree(root) {
-  const children = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const parent = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push(pid);
-    } catch { /* ended meanwhile */ }
-  }
-  const tree = [];
-  for (let todo = [String(root)]; todo.length > 0;) {
-    const pid = todo.pop();
-    tree.push(pid);
-    todo.push(...(children.get(pid) ?? []));
-  }
-  return tree;
-}
-
-const NO_MEMORY = { rss: 0, pss: 0, own: 0, data: 0 };
-function browserMemoryMb() {
-  let renderer = NO_MEMORY;
-  let gpu = NO_MEMORY;
-  for (const pid of processTree(browser.process().pid)) {
-    try {
-      const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (cmdline.includes('--type=renderer')) {
-        const now = processMemoryMb(pid);
-        if (now.data > renderer.data) renderer = now; // the tab that plays
-      } else if (cmdline.includes('--type=gpu-process')) {
-        gpu = processMemoryMb(pid);
-      }
-    } catch { /* ended meanwhile */ }
-  }
-  return { renderer, gpu };
-}
 
 const server = await startServer(binary);
 const { browser, close } = await launch();
@@ -98,7 +43,7 @@ async function filmBench() {
   // An empty tab, for comparison: what a renderer takes before any page of ours.
   const blank = await browser.newPage();
   await blank.goto('about:blank');
-  const empty = browserMemoryMb();
+  const empty = browserMemoryMb(browser);
   report('empty tab: its data (as the tab memory below)', empty.renderer.data.toFixed(0), 'MB', '-');
   report('  renderer RSS / PSS / private', `${empty.renderer.rss.toFixed(0)}/${empty.renderer.pss.toFixed(0)}/${empty.renderer.own.toFixed(0)}`, 'MB', '-');
   report('  GPU process, its data', empty.gpu.data.toFixed(0), 'MB', '-');
@@ -131,14 +76,14 @@ async function filmBench() {
   const cdp = await page.target().createCDPSession();
   await cdp.send('HeapProfiler.collectGarbage');
   await cdp.detach();
-  const loaded = browserMemoryMb();
+  const loaded = browserMemoryMb(browser);
   await page.click('#play');
   let heapMb = 0;
   const peak = { rss: 0, pss: 0, own: 0, gpu: 0, tab: 0 };
   const started = Date.now();
   while (await page.evaluate(() => window.vidoraFilm.playing) && Date.now() - started < 120000) {
     heapMb = Math.max(heapMb, (await page.metrics()).JSHeapUsedSize / 1048576);
-    const { renderer, gpu } = browserMemoryMb();
+    const { renderer, gpu } = browserMemoryMb(browser);
     const gpuGrowth = Math.max(0, gpu.data - empty.gpu.data);
     peak.rss = Math.max(peak.rss, renderer.rss);
     peak.pss = Math.max(peak.pss, renderer.pss);

@@ -58,7 +58,9 @@ WebVersion::WebVersion(Services services)
       teachers_(services.storage, services.accounts, services.mail, services.clock, services.log,
                 services.config),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_, thumbs_, teachers_}) {}
+                   services.config, mediaRoot_, thumbs_, teachers_}),
+      studio_({services.storage, sessions_, pages_, filmActions_, services.clock, services.log,
+               services.config, mediaRoot_}) {}
 
 void WebVersion::html(Response& response, const std::string& page, int status) {
     securityHeaders(response);
@@ -181,6 +183,7 @@ void WebVersion::mount(FrontedServer& http) {
         staticFile(request, response, *path, "image/svg+xml", "public, max-age=86400");
     });
     classPages_.mount(http);
+    studio_.mount(http);
 }
 
 void WebVersion::loginPage(const Request& request, Response& response, const std::string& name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserStudio.h"
 #include "ClassAccounts.h"
 #include "ClassPages.h"
 #include "ListPageCache.h"
@@ -116,4 +117,5 @@ private:
     StaticFileCache statics_;
     std::mutex filmsMutex_;
     std::shared_ptr<const CompressedText> filmsBody_; // the tutorial films' list as last made
+    BrowserStudio studio_;
 };

@@ -149,3 +149,9 @@ std::optional<std::string> FilmTimeline::setTrack(std::int64_t trackId) {
     trackId_ = trackId;
     return std::nullopt;
 }
+
+std::optional<std::string> FilmTimeline::appendFrame(std::int64_t imageId) {
+    if (entries() + entriesPerFrame() > kMaxEntries) return std::string("error_too_long");
+    runs_.push_back({imageId, entriesPerFrame()});
+    return std::nullopt;
+}

@@ -51,6 +51,12 @@ public:
     // Every frame keeps the number of frames it lasts at the new rate.
     std::optional<std::string> setFps(int fps);
     std::optional<std::string> setTrack(std::int64_t trackId);
+    // A new frame at the end, shown for one frame of the film's rate; refused past 90 seconds.
+    std::optional<std::string> appendFrame(std::int64_t imageId);
+
+    // A key of the stored timeline that the edits keep as it is (null when there is none).
+    nlohmann::json kept(const std::string& key) const { return raw_.value(key, nlohmann::json()); }
+    void keep(const std::string& key, nlohmann::json value) { raw_[key] = std::move(value); }
 
 private:
     std::optional<std::string> refuseGrowth(const std::vector<TimelineRun>& changed, int before);

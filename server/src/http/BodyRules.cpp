@@ -7,6 +7,16 @@ bool BodyRules::isUploadAction(const std::string& action) {
            action == "imagesave";
 }
 
+bool BodyRules::isVoicePath(const std::string& path) {
+    // /vidora/api/films/ID/voice: the browser studio's recording, as large as the app's
+    const std::string prefix = "/vidora/api/films/", suffix = "/voice";
+    if (path.size() <= prefix.size() + suffix.size() || path.rfind(prefix, 0) != 0 ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    std::string id = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+    return id.find_first_not_of("0123456789") == std::string::npos;
+}
+
 BodyPlan BodyRules::plan(const RequestHead& head, const ServerConfig& config) {
     BodyPlan plan;
     std::string action = head.queryValue("action");
@@ -23,7 +33,9 @@ BodyPlan BodyRules::plan(const RequestHead& head, const ServerConfig& config) {
         }
         return plan;
     }
-    plan.limit = head.path == "/scripts/data.php" ? kMaxFormBytes : kMaxSmallFormBytes;
+    plan.limit = head.path == "/scripts/data.php" ? kMaxFormBytes
+                 : isVoicePath(head.path)         ? config.maxWavBytes
+                                                  : kMaxSmallFormBytes;
     if (head.contentLength > plan.limit) {
         plan.kind = BodyPlan::Kind::Refused;
         plan.status = 413;

@@ -30,4 +30,5 @@ public:
 
     static BodyPlan plan(const RequestHead& head, const ServerConfig& config);
     static bool isUploadAction(const std::string& action);
+    static bool isVoicePath(const std::string& path);
 };

@@ -5,16 +5,19 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-export async function startServer(binary) {
+// `port` and `args`: a port chosen before and more options (a public https address behind a
+// proxy, which the server then names instead of its own).
+export async function startServer(binary, { port = 0, args = [] } = {}) {
   const work = mkdtempSync(join(tmpdir(), 'vidora-web-'));
-  const child = spawn(binary, ['--port', '0', '--data', join(work, 'data')], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(binary, ['--port', String(port), '--data', join(work, 'data'), ...args],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   const base = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`server did not start:\n${log}`)), 20000);
     const read = (chunk) => {
       log += chunk;
-      const found = log.match(/listening on (http:\/\/127\.0\.0\.1:\d+)/);
-      if (found) { clearTimeout(timer); resolve(found[1]); }
+      const found = log.match(/listening on (https?:\/\/\S+)/);
+      if (found) { clearTimeout(timer); resolve(port ? `http://127.0.0.1:${port}` : found[1]); }
     };
     child.stdout.on('data', read);
     child.stderr.on('data', read);
