@@ -86,7 +86,9 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     const strip = () => page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
     await until(page, (first) => document.querySelector('#strip .frame')?.dataset.image === String(first),
       'the strip', frames[0].image);
-    await page.click('#strip .frame .delete-frame');
+    await page.click('#strip .frame .delete-frame'); // it asks first
+    await until(page, () => document.getElementById('confirm-frame').open, 'the frame question');
+    await page.click('#confirm-frame-yes');
     await until(page, () => document.getElementById('count').textContent.startsWith('34 billeder'), 'a frame deleted');
     assert.equal((await strip())[0], frames[1].image);
     await page.click('#strip .frame button[aria-label="Vis billedet længere"]');

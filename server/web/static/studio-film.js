@@ -113,9 +113,8 @@ export class StudioFilm {
     try {
       const wav = await recorder.record(entries.length / 12, () => this.player.play());
       this.say('studio_voice_saving');
-      const reply = await fetch(`/vidora/api/films/${this.film.ID}/voice`, { method: 'POST', credentials: 'same-origin',
-        headers: { 'Content-Type': 'audio/wav', 'X-CSRF-Token': this.api.csrf }, body: wav })
-        .then(Api.reply, () => ({ success: false, msg: 'error_network' }));
+      const reply = await Api.reply(() => fetch(`/vidora/api/films/${this.film.ID}/voice`, { method: 'POST',
+        credentials: 'same-origin', headers: { 'Content-Type': 'audio/wav', 'X-CSRF-Token': this.api.csrf }, body: wav }));
       if (reply.success) {
         this.show(reply.film);
         this.onFilm(reply.film);
