@@ -17,14 +17,37 @@ std::string readFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
+// A page takes in a part it shares with other pages: {{>name}} stands for the source of
+// pages/name.html (parts may take in parts, a few levels deep).
+std::string withParts(const std::string& source, const std::map<std::string, std::string>& sources,
+                      int depth = 0) {
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t open = source.find("{{>", at);
+        std::size_t close = open == std::string::npos ? open : source.find("}}", open + 3);
+        if (close == std::string::npos) break;
+        out.append(source, at, open - at);
+        const std::string name = source.substr(open + 3, close - open - 3);
+        auto found = sources.find(name);
+        if (found == sources.end() || depth >= 4) throw std::runtime_error("web version: no part " + name);
+        out += withParts(found->second, sources, depth + 1);
+        at = close + 2;
+    }
+    out.append(source, at, std::string::npos);
+    return out;
+}
 } // namespace
 
 WebPages::WebPages(std::string webDir) : webDir_(std::move(webDir)) {
     texts_ = json::parse(readFile(webDir_ + "/text_da.json"), nullptr, false);
     if (!texts_.is_object()) throw std::runtime_error("web version: text_da.json is no JSON object");
+    std::map<std::string, std::string> sources;
     for (const auto& entry : std::filesystem::directory_iterator(webDir_ + "/pages"))
         if (entry.path().extension() == ".html")
-            templates_[entry.path().stem().string()] = prepare(readFile(entry.path().string()));
+            sources[entry.path().stem().string()] = readFile(entry.path().string());
+    for (const auto& [name, source] : sources)
+        templates_[name] = prepare(withParts(source, sources));
 }
 
 WebPages::Template WebPages::prepare(const std::string& source) const {
