@@ -125,11 +125,14 @@ std::pair<std::string, std::string> WebPages::frame(const std::string& titleKey,
         script.empty() ? ""
                        : "<script type=\"module\" src=\"/vidora/static/" + escape(script) + "\"></script>";
     std::string logout = loggedIn ? render("logout", {{"csrf", escape(csrf)}}) : "";
+    // Out of the header, where a child would press it by mistake: logging out every device.
+    std::string everywhere = loggedIn ? render("logout-everywhere", {{"csrf", escape(csrf)}}) : "";
     return renderAround("frame",
                         {{"title", escape(text(titleKey))},
                          {"script", scriptTag},
                          {"data", dataBlock(data)},
-                         {"logout", logout}},
+                         {"logout", logout},
+                         {"everywhere", everywhere}},
                         "body");
 }
 
