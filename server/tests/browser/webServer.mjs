@@ -12,15 +12,18 @@ export async function startServer(binary, { port = 0, args = [] } = {}) {
   const child = spawn(binary, ['--port', String(port), '--data', join(work, 'data'), ...args],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
+  let out = ''; // the address is on stdout; the log on stderr may come between its pieces
   const base = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`server did not start:\n${log}`)), 20000);
-    const read = (chunk) => {
-      log += chunk;
-      const found = log.match(/listening on (https?:\/\/\S+)/);
-      if (found) { clearTimeout(timer); resolve(port ? `http://127.0.0.1:${port}` : found[1]); }
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`server did not start:\n${log}`));
+    }, 20000);
+    const found = () => {
+      const address = out.match(/listening on (https?:\/\/\S+)\n/);
+      if (address) { clearTimeout(timer); resolve(port ? `http://127.0.0.1:${port}` : address[1]); }
     };
-    child.stdout.on('data', read);
-    child.stderr.on('data', read);
+    child.stdout.on('data', (chunk) => { log += chunk; out += chunk; found(); });
+    child.stderr.on('data', (chunk) => { log += chunk; });
     child.on('exit', (code) => reject(new Error(`server ended with ${code}:\n${log}`)));
   });
   return {
