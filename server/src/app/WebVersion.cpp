@@ -117,14 +117,8 @@ httplib::Server::Handler WebVersion::withSession(void (WebVersion::*handler)(con
                                                                              Response&),
                                                  bool page, bool changes) {
     return [this, handler, page, changes](const Request& request, Response& response) {
-        auto session = sessions_.current(request);
-        if (!session) {
-            if (page) return redirect(response, "/vidora/login");
-            return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-        }
-        if (changes && !WebSessions::carriesCsrf(request, session->csrfToken))
-            return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
-        (this->*handler)(*session, request, response);
+        if (auto session = sessions_.forRequest(request, response, changes, page))
+            (this->*handler)(*session, request, response);
     };
 }
 

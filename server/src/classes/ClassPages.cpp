@@ -78,13 +78,8 @@ void ClassPages::notFound(Response& response, bool loggedIn, const std::string& 
 
 httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
     return [this, handler, changes](const Request& request, Response& response) {
-        auto session = services_.sessions.current(request);
-        if (!session) {
-            if (request.method == "GET") return redirect(response, "/vidora/login");
-            return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-        }
-        if (changes && !WebSessions::carriesCsrf(request, session->csrfToken))
-            return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+        auto session = services_.sessions.forRequest(request, response, changes, request.method == "GET");
+        if (!session) return;
         // Another teacher's class, or any class for a pupil, is not there at all.
         auto record = services_.accounts.ownClass(session->user, request.matches[1]);
         if (!record) return notFound(response, true, session->csrfToken);
@@ -166,10 +161,8 @@ void ClassPages::home(const Request& request, Response& response) {
 }
 
 void ClassPages::becomeTeacher(const Request& request, Response& response) {
-    auto session = services_.sessions.current(request);
-    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-    if (!WebSessions::carriesCsrf(request, session->csrfToken))
-        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    auto session = services_.sessions.forRequest(request, response, true);
+    if (!session) return;
     auto outcome = services_.teachers.request(session->user, requestParam(request, "email"),
                                               requestParam(request, "password"), request.remote_addr);
     if (outcome.msg == "class_error_pupil") {
@@ -210,10 +203,8 @@ void ClassPages::confirmTeacher(const Request& request, Response& response) {
 }
 
 void ClassPages::createClass(const Request& request, Response& response) {
-    auto session = services_.sessions.current(request);
-    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-    if (!WebSessions::carriesCsrf(request, session->csrfToken))
-        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    auto session = services_.sessions.forRequest(request, response, true);
+    if (!session) return;
     if (!services_.accounts.isTeacher(session->user)) return notFound(response, true, session->csrfToken);
     auto outcome = services_.accounts.createClass(session->user, requestParam(request, "name"));
     if (!outcome.ok) return redirect(response, "/vidora/klasser?fejl=" + outcome.msg);

@@ -148,10 +148,8 @@ void BrowserStudio::studioPage(const Request& request, Response& response) {
 }
 
 void BrowserStudio::frame(const Request& request, Response& response) {
-    auto session = services_.sessions.current(request);
-    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-    if (!WebSessions::carriesCsrf(request, session->csrfToken))
-        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    auto session = services_.sessions.forRequest(request, response, true);
+    if (!session) return;
     int status = 200;
     auto projectId = InputRules::positiveId(request.matches[1], kMaxId);
     // Not bounded by the film's length: frames deleted meanwhile make room for more of the take.
@@ -164,10 +162,8 @@ void BrowserStudio::frame(const Request& request, Response& response) {
 }
 
 void BrowserStudio::voice(const Request& request, Response& response) {
-    auto session = services_.sessions.current(request);
-    if (!session) return replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
-    if (!WebSessions::carriesCsrf(request, session->csrfToken))
-        return replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+    auto session = services_.sessions.forRequest(request, response, true);
+    if (!session) return;
     int status = 200;
     auto projectId = InputRules::positiveId(request.matches[1], kMaxId);
     json reply = projectId ? storeVoice(session->user, *projectId, request.body, status)

@@ -1,8 +1,10 @@
 #include "WebSessions.h"
 
+#include "ActionReply.h"
 #include "Clock.h"
 #include "RequestParams.h"
 #include "Secrets.h"
+#include "WebReplies.h"
 
 #include <sodium.h>
 
@@ -66,6 +68,25 @@ void WebSessions::end(const Session& session) {
 
 std::string WebSessions::clearedCookie() const {
     return std::string(kCookie) + "=" + cookieAttributes() + "; Max-Age=0";
+}
+
+std::optional<WebSessions::Session> WebSessions::forRequest(const httplib::Request& request,
+                                                            httplib::Response& response, bool changes,
+                                                            bool page) {
+    auto session = current(request);
+    if (!session && page) {
+        WebReplies::redirect(response, "/vidora/login");
+        return std::nullopt;
+    }
+    if (!session) {
+        WebReplies::replyJson(response, ActionReply::failure("not logged in", "error_session"), 401);
+        return std::nullopt;
+    }
+    if (changes && !carriesCsrf(request, session->csrfToken)) {
+        WebReplies::replyJson(response, ActionReply::failure("missing CSRF token", "error_session"), 403);
+        return std::nullopt;
+    }
+    return session;
 }
 
 bool WebSessions::carriesCsrf(const httplib::Request& request, const std::string& expected) {

@@ -34,6 +34,11 @@ public:
 
     // The request carries the session's CSRF token (header X-CSRF-Token or form field "csrf").
     static bool carriesCsrf(const httplib::Request& request, const std::string& expected);
+    // The session of a request that needs one, and its CSRF token too when it changes something;
+    // else nothing, and the refusal is the reply: a page without a session leads to the login,
+    // any other request gets the JSON the pages read (401 without a session, 403 without the token).
+    std::optional<Session> forRequest(const httplib::Request& request, httplib::Response& response,
+                                      bool changes, bool page = false);
 
     // The login form has no session yet: its token sits in a short-lived cookie of its own and in
     // the form (double submit).
