@@ -83,6 +83,11 @@ export async function filmFlow(page, { base, film, work, shot = async () => {}, 
   if (film.images) assert.equal(listed.source, `/vidora/thumb/${film.images[0]}`);
   assert.ok(listed.alt.length > 0);
   await shot('list');
+  // Each film's way into the studio stands in its film's cell, not over what follows the list.
+  assert.deepEqual(await page.$$eval('.films .film', (items) => items.filter((item) => {
+    const link = item.querySelector('.studio-link');
+    return link && link.getBoundingClientRect().bottom > item.getBoundingClientRect().bottom + 0.5;
+  }).length), 0, '"Tag billeder" inside its film');
   await check('"Mine film" with a film');
 
   await Promise.all([page.waitForNavigation(), page.click(`.film-link[href="/vidora/mine/${film.project}"]`)]);
