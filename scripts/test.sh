@@ -9,9 +9,13 @@ cd "$(dirname "$0")/.."
 . scripts/env.sh
 . scripts/audio-rig.sh
 . scripts/pg-rig.sh
-# Under the thread sanitizer: the suppressions of third-party races, each with its reason.
+# Under the thread sanitizer: the suppressions of third-party races, each with its reason. A
+# suppression matches a frame of either stack of a report, so the earlier access's stack must still
+# be known: with the default history a busy main thread had overwritten it by the time a pooled
+# thread of Qt's freed a runnable Qt had made ("failed to restore the stack"), and the report of
+# Qt's own hand-over escaped its suppression. A longer history keeps those stacks.
 if [ "${VIDORA_PRESET:-}" = tsan ]; then
-  export TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+  export TSAN_OPTIONS="suppressions=$(pwd)/tests/tsan/tsan.supp second_deadlock_stack=1 history_size=4 ${TSAN_OPTIONS:-}"
 fi
 start_audio_rig
 trap 'stop_pg_rig; stop_audio_rig' EXIT
