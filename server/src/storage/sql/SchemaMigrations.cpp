@@ -300,14 +300,16 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
 }
 
 void SchemaMigrations::bringUpToDate(SqlConnection& db, const SqlDialect& dialect) {
-    static const SqlStatement kVersion{"schema_version", "SELECT coalesce(max(version), 0) FROM schema_version"};
-    static const SqlStatement kSetVersion{"set_schema_version", "INSERT INTO schema_version(version) VALUES(?)"};
+    static const SqlStatement kVersion{"schema_version",
+                                       "SELECT coalesce(max(version), 0) FROM schema_version"};
+    static const SqlStatement kSetVersion{"set_schema_version",
+                                          "INSERT INTO schema_version(version) VALUES(?)"};
     db.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     std::int64_t current = 0;
     db.run(kVersion, {}, [&](const SqlRow& row) { current = row.integer(0); });
     if (current > latest())
-        throw StorageError("the database was made by a newer vidora-server (schema " + std::to_string(current) +
-                           ")");
+        throw StorageError("the database was made by a newer vidora-server (schema " +
+                           std::to_string(current) + ")");
     for (const SchemaMigration& step : all())
         if (step.version > current) db.script(dialect.schemaStep(step));
     db.script("DELETE FROM schema_version");
