@@ -80,10 +80,10 @@ AccountOutcome busyOutcome() {
 }
 } // namespace
 
-AccountService::AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log,
+AccountService::AccountService(Stores stores, Secrets& secrets, Clock& clock, OperatorLog& log,
                                MailSender& mail, Limiter& failures, Limiter& addressFailures,
                                VerificationCache& cache, HashingGate& hashing, const ServerConfig& config)
-    : storage_(storage), secrets_(secrets), clock_(clock), log_(log), mail_(mail), failures_(failures),
+    : stores_(stores), secrets_(secrets), clock_(clock), log_(log), mail_(mail), failures_(failures),
       addressFailures_(addressFailures), cache_(cache), hashing_(hashing), config_(config) {
     // Unknown names are checked against this hash so they take as long as known ones.
     decoyHash_ = secrets_.hashPassword(Secrets::randomHex(16)).value_or("");
@@ -96,7 +96,7 @@ std::string AccountService::cacheKey(const UserRecord& user, const std::string& 
 std::string AccountService::issueAppKey(const UserRecord& user, std::int64_t now) {
     std::string key = Secrets::randomHex(kAppKeyBytes);
     // Random and long, so a fast digest suffices; argon2id stays for the passwords people choose.
-    storage_.addAppKey(user.id, Secrets::digest(key), now, kKeptAppKeys);
+    stores_.credentials.addAppKey(user.id, Secrets::digest(key), now, kKeptAppKeys);
     return key;
 }
 
@@ -120,18 +120,18 @@ std::string AccountService::pupilName(const std::string& typed) {
 }
 
 std::optional<UserRecord> AccountService::findAccount(const std::string& name) {
-    if (auto user = storage_.findUserByName(name)) return user;
+    if (auto user = stores_.accounts.findUserByName(name)) return user;
     // Only a pupil's name, which the server made, is read loosely: other accounts keep theirs.
     std::string pupil = pupilName(name);
     if (pupil.empty() || pupil == InputRules::nameKey(name)) return std::nullopt;
-    auto user = storage_.findUserByName(pupil);
-    if (!user || storage_.roleOf(user->id) != "pupil") return std::nullopt;
+    auto user = stores_.accounts.findUserByName(pupil);
+    if (!user || stores_.accounts.roleOf(user->id) != "pupil") return std::nullopt;
     return user;
 }
 
 bool AccountService::countCheck(const UserRecord& user, std::int64_t now, AccountOutcome& refusal) {
     bool counted = false;
-    LoginFailures kept = storage_.updateLoginFailures(
+    LoginFailures kept = stores_.loginFailures.updateLoginFailures(
         user.id, [&](LoginFailures& failures) { return counted = countOne(failures, now); });
     if (!counted) refusal = tooManyFailures(kept);
     return counted;
@@ -149,13 +149,14 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     const std::string address = ClientAddress::limitKey(clientAddress);
     auto user = findAccount(name);
     // A key cannot be guessed, so no limit holds it up; a revoked one fails at once everywhere.
-    if (user && hasAppKeyForm(password) && storage_.isAppKey(user->id, Secrets::digest(password))) {
+    if (user && hasAppKeyForm(password) &&
+        stores_.credentials.isAppKey(user->id, Secrets::digest(password))) {
         outcome.ok = true;
         outcome.byAppKey = true;
         outcome.user = *user;
         return outcome;
     }
-    const std::string key = Storage::accountAttemptKey(accountKey(user ? user->name : name), address);
+    const std::string key = AttemptStore::accountAttemptKey(accountKey(user ? user->name : name), address);
     if (!failures_.allowed(key, now)) {
         outcome.msg = "alert_login_toomany";
         outcome.error = "too many failed logins for this account; try again later";
@@ -164,11 +165,12 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     // A remembered password is a check too: a locked or waiting account takes none.
     LoginFailures kept;
     if (user) {
-        kept = storage_.loginFailures(user->id);
+        kept = stores_.loginFailures.loginFailures(user->id);
         if (LoginFailures next = kept; !countOne(next, now)) return tooManyFailures(kept);
     }
     if (user && cache_.check(cacheKey(*user, password), now)) {
-        if (kept.failures > 0) storage_.clearLoginFailures(user->id); // a success, as a hashed one
+        if (kept.failures > 0)
+            stores_.loginFailures.clearLoginFailures(user->id); // a success, as a hashed one
         cache_.remember(recentKey(*user), now);
         outcome.ok = true;
         outcome.user = *user;
@@ -195,10 +197,10 @@ AccountOutcome AccountService::verify(const std::string& name, const std::string
     }
     pass = HashingGate::Pass();
     failures_.clear(key);
-    storage_.clearLoginFailures(user->id);
+    stores_.loginFailures.clearLoginFailures(user->id);
     cache_.remember(cacheKey(*user, password), now);
     cache_.remember(recentKey(*user), now);
-    if (countAsLogin) storage_.noteLogin(user->id, now);
+    if (countAsLogin) stores_.accounts.noteLogin(user->id, now);
     outcome.ok = true;
     outcome.user = *user;
     return outcome;
@@ -225,20 +227,20 @@ AccountOutcome AccountService::authenticate(const std::string& name, const std::
 }
 
 bool AccountService::revokeAppKey(std::int64_t userId, const std::string& appKey) {
-    return storage_.revokeAppKey(userId, Secrets::digest(appKey));
+    return stores_.credentials.revokeAppKey(userId, Secrets::digest(appKey));
 }
 
 int AccountService::revokeAppKeys(std::int64_t userId) {
-    return storage_.revokeAppKeys(userId);
+    return stores_.credentials.revokeAppKeys(userId);
 }
 
 void AccountService::endEverywhere(std::int64_t userId) {
-    storage_.endAllLogins(userId);
+    stores_.sessions.endAllLogins(userId);
     log_.info("logged out everywhere: user " + std::to_string(userId));
 }
 
 void AccountService::unlock(std::int64_t userId) {
-    storage_.clearLoginFailures(userId);
+    stores_.loginFailures.clearLoginFailures(userId);
     log_.info("login lock lifted: user " + std::to_string(userId));
 }
 
@@ -253,7 +255,7 @@ AccountOutcome AccountService::create(const std::string& name, const std::string
             "characters, and a valid e-mail address are needed";
         return outcome;
     }
-    if (storage_.findUserByName(name)) {
+    if (stores_.accounts.findUserByName(name)) {
         outcome.msg = "alert_login_nametaken";
         outcome.error = "name taken";
         return outcome;
@@ -268,7 +270,7 @@ AccountOutcome AccountService::create(const std::string& name, const std::string
         return outcome;
     }
     std::int64_t now = clock_.nowSeconds();
-    auto id = storage_.createUser(name, email, *hash, now);
+    auto id = stores_.accounts.createUser(name, email, *hash, now);
     if (!id) { // lost a race for the same name
         outcome.msg = "alert_login_nametaken";
         outcome.error = "name taken";
@@ -292,7 +294,7 @@ AccountOutcome AccountService::forgot(const std::string& emailTyped) {
         outcome.error = "no valid e-mail address";
         return outcome;
     }
-    auto users = storage_.findUsersByEmail(email);
+    auto users = stores_.accounts.findUsersByEmail(email);
     if (users.empty()) {
         outcome.msg = "alert_login_emailnotfound";
         outcome.error = "e-mail address not found";
@@ -308,7 +310,7 @@ AccountOutcome AccountService::forgot(const std::string& emailTyped) {
     std::string links;
     for (const UserRecord& user : users) {
         std::string token = Secrets::randomHex(32);
-        storage_.addResetToken(user.id, Secrets::digest(token), now + kResetTokenSeconds);
+        stores_.credentials.addResetToken(user.id, Secrets::digest(token), now + kResetTokenSeconds);
         links += (one ? "" : "\"" + user.name + "\":\n") + config_.baseUrl() + "/reset.php?token=" + token +
                  "\n\n";
     }
@@ -333,7 +335,7 @@ AccountOutcome AccountService::resetPassword(const std::string& token, const std
         outcome.error = "the new password is empty or too long";
         return outcome;
     }
-    auto userId = storage_.takeResetToken(Secrets::digest(token), clock_.nowSeconds());
+    auto userId = stores_.credentials.takeResetToken(Secrets::digest(token), clock_.nowSeconds());
     auto hash = userId ? secrets_.hashPassword(password) : std::nullopt;
     if (!userId || !hash) {
         outcome.error = "the link is unknown, used or expired";
@@ -341,9 +343,9 @@ AccountOutcome AccountService::resetPassword(const std::string& token, const std
     }
     // A new password also cuts off every device and browser, a lost tablet among them, and every
     // other link of a reset mail.
-    storage_.setPasswordHash(*userId, *hash);
-    auto user = storage_.findUserById(*userId);
-    if (user) storage_.clearAccountAttempts(accountKey(user->name));
+    stores_.accounts.setPasswordHash(*userId, *hash);
+    auto user = stores_.accounts.findUserById(*userId);
+    if (user) stores_.attempts.clearAccountAttempts(accountKey(user->name));
     log_.info("password reset for user " + std::to_string(*userId));
     outcome.ok = true;
     if (user) outcome.user = *user;

@@ -1,9 +1,14 @@
 #pragma once
 
-#include "Storage.h"
+#include "AccountStore.h"
+#include "AttemptStore.h"
+#include "CredentialStore.h"
+#include "LoginFailureStore.h"
+#include "SessionStore.h"
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class Clock;
 class HashingGate;
@@ -43,7 +48,19 @@ struct AccountOutcome {
 // side by side are bound as well; a success forgets the count.
 class AccountService {
 public:
-    AccountService(Storage& storage, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
+    // The parts of the database it uses; one database that has them all gives each.
+    struct Stores {
+        AccountStore& accounts;
+        CredentialStore& credentials;
+        SessionStore& sessions;
+        LoginFailureStore& loginFailures;
+        AttemptStore& attempts;
+        template <typename Database>
+        requires(!std::is_same_v<Database, Stores>) Stores(Database& all)
+            : accounts(all), credentials(all), sessions(all), loginFailures(all), attempts(all) {}
+    };
+
+    AccountService(Stores stores, Secrets& secrets, Clock& clock, OperatorLog& log, MailSender& mail,
                    Limiter& failures, Limiter& addressFailures, VerificationCache& cache,
                    HashingGate& hashing, const ServerConfig& config);
 
@@ -94,7 +111,7 @@ private:
     // is locked or must wait.
     bool countCheck(const UserRecord& user, std::int64_t now, AccountOutcome& refusal);
     std::string cacheKey(const UserRecord& user, const std::string& password) const;
-    Storage& storage_;
+    Stores stores_;
     Secrets& secrets_;
     Clock& clock_;
     OperatorLog& log_;

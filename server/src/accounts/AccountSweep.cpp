@@ -1,7 +1,7 @@
 #include "AccountSweep.h"
 
 #include "OperatorLog.h"
-#include "Storage.h"
+#include "StorageError.h"
 
 #include <filesystem>
 
@@ -26,7 +26,7 @@ int AccountSweep::runIfDue(std::int64_t now) {
 
 int AccountSweep::run(std::int64_t now, bool evenIfNotDue) {
     try {
-        if (!storage_.claimTask(kTask, now, kIntervalSeconds) && !evenIfNotDue) return -1;
+        if (!stores_.tasks.claimTask(kTask, now, kIntervalSeconds) && !evenIfNotDue) return -1;
     } catch (const StorageError& error) {
         log_.warn(std::string("accounts: sweep skipped: ") + error.what());
         return -1;
@@ -39,9 +39,9 @@ int AccountSweep::sweep(std::int64_t now) {
     int removed = 0;
     try {
         for (int batch = 0; batch < kMaxBatches; ++batch) {
-            auto ids = storage_.idleUsers(idleSince, kBatch);
+            auto ids = stores_.accounts.idleUsers(idleSince, kBatch);
             for (std::int64_t id : ids) {
-                auto account = storage_.deleteIdleUser(id, idleSince);
+                auto account = stores_.accounts.deleteIdleUser(id, idleSince);
                 if (!account) continue; // logged in a moment ago
                 removeFiles(*account);
                 ++removed;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "AccountStore.h"
+#include "TaskStore.h"
+
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 class OperatorLog;
-class Storage;
 struct RemovedAccount;
 
 // Deletes every account nobody has logged into for six months, with everything it owns: the
@@ -14,11 +17,19 @@ struct RemovedAccount;
 // Each account goes in one transaction; its media files are removed after the rows.
 class AccountSweep {
 public:
+    // The parts of the database it uses; one database that has them all gives each.
+    struct Stores {
+        AccountStore& accounts;
+        TaskStore& tasks;
+        template <typename Database>
+        requires(!std::is_same_v<Database, Stores>) Stores(Database& all) : accounts(all), tasks(all) {}
+    };
+
     static constexpr std::int64_t kIdleSeconds = 183LL * 24 * 3600;
     static constexpr std::int64_t kIntervalSeconds = 24LL * 3600;
 
-    AccountSweep(Storage& storage, OperatorLog& log, std::string mediaRoot)
-        : storage_(storage), log_(log), mediaRoot_(std::move(mediaRoot)) {}
+    AccountSweep(Stores stores, OperatorLog& log, std::string mediaRoot)
+        : stores_(stores), log_(log), mediaRoot_(std::move(mediaRoot)) {}
 
     // At start-up: sweeps whether or not it is this process's turn, and takes the turn if due.
     int runAtStart(std::int64_t now);
@@ -31,7 +42,7 @@ private:
     int run(std::int64_t now, bool evenIfNotDue);
     int sweep(std::int64_t now);
     void removeFiles(const RemovedAccount& account);
-    Storage& storage_;
+    Stores stores_;
     OperatorLog& log_;
     std::string mediaRoot_;
 };

@@ -28,7 +28,7 @@ std::string titleOf(const httplib::Request& request, const char* fallback) {
 }
 } // namespace
 
-ExportActions::ExportActions(Storage& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
+ExportActions::ExportActions(ProjectStore& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
                              const ServerConfig& config, std::string mediaRoot)
     : storage_(storage), accounts_(accounts), clock_(clock), log_(log), config_(config),
       mediaRoot_(std::move(mediaRoot)) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "AccountStore.h"
 #include "ProjectLoadReplies.h"
-#include "Storage.h"
+#include "ProjectStore.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ struct ServerConfig;
 // Every request carries name and password; AccountService keeps that check cheap.
 class ExportActions {
 public:
-    ExportActions(Storage& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
+    ExportActions(ProjectStore& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
                   const ServerConfig& config, std::string mediaRoot);
 
     // The reply; "projectload" leaves a successful one, as sent, in `text`.
@@ -37,7 +38,7 @@ private:
     bool storeMedia(const std::string& kind, const std::string& extension, const std::string& body,
                     std::string& file, std::string& error);
 
-    Storage& storage_;
+    ProjectStore& storage_;
     AccountService& accounts_;
     Clock& clock_;
     OperatorLog& log_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage.h"
+#include "ProjectStore.h"
 
 #include <cstdint>
 #include <memory>

@@ -35,10 +35,10 @@ ClassAccounts::Outcome refused(const char* msg) {
 }
 } // namespace
 
-ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
+ClassAccounts::ClassAccounts(Stores stores, Secrets& secrets, HashingGate& hashing, Clock& clock,
                              OperatorLog& log, std::string mediaRoot, std::size_t stockCapacity,
                              std::string holdFile)
-    : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
+    : stores_(stores), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
       mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)),
       stock_(
           stockCapacity, kStockFillers, hashing, [this] { return madeAhead(); }, log) {}
@@ -60,19 +60,19 @@ void ClassAccounts::expectPupils() {
 }
 
 bool ClassAccounts::isTeacher(const UserRecord& user) {
-    return storage_.roleOf(user.id) == "teacher";
+    return stores_.accounts.roleOf(user.id) == "teacher";
 }
 
 std::optional<ClassRecord> ClassAccounts::ownClass(const UserRecord& teacher, const std::string& classId) {
     auto id = InputRules::positiveId(classId, std::numeric_limits<std::int64_t>::max() / 10);
-    auto found = id ? storage_.findClass(*id) : std::nullopt;
+    auto found = id ? stores_.classes.findClass(*id) : std::nullopt;
     if (!found || found->teacherId != teacher.id || !isTeacher(teacher)) return std::nullopt;
     return found;
 }
 
 std::optional<PupilRecord> ClassAccounts::pupilIn(const ClassRecord& record, const std::string& userId) {
     auto id = InputRules::positiveId(userId, std::numeric_limits<std::int64_t>::max() / 10);
-    auto found = id ? storage_.findPupil(*id) : std::nullopt;
+    auto found = id ? stores_.classes.findPupil(*id) : std::nullopt;
     if (!found || found->classId != record.id) return std::nullopt;
     return found;
 }
@@ -86,7 +86,7 @@ ClassAccounts::Outcome ClassAccounts::createClass(const UserRecord& teacher, con
     // names, and with a tag made of the name they would spell every pupil's login.
     for (int attempt = 0; attempt < 50; ++attempt) {
         std::string tag = PupilLogins::randomTag(uniform);
-        if (auto id = storage_.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
+        if (auto id = stores_.classes.createClass(teacher.id, name, tag, clock_.nowSeconds())) {
             log_.info("classes: teacher " + std::to_string(teacher.id) + " made class " +
                       std::to_string(*id));
             expectPupils();
@@ -104,14 +104,14 @@ ClassAccounts::Outcome ClassAccounts::renameClass(ClassRecord record, const std:
     if (name.empty() || !InputRules::isPlainText(name, kMaxClassNameChars))
         return refused("class_error_name");
     record.name = name; // the tag stays: pupils' names keep working
-    storage_.updateClass(record);
+    stores_.classes.updateClass(record);
     Outcome outcome;
     outcome.ok = true;
     return outcome;
 }
 
 void ClassAccounts::deleteAccount(std::int64_t userId) {
-    auto removed = storage_.deleteIdleUser(userId, std::numeric_limits<std::int64_t>::max());
+    auto removed = stores_.accounts.deleteIdleUser(userId, std::numeric_limits<std::int64_t>::max());
     if (!removed) return;
     std::error_code ec;
     auto remove = [&](const char* kind, const std::vector<std::string>& files) {
@@ -125,10 +125,10 @@ void ClassAccounts::deleteAccount(std::int64_t userId) {
 }
 
 void ClassAccounts::deleteClass(const ClassRecord& record) {
-    auto pupils = storage_.pupilsOf(record.id);
+    auto pupils = stores_.classes.pupilsOf(record.id);
     for (const PupilRecord& pupil : pupils)
         deleteAccount(pupil.userId);
-    storage_.deleteClass(record.id);
+    stores_.classes.deleteClass(record.id);
     log_.info("classes: class " + std::to_string(record.id) + " deleted with " +
               std::to_string(pupils.size()) + " pupils' accounts");
 }
@@ -208,13 +208,14 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
     } places{*this, record.id};
     {
         std::lock_guard lock(bounds_);
-        if (storage_.pupilsOf(record.id).size() + pending_[record.id] + logins.size() > kMaxPupilsPerClass)
+        if (stores_.classes.pupilsOf(record.id).size() + pending_[record.id] + logins.size() >
+            kMaxPupilsPerClass)
             return refused("pupils_error_full");
         const std::int64_t now = clock_.nowSeconds();
-        if (storage_.pupilsMadeSince(record.teacherId, now - 3600) + static_cast<int>(logins.size()) >
+        if (stores_.classes.pupilsMadeSince(record.teacherId, now - 3600) + static_cast<int>(logins.size()) >
             kMaxPupilsPerHour)
             return refused("pupils_error_hour");
-        storage_.notePupilsMade(record.teacherId, static_cast<int>(logins.size()), now);
+        stores_.classes.notePupilsMade(record.teacherId, static_cast<int>(logins.size()), now);
         pending_[record.id] += places.count = logins.size();
     }
     auto ready = passwordsFor(logins.size());
@@ -232,7 +233,7 @@ ClassAccounts::Outcome ClassAccounts::addPupils(const ClassRecord& record, const
         int count = ++counts[logins[i].name];
         return count > 1000 ? std::string() : PupilLogins::loginName(logins[i].name, record.tag, count);
     };
-    auto made = storage_.createPupils(record.id, pupils, nextName, clock_.nowSeconds());
+    auto made = stores_.classes.createPupils(record.id, pupils, nextName, clock_.nowSeconds());
     if (made.size() != logins.size()) return refused("error_busy");
     for (std::size_t i = 0; i < logins.size(); ++i) {
         logins[i].userId = made[i].userId;
@@ -253,9 +254,9 @@ ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
     NewLogin login{pupil.userId, pupil.firstName, pupil.name, ready[0].password};
     // The old password stops working, with every device and browser logged in with it; a lock of
     // too many failed logins is lifted with it.
-    storage_.setPasswordHash(pupil.userId, ready[0].hash);
+    stores_.accounts.setPasswordHash(pupil.userId, ready[0].hash);
     PupilPasswordStock::wipe(ready[0]);
-    storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
+    stores_.attempts.clearAccountAttempts(InputRules::nameKey(pupil.name));
     stock_.topUp();
     log_.info("classes: new password for pupil account " + std::to_string(pupil.userId));
     Outcome outcome;
@@ -265,7 +266,7 @@ ClassAccounts::Outcome ClassAccounts::resetPassword(const PupilRecord& pupil) {
 }
 
 void ClassAccounts::unlock(const PupilRecord& pupil) {
-    storage_.clearLoginFailures(pupil.userId);
-    storage_.clearAccountAttempts(InputRules::nameKey(pupil.name));
+    stores_.loginFailures.clearLoginFailures(pupil.userId);
+    stores_.attempts.clearAccountAttempts(InputRules::nameKey(pupil.name));
     log_.info("classes: login lock lifted for pupil account " + std::to_string(pupil.userId));
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "AccountStore.h"
+#include "AttemptStore.h"
+#include "ClassStore.h"
+#include "LoginFailureStore.h"
 #include "PupilPasswordStock.h"
-#include "Storage.h"
 
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class Clock;
@@ -19,6 +23,17 @@ class Secrets;
 // when it is lost. The log names classes and accounts by number only, never a pupil's name.
 class ClassAccounts {
 public:
+    // The parts of the database it uses; one database that has them all gives each.
+    struct Stores {
+        AccountStore& accounts;
+        LoginFailureStore& loginFailures;
+        AttemptStore& attempts;
+        ClassStore& classes;
+        template <typename Database>
+        requires(!std::is_same_v<Database, Stores>) Stores(Database& all)
+            : accounts(all), loginFailures(all), attempts(all), classes(all) {}
+    };
+
     struct NewLogin {
         std::int64_t userId = 0;
         std::string firstName;
@@ -35,7 +50,7 @@ public:
     // `hashing` is the batches' own gate, apart from the logins'; up to `stockCapacity` pupils'
     // passwords are made ahead on its idle slots. While `holdFile` (tests only) exists, a batch
     // keeps its slots after hashing.
-    ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
+    ClassAccounts(Stores stores, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
                   std::string mediaRoot, std::size_t stockCapacity, std::string holdFile = {});
 
     bool isTeacher(const UserRecord& user);
@@ -77,7 +92,7 @@ private:
     std::vector<PupilPasswordStock::Ready> passwordsFor(std::size_t count);
     std::optional<PupilPasswordStock::Ready> madeAhead(); // one for the stock
     void deleteAccount(std::int64_t userId);
-    Storage& storage_;
+    Stores stores_;
     Secrets& secrets_;
     HashingGate& hashing_;
     Clock& clock_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassAccounts.h"
+#include "Storage.h"
 
 #include <httplib.h>
 
@@ -10,7 +11,6 @@
 class Clock;
 class FrontedServer;
 class OperatorLog;
-class Storage;
 class TeacherConfirmations;
 class ThumbnailCache;
 class WebPages;

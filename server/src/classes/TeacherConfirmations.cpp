@@ -32,16 +32,16 @@ TeacherConfirmations::Outcome refused(const char* msg) {
 }
 } // namespace
 
-TeacherConfirmations::TeacherConfirmations(Storage& storage, AccountService& accounts, MailSender& mail,
+TeacherConfirmations::TeacherConfirmations(Stores stores, AccountService& accounts, MailSender& mail,
                                            Clock& clock, OperatorLog& log, const ServerConfig& config)
-    : storage_(storage), accounts_(accounts), mail_(mail), clock_(clock), log_(log), config_(config),
-      mails_(storage, kMailsPerWindow, 15 * 60) {}
+    : stores_(stores), accounts_(accounts), mail_(mail), clock_(clock), log_(log), config_(config),
+      mails_(stores.attempts, kMailsPerWindow, 15 * 60) {}
 
 TeacherConfirmations::Outcome TeacherConfirmations::request(const UserRecord& user,
                                                             const std::string& emailTyped,
                                                             const std::string& password,
                                                             const std::string& address) {
-    const std::string role = storage_.roleOf(user.id);
+    const std::string role = stores_.accounts.roleOf(user.id);
     if (role == "pupil") return refused("class_error_pupil");
     const std::string email = trimmed(emailTyped);
     if (!InputRules::isEmail(email)) return refused("teacher_error_email");
@@ -62,7 +62,7 @@ TeacherConfirmations::Outcome TeacherConfirmations::request(const UserRecord& us
         !mails_.record("teacher-mail-account:" + std::to_string(user.id), now))
         return refused("teacher_error_toomany");
     const std::string token = Secrets::randomHex(kTokenBytes);
-    storage_.addTeacherConfirmation(
+    stores_.confirmations.addTeacherConfirmation(
         {Secrets::digest(token), user.id, email, user.passwordHash, now, now + kLinkSeconds});
     const std::string link = config_.baseUrl() + "/vidora/klasser/bekraeft?kode=" + token;
     const std::string body = "Hej " + user.name + "\n\nDenne e-mail er skrevet ind som lærerens e-mail for " +
@@ -88,7 +88,7 @@ TeacherConfirmations::Outcome TeacherConfirmations::request(const UserRecord& us
 std::optional<std::int64_t> TeacherConfirmations::confirm(const std::string& token) {
     if (token.size() != 2 * kTokenBytes || token.find_first_not_of("0123456789abcdef") != std::string::npos)
         return std::nullopt;
-    auto confirmed = storage_.confirmTeacher(Secrets::digest(token), clock_.nowSeconds());
+    auto confirmed = stores_.confirmations.confirmTeacher(Secrets::digest(token), clock_.nowSeconds());
     if (confirmed) log_.info("classes: account " + std::to_string(*confirmed) + " is a teacher's");
     return confirmed;
 }

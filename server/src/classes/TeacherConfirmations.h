@@ -1,10 +1,13 @@
 #pragma once
 
-#include "Storage.h"
+#include "AccountStore.h"
+#include "AttemptStore.h"
 #include "StoredRateLimiter.h"
+#include "TeacherConfirmationStore.h"
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class AccountService;
 class Clock;
@@ -19,13 +22,23 @@ struct ServerConfig;
 // mailbox and per account, over every process.
 class TeacherConfirmations {
 public:
+    // The parts of the database it uses; one database that has them all gives each.
+    struct Stores {
+        AccountStore& accounts;
+        AttemptStore& attempts;
+        TeacherConfirmationStore& confirmations;
+        template <typename Database>
+        requires(!std::is_same_v<Database, Stores>) Stores(Database& all)
+            : accounts(all), attempts(all), confirmations(all) {}
+    };
+
     struct Outcome {
         bool ok = false;
         bool mailed = false; // a link went out; false with ok: the account is a teacher's already
         std::string msg;     // a key of the web version's texts
     };
 
-    TeacherConfirmations(Storage& storage, AccountService& accounts, MailSender& mail, Clock& clock,
+    TeacherConfirmations(Stores stores, AccountService& accounts, MailSender& mail, Clock& clock,
                          OperatorLog& log, const ServerConfig& config);
 
     Outcome request(const UserRecord& user, const std::string& emailTyped, const std::string& password,
@@ -38,7 +51,7 @@ public:
     static constexpr std::size_t kTokenBytes = 32;
 
 private:
-    Storage& storage_;
+    Stores stores_;
     AccountService& accounts_;
     MailSender& mail_;
     Clock& clock_;

@@ -2,13 +2,13 @@
 
 #include "OperatorLog.h"
 #include "RenderFolders.h"
-#include "Storage.h"
+#include "StorageError.h"
 
 int ExpirySweep::runIfDue(std::int64_t now) {
     try {
-        if (!storage_.claimTask("render-sweep", now, interval_)) return -1;
+        if (!stores_.tasks.claimTask("render-sweep", now, interval_)) return -1;
         int removed = folders_.sweep(now);
-        storage_.forgetRenderFolders(now - maxAge_);
+        stores_.renders.forgetRenderFolders(now - maxAge_);
         if (removed > 0) log_.info("render: removed " + std::to_string(removed) + " expired render folders");
         return removed;
     } catch (const StorageError& error) {

@@ -12,9 +12,9 @@
 #include "ProcessRunner.h"
 #include "RenderFolders.h"
 #include "RenderQueue.h"
+#include "RenderStore.h"
 #include "RequestParams.h"
 #include "ServerConfig.h"
-#include "Storage.h"
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +24,7 @@
 using nlohmann::json;
 
 RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                             const ServerConfig& config, Storage& storage, ExpirySweep& sweep)
+                             const ServerConfig& config, RenderStore& storage, ExpirySweep& sweep)
     : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), storage_(storage),
       sweep_(sweep), newFolders_(120, 3600), ahead_(folders, queue, log, config) {}
 

@@ -16,14 +16,14 @@ class ExpirySweep;
 class OperatorLog;
 class RenderFolders;
 class RenderQueue;
-class Storage;
+class RenderStore;
 struct ServerConfig;
 
 // Server rendering: a fresh folder, the sound, the frames, then ffmpeg on the worker pool.
 class RenderActions {
 public:
     RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                  const ServerConfig& config, Storage& storage, ExpirySweep& sweep);
+                  const ServerConfig& config, RenderStore& storage, ExpirySweep& sweep);
 
     nlohmann::json project(const httplib::Request& request);
     nlohmann::json sound(const httplib::Request& request);
@@ -57,7 +57,7 @@ private:
     const ServerConfig& config_;
     // Which folder is being rendered and how many bytes each holds live in the database, so
     // that every process behind the proxy counts the same.
-    Storage& storage_;
+    RenderStore& storage_;
     ExpirySweep& sweep_;
     RateLimiter newFolders_; // per client address, per process
     RenderAhead ahead_;      // films encoded while they upload, in this process

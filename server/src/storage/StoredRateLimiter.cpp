@@ -1,6 +1,6 @@
 #include "StoredRateLimiter.h"
 
-#include "Storage.h"
+#include "AttemptStore.h"
 
 bool StoredRateLimiter::allowed(const std::string& key, std::int64_t now) {
     return storage_.countAttempts(key, now - window_) < limit_;

@@ -2,13 +2,13 @@
 
 #include "Limiter.h"
 
-class Storage;
+class AttemptStore;
 
 // A limit counted in the database, so that every server process on it sees the same count:
 // ten failed logins are ten however the proxy spread them.
 class StoredRateLimiter : public Limiter {
 public:
-    StoredRateLimiter(Storage& storage, int limit, int windowSeconds)
+    StoredRateLimiter(AttemptStore& storage, int limit, int windowSeconds)
         : storage_(storage), limit_(limit), window_(windowSeconds) {}
 
     bool allowed(const std::string& key, std::int64_t now) override;
@@ -16,7 +16,7 @@ public:
     void clear(const std::string& key) override;
 
 private:
-    Storage& storage_;
+    AttemptStore& storage_;
     int limit_;
     int window_;
 };

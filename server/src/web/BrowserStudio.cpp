@@ -110,7 +110,7 @@ void BrowserStudio::newFilm(const Request& request, Response& response) {
         return titlePage(response, session->csrfToken, title, "error_session");
     if (title.empty() || !InputRules::isPlainText(title, WebFilmActions::kMaxTitleChars))
         return titlePage(response, session->csrfToken, title, "error_title");
-    Storage& storage = services_.storage;
+    ProjectStore& storage = services_.storage;
     std::int64_t now = services_.clock.nowSeconds();
     ProjectRecord project;
     project.id = storage.createProject(session->user.id, title, "ipad", now);
@@ -173,7 +173,7 @@ void BrowserStudio::voice(const Request& request, Response& response) {
 
 json BrowserStudio::storeVoice(const UserRecord& user, std::int64_t projectId, const std::string& wav,
                                int& status) {
-    Storage& storage = services_.storage;
+    ProjectStore& storage = services_.storage;
     auto owned = storage.findProject(projectId);
     if (!owned || owned->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
     // What the app stores: 16-bit PCM at 44 100 Hz, two channels.
@@ -226,7 +226,7 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
     if (!sizeProblem.empty()) return failure(sizeProblem, "error_frame_bad", 400, status);
 
     std::lock_guard lock(filmLocks_[static_cast<std::size_t>(projectId) % filmLocks_.size()]);
-    Storage& storage = services_.storage;
+    ProjectStore& storage = services_.storage;
     std::int64_t imageId = 0, sceneId = 0;
     // Another save between the read and the write (an edit in another tab) is rare; a few rounds
     // settle it, and the frame's record made in the first round serves every later one.

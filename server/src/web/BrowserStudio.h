@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Storage.h"
+#include "AccountStore.h"
+#include "ProjectStore.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,7 @@ struct ServerConfig;
 class BrowserStudio {
 public:
     struct Services {
-        Storage& storage;
+        ProjectStore& storage;
         WebSessions& sessions;
         const WebPages& pages;
         WebFilmActions& films;

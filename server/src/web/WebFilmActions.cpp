@@ -48,7 +48,7 @@ std::optional<std::string> apply(ProjectRecord& project, FilmTimeline& timeline,
 }
 } // namespace
 
-WebFilmActions::WebFilmActions(Storage& storage, Clock& clock, OperatorLog& log, std::string mediaRoot)
+WebFilmActions::WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, std::string mediaRoot)
     : storage_(storage), clock_(clock), log_(log), mediaRoot_(std::move(mediaRoot)) {}
 
 std::optional<ProjectRecord> WebFilmActions::own(const UserRecord& user, const std::string& idText) {

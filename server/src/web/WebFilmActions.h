@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Storage.h"
+#include "AccountStore.h"
+#include "ProjectStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,7 @@ class OperatorLog;
 // (otherwise read again and redone), so two tabs never undo each other's other changes.
 class WebFilmActions {
 public:
-    WebFilmActions(Storage& storage, Clock& clock, OperatorLog& log, std::string mediaRoot);
+    WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, std::string mediaRoot);
 
     // The user's own project with this id; somebody else's looks exactly like a missing one.
     std::optional<ProjectRecord> own(const UserRecord& user, const std::string& idText);
@@ -30,7 +31,7 @@ public:
     static constexpr std::size_t kMaxTitleChars = 200;
 
 private:
-    Storage& storage_;
+    ProjectStore& storage_;
     Clock& clock_;
     OperatorLog& log_;
     std::string mediaRoot_;

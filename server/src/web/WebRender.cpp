@@ -39,7 +39,7 @@ std::string urlEncode(const std::string& text) {
 
 WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
                      const ServerConfig& config, std::string mediaRoot, std::string soundsDir,
-                     Storage& storage)
+                     ProjectStore& storage)
     : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config),
       mediaRoot_(std::move(mediaRoot)), soundsDir_(std::move(soundsDir)), storage_(storage) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Storage.h"
+#include "AccountStore.h"
+#include "ProjectStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,8 @@ public:
     static constexpr int kRendersPerAccount = 2;
 
     WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-              const ServerConfig& config, std::string mediaRoot, std::string soundsDir, Storage& storage);
+              const ServerConfig& config, std::string mediaRoot, std::string soundsDir,
+              ProjectStore& storage);
 
     nlohmann::json start(const UserRecord& user, const ProjectRecord& project);
     nlohmann::json progress(const UserRecord& user, const std::string& ticket);
@@ -66,7 +68,7 @@ private:
     const ServerConfig& config_;
     std::string mediaRoot_;
     std::string soundsDir_;
-    Storage& storage_;
+    ProjectStore& storage_;
     std::mutex mutex_;
     std::map<std::string, Job> jobs_; // by ticket
 };

@@ -33,7 +33,7 @@ bool sameText(const std::string& a, const std::string& b) {
 }
 } // namespace
 
-WebSessions::WebSessions(Storage& storage, Clock& clock, bool secureCookies)
+WebSessions::WebSessions(SessionStore& storage, Clock& clock, bool secureCookies)
     : storage_(storage), clock_(clock), secure_(secureCookies) {}
 
 std::string WebSessions::cookieAttributes() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage.h"
+#include "SessionStore.h"
 
 #include <httplib.h>
 
@@ -18,11 +18,11 @@ public:
         UserRecord user;
         std::string csrfToken;
         std::string tokenDigest;
-        // Moves with every change to the account's projects (see Storage's LiveSession).
+        // Moves with every change to the account's projects (see SessionStore's LiveSession).
         std::int64_t listVersion = 0;
     };
 
-    WebSessions(Storage& storage, Clock& clock, bool secureCookies);
+    WebSessions(SessionStore& storage, Clock& clock, bool secureCookies);
 
     // Starts a session for the user; gives the Set-Cookie header's value.
     std::string start(std::int64_t userId);
@@ -55,7 +55,7 @@ public:
 
 private:
     std::string cookieAttributes() const;
-    Storage& storage_;
+    SessionStore& storage_;
     Clock& clock_;
     bool secure_;
 };

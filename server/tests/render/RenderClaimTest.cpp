@@ -8,13 +8,12 @@
 #include "RenderFolders.h"
 #include "RenderQueue.h"
 #include "ServerConfig.h"
-#include "SqliteStatement.h"
+#include "SqliteDatabase.h"
 #include "SqliteStorage.h"
 #include "SystemClock.h"
 #include "TestMedia.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <sstream>
@@ -109,13 +108,16 @@ TEST(RenderClaim, AFullDatabaseDiskIsToldApartFromADatabaseThatIsGone) {
     rig.storage.claimsFull = true;
     EXPECT_THROW(rig.render(folder), StorageFullError);
 
-    // SQLite's own answer on a database that has no room left.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((rig.dir + "/small.sqlite").c_str(), &db), SQLITE_OK);
-    SqliteStatement(db, "PRAGMA max_page_count = 3").run();
-    SqliteStatement(db, "CREATE TABLE t(x BLOB)").run();
-    EXPECT_THROW(SqliteStatement(db, "INSERT INTO t VALUES(zeroblob(100000))").run(), StorageFullError);
-    sqlite3_close(db);
+    // SQLite's own answer on a database that has no room left, to a statement and to a script.
+    static const SqlStatement kFill{"fill", "INSERT INTO log_entries(\"time\", address, message) "
+                                            "VALUES(0, '', zeroblob(?))"};
+    SqliteDatabase database(rig.dir + "/small.sqlite");
+    database.with([](SqlConnection& db) {
+        db.script("PRAGMA max_page_count = 1"); // no more pages than it has
+        EXPECT_THROW(db.run(kFill, {100000}), StorageFullError);
+        EXPECT_THROW(db.script("CREATE TABLE t(x BLOB); INSERT INTO t VALUES(zeroblob(100000))"),
+                     StorageFullError);
+    });
 
     EXPECT_NE(ActionReply::storageFailure(true).value("error", "").find("disk is full"), std::string::npos);
     EXPECT_NE(ActionReply::storageFailure(false).value("error", "").find("cannot be reached"),

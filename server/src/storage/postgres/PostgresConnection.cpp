@@ -1,33 +1,45 @@
 #include "PostgresConnection.h"
 
-#include "Storage.h"
+#include "SqlDialect.h"
+#include "StorageError.h"
 
+#include <charconv>
 #include <libpq-fe.h>
+#include <memory>
+#include <vector>
 
-PostgresRows::PostgresRows(pg_result* result) : result_(result, PQclear) {}
+namespace {
+// A row of a result: PostgreSQL gives every value as text.
+class PostgresRow final : public SqlRow {
+public:
+    PostgresRow(const pg_result* result, int row) : result_(result), row_(row) {}
+    std::int64_t integer(int column) const override {
+        const char* value = PQgetvalue(result_, row_, column);
+        return value && *value ? std::stoll(value) : 0;
+    }
+    std::string text(int column) const override {
+        return std::string(PQgetvalue(result_, row_, column),
+                           static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+    }
+    // Exact and without regard to the locale.
+    double real(int column) const override {
+        const char* value = PQgetvalue(result_, row_, column);
+        double number = 0;
+        std::from_chars(value, value + PQgetlength(result_, row_, column), number);
+        return number;
+    }
+    bool isNull(int column) const override { return PQgetisnull(result_, row_, column) == 1; }
 
-int PostgresRows::size() const {
-    return PQntuples(result_.get());
-}
+private:
+    const pg_result* result_;
+    int row_;
+};
 
-std::int64_t PostgresRows::integer(int row, int column) const {
-    const char* value = PQgetvalue(result_.get(), row, column);
-    return value && *value ? std::stoll(value) : 0;
-}
-
-std::string PostgresRows::text(int row, int column) const {
-    return std::string(PQgetvalue(result_.get(), row, column),
-                       static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
-}
-
-bool PostgresRows::isNull(int row, int column) const {
-    return PQgetisnull(result_.get(), row, column) == 1;
-}
-
-std::int64_t PostgresRows::affected() const {
-    const char* count = PQcmdTuples(result_.get());
-    return count && *count ? std::stoll(count) : 0;
-}
+struct ClearWhenDone {
+    pg_result* result;
+    ~ClearWhenDone() { PQclear(result); }
+};
+} // namespace
 
 PostgresConnection::PostgresConnection(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
@@ -81,29 +93,54 @@ void PostgresConnection::fail(const std::string& what, pg_result* result) {
     throw StorageError(what + ": " + message);
 }
 
-PostgresRows PostgresConnection::run(const char* name, const char* sql,
-                                     const std::vector<std::string>& values) {
+std::int64_t PostgresConnection::run(const SqlStatement& statement, SqlValues values, const RowReader& row) {
     if (!conn_) ensureOpen();
-    if (!prepared_.count(name)) {
-        PGresult* made = PQprepare(conn_, name, sql, 0, nullptr);
-        if (PQresultStatus(made) != PGRES_COMMAND_OK) fail(std::string("prepare ") + name, made);
-        PQclear(made);
-        prepared_.insert(name);
+    auto made = prepared_.find(statement.name);
+    if (made == prepared_.end()) {
+        const std::string sql = SqlDialect::postgres().translate(statement.text);
+        PGresult* result = PQprepare(conn_, statement.name, sql.c_str(), 0, nullptr);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            fail(std::string("prepare ") + statement.name, result);
+        PQclear(result);
+        made = prepared_.emplace(statement.name, statement.text).first;
     }
-    std::vector<const char*> pointers;
-    std::vector<int> lengths;
-    for (const std::string& value : values) {
-        pointers.push_back(value.c_str());
-        lengths.push_back(static_cast<int>(value.size()));
+    // Two statements under one name would run one for the other.
+    if (made->second != statement.text && std::string(made->second) != statement.text)
+        throw std::logic_error(std::string("two sql statements are named ") + statement.name);
+    std::vector<std::string> numbers; // the text of each number, kept while the statement runs
+    numbers.reserve(values.size());
+    std::vector<const char*> texts;
+    for (const SqlValue& value : values) {
+        switch (value.kind()) {
+        case SqlValue::Kind::Integer:
+            numbers.push_back(std::to_string(value.integer()));
+            texts.push_back(numbers.back().c_str());
+            break;
+        case SqlValue::Kind::Real: {
+            char text[32];
+            auto end = std::to_chars(text, text + sizeof text, value.real()).ptr;
+            numbers.emplace_back(text, end);
+            texts.push_back(numbers.back().c_str());
+            break;
+        }
+        case SqlValue::Kind::Text:
+            texts.push_back(value.text());
+            break;
+        }
     }
-    PGresult* result = PQexecPrepared(conn_, name, static_cast<int>(values.size()), pointers.data(),
-                                      lengths.data(), nullptr, 0);
+    PGresult* result = PQexecPrepared(conn_, statement.name, static_cast<int>(texts.size()), texts.data(),
+                                      nullptr, nullptr, 0);
     ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(name, result);
-    return PostgresRows(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(statement.name, result);
+    ClearWhenDone done{result};
+    if (row)
+        for (int at = 0; at < PQntuples(result); ++at)
+            row(PostgresRow(result, at));
+    const char* count = PQcmdTuples(result);
+    return count && *count ? std::stoll(count) : 0;
 }
 
-void PostgresConnection::exec(const char* sql) {
+void PostgresConnection::script(const char* sql) {
     if (!conn_) ensureOpen();
     PGresult* result = PQexec(conn_, sql);
     ExecStatusType status = PQresultStatus(result);

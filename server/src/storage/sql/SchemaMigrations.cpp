@@ -1,5 +1,11 @@
 #include "SchemaMigrations.h"
 
+#include "SqlDatabase.h"
+#include "SqlDialect.h"
+#include "StorageError.h"
+
+#include <string>
+
 namespace {
 // Version 1: the records of one server. The SQLite text uses IF NOT EXISTS because data folders
 // from before schema_version already hold these tables.
@@ -291,4 +297,21 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {13, kGalleryToken13, kGalleryToken13},
     };
     return steps;
+}
+
+void SchemaMigrations::bringUpToDate(SqlConnection& db, const SqlDialect& dialect) {
+    static const SqlStatement kVersion{"schema_version",
+                                       "SELECT coalesce(max(version), 0) FROM schema_version"};
+    static const SqlStatement kSetVersion{"set_schema_version",
+                                          "INSERT INTO schema_version(version) VALUES(?)"};
+    db.script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    std::int64_t current = 0;
+    db.run(kVersion, {}, [&](const SqlRow& row) { current = row.integer(0); });
+    if (current > latest())
+        throw StorageError("the database was made by a newer vidora-server (schema " +
+                           std::to_string(current) + ")");
+    for (const SchemaMigration& step : all())
+        if (step.version > current) db.script(dialect.schemaStep(step));
+    db.script("DELETE FROM schema_version");
+    db.run(kSetVersion, {latest()});
 }
