@@ -295,9 +295,6 @@ Markup WebVersion::listBody(const Session& session, bool& complete) {
 void WebVersion::film(const Session& session, const Request& request, Response& response) {
     auto project = filmActions_.own(session.user, request.matches[1]);
     if (!project) return missing(response, pages_, true, session.csrfToken);
-    json tracks = json::array();
-    for (int id : FilmTimeline::trackIds())
-        tracks.push_back(id);
     json state = WebFilmActions::state(*project);
     // The first picture is asked for while the page's scripts still load: the player's fetch of
     // it (same mode, same credentials) takes this answer.
@@ -306,7 +303,7 @@ void WebVersion::film(const Session& session, const Request& request, Response& 
     json data = {{"film", std::move(state)},
                  {"csrf", session.csrfToken},
                  {"texts", pages_.texts()},
-                 {"tracks", tracks},
+                 {"tracks", FilmTimeline::trackGroups()},
                  {"rates", FilmTimeline::frameRates()}};
     Markup body = pages_.render(
         "film",

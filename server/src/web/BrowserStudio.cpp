@@ -126,7 +126,7 @@ void BrowserStudio::studioPage(const Request& request, Response& response) {
     json data = {{"film", WebFilmActions::state(*project)},
                  {"csrf", session->csrfToken},
                  {"texts", pages.texts()},
-                 {"tracks", FilmTimeline::trackIds()},
+                 {"tracks", FilmTimeline::trackGroups()},
                  {"rates", FilmTimeline::frameRates()},
                  {"maxEntries", FilmTimeline::kMaxEntries}};
     Markup body = pages.render("studio", {{"id", project->id}});
