@@ -29,9 +29,10 @@
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
-#include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
+#include "platform/HttpClient.h"
 #include "platform/MicrophoneSynthetic.h"
+#include "platform/PlatformAssembly.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 
@@ -418,28 +419,31 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     http.scripted = false;
 }
 
-int runTour(Platform platform, const QString& folder, const QString& cameraChoice) {
+int runTour(Platform given, const QString& folder, const QString& cameraChoice) {
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
     ManualClock clock;
-    platform.frameClock = &frameClock;
-    platform.clock = &clock;
-    std::unique_ptr<Camera> camera;
+    given.frameClock = &frameClock;
+    given.clock = &clock;
+    std::unique_ptr<Camera> testPattern;
     if (cameraChoice.isEmpty() || cameraChoice == "testpattern")
-        camera = std::make_unique<CameraTestPattern>(clock);
-    else
-        camera = std::make_unique<CameraQt>(cameraChoice);
-    platform.camera = camera.get();
-    TourHttpClient http(platform.http);
-    platform.http = &http;
-    // The tour is silent: sounds play into a null sink.
+        testPattern = std::make_unique<CameraTestPattern>(clock);
+    given.camera = testPattern.get();
+    QtHttpClient network;
+    TourHttpClient http(&network);
+    given.http = &http;
+    // The tour is silent: sounds play into a null sink, films decode without sound.
     SoundEngine sound(std::make_unique<SoundNullSink>());
-    platform.sound = &sound;
+    given.sound = &sound;
     // The microphone sings: a tone that swells and fades, so that the meter moves.
     MicrophoneSynthetic microphone;
     microphone.setSinging(true);
-    platform.microphone = &microphone;
-    StudioHost host(platform);
+    given.microphone = &microphone;
+    PlatformAssembly assembly;
+    assembly.given = given;
+    assembly.videoSound = false;
+    assembly.cameraDevice = cameraChoice;
+    StudioHost host(assembly.platform());
     if (!host.ok()) {
         QTextStream(stderr) << "tour: the layout did not load: " << host.error() << "\n";
         return 1;

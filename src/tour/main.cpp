@@ -5,15 +5,8 @@
 #include "doubles/RecordingBrowser.h"
 #include "doubles/RecordingClipboard.h"
 #include "platform/GuardedApplication.h"
-#include "platform/HttpClient.h"
-#include "platform/Lifecycle.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/ProcessEnd.h"
-#include "platform/SoundEngine.h"
-#include "platform/SoundNullSink.h"
-#include "platform/SystemInfo.h"
-#include "platform/UrlFetch.h"
-#include "platform/VideoService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -43,25 +36,13 @@ int runTourProgram(int argc, char** argv) {
         storage = freshStorage.path();
     }
 
-    QtSystemInfo system;
-    QtHttpClient http;
     RecordingClipboard clipboard;
     RecordingBrowser browser;
     MemoryCredentialStore credentials;
-    Lifecycle lifecycle;
-    QtUrlFetch fetch;
-    // The tour is silent: films decode without sound (its own null sink carries the sounds).
-    VideoServiceQt video(/*withSound=*/false);
-
     Platform platform;
-    platform.lifecycle = &lifecycle;
-    platform.system = &system;
-    platform.http = &http;
     platform.clipboard = &clipboard;
     platform.browser = &browser;
     platform.credentials = &credentials;
-    platform.fetch = &fetch;
-    platform.video = &video;
     platform.roots = StorageRoots::resolve(
         storage, findAssets(options.assets, QStringLiteral(VIDORA_TOUR_INSTALLED_ASSETS)));
     if (!options.server.isEmpty()) platform.serverBase = options.server;

@@ -8,6 +8,7 @@
 #include "DiskSpace.h"
 #include "DownloadPage.h"
 #include "FormBody.h"
+#include "HtmlTemplate.h"
 #include "InputRules.h"
 #include "LoggedPath.h"
 #include "OperatorLog.h"
@@ -281,8 +282,9 @@ void StudioServer::routes() {
         } else if (response.status == 404 && nothingSent) {
             web_.notFound(request, response); // the web version's header and a way on
         } else if (nothingSent) {
-            response.set_content(DownloadPage::page("Ikke fundet", "<p>Siden findes ikke.</p>"),
-                                 "text/html; charset=utf-8");
+            response.set_content(
+                DownloadPage::page("Ikke fundet", Markup::trusted("<p>Siden findes ikke.</p>")),
+                "text/html; charset=utf-8");
         }
         CompressedReplies::finish(request, response);
     });
@@ -346,8 +348,9 @@ void StudioServer::routes() {
     });
     web_.mount(http_);
     http_.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(DownloadPage::page("VIDORA", "<p>VIDORAs studieserver kører.</p>"),
-                             "text/html; charset=utf-8");
+        response.set_content(
+            DownloadPage::page("VIDORA", Markup::trusted("<p>VIDORAs studieserver kører.</p>")),
+            "text/html; charset=utf-8");
     });
 }
 
@@ -455,33 +458,31 @@ void StudioServer::resetPage(const httplib::Request& request, httplib::Response&
     response.set_header("Cache-Control", "no-store");
     if (!tokenOk) {
         response.status = 400;
-        response.set_content(DownloadPage::page("Ny kode", "<p>Linket er ikke gyldigt.</p>"),
+        response.set_content(DownloadPage::page("Ny kode", Markup::trusted("<p>Linket er ikke gyldigt.</p>")),
                              "text/html; charset=utf-8");
         return;
     }
     if (request.method == "GET") {
-        response.set_content(
-            DownloadPage::page("Ny kode",
-                               "<form method=\"post\" action=\"/reset.php\">"
-                               "<input type=\"hidden\" name=\"token\" value=\"" +
-                                   token +
-                                   "\"><p><label>Ny kode<br><input type=\"password\" name=\"password\" "
-                                   "required></label></p><p><button class=\"knap\" type=\"submit\">Gem "
-                                   "ny kode</button></p></form>"),
-            "text/html; charset=utf-8");
+        static const HtmlTemplate form(
+            R"(<form method="post" action="/reset.php"><input type="hidden" name="token" value="{{=token}}">)"
+            R"(<p><label>Ny kode<br><input type="password" name="password" required></label></p>)"
+            R"(<p><button class="knap" type="submit">Gem ny kode</button></p></form>)");
+        response.set_content(DownloadPage::page("Ny kode", form.render({{"token", token}})),
+                             "text/html; charset=utf-8");
         return;
     }
     AccountOutcome outcome = accounts_.resetPassword(token, requestParam(request, "password"));
     if (!outcome.ok) {
         response.status = 400;
         response.set_content(
-            DownloadPage::page("Ny kode", "<p>Koden blev ikke ændret: linket er brugt eller for "
-                                          "gammelt, eller koden er tom. Bed om en ny kode i appen.</p>"),
+            DownloadPage::page(
+                "Ny kode", Markup::trusted("<p>Koden blev ikke ændret: linket er brugt eller for gammelt, "
+                                           "eller koden er tom. Bed om en ny kode i appen.</p>")),
             "text/html; charset=utf-8");
         return;
     }
-    response.set_content(DownloadPage::page("Ny kode", "<p>Din nye kode er gemt. Du kan nu logge ind som " +
-                                                           DownloadPage::escape(outcome.user.name) + ".</p>"),
+    static const HtmlTemplate saved("<p>Din nye kode er gemt. Du kan nu logge ind som {{=name}}.</p>");
+    response.set_content(DownloadPage::page("Ny kode", saved.render({{"name", outcome.user.name}})),
                          "text/html; charset=utf-8");
 }
 

@@ -28,6 +28,8 @@ using nlohmann::json;
 
 namespace {
 using WebReplies::dateText;
+using WebReplies::html;
+using WebReplies::missing;
 using WebReplies::redirect;
 using WebReplies::replyJson;
 using WebReplies::secondsText;
@@ -62,13 +64,6 @@ WebVersion::WebVersion(Services services)
       studio_({services.storage, sessions_, pages_, filmActions_, services.clock, services.log,
                services.config, mediaRoot_}) {}
 
-void WebVersion::html(Response& response, const std::string& page, int status) {
-    securityHeaders(response);
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html; charset=utf-8");
-}
-
 void WebVersion::framed(const Request& request, Response& response, const std::string& titleKey,
                         const CompressedText& body, bool loggedIn, const std::string& csrf) {
     securityHeaders(response);
@@ -99,13 +94,9 @@ void WebVersion::staticFile(const Request& request, Response& response, const st
     CompressedReplies::sendBest(request, response, type, file->identity, file->gzip, file->brotli);
 }
 
-void WebVersion::missing(Response& response, bool loggedIn, const std::string& csrf) {
-    html(response, pages_.missingPage(loggedIn, csrf), 404);
-}
-
 void WebVersion::notFound(const Request& request, Response& response) {
     auto session = sessions_.current(request);
-    missing(response, session.has_value(), session ? session->csrfToken : "");
+    missing(response, pages_, session.has_value(), session ? session->csrfToken : "");
 }
 
 std::string WebVersion::homeOf(const UserRecord& user) {
@@ -159,13 +150,13 @@ void WebVersion::mount(FrontedServer& http) {
     http.Get(R"(/vidora/tracks/snd(\d+)\.ogg)", [this](const Request& request, Response& response) {
         const auto& ids = FilmTimeline::trackIds();
         int id = std::atoi(request.matches[1].str().c_str());
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) return missing(response, false, "");
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) return missing(response, pages_, false, "");
         sendFile(response, soundsDir_ + "/snd" + std::to_string(id) + ".ogg", "audio/ogg",
                  "public, max-age=86400");
     });
     http.Get("/vidora/static/(.+)", [this](const Request& request, Response& response) {
         auto path = pages_.staticFile(request.matches[1]);
-        if (!path) return missing(response, false, "");
+        if (!path) return missing(response, pages_, false, "");
         staticFile(request, response, *path, WebPages::contentType(*path), "no-cache");
     });
     http.Get("/vidora/film",
@@ -173,7 +164,7 @@ void WebVersion::mount(FrontedServer& http) {
     // Pages without an icon of their own (the guides of the tutorial films) get the studio's.
     http.Get("/favicon.ico", [this](const Request& request, Response& response) {
         auto path = pages_.staticFile("logo.svg");
-        if (!path) return missing(response, false, "");
+        if (!path) return missing(response, pages_, false, "");
         staticFile(request, response, *path, "image/svg+xml", "public, max-age=86400");
     });
     classPages_.mount(http);
@@ -188,13 +179,11 @@ void WebVersion::loginPage(const Request& request, Response& response, const std
     // Every message here is a failed login's, but the logouts' news.
     const bool failed =
         !messageKey.empty() && messageKey != "logout_done" && messageKey != "logout_everywhere_done";
-    std::string message = pages_.message(messageKey, failed);
     // A pupil's name is the server's own: say how it is written when it was not found.
-    if (messageKey == "login_error_usernotfound")
-        message += "<p class=\"help\" id=\"pupil-name-help\">" +
-                   WebPages::escape(pages_.text("login_pupil_hint")) + "</p>";
-    std::string body =
-        pages_.render("login", {{"csrf", token}, {"name", WebPages::escape(name)}, {"error", message}});
+    Markup body = pages_.render("login", {{"csrf", token},
+                                          {"name", name},
+                                          {"error", pages_.message(messageKey, failed)},
+                                          {"pupil_hint", messageKey == "login_error_usernotfound"}});
     html(response, pages_.page("login_title", body, "", json::object(), false, ""), failed ? 401 : 200);
 }
 
@@ -211,7 +200,7 @@ void WebVersion::login(const Request& request, Response& response) {
 }
 
 void WebVersion::forgot(const Request& request, Response& response) {
-    std::string message;
+    Markup message;
     if (request.method == "POST") {
         std::string key;
         if (WebSessions::loginCsrf(request).empty())
@@ -237,7 +226,7 @@ void WebVersion::forgot(const Request& request, Response& response) {
     }
     std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", sessions_.loginCsrfCookie(token));
-    std::string body = pages_.render("forgot", {{"csrf", token}, {"message", message}});
+    Markup body = pages_.render("forgot", {{"csrf", token}, {"message", message}});
     html(response, pages_.page("forgot_title", body, "", json::object(), false, ""));
 }
 
@@ -268,21 +257,16 @@ void WebVersion::mine(const Session& session, const Request& request, Response& 
     auto kept = listPages_.find(session.user.id, session.listVersion, session.user.name);
     if (!kept) {
         bool complete = true;
-        std::string body = listBody(session, complete);
+        Markup body = listBody(session, complete);
         // A summary kept just now moved the version itself: the next request makes the body again.
-        kept = std::make_shared<const CompressedText>(std::move(body));
+        kept = std::make_shared<const CompressedText>(body.html());
         if (complete) listPages_.keep(session.user.id, session.listVersion, session.user.name, kept);
     }
     framed(request, response, "mine_title", *kept, true, session.csrfToken);
 }
 
-std::string WebVersion::listBody(const Session& session, bool& complete) {
-    std::string items;
-    const std::string pictureAlt = WebPages::escape(pages_.text("list_picture_alt"));
-    const std::string noPicture =
-        "<span class=\"no-picture\">" + WebPages::escape(pages_.text("list_no_frames")) + "</span>";
-    const std::string size = std::to_string(ThumbnailCache::kWidth) + "\" height=\"" +
-                             std::to_string(ThumbnailCache::kWidth * 9 / 16);
+Markup WebVersion::listBody(const Session& session, bool& complete) {
+    TemplateList films;
     for (const ProjectListing& listing : services_.storage.projectListOf(session.user.id)) {
         ProjectSummary summary;
         if (listing.summary) {
@@ -293,46 +277,37 @@ std::string WebVersion::listBody(const Session& session, bool& complete) {
             services_.storage.keepSummary(listing.project.id, listing.project.timeline, summary);
             complete = false;
         }
-        std::string title = WebPages::escape(listing.project.title);
         // The small thumbnail of the first frame, not the frame: the list shows a hundred of them.
-        std::string picture = summary.firstImage > 0
-                                  ? "<img src=\"/vidora/thumb/" + std::to_string(summary.firstImage) +
-                                        "\" alt=\"" + pictureAlt + " " + title + "\" width=\"" + size +
-                                        "\" loading=\"lazy\">"
-                                  : noPicture;
-        items += pages_.render("film-item",
-                               {{"id", std::to_string(listing.project.id)},
-                                {"title", title},
-                                {"picture", picture},
-                                {"frames", std::to_string(summary.frames)},
-                                {"seconds", secondsText(summary.seconds)},
-                                {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
+        films.push_back({{"id", listing.project.id},
+                         {"title", listing.project.title},
+                         {"image", summary.firstImage > 0 ? std::to_string(summary.firstImage) : ""},
+                         {"frames", summary.frames},
+                         {"seconds", secondsText(summary.seconds)},
+                         {"date", dateText(listing.saved > 0 ? listing.saved : listing.created)}});
     }
-    return items.empty()
-               ? pages_.render("mine-empty", {})
-               : pages_.render("mine", {{"items", items}, {"name", WebPages::escape(session.user.name)}});
+    if (films.empty()) return pages_.render("mine-empty");
+    return pages_.render("mine", {{"films", std::move(films)},
+                                  {"base", "/vidora"},
+                                  {"thumb_width", ThumbnailCache::kWidth},
+                                  {"thumb_height", ThumbnailCache::kWidth * 9 / 16}});
 }
 
 void WebVersion::film(const Session& session, const Request& request, Response& response) {
     auto project = filmActions_.own(session.user, request.matches[1]);
-    if (!project) return missing(response, true, session.csrfToken);
-    json tracks = json::array();
-    for (int id : FilmTimeline::trackIds())
-        tracks.push_back(id);
+    if (!project) return missing(response, pages_, true, session.csrfToken);
     json state = WebFilmActions::state(*project);
     // The first picture is asked for while the page's scripts still load: the player's fetch of
     // it (same mode, same credentials) takes this answer.
-    std::string preload;
-    if (!state["runs"].empty())
-        preload = "<link rel=\"preload\" href=\"/vidora/image/" +
-                  std::to_string(state["runs"][0][0].get<std::int64_t>()) +
-                  "\" as=\"fetch\" crossorigin=\"anonymous\">\n";
+    std::string firstImage =
+        state["runs"].empty() ? "" : std::to_string(state["runs"][0][0].get<std::int64_t>());
     json data = {{"film", std::move(state)},
                  {"csrf", session.csrfToken},
                  {"texts", pages_.texts()},
-                 {"tracks", tracks},
+                 {"tracks", FilmTimeline::trackGroups()},
                  {"rates", FilmTimeline::frameRates()}};
-    std::string body = pages_.render("film", {{"preload", preload}});
+    Markup body = pages_.render(
+        "film",
+        {{"first_image", firstImage}, {"base", "/vidora"}, {"player_label", pages_.text("film_title")}});
     html(response, pages_.page("film_title", body, "film.js", data, true, session.csrfToken));
 }
 
@@ -347,46 +322,39 @@ std::string filmBrowserAddress(const std::string& path) {
 
 void WebVersion::films(const Request& request, Response& response) {
     // The films in the order of the catalogue, under their categories in order of first appearance.
-    std::vector<std::pair<std::string, std::string>> groups;
+    std::vector<std::pair<std::string, TemplateList>> groups;
     for (const json& film : services_.catalog.list("")) {
-        std::string info = film.value("infoURL", "");
-        std::string guide = info.empty() ? ""
-                                         : "<a class=\"button small guide\" href=\"" +
-                                               WebPages::escape(filmBrowserAddress(info)) + "\">" +
-                                               WebPages::escape(pages_.text("films_guide")) + "</a>";
-        std::string item = pages_.render(
-            "tutorial-item", {{"title", WebPages::escape(film.value("title", ""))},
-                              {"text", WebPages::escape(film.value("text", ""))},
-                              {"thumb", WebPages::escape(filmBrowserAddress(film.value("thumb", "")))},
-                              {"video", WebPages::escape(filmBrowserAddress(film.value("nonNativeURL", "")))},
-                              {"guide", guide}});
+        TemplateValues item{{"title", film.value("title", "")},
+                            {"text", film.value("text", "")},
+                            {"thumb", filmBrowserAddress(film.value("thumb", ""))},
+                            {"video", filmBrowserAddress(film.value("nonNativeURL", ""))},
+                            {"guide", filmBrowserAddress(film.value("infoURL", ""))}};
         std::string category = film.value("category", "");
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == category; });
-        if (group == groups.end()) group = groups.insert(groups.end(), {category, ""});
-        group->second += item;
+        if (group == groups.end()) group = groups.insert(groups.end(), {category, {}});
+        group->second.push_back(std::move(item));
     }
-    std::string sections;
+    TemplateList sections;
     int n = 0;
-    for (const auto& [category, items] : groups) {
+    for (auto& [category, items] : groups) {
         auto heading = pages_.texts().find(category);
-        sections +=
-            pages_.render("films-group", {{"n", std::to_string(++n)},
-                                          {"heading", heading != pages_.texts().end() && heading->is_string()
-                                                          ? WebPages::escape(heading->get<std::string>())
-                                                          : ""},
-                                          {"items", items}});
+        sections.push_back(
+            {{"n", ++n},
+             {"heading",
+              heading != pages_.texts().end() && heading->is_string() ? heading->get<std::string>() : ""},
+             {"films", std::move(items)}});
     }
     auto session = sessions_.current(request);
-    std::string body = pages_.render("films", {{"groups", sections}});
+    Markup body = pages_.render("films", {{"groups", std::move(sections)}});
     // The same for everybody until the catalogue changes: compressed once, not per request.
     std::shared_ptr<const CompressedText> kept;
     {
         std::lock_guard lock(filmsMutex_);
-        if (filmsBody_ && filmsBody_->text == body) kept = filmsBody_;
+        if (filmsBody_ && filmsBody_->text == body.html()) kept = filmsBody_;
     }
     if (!kept) {
-        kept = std::make_shared<const CompressedText>(std::move(body));
+        kept = std::make_shared<const CompressedText>(body.html());
         std::lock_guard lock(filmsMutex_);
         filmsBody_ = kept;
     }
@@ -432,7 +400,7 @@ void WebVersion::image(const Session& session, const Request& request, Response&
     auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
     auto found = id ? services_.storage.findImage(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
-        return missing(response, true, session.csrfToken);
+        return missing(response, pages_, true, session.csrfToken);
     sendFile(response, mediaRoot_ + "/images/" + found->file, "image/jpeg", "private, max-age=3600");
 }
 
@@ -440,9 +408,9 @@ void WebVersion::thumb(const Session& session, const Request& request, Response&
     auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
     auto found = id ? services_.storage.findImage(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
-        return missing(response, true, session.csrfToken);
+        return missing(response, pages_, true, session.csrfToken);
     auto path = thumbs_.pathFor(found->file);
-    if (!path) return missing(response, true, session.csrfToken);
+    if (!path) return missing(response, pages_, true, session.csrfToken);
     sendFile(response, *path, "image/jpeg", "private, max-age=3600");
 }
 
@@ -450,6 +418,6 @@ void WebVersion::sound(const Session& session, const Request& request, Response&
     auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
     auto found = id ? services_.storage.findSound(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
-        return missing(response, true, session.csrfToken);
+        return missing(response, pages_, true, session.csrfToken);
     sendFile(response, mediaRoot_ + "/sounds/" + found->file, "audio/wav", "private, max-age=3600");
 }

@@ -72,7 +72,7 @@ private:
     void logoutEverywhere(const Session& session, const Request& request, Response& response);
     void mine(const Session& session, const Request& request, Response& response);
     // The list's body; `complete` turns false when it kept a summary (which moves the version).
-    std::string listBody(const Session& session, bool& complete);
+    Markup listBody(const Session& session, bool& complete);
     void film(const Session& session, const Request& request, Response& response);
     void films(const Request& request, Response& response);
     void filmState(const Session& session, const Request& request, Response& response);
@@ -83,13 +83,11 @@ private:
     void image(const Session& session, const Request& request, Response& response);
     void thumb(const Session& session, const Request& request, Response& response);
     void sound(const Session& session, const Request& request, Response& response);
-    void html(Response& response, const std::string& page, int status = 200);
     // A page around a kept body: only the frame (the session's CSRF token) is compressed anew.
     void framed(const Request& request, Response& response, const std::string& titleKey,
                 const CompressedText& body, bool loggedIn, const std::string& csrf);
     void staticFile(const Request& request, Response& response, const std::string& path,
                     const std::string& type, const char* caching);
-    void missing(Response& response, bool loggedIn, const std::string& csrf);
     std::string homeOf(const UserRecord& user); // where a login lands
     // The handler runs only with a session: pages send the browser to the login, the rest
     // answer 401; a change also needs the session's CSRF token (403 without).

@@ -30,6 +30,7 @@ const std::int64_t kMaxId = 1'000'000'000'000LL;
 const std::size_t kGalleryTokenBytes = 32;
 
 using WebReplies::dateText;
+using WebReplies::html;
 using WebReplies::redirect;
 using WebReplies::replyJson;
 using WebReplies::secondsText;
@@ -46,34 +47,29 @@ bool isGalleryToken(const std::string& text) {
 }
 
 // Only the texts of these pages are shown back from an address: the parameter never becomes text.
-std::string knownMessage(const WebPages& pages, const std::string& key) {
+Markup knownMessage(const WebPages& pages, const std::string& key) {
     for (const char* prefix : {"class_", "pupils_", "gallery_", "teacher_"})
         if (key.rfind(prefix, 0) == 0 && pages.texts().contains(key))
             return pages.message(key, key.find("error") != std::string::npos);
-    return "";
+    return {};
 }
 
-// The small thumbnail of a film's first frame, as "Mine film" shows it: a list shows many.
-std::string thumbnail(const WebPages& pages, const std::string& base, std::int64_t image,
-                      const std::string& title) {
-    return "<img src=\"" + base + "/thumb/" + std::to_string(image) + "\" alt=\"" +
-           WebPages::escape(pages.text("list_picture_alt")) + " " + title + "\" width=\"" +
-           std::to_string(ThumbnailCache::kWidth) + "\" height=\"" +
-           std::to_string(ThumbnailCache::kWidth * 9 / 16) + "\" loading=\"lazy\">";
+// The small thumbnail of a film's first frame, as "Mine film" shows it (a list shows many):
+// the values of pages/thumbnail.html for a list under `base`.
+TemplateValues& withThumbnails(TemplateValues& values, const std::string& base) {
+    return values.set("base", base)
+        .set("thumb_width", ThumbnailCache::kWidth)
+        .set("thumb_height", ThumbnailCache::kWidth * 9 / 16);
+}
+std::string firstImageOf(const FilmTimeline& timeline) {
+    return timeline.firstImage() > 0 ? std::to_string(timeline.firstImage()) : "";
 }
 } // namespace
 
 ClassPages::ClassPages(Services services) : services_(std::move(services)) {}
 
-void ClassPages::html(Response& response, const std::string& page, int status) {
-    securityHeaders(response);
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html; charset=utf-8");
-}
-
 void ClassPages::notFound(Response& response, bool loggedIn, const std::string& csrf) {
-    html(response, services_.pages.missingPage(loggedIn, csrf), 404);
+    WebReplies::missing(response, services_.pages, loggedIn, csrf);
 }
 
 httplib::Server::Handler ClassPages::forClass(Handler handler, bool changes) {
@@ -133,27 +129,23 @@ void ClassPages::home(const Request& request, Response& response) {
     auto session = services_.sessions.current(request);
     if (!session) return redirect(response, "/vidora/login");
     const WebPages& pages = services_.pages;
-    const std::string csrf = WebPages::escape(session->csrfToken);
+    const std::string& csrf = session->csrfToken;
     const std::string role = services_.storage.roleOf(session->user.id);
-    std::string body;
+    Markup body;
     if (role == "pupil")
-        body = pages.render("class-pupil", {});
+        body = pages.render("class-pupil");
     else if (role != "teacher")
         body =
             pages.render("class-teacher", {{"csrf", csrf},
-                                           {"email", WebPages::escape(session->user.email)},
+                                           {"email", session->user.email},
                                            {"message", knownMessage(pages, requestParam(request, "fejl"))}});
     else {
-        std::string items;
+        TemplateList classes;
         for (const ClassRecord& record : services_.storage.classesOf(session->user.id))
-            items += "<li><a class=\"button secondary\" href=\"" + classPath(record) + "\">" +
-                     WebPages::escape(record.name) + "</a>" +
-                     (record.archived ? " <span class=\"tag\">" +
-                                            WebPages::escape(pages.text("class_archived")) + "</span>"
-                                      : "") +
-                     "</li>";
+            classes.push_back(
+                {{"path", classPath(record)}, {"name", record.name}, {"archived", record.archived}});
         body = pages.render("classes", {{"csrf", csrf},
-                                        {"items", items},
+                                        {"classes", std::move(classes)},
                                         {"message", knownMessage(pages, requestParam(request, "fejl"))}});
     }
     html(response, pages.page("classes_title", body, "", json::object(), true, session->csrfToken),
@@ -168,7 +160,7 @@ void ClassPages::becomeTeacher(const Request& request, Response& response) {
     if (outcome.msg == "class_error_pupil") {
         response.status = 403;
         return html(response,
-                    services_.pages.page("classes_title", services_.pages.render("class-pupil", {}), "",
+                    services_.pages.page("classes_title", services_.pages.render("class-pupil"), "",
                                          json::object(), true, session->csrfToken),
                     403);
     }
@@ -182,13 +174,13 @@ void ClassPages::confirmTeacher(const Request& request, Response& response) {
     const std::string code = requestParam(request, "kode");
     const bool known = code.size() == 2 * TeacherConfirmations::kTokenBytes &&
                        code.find_first_not_of("0123456789abcdef") == std::string::npos;
-    std::string note;
+    Markup note;
     if (request.method == "POST") {
         if (WebSessions::loginCsrf(request).empty())
             note = pages.message("error_session", true);
         else if (known && services_.teachers.confirm(code))
-            return html(response, pages.page("teacher_confirm_title", pages.render("teacher-confirmed", {}),
-                                             "", json::object(), false, ""));
+            return html(response, pages.page("teacher_confirm_title", pages.render("teacher-confirmed"), "",
+                                             json::object(), false, ""));
         else
             note = pages.message("teacher_confirm_failed", true);
     } else if (!known) {
@@ -196,7 +188,7 @@ void ClassPages::confirmTeacher(const Request& request, Response& response) {
     }
     const std::string token = Secrets::randomHex(16);
     response.set_header("Set-Cookie", services_.sessions.loginCsrfCookie(token));
-    std::string body =
+    Markup body =
         pages.render("teacher-confirm", {{"csrf", token}, {"code", known ? code : ""}, {"message", note}});
     html(response, pages.page("teacher_confirm_title", body, "", json::object(), false, ""),
          note.empty() ? 200 : 400);
@@ -212,102 +204,63 @@ void ClassPages::createClass(const Request& request, Response& response) {
 }
 
 void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Response& response,
-                           const std::string& note) {
+                           const Markup& note) {
     const WebPages& pages = services_.pages;
     const std::string path = classPath(record);
-    const std::string csrf = WebPages::escape(teacher.csrf);
-    std::string pupils;
+    TemplateList pupils;
     const auto locked = services_.storage.lockedPupils(record.id);
-    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id)) {
-        const std::string pupilPath = path + "/elever/" + std::to_string(pupil.userId);
+    for (const PupilRecord& pupil : services_.storage.pupilsOf(record.id))
         // Locked after too many failed logins: the teacher sees it here and opens it again.
-        const bool isLocked = std::find(locked.begin(), locked.end(), pupil.userId) != locked.end();
-        pupils += pages.render(
-            "class-pupil-item",
-            {{"path", pupilPath},
-             {"first", WebPages::escape(pupil.firstName)},
-             {"name", WebPages::escape(pupil.name)},
-             {"csrf", csrf},
-             {"locked",
-              isLocked ? pages.render("class-pupil-locked", {{"path", pupilPath}, {"csrf", csrf}}) : ""}});
-    }
+        pupils.push_back({{"pupil_path", path + "/elever/" + std::to_string(pupil.userId)},
+                          {"first", pupil.firstName},
+                          {"name", pupil.name},
+                          {"locked", std::find(locked.begin(), locked.end(), pupil.userId) != locked.end()}});
+    TemplateList takenOut;
+    for (const PupilRecord& pupil : services_.storage.takenOutOf(record.id))
+        takenOut.push_back({{"pupil_path", path + "/elever/" + std::to_string(pupil.userId)},
+                            {"first", pupil.firstName},
+                            {"name", pupil.name}});
     auto gallery = services_.storage.galleryOf(record.id);
     auto chosen = services_.storage.galleryFilms(record.id);
-    std::string films;
+    TemplateList films;
     for (const ClassFilm& film : services_.storage.classFilms(record.id)) {
         const ProjectRecord& project = film.listing.project;
         auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
-        std::string title = WebPages::escape(project.title);
-        std::string id = std::to_string(project.id);
-        std::string picture =
-            timeline.firstImage() > 0
-                ? thumbnail(pages, path, timeline.firstImage(), title)
-                : "<span class=\"no-picture\">" + WebPages::escape(pages.text("list_no_frames")) + "</span>";
-        bool inGallery = std::find(chosen.begin(), chosen.end(), project.id) != chosen.end();
-        films += pages.render(
-            "class-film-item",
-            {{"id", id},
-             {"play", path + "/film/" + id},
-             {"picture", picture},
-             {"title", title},
-             {"pupil", WebPages::escape(film.pupil.firstName)},
+        films.push_back(
+            {{"id", project.id},
+             {"image", firstImageOf(timeline)},
+             {"title", project.title},
+             {"pupil", film.pupil.firstName},
              {"seconds", secondsText(timeline.seconds())},
              {"date", dateText(film.listing.saved > 0 ? film.listing.saved : film.listing.created)},
-             {"checked", inGallery ? " checked" : ""}});
+             {"in_gallery", std::find(chosen.begin(), chosen.end(), project.id) != chosen.end()}});
     }
     const std::int64_t now = services_.clock.nowSeconds();
     const bool open = gallery && gallery->enabled && gallery->expires > now;
-    std::string galleryState =
-        open ? WebPages::escape(pages.text("gallery_open_until")) + " " + dateText(gallery->expires)
-             : WebPages::escape(
-                   pages.text(gallery && gallery->enabled ? "gallery_expired" : "gallery_closed"));
     int days =
         open ? static_cast<int>(std::max<std::int64_t>(1, (gallery->expires - now + 86399) / 86400)) : 14;
     // While it is open the link is shown, to copy or to look at again.
-    std::string galleryLink;
-    if (open && !gallery->token.empty())
-        galleryLink = pages.render(
-            "class-gallery-link",
-            {{"link", WebPages::escape(services_.config.baseUrl() + "/vidora/galleri/" + gallery->token)}});
-    else if (open)
-        galleryLink = "<p class=\"help\">" + WebPages::escape(pages.text("gallery_link_lost")) + "</p>";
-    std::string body = pages.render(
-        "class",
-        {{"path", path},
-         {"csrf", csrf},
-         {"name", WebPages::escape(record.name)},
-         {"tag", WebPages::escape(record.tag)},
-         {"archived", record.archived ? "<span class=\"tag\">" +
-                                            WebPages::escape(pages.text("class_archived")) + "</span>"
-                                      : ""},
-         {"archive_label",
-          WebPages::escape(pages.text(record.archived ? "class_unarchive" : "class_archive"))},
-         {"archive_value", record.archived ? "0" : "1"},
-         {"message", note},
-         {"pupils",
-          pupils.empty() ? "<li>" + WebPages::escape(pages.text("pupils_empty")) + "</li>" : pupils},
-         {"taken_out", pupilsTakenOut(record, csrf)},
-         {"films", films},
-         {"films_empty",
-          films.empty() ? "<p>" + WebPages::escape(pages.text("class_films_empty")) + "</p>" : ""},
-         {"gallery_state", galleryState},
-         {"gallery_checked", open ? " checked" : ""},
-         {"gallery_link", galleryLink},
-         {"gallery_days", std::to_string(days)}});
-    html(response, pages.page("class_title", body, galleryLink.empty() ? "" : "gallery-link.js",
-                              json::object(), true, teacher.csrf));
-}
-
-std::string ClassPages::pupilsTakenOut(const ClassRecord& record, const std::string& csrf) {
-    const WebPages& pages = services_.pages;
-    std::string items;
-    for (const PupilRecord& pupil : services_.storage.takenOutOf(record.id))
-        items += pages.render("class-pupil-out", {{"path", classPath(record) + "/elever/" +
-                                                               std::to_string(pupil.userId) + "/tilbage"},
-                                                  {"first", WebPages::escape(pupil.firstName)},
-                                                  {"name", WebPages::escape(pupil.name)},
-                                                  {"csrf", csrf}});
-    return items.empty() ? "" : pages.render("class-pupils-out", {{"items", items}});
+    const bool showLink = open && !gallery->token.empty();
+    TemplateValues values{
+        {"path", path},
+        {"csrf", teacher.csrf},
+        {"name", record.name},
+        {"tag", record.tag},
+        {"archived", record.archived},
+        {"message", note},
+        {"pupils", std::move(pupils)},
+        {"any_taken_out", !takenOut.empty()},
+        {"taken_out", std::move(takenOut)},
+        {"films", std::move(films)},
+        {"gallery_open", open},
+        {"gallery_until", open ? dateText(gallery->expires) : ""},
+        {"gallery_expired", gallery && gallery->enabled},
+        {"gallery_link",
+         showLink ? services_.config.baseUrl() + "/vidora/galleri/" + gallery->token : std::string()},
+        {"gallery_days", days}};
+    Markup body = pages.render("class", withThumbnails(values, path));
+    html(response, pages.page("class_title", body, showLink ? "gallery-link.js" : "", json::object(), true,
+                              teacher.csrf));
 }
 
 void ClassPages::show(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -333,13 +286,11 @@ void ClassPages::archive(const Teacher&, const ClassRecord& record, const Reques
 void ClassPages::confirmDelete(const Teacher& teacher, const ClassRecord& record, const Request&,
                                Response& response) {
     const WebPages& pages = services_.pages;
-    std::string body =
-        pages.render("class-delete", {{"path", classPath(record) + "/slet"},
-                                      {"back", classPath(record)},
-                                      {"csrf", WebPages::escape(teacher.csrf)},
-                                      {"name", WebPages::escape(record.name)},
-                                      {"count", std::to_string(services_.storage.pupilsOf(record.id).size())},
-                                      {"warning_key", "class_delete_warning"}});
+    Markup body = pages.render("class-delete", {{"path", classPath(record) + "/slet"},
+                                                {"back", classPath(record)},
+                                                {"csrf", teacher.csrf},
+                                                {"name", record.name},
+                                                {"count", services_.storage.pupilsOf(record.id).size()}});
     html(response, pages.page("class_delete_title", body, "", json::object(), true, teacher.csrf));
 }
 
@@ -355,20 +306,18 @@ void ClassPages::remove(const Teacher&, const ClassRecord& record, const Request
 void ClassPages::sheet(const Teacher& teacher, const ClassRecord& record,
                        const std::vector<ClassAccounts::NewLogin>& logins, Response& response) {
     const WebPages& pages = services_.pages;
-    std::string cards;
-    const std::string address = WebPages::escape(services_.config.baseUrl() + "/vidora");
+    TemplateList cards;
     for (const ClassAccounts::NewLogin& login : logins) {
         // The words apart, so that a child reads them; the gaps are only looks, not typed.
-        std::string words;
+        TemplateList words;
         for (const std::string& word : PupilLogins::wordsOf(login.password))
-            words += "<span class=\"word\">" + WebPages::escape(word) + "</span>";
-        cards += pages.render("class-card", {{"first", WebPages::escape(login.firstName)},
-                                             {"name", WebPages::escape(login.name)},
-                                             {"password", words},
-                                             {"class", WebPages::escape(record.name)},
-                                             {"address", address}});
+            words.push_back({{"word", word}});
+        cards.push_back({{"first", login.firstName}, {"name", login.name}, {"words", std::move(words)}});
     }
-    std::string body = pages.render("class-sheet", {{"cards", cards}, {"back", classPath(record)}});
+    Markup body = pages.render("class-sheet", {{"cards", std::move(cards)},
+                                               {"back", classPath(record)},
+                                               {"class", record.name},
+                                               {"address", services_.config.baseUrl() + "/vidora"}});
     html(response, pages.page("sheet_title", body, "sheet.js", json::object(), true, teacher.csrf));
 }
 
@@ -382,14 +331,14 @@ void ClassPages::addPupils(const Teacher& teacher, const ClassRecord& record, co
 void ClassPages::confirmPupil(const Teacher& teacher, const ClassRecord& record, const PupilRecord& pupil,
                               const std::string& action, const std::string& textsPrefix, Response& response) {
     const WebPages& pages = services_.pages;
-    auto text = [&](const char* suffix) { return WebPages::escape(pages.text(textsPrefix + suffix)); };
-    std::string body =
+    auto text = [&](const char* suffix) { return pages.text(textsPrefix + suffix); };
+    Markup body =
         pages.render("pupil-confirm",
                      {{"path", classPath(record) + "/elever/" + std::to_string(pupil.userId) + "/" + action},
                       {"back", classPath(record)},
-                      {"csrf", WebPages::escape(teacher.csrf)},
-                      {"first", WebPages::escape(pupil.firstName)},
-                      {"name", WebPages::escape(pupil.name)},
+                      {"csrf", teacher.csrf},
+                      {"first", pupil.firstName},
+                      {"name", pupil.name},
                       {"title", text("_title")},
                       {"warning", text("_warning")},
                       {"yes", text("_yes")},
@@ -495,14 +444,12 @@ void ClassPages::playerPage(Response& response, const ProjectRecord& project, co
     auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
     // As on the film page: the first picture is asked for while the scripts load, and the
     // player's fetch of it takes this answer.
-    std::string preload = timeline.firstImage() > 0 ? "<link rel=\"preload\" href=\"" + base + "/image/" +
-                                                          std::to_string(timeline.firstImage()) +
-                                                          "\" as=\"fetch\" crossorigin=\"anonymous\">\n"
-                                                    : "";
-    std::string body = pages.render("class-play", {{"heading", WebPages::escape(heading)},
-                                                   {"preload", preload},
-                                                   {"back", back},
-                                                   {"mp4", mp4 ? pages.render("class-mp4", {}) : ""}});
+    Markup body = pages.render("class-play", {{"heading", heading},
+                                              {"player_label", heading},
+                                              {"first_image", firstImageOf(timeline)},
+                                              {"base", base},
+                                              {"back", back},
+                                              {"mp4", mp4}});
     html(response, pages.page("film_title", body, "class-film.js", data, loggedIn, csrf));
 }
 
@@ -606,23 +553,20 @@ void ClassPages::gallery(const Request& request, Response& response) {
     const WebPages& pages = services_.pages;
     const std::string base = "/vidora/galleri/" + token;
     auto chosen = services_.storage.galleryFilms(record->id);
-    std::string items;
+    TemplateList films;
     for (const ClassFilm& film : services_.storage.classFilms(record->id)) {
         const ProjectRecord& project = film.listing.project;
         if (std::find(chosen.begin(), chosen.end(), project.id) == chosen.end()) continue;
         auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
-        std::string title = WebPages::escape(project.title);
-        std::string picture =
-            timeline.firstImage() > 0 ? thumbnail(pages, base, timeline.firstImage(), title) : "";
         // First names only: a gallery never shows a login name.
-        items += pages.render("gallery-item",
-                              {{"href", base + "/film/" + std::to_string(project.id)},
-                               {"picture", picture},
-                               {"title", title},
-                               {"pupil", WebPages::escape(PupilLogins::shownName(film.pupil.firstName))},
-                               {"seconds", secondsText(timeline.seconds())}});
+        films.push_back({{"id", project.id},
+                         {"image", firstImageOf(timeline)},
+                         {"title", project.title},
+                         {"pupil", PupilLogins::shownName(film.pupil.firstName)},
+                         {"seconds", secondsText(timeline.seconds())}});
     }
-    std::string body = pages.render("gallery", {{"name", WebPages::escape(record->name)}, {"items", items}});
+    TemplateValues values{{"name", record->name}, {"films", std::move(films)}};
+    Markup body = pages.render("gallery", withThumbnails(values, base));
     response.set_header("X-Robots-Tag", "noindex");
     html(response, pages.page("gallery_title", body, "", json::object(), false, ""));
 }
@@ -646,10 +590,9 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
 void ClassPages::galleryClosed(Response& response) {
     const WebPages& pages = services_.pages;
     response.set_header("X-Robots-Tag", "noindex");
-    html(
-        response,
-        pages.page("gallery_closed_title", pages.render("gallery-closed", {}), "", json::object(), false, ""),
-        404);
+    html(response,
+         pages.page("gallery_closed_title", pages.render("gallery-closed"), "", json::object(), false, ""),
+         404);
 }
 
 void ClassPages::galleryMedia(const Request& request, Response& response) {
@@ -686,6 +629,6 @@ std::optional<std::string> ClassPages::mediaPath(const std::string& kind, const 
 void ClassPages::about(const Request& request, Response& response) {
     auto session = services_.sessions.current(request);
     const WebPages& pages = services_.pages;
-    html(response, pages.page("about_title", pages.render("about", {}), "", json::object(),
-                              session.has_value(), session ? session->csrfToken : ""));
+    html(response, pages.page("about_title", pages.render("about"), "", json::object(), session.has_value(),
+                              session ? session->csrfToken : ""));
 }

@@ -3,6 +3,8 @@
 #include "ClassAccounts.h"
 #include "Storage.h"
 
+#include "Markup.h"
+
 #include <httplib.h>
 
 #include <optional>
@@ -61,7 +63,7 @@ private:
     void confirmTeacher(const Request& request, Response& response);
     void createClass(const Request& request, Response& response);
     void classPage(const Teacher& teacher, const ClassRecord& record, Response& response,
-                   const std::string& message);
+                   const Markup& message);
     void show(const Teacher&, const ClassRecord&, const Request&, Response&);
     void rename(const Teacher&, const ClassRecord&, const Request&, Response&);
     void archive(const Teacher&, const ClassRecord&, const Request&, Response&);
@@ -96,7 +98,6 @@ private:
                       const std::string& action, const std::string& textsPrefix, Response& response);
     // The closed gallery's page, also for a link that never was: a stranger learns that much.
     void galleryClosed(Response& response);
-    std::string pupilsTakenOut(const ClassRecord& record, const std::string& csrf);
     void sheet(const Teacher& teacher, const ClassRecord& record,
                const std::vector<ClassAccounts::NewLogin>& logins, Response& response);
     // The class's film with that id (a pupil's in the class), or nothing.
@@ -107,7 +108,6 @@ private:
                     const std::string& heading, const std::string& back, bool mp4, bool loggedIn,
                     const std::string& csrf);
     void notFound(Response& response, bool loggedIn, const std::string& csrf);
-    void html(Response& response, const std::string& page, int status = 200);
 
     Services services_;
 };

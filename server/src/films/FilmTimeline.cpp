@@ -1,5 +1,7 @@
 #include "FilmTimeline.h"
 
+#include "BackgroundTrackTable.h"
+
 #include <algorithm>
 #include <map>
 
@@ -40,9 +42,22 @@ const std::vector<int>& FilmTimeline::frameRates() {
 }
 
 const std::vector<int>& FilmTimeline::trackIds() {
-    static const std::vector<int> ids = {151, 157, 169, 162, 167, 174, 159, 160, 171, 154,
-                                         166, 170, 155, 156, 163, 188, 189, 190, 193, 196};
+    static const std::vector<int> ids = [] {
+        std::vector<int> list;
+        for (const BackgroundTrackRow& row : kBackgroundTrackRows)
+            list.push_back(row.id);
+        return list;
+    }();
     return ids;
+}
+
+json FilmTimeline::trackGroups() {
+    json groups = json::array();
+    for (const BackgroundTrackRow& row : kBackgroundTrackRows) {
+        if (groups.empty() || groups.back()[0] != row.group) groups.push_back({row.group, json::array()});
+        groups.back()[1].push_back(row.id);
+    }
+    return groups;
 }
 
 std::optional<FilmTimeline> FilmTimeline::parse(const std::string& text) {

@@ -24,6 +24,8 @@ public:
     static constexpr int kMaxEntries = 1080;
     static const std::vector<int>& frameRates(); // 1, 2, 3, 4, 6, 12
     static const std::vector<int>& trackIds();   // the 20 background tracks
+    // The tracks by mood, in the pickers' order: [["action", [151, 157, 169]], ...].
+    static nlohmann::json trackGroups();
 
     // Empty when the text is no JSON object or an "img" entry has no whole-number "ID".
     static std::optional<FilmTimeline> parse(const std::string& text);

@@ -1,37 +1,13 @@
 #include "DownloadPage.h"
 
-std::string DownloadPage::escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+#include "HtmlTemplate.h"
 
-std::string DownloadPage::page(const std::string& heading, const std::string& body) {
-    return R"(<!DOCTYPE html>
+namespace {
+const HtmlTemplate& frame() {
+    static const HtmlTemplate page(R"(<!DOCTYPE html>
 <html lang="da"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>VIDORA – )" +
-           escape(heading) + R"(</title>
+<title>VIDORA – {{=heading}}</title>
 <style>
 body{margin:0;font-family:"DejaVu Sans",Arial,sans-serif;background:#1d2b3a;color:#fff;text-align:center}
 main{max-width:1024px;margin:0 auto;padding:24px 16px}
@@ -41,27 +17,38 @@ a.knap{display:inline-block;margin:20px 0;padding:18px 36px;font-size:1.4em;colo
 border-radius:40px;text-decoration:none;font-weight:bold}
 p{font-size:1.15em;line-height:1.5}
 </style></head><body><main>
-<h1>)" + escape(heading) +
-           "</h1>\n" + body + "\n</main></body></html>\n";
+<h1>{{=heading}}</h1>
+{{&body}}
+</main></body></html>
+)");
+    return page;
+}
+
+const HtmlTemplate& filmBody() {
+    static const HtmlTemplate body(
+        R"(<video controls playsinline preload="metadata" src="{{=film}}"></video>
+<p><a class="knap" href="{{=download}}" download>Hent filmen</a></p>
+<p>Tryk på afspil for at se filmen. Med „Hent filmen“ gemmer du den på din tablet eller computer, så du kan vise den og arbejde videre med den i et redigeringsprogram.</p>
+<p><strong>Filmen slettes automatisk efter {{=expiry}} timer</strong> (om ca. {{=left}} {{#one}}time{{/one}}{{^one}}timer{{/one}}). Hent den, hvis du vil beholde den.</p>)");
+    return body;
+}
+} // namespace
+
+std::string DownloadPage::page(const std::string& heading, const Markup& body) {
+    return frame().render({{"heading", heading}, {"body", body}}).html();
 }
 
 std::string DownloadPage::film(const std::string& title, const std::string& filmUrl,
                                const std::string& downloadUrl, int hoursLeft, int expiryHours) {
-    std::string heading = title.empty() ? "Din film" : title;
-    std::string body =
-        "<video controls playsinline preload=\"metadata\" src=\"" + escape(filmUrl) +
-        "\"></video>\n<p><a class=\"knap\" href=\"" + escape(downloadUrl) +
-        "\" download>Hent filmen</a></p>\n"
-        "<p>Tryk på afspil for at se filmen. Med „Hent filmen“ gemmer du den på din tablet eller "
-        "computer, så du kan vise den og arbejde videre med den i et redigeringsprogram.</p>\n"
-        "<p><strong>Filmen slettes automatisk efter " +
-        std::to_string(expiryHours) + " timer</strong> (om ca. " + std::to_string(hoursLeft) +
-        (hoursLeft == 1 ? " time" : " timer") + "). Hent den, hvis du vil beholde den.</p>";
-    return page(heading, body);
+    return page(title.empty() ? "Din film" : title, filmBody().render({{"film", filmUrl},
+                                                                       {"download", downloadUrl},
+                                                                       {"expiry", expiryHours},
+                                                                       {"left", hoursLeft},
+                                                                       {"one", hoursLeft == 1}}));
 }
 
 std::string DownloadPage::missing() {
     return page("Filmen findes ikke",
-                "<p>Filmen findes ikke længere. Film slettes automatisk efter 24 timer.</p>\n"
-                "<p>Lav filmen igen i appen: Gem, del og eksporter → Del film.</p>");
+                Markup::trusted("<p>Filmen findes ikke længere. Film slettes automatisk efter 24 timer.</p>\n"
+                                "<p>Lav filmen igen i appen: Gem, del og eksporter → Del film.</p>"));
 }

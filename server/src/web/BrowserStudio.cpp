@@ -17,6 +17,7 @@
 #include "WebSessions.h"
 
 using nlohmann::json;
+using WebReplies::html;
 using WebReplies::redirect;
 using WebReplies::replyJson;
 
@@ -39,13 +40,6 @@ json failure(const std::string& error, const std::string& key, int code, int& st
 } // namespace
 
 BrowserStudio::BrowserStudio(Services services) : services_(std::move(services)) {}
-
-void BrowserStudio::html(Response& response, const std::string& page, int status) {
-    WebReplies::securityHeaders(response);
-    response.status = status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_content(page, "text/html; charset=utf-8");
-}
 
 void BrowserStudio::mount(httplib::Server& http) {
     http.Get("/vidora/ny",
@@ -86,12 +80,8 @@ void BrowserStudio::mount(httplib::Server& http) {
 void BrowserStudio::titlePage(Response& response, const std::string& csrf, const std::string& title,
                               const std::string& errorKey) {
     const WebPages& pages = services_.pages;
-    std::string error = errorKey.empty() ? ""
-                                         : "<p class=\"message error\" role=\"alert\">" +
-                                               WebPages::escape(pages.text(errorKey)) + "</p>";
-    std::string body = pages.render(
-        "studio-new",
-        {{"csrf", WebPages::escape(csrf)}, {"title", WebPages::escape(title)}, {"error", error}});
+    Markup body = pages.render("studio-new",
+                               {{"csrf", csrf}, {"title", title}, {"error", pages.message(errorKey, true)}});
     html(response, pages.page("studio_new_title", body, "", json::object(), true, csrf),
          errorKey.empty() ? 200 : 400);
 }
@@ -132,18 +122,14 @@ void BrowserStudio::studioPage(const Request& request, Response& response) {
     if (!session) return redirect(response, "/vidora/login");
     const WebPages& pages = services_.pages;
     auto project = services_.films.own(session->user, request.matches[1]);
-    if (!project)
-        return html(response,
-                    pages.page("missing_title", pages.render("missing", {}), "", json::object(), true,
-                               session->csrfToken),
-                    404);
+    if (!project) return WebReplies::missing(response, pages, true, session->csrfToken);
     json data = {{"film", WebFilmActions::state(*project)},
                  {"csrf", session->csrfToken},
                  {"texts", pages.texts()},
-                 {"tracks", FilmTimeline::trackIds()},
+                 {"tracks", FilmTimeline::trackGroups()},
                  {"rates", FilmTimeline::frameRates()},
                  {"maxEntries", FilmTimeline::kMaxEntries}};
-    std::string body = pages.render("studio", {{"id", std::to_string(project->id)}});
+    Markup body = pages.render("studio", {{"id", project->id}});
     html(response, pages.page("studio_title", body, "studio.js", data, true, session->csrfToken));
 }
 

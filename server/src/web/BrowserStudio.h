@@ -59,7 +59,6 @@ private:
     std::int64_t sceneFor(const ProjectRecord& project, const nlohmann::json& capture);
     void titlePage(Response& response, const std::string& csrf, const std::string& title,
                    const std::string& errorKey);
-    void html(Response& response, const std::string& page, int status = 200);
 
     Services services_;
     // The frames of one film are stored one at a time in this process: a retry that arrives

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HtmlTemplate.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -8,20 +10,20 @@
 #include <utility>
 #include <vector>
 
-// The web version's pages: HTML templates and the Danish texts from the server's own text file
-// (web/text_da.json), read once at start. In a template "{{key}}" is a text, HTML-escaped, and
-// "{{=slot}}" markup the caller made safe.
+// The web version's pages: HTML templates (web/pages/NAME.html, see HtmlTemplate for what they
+// hold) and the Danish texts from the server's own text file (web/text_da.json), read once at
+// start. A page takes in a part it shares with other pages with {{>name}}: the source of
+// pages/name.html. A file's last line break is not part of its template.
 class WebPages {
 public:
     explicit WebPages(std::string webDir);
 
     std::string text(const std::string& key) const;
     const nlohmann::json& texts() const { return texts_; }
-    std::string render(const std::string& templateName,
-                       const std::map<std::string, std::string>& slots) const;
+    Markup render(const std::string& templateName, const TemplateValues& values = {}) const;
     // A whole page: the frame around a body, with the module script that runs it (or none) and
     // the data it reads.
-    std::string page(const std::string& titleKey, const std::string& body, const std::string& script,
+    std::string page(const std::string& titleKey, const Markup& body, const std::string& script,
                      const nlohmann::json& data, bool loggedIn, const std::string& csrf) const;
     // The page's frame before and after its body, for a body kept apart (page() is the three joined).
     std::pair<std::string, std::string> frame(const std::string& titleKey, const std::string& script,
@@ -30,7 +32,7 @@ public:
 
     // The text of `key` as a page's message: news (a status) or an error (an alert); nothing for
     // no key.
-    std::string message(const std::string& key, bool error) const;
+    Markup message(const std::string& key, bool error) const;
     // The page of an address that is not there (or not the session's), with the way on: to the
     // films when logged in, else to the login and the films about making films.
     std::string missingPage(bool loggedIn, const std::string& csrf) const;
@@ -38,24 +40,13 @@ public:
     // The path of a file of web/static that may be served, or nothing.
     std::optional<std::string> staticFile(const std::string& name) const;
     static std::string contentType(const std::string& name);
-    static std::string escape(const std::string& text);
     // JSON that stays data inside <script type="application/json">.
-    static std::string dataBlock(const nlohmann::json& data);
+    static Markup dataBlock(const nlohmann::json& data);
 
 private:
-    // A template read once at start: its markup with the texts put in (escaped), split at its
-    // slots. The text before slot i is literals[i]; the last literal ends the template.
-    struct Template {
-        std::vector<std::string> literals;
-        std::vector<std::string> slots;
-    };
-    Template prepare(const std::string& source) const;
-    // The template filled in, split at the slot `at` (left out): what comes before it and after.
-    std::pair<std::string, std::string> renderAround(const std::string& templateName,
-                                                     const std::map<std::string, std::string>& slots,
-                                                     const std::string& at) const;
+    const HtmlTemplate& find(const std::string& templateName) const;
 
     std::string webDir_;
     nlohmann::json texts_;
-    std::map<std::string, Template, std::less<>> templates_;
+    std::map<std::string, HtmlTemplate, std::less<>> templates_;
 };

@@ -28,6 +28,17 @@ void replyJson(httplib::Response& response, const nlohmann::json& reply, int sta
                          "application/json; charset=utf-8");
 }
 
+void html(httplib::Response& response, const std::string& page, int status) {
+    securityHeaders(response);
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(page, "text/html; charset=utf-8");
+}
+
+void missing(httplib::Response& response, const WebPages& pages, bool loggedIn, const std::string& csrf) {
+    html(response, pages.missingPage(loggedIn, csrf), 404);
+}
+
 void redirect(httplib::Response& response, const std::string& to) {
     securityHeaders(response);
     response.status = 303;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class WebPages;
+
 // The replies every page of the web version shares: its security headers, JSON, redirects and
 // files, and the Danish forms of dates and seconds.
 namespace WebReplies {
@@ -14,6 +16,10 @@ namespace WebReplies {
 void securityHeaders(httplib::Response& response);
 // A JSON reply that can always be built (text that is no UTF-8 is replaced, never thrown on).
 void replyJson(httplib::Response& response, const nlohmann::json& reply, int status = 200);
+// A page of the web version, never cached.
+void html(httplib::Response& response, const std::string& page, int status = 200);
+// The page of an address that is not there (or not the session's), with a way on (404).
+void missing(httplib::Response& response, const WebPages& pages, bool loggedIn, const std::string& csrf);
 // "See other" to the address, never cached.
 void redirect(httplib::Response& response, const std::string& to);
 // The whole file; false when it cannot be read.

@@ -157,3 +157,17 @@ TEST(FilmTimeline, EditsKeepWhatTheyDoNotTouchAndRefuseAFilmOverNinetySeconds) {
         EXPECT_EQ(json::parse(timeline->text())["mixer"], "kept");
     }
 }
+
+TEST(FilmTimeline, ThePickersGetEveryTrackOnceUnderItsMoodInTheTracksOrder) {
+    std::vector<int> listed;
+    std::vector<std::string> moods;
+    for (const nlohmann::json& group : FilmTimeline::trackGroups()) {
+        moods.push_back(group[0]);
+        for (int id : group[1])
+            listed.push_back(id);
+    }
+    EXPECT_EQ(listed, FilmTimeline::trackIds());
+    EXPECT_EQ(listed.size(), 20u);
+    EXPECT_EQ(moods, (std::vector<std::string>{"action", "love", "scary", "drama", "comedy", "atmosphere"}));
+    EXPECT_EQ(FilmTimeline::trackGroups()[5][1], nlohmann::json({188, 189, 190, 193, 196}));
+}

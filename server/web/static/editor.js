@@ -4,10 +4,6 @@ import { Mp4 } from './mp4.js';
 import { Strip } from './strip.js';
 
 const $ = (id) => document.getElementById(id);
-const TRACK_GROUPS = [
-  ['action', [151, 157, 169]], ['love', [162, 167, 174]], ['scary', [159, 160, 171]],
-  ['drama', [154, 166, 170]], ['comedy', [155, 156, 163]], ['atmosphere', [188, 189, 190, 193, 196]],
-];
 
 function button(label, className, onClick, ariaLabel) {
   const element = document.createElement('button');
@@ -22,7 +18,8 @@ function button(label, className, onClick, ariaLabel) {
 export class Editor {
   // `stripAfter`: the strip's pictures are asked for once this promise settles (the player's
   // first picture is drawn), so they do not stand in its way.
-  constructor({ text, change, sound, api, rates, say, stripAfter = Promise.resolve() }) {
+  // `tracks`: the background tracks by mood as the server lists them, [['action', [151, ...]], ...].
+  constructor({ text, change, sound, api, tracks, rates, say, stripAfter = Promise.resolve() }) {
     this.text = text;
     this.change = change;
     this.sound = sound;
@@ -30,7 +27,7 @@ export class Editor {
     this.say = say;
     this.state = null;
     this.buildRates(rates);
-    this.buildTracks();
+    this.buildTracks(tracks);
     const title = $('title');
     title.addEventListener('change', () => this.saveTitle());
     // Enter saves and leaves the focus where it is.
@@ -82,12 +79,12 @@ export class Editor {
     }
   }
 
-  buildTracks() {
+  buildTracks(tracks) {
     const box = $('tracks');
     const none = button(this.text('edit_track_none'), 'button small', () => this.change({ op: 'track', track: 0 }));
     none.dataset.track = '0';
     box.append(none);
-    for (const [group, ids] of TRACK_GROUPS) {
+    for (const [group, ids] of tracks) {
       const row = document.createElement('span');
       row.className = 'group';
       row.append(this.text(`track_group_${group}`));

@@ -2,6 +2,7 @@
 import { Api } from './api.js';
 import { FilmSound } from './sound.js';
 import { Player } from './player.js';
+import { PlayerControls, entriesOf } from './player-controls.js';
 import { Editor } from './editor.js';
 
 const data = JSON.parse(document.getElementById('page-data').textContent);
@@ -12,40 +13,18 @@ const $ = (id) => document.getElementById(id);
 const api = new Api(data.film.ID, data.csrf);
 const sound = new FilmSound();
 const player = new Player($('canvas'), sound);
+const controls = new PlayerControls(player, text);
 // The first picture before the rest of the page (the page asked for it already).
 player.setEntries(entriesOf(data.film));
 const status = $('status');
 let film = data.film;
-
-function entriesOf(state) {
-  const entries = [];
-  for (const [id, count] of state.runs) for (let i = 0; i < count; i++) entries.push(id);
-  return entries;
-}
-
-function secondsText(entries) {
-  return (entries / 12).toFixed(1).replace('.', ',');
-}
-
-function showPosition(index) {
-  $('progress').value = String(index);
-  $('time').textContent = `${secondsText(index)} / ${secondsText(player.length)}`;
-}
-
-function setPlaying(playing) {
-  $('play').textContent = playing ? '❚❚' : '▶';
-  $('play').setAttribute('aria-label', text(playing ? 'film_pause' : 'film_play'));
-}
 
 function showFilm(state) {
   const trackChanged = film.track !== state.track;
   film = state;
   $('film-heading').textContent = state.title;
   document.title = `${text('site_name')} – ${state.title}`;
-  const entries = entriesOf(state);
-  $('progress').max = String(Math.max(0, entries.length - 1));
-  player.setEntries(entries);
-  showPosition(player.position);
+  controls.setEntries(entriesOf(state));
   if (trackChanged) sound.setTrack(state.track);
   editor.show(state);
 }
@@ -71,16 +50,6 @@ async function change(edit) {
 
 const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say,
   stripAfter: player.firstShown });
-
-$('play').addEventListener('click', () => {
-  if (player.playing) { player.pause(); setPlaying(false); } else { player.play(); setPlaying(true); }
-});
-$('progress').addEventListener('input', (event) => player.seek(Number(event.target.value)));
-$('fullscreen').addEventListener('click', () => {
-  if (document.fullscreenElement) document.exitFullscreen(); else $('player').requestFullscreen();
-});
-player.onPosition = showPosition;
-player.onEnded = () => setPlaying(false);
 
 // The sounds come once the first picture is drawn.
 showFilm(data.film);

@@ -10,23 +10,23 @@ Platform HeadlessDevices::makePlatform(const QString& storageDir, const QString&
         soundSink = sink.get();
         sound = std::make_unique<SoundEngine>(std::move(sink));
     }
-    Platform platform;
-    platform.frameClock = &frameClock;
-    platform.clock = &clock;
-    platform.lifecycle = &lifecycle;
-    platform.system = &system;
-    platform.http = &http;
-    platform.clipboard = &clipboard;
-    platform.browser = &browser;
+    Platform& given = assembly.given;
+    given.frameClock = &frameClock;
+    given.clock = &clock;
+    given.lifecycle = &lifecycle;
+    given.system = &system;
+    given.http = &http;
+    given.clipboard = &clipboard;
+    given.browser = &browser;
     browser.setClock(&clock);
-    platform.credentials = &credentials;
-    platform.fetch = &fetch;
-    platform.camera = &camera;
-    platform.microphone = &microphone;
-    platform.sound = sound.get();
-    platform.video = &video;
-    platform.roots = StorageRoots::resolve(storageDir, assetsDir);
-    return platform;
+    given.credentials = &credentials;
+    given.fetch = &fetch;
+    given.camera = &camera;
+    given.microphone = &microphone;
+    given.sound = sound.get();
+    given.video = &video;
+    given.roots = StorageRoots::resolve(storageDir, assetsDir);
+    return assembly.platform();
 }
 
 void HeadlessDevices::frames(int n, bool events) {

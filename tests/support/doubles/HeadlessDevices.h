@@ -11,6 +11,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "platform/MicrophoneSynthetic.h"
 #include "platform/Platform.h"
+#include "platform/PlatformAssembly.h"
 #include "platform/SoundEngine.h"
 #include "platform/SoundNullSink.h"
 #include "platform/UrlFetch.h"
@@ -52,4 +53,7 @@ public:
     MicrophoneSynthetic microphone;
     std::unique_ptr<SoundEngine> sound;
     SoundNullSink* soundSink = nullptr;
+    // Every service above is given: the assembly makes none of its own (it would make Qt's for a
+    // service the doubles do not give).
+    PlatformAssembly assembly;
 };
