@@ -107,6 +107,9 @@ TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessKilled) {
     EXPECT_GE(count(two.operatorLog(), frontPage), 1) << "the requests are spread";
     EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
         << "the process sees the tablet's address, not nginx's";
+    EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
+    EXPECT_EQ(one.operatorLog().find("/health"), std::string::npos)
+        << "a health check that passed is no news";
 
     one.crash();
     const int before = count(two.operatorLog(), frontPage);
