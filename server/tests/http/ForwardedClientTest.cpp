@@ -65,6 +65,16 @@ TEST(ForwardedClient, FailedLoginsCountPerTheAddressATrustedProxyForwards) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(loginMsg(port, row.source, "Ingen", row.headers), row.msg) << row.what;
+
+    // A proxy sends the requests of many clients on one kept-alive connection: each is its own.
+    RawConnection kept(port, "127.0.0.1");
+    const std::string body =
+        ServerProcess::queryString({{"action", "login"}, {"name", "Ingen"}, {"password", "gæt"}}).substr(1);
+    for (const char* pupil : {"10.1.2.5", "10.1.2.3", "10.1.2.6", "10.1.2.3"}) {
+        ASSERT_TRUE(kept.send(formRequest(body, std::string("X-Forwarded-For: ") + pupil + "\r\n")));
+        EXPECT_EQ(bodyOf(kept.reply(30s)).value("msg", ""), std::string(pupil) == "10.1.2.3" ? kHeld : kFree)
+            << pupil << " on a kept-alive connection";
+    }
     EXPECT_NE(server.operatorLog().find("10.1.2.3 POST /scripts/data.php status=200"), std::string::npos)
         << "the log names the pupil's address, not the proxy's";
 }
