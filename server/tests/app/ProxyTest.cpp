@@ -1,6 +1,6 @@
 // The shipped nginx configuration in front of two server processes on one database and data
 // folder, as a municipality runs them: requests are spread over both, every request is answered
-// with one of them killed, and the limits per address count the tablet's address nginx passes on.
+// with one of them stopped or killed, and the limits per address count the tablet's address nginx passes on.
 #include "BackendTest.h"
 #include "NginxRig.h"
 #include "RawConnection.h"
@@ -67,55 +67,64 @@ protected:
 };
 VIDORA_ON_EACH_BACKEND(Proxy);
 
-TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessKilled) {
-    ServerProcess one(first());
-    ServerProcess two(besides(one));
-    NginxRig nginx({one.port(), two.port()});
-    const int port = nginx.port();
-    ASSERT_TRUE(succeeded(exchange(port, "127.0.0.5",
-                                   post({{"action", "create"},
-                                         {"name", "Sofie"},
-                                         {"password", "Sofies kode"},
-                                         {"email", "sofie@skole.dk"}}))))
-        << nginx.errorLog();
-    struct Step {
+TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessStoppedOrKilled) {
+    struct Way {
         const char* what;
-        std::string request;
-        bool json;
+        void (*end)(ServerProcess&);
     };
-    const std::vector<Step> steps = {
-        {"the health check", get("/health"), false},
-        {"the film list", post({{"action", "filmbrowser"}}), true},
-        {"the app's login", post({{"action", "login"}, {"name", "Sofie"}, {"password", "Sofies kode"}}),
-         true},
-        {"the web version's login page", get("/vidora/login"), false},
-        {"the front page", get("/"), false},
-    };
-    auto round = [&](const char* when) {
-        for (const Step& step : steps) {
-            Reply reply = exchange(port, "127.0.0.5", step.request);
-            EXPECT_EQ(reply.status, 200) << when << ": " << step.what << "\n" << nginx.errorLog();
-            if (step.json) {
-                EXPECT_TRUE(succeeded(reply)) << when << ": " << step.what << ": " << reply.body;
+    for (Way way : {Way{"stopped", [](ServerProcess& process) { EXPECT_EQ(process.stop(), 0); }},
+                    Way{"killed", [](ServerProcess& process) { process.crash(); }}}) {
+        SCOPED_TRACE(way.what);
+        ServerProcess one(first());
+        ServerProcess two(besides(one));
+        NginxRig nginx({one.port(), two.port()});
+        const int port = nginx.port();
+        const std::string name = std::string("Sofie ") + way.what;
+        ASSERT_TRUE(succeeded(exchange(port, "127.0.0.5",
+                                       post({{"action", "create"},
+                                             {"name", name},
+                                             {"password", "Sofies kode"},
+                                             {"email", "sofie@skole.dk"}}))))
+            << nginx.errorLog();
+        struct Step {
+            const char* what;
+            std::string request;
+            bool json;
+        };
+        const std::vector<Step> steps = {
+            {"the health check", get("/health"), false},
+            {"the film list", post({{"action", "filmbrowser"}}), true},
+            {"the app's login", post({{"action", "login"}, {"name", name}, {"password", "Sofies kode"}}),
+             true},
+            {"the web version's login page", get("/vidora/login"), false},
+            {"the front page", get("/"), false},
+        };
+        auto round = [&](const char* when) {
+            for (const Step& step : steps) {
+                Reply reply = exchange(port, "127.0.0.5", step.request);
+                EXPECT_EQ(reply.status, 200) << when << ": " << step.what << "\n" << nginx.errorLog();
+                if (step.json) {
+                    EXPECT_TRUE(succeeded(reply)) << when << ": " << step.what << ": " << reply.body;
+                }
             }
-        }
-    };
-    for (int n = 0; n < 6; ++n)
-        round("both running");
-    const std::string frontPage = "127.0.0.5 GET / status=200";
-    EXPECT_GE(count(one.operatorLog(), frontPage), 1) << "the requests are spread";
-    EXPECT_GE(count(two.operatorLog(), frontPage), 1) << "the requests are spread";
-    EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
-        << "the process sees the tablet's address, not nginx's";
-    EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
-    EXPECT_EQ(one.operatorLog().find("/health"), std::string::npos)
-        << "a health check that passed is no news";
+        };
+        for (int n = 0; n < 6; ++n)
+            round("both running");
+        const std::string frontPage = "127.0.0.5 GET / status=200";
+        EXPECT_GE(count(one.operatorLog(), frontPage), 1) << "the requests are spread";
+        EXPECT_GE(count(two.operatorLog(), frontPage), 1) << "the requests are spread";
+        EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
+            << "the process sees the tablet's address, not nginx's";
+        EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
+        EXPECT_EQ(one.operatorLog().find("/health"), std::string::npos)
+            << "a health check that passed is no news";
 
-    one.crash();
-    const int before = count(two.operatorLog(), frontPage);
-    for (int n = 0; n < 6; ++n)
-        round("one process killed");
-    EXPECT_EQ(count(two.operatorLog(), frontPage), before + 6) << "the other answered them all";
+        way.end(one);
+        const int before = count(two.operatorLog(), frontPage);
+        for (int n = 0; n < 6; ++n)
+            round("one process gone");
+        EXPECT_EQ(count(two.operatorLog(), frontPage), before + 6) << "the other answered them all";
+    }
 }
 
 TEST_P(Proxy, FailedLoginsCountPerTabletOverBothProcesses) {
