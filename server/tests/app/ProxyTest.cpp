@@ -5,6 +5,7 @@
 #include "NginxRig.h"
 #include "RawConnection.h"
 #include "ServerProcess.h"
+#include "TestMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,14 @@ std::string post(const std::map<std::string, std::string>& form, const std::stri
     return "POST /scripts/data.php HTTP/1.1\r\nHost: studie.skolen.local\r\nConnection: close\r\n"
            "Content-Type: application/x-www-form-urlencoded\r\n" +
            headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A raw upload as the app sends it: the variables in the query string, the file as the body.
+std::string upload(const std::map<std::string, std::string>& query, const std::string& body) {
+    return "POST /scripts/data.php" + ServerProcess::queryString(query) +
+           " HTTP/1.1\r\nHost: studie.skolen.local\r\nConnection: close\r\n"
+           "Content-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 bool succeeded(const Reply& reply) {
@@ -99,7 +108,20 @@ TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessStoppedOrKilled) {
             {"the web version's login page", get("/vidora/login"), false},
             {"the front page", get("/"), false},
         };
+        // A film's frames, one a round, into a render folder made through nginx.
+        Reply made = exchange(port, "127.0.0.5", post({{"action", "apptmp_project"}, {"name", "app"}}));
+        ASSERT_TRUE(succeeded(made)) << made.body;
+        const std::string folder = json::parse(made.body).value("folder", "");
+        const std::string frame = TestMedia::jpegs(1)[0];
+        int frames = 0;
         auto round = [&](const char* when) {
+            Reply sent = exchange(port, "127.0.0.5",
+                                  upload({{"name", "app"},
+                                          {"action", "apptmp_imagesave"},
+                                          {"folder", folder},
+                                          {"imgNum", std::to_string(++frames)}},
+                                         frame));
+            EXPECT_TRUE(succeeded(sent)) << when << ": frame " << frames << ": " << sent.body;
             for (const Step& step : steps) {
                 Reply reply = exchange(port, "127.0.0.5", step.request);
                 EXPECT_EQ(reply.status, 200) << when << ": " << step.what << "\n" << nginx.errorLog();
@@ -110,9 +132,11 @@ TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessStoppedOrKilled) {
         };
         for (int n = 0; n < 6; ++n)
             round("both running");
-        const std::string frontPage = "127.0.0.5 GET / status=200";
-        EXPECT_GE(count(one.operatorLog(), frontPage), 1) << "the requests are spread";
-        EXPECT_GE(count(two.operatorLog(), frontPage), 1) << "the requests are spread";
+        // Every request of a round is logged but the health check, each line with the client.
+        const std::string client = "127.0.0.5 ";
+        const int logged = static_cast<int>(steps.size());
+        EXPECT_GE(count(one.operatorLog(), client), logged) << "the requests are spread";
+        EXPECT_GE(count(two.operatorLog(), client), logged) << "the requests are spread";
         EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
             << "the process sees the tablet's address, not nginx's";
         EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
@@ -120,10 +144,10 @@ TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessStoppedOrKilled) {
             << "a health check that passed is no news";
 
         way.end(one);
-        const int before = count(two.operatorLog(), frontPage);
+        const int before = count(two.operatorLog(), client);
         for (int n = 0; n < 6; ++n)
             round("one process gone");
-        EXPECT_EQ(count(two.operatorLog(), frontPage), before + 6) << "the other answered them all";
+        EXPECT_EQ(count(two.operatorLog(), client), before + 6 * logged) << "the other answered them all";
     }
 }
 
