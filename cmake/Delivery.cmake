@@ -99,7 +99,7 @@ if(VIDORA_BUILD_SERVER)
           COMPONENT server)
   install(FILES ${VIDORA_PACKAGING_DIR}/vidora-server.conf DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vidora-server
           COMPONENT server)
-  # https for the browser studio: nginx in front, as the README describes.
+  # nginx in front: https for the browser studio, and several processes behind one address.
   install(FILES ${VIDORA_PACKAGING_DIR}/nginx/vidora-server.conf DESTINATION ${server_share}/nginx COMPONENT server)
   vidora_manual_page(vidora-server vidora-server-manpage server)
   vidora_package_docs(vidora-server server ${PROJECT_SOURCE_DIR}/server/README.md)

@@ -8,6 +8,9 @@
 #   - the service's ExecStart line run as the service's user with the packaged settings on a free
 #     port: the shipped films are listed, the download page answers, SIGTERM stops it cleanly
 #   - systemd-analyze verify on the installed unit
+#   - the nginx configuration the server's package ships, set up as its steps say with a
+#     certificate made for the test, in a private nginx on free ports: https through it reaches
+#     the server, which sees the client's address, and plain http is sent to https
 #   - the installed studio's screenshot tour headless against that server
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +30,10 @@ user_existed=no; getent passwd vidora-server >/dev/null && user_existed=yes
 work="$(mktemp -d /tmp/vidora-install-test.XXXXXX)"
 chmod 755 "$work"
 server_pid=""
+nginx_pid=""
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
   [ "$data_existed" = no ] && rm -rf /var/lib/vidora-server
   [ "$user_existed" = no ] && getent passwd vidora-server >/dev/null && deluser --quiet --system vidora-server >/dev/null 2>&1 || true
@@ -62,7 +67,8 @@ done
 getent passwd vidora-server >/dev/null || fail "the service's user was not made"
 
 # The service's ExecStart line as its user (setpriv execs it, so a signal reaches the server), with
-# the packaged settings; the port from the environment, which wins over the file.
+# the packaged settings; the port from the environment, which wins over the file, and nginx on
+# this machine trusted with the client's address, as the settings file's comment says.
 unit=/lib/systemd/system/vidora-server.service
 if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify "$unit" 2>&1 | tee "$work/verify.log"
@@ -71,7 +77,7 @@ fi
 exec_start="$(sed -n 's/^ExecStart=//p' "$unit")"
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 # shellcheck disable=SC2086
-setpriv --reuid=vidora-server --regid=vidora-server --init-groups env VIDORA_PORT="$port" $exec_start >"$work/server.out" 2>"$work/server.err" &
+setpriv --reuid=vidora-server --regid=vidora-server --init-groups env VIDORA_PORT="$port" VIDORA_TRUSTED_PROXIES=127.0.0.1 $exec_start >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 base="http://127.0.0.1:$port"
 for _ in $(seq 1 100); do grep -q "listening on" "$work/server.out" 2>/dev/null && break; sleep 0.1; done
@@ -87,6 +93,57 @@ status="$(curl -s -o /dev/null -w '%{http_code}' "$base/vidora/login")"
 status="$(curl -s -o /dev/null -w '%{http_code}' "$base/vidora/tracks/snd188.ogg")"
 [ "$status" = 200 ] || fail "the web version's background track answered $status"
 echo "install test: the web version answers (login page, background track)"
+
+# The proxy configuration from the package, set up as its own steps say (the server's name, a
+# certificate, the process's address), in a private nginx on free ports instead of the system's.
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+site=/usr/share/vidora-server/nginx/vidora-server.conf
+[ -f "$site" ] || fail "the server's package has no nginx configuration"
+nginx=$(command -v nginx || echo /usr/sbin/nginx)
+[ -x "$nginx" ] || fail "nginx missing (scripts/setup.sh installs it)"
+proxy="$work/nginx"
+mkdir -p "$proxy/tls"
+name=studie.install-test.local
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=$name" -addext "subjectAltName=DNS:$name" \
+  -keyout "$proxy/tls/key.pem" -out "$proxy/tls/certificate.pem" >/dev/null 2>&1 || fail "the test's certificate"
+https_port="$(free_port)"
+http_port="$(free_port)"
+sed -e "s/studie\.skolen\.local/$name/g" -e "s#/etc/vidora-server/tls/#$proxy/tls/#g" \
+    -e "s/^\( *server \)127\.0\.0\.1:8377 /\1127.0.0.1:$port /" \
+    -e "s/listen 80;/listen 127.0.0.1:$http_port;/" -e "s/listen 443 ssl http2;/listen 127.0.0.1:$https_port ssl http2;/" \
+    -e '/listen \[::\]/d' "$site" >"$proxy/site.conf"
+grep -q "server 127.0.0.1:$port " "$proxy/site.conf" || fail "the nginx configuration names no process at 127.0.0.1:8377"
+cat >"$proxy/nginx.conf" <<CONF
+user root;
+pid $proxy/nginx.pid;
+error_log $proxy/error.log;
+events {}
+http {
+  access_log off;
+  client_body_temp_path $proxy/body;
+  proxy_temp_path $proxy/proxy;
+  fastcgi_temp_path $proxy/fastcgi;
+  uwsgi_temp_path $proxy/uwsgi;
+  scgi_temp_path $proxy/scgi;
+  include $proxy/site.conf;
+}
+CONF
+"$nginx" -t -q -p "$proxy" -c "$proxy/nginx.conf" || fail "nginx -t on the installed configuration"
+"$nginx" -p "$proxy" -c "$proxy/nginx.conf" -g 'daemon off;' >"$proxy/nginx.out" 2>&1 &
+nginx_pid=$!
+https_base="https://$name:$https_port"
+through_proxy() { curl -s --cacert "$proxy/tls/certificate.pem" --resolve "$name:$https_port:127.0.0.1" --interface 127.0.0.7 "$@"; }
+for _ in $(seq 1 100); do through_proxy -o /dev/null "$https_base/health" && break; sleep 0.1; done
+status="$(through_proxy -o /dev/null -w '%{http_code}' "$https_base/vidora/login")"
+[ "$status" = 200 ] || { cat "$proxy/error.log" "$proxy/nginx.out"; fail "the login page through nginx answered $status"; }
+grep -q "127.0.0.7 GET /vidora/login status=200" "$work/server.err" ||
+  fail "the server did not see the client's address through nginx"
+redirect="$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://127.0.0.1:$http_port/vidora/login" -H "Host: $name")"
+[ "$redirect" = "301 https://$name/vidora/login" ] || fail "plain http through nginx answered $redirect"
+kill -TERM "$nginx_pid"
+wait "$nginx_pid" 2>/dev/null || true
+nginx_pid=""
+echo "install test: the packaged nginx configuration serves the login page over https with the client's address"
 
 # The installed studio's tour against it.
 mkdir -p "$work/tour" "$work/storage"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Bounded load test of vidora-server on loopback with wrk: the film list and the login.
-#   bench/server/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [BACKEND] [PROCESSES]
+#   bench/server/load.sh [BUILD_DIR] [SECONDS] [CONNECTIONS] [BACKEND] [PROCESSES] [FRONT]
 # BACKEND is sqlite (the file in the data folder) or postgres (a private cluster started for
 # the run, fsync on); PROCESSES servers share the database and the data folder, each loaded by
-# its own wrk with CONNECTIONS / PROCESSES connections, as a proxy would spread them.
+# its own wrk with CONNECTIONS / PROCESSES connections, as a proxy would spread them. FRONT
+# "nginx" puts the shipped nginx site in front instead (plain http on a free port, its upstream
+# naming the processes): one wrk with CONNECTIONS connections loads them through it.
 # Prints requests per second and latency percentiles; exits non-zero on any error.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,6 +14,7 @@ duration="${2:-10}"
 connections="${3:-16}"
 backend="${4:-sqlite}"
 processes="${5:-1}"
+front="${6:-direct}"
 server="$build/server/vidora-server"
 [ -x "$server" ] || { echo "load: $server missing; build first"; exit 1; }
 command -v wrk >/dev/null || { echo "load: wrk missing (scripts/setup.sh installs it)"; exit 1; }
@@ -19,7 +22,9 @@ command -v wrk >/dev/null || { echo "load: wrk missing (scripts/setup.sh install
 work="$(mktemp -d)"
 pids=()
 pg_dir=""
+nginx_pid=""
 cleanup() {
+  [ -n "$nginx_pid" ] && { kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
   [ -n "$pg_dir" ] && scripts/pg-rig.sh stop "$pg_dir" && rm -rf "$pg_dir"
   rm -rf "$work"
@@ -35,7 +40,7 @@ fi
 
 urls=()
 for i in $(seq 1 "$processes"); do
-  "$server" --port 0 --data "$work/data" "${database[@]}" >"$work/out$i" 2>"$work/server$i.log" &
+  "$server" --port 0 --data "$work/data" "${database[@]}" --trusted-proxies 127.0.0.1 >"$work/out$i" 2>"$work/server$i.log" &
   pids+=($!)
   for _ in $(seq 1 100); do grep -q listening "$work/out$i" && break; sleep 0.1; done
   url="$(awk '/listening/ {print $4}' "$work/out$i")"
@@ -49,10 +54,37 @@ for url in "${urls[@]}"; do
   curl -sf -d "action=login&name=Belastning&password=hemmelig%20kode" "$url/scripts/data.php" >/dev/null
 done
 
+if [ "$front" = nginx ]; then
+  nginx=$(command -v nginx || echo /usr/sbin/nginx)
+  [ -x "$nginx" ] || { echo "load: nginx missing (scripts/setup.sh installs it)"; exit 1; }
+  free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+  port="$(free_port)"
+  mkdir -p "$work/nginx"
+  upstream=""
+  for url in "${urls[@]}"; do upstream="$upstream    server ${url#http://} max_fails=2 fail_timeout=10s;\n"; done
+  # The shipped site with plain http where it has https, its upstream naming these processes.
+  sed -e '/ssl_/d' -e '/listen \[::\]/d' -e "s/listen 443 ssl http2;/listen 127.0.0.1:$port;/" \
+      -e "s/listen 80;/listen 127.0.0.1:$(free_port);/" \
+      -e "s|^ *server 127\.0\.0\.1:8377 .*|$upstream|" packaging/nginx/vidora-server.conf >"$work/nginx/site.conf"
+  { [ "$(id -u)" = 0 ] && echo "user root;"
+    echo "worker_processes auto; pid $work/nginx/nginx.pid; error_log $work/nginx/error.log; events { worker_connections 4096; }"
+    echo "http { access_log off;"
+    for temp in client_body proxy fastcgi uwsgi scgi; do echo "  ${temp}_temp_path $work/nginx/$temp;"; done
+    echo "  include $work/nginx/site.conf; }"; } >"$work/nginx/nginx.conf"
+  "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/out" &
+  nginx_pid=$!
+  for _ in $(seq 1 100); do curl -sf -o /dev/null "http://127.0.0.1:$port/health" && break; sleep 0.1; done
+  curl -sf -o /dev/null "http://127.0.0.1:$port/health" || { cat "$work/nginx/error.log"; exit 1; }
+  urls=("http://127.0.0.1:$port")
+  echo "== through nginx (the shipped site) to ${#pids[@]} process(es)"
+fi
+
 status=0
-per=$((connections / processes))
+per=$((connections / ${#urls[@]}))
+label="$processes process(es)"
+[ "$front" = nginx ] && label="$label behind nginx"
 for name in filmbrowser login; do
-  echo "== $name on $backend, $processes process(es): wrk -t2 -c$per -d${duration}s each"
+  echo "== $name on $backend, $label: wrk -t2 -c$per -d${duration}s each"
   i=0
   loaders=()
   for url in "${urls[@]}"; do
@@ -63,14 +95,14 @@ for name in filmbrowser login; do
   done
   wait "${loaders[@]}"
   total=0
-  for j in $(seq 1 "$processes"); do
+  for j in $(seq 1 "${#urls[@]}"); do
     cat "$work/$name$j.txt"
     if grep -qE "Non-2xx|Socket errors" "$work/$name$j.txt"; then status=1; fi
     if grep -qE "replies without success: [1-9]" "$work/$name$j.txt"; then status=1; fi
     rps="$(awk '/Requests\/sec/ {print $2}' "$work/$name$j.txt")"
     total="$(awk -v a="$total" -v b="$rps" 'BEGIN {printf "%.0f", a + b}')"
   done
-  echo "-- $name on $backend, $processes process(es): $total requests/s together"
+  echo "-- $name on $backend, $label: $total requests/s together"
 done
 for i in $(seq 1 "$processes"); do
   echo "-- server $i: $(grep -E '^(VmHWM|Threads)' "/proc/${pids[$((i - 1))]}/status" | tr -s ' \t\n' ' ')"

@@ -1,8 +1,10 @@
 // libFuzzer harness for what the server reads from clients before anything else: upload bodies
-// (JPEG and WAV checks), form bodies, and the patterns that guard ids and paths.
+// (JPEG and WAV checks), form bodies, the patterns that guard ids and paths, and the forwarded
+// client address of a proxy's request.
 #include "FormBody.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
+#include "TrustedProxies.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,5 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (InputRules::isRenderFolder(value) && value.find('/') != std::string::npos) std::abort();
         if (auto id = InputRules::positiveId(value, 1080); id && (*id < 1 || *id > 1080)) std::abort();
     }
+    // X-Forwarded-For, then X-Real-IP after a newline: the client is a canonical address, and only
+    // a trusted peer's headers count.
+    static const TrustedProxies trusted = *TrustedProxies::parse("127.0.0.1, 10.0.0.0/8, fd00::/8");
+    const std::size_t newline = input.find('\n');
+    const std::string forwardedFor = input.substr(0, newline);
+    const std::string realIp = newline == std::string::npos ? std::string() : input.substr(newline + 1);
+    const std::string client = trusted.clientOf("127.0.0.1", forwardedFor, realIp);
+    if (TrustedProxies::canonical(client) != client) std::abort();
+    if (trusted.clientOf("192.0.2.1", forwardedFor, realIp) != "192.0.2.1") std::abort();
+    TrustedProxies::parse(input);
     return 0;
 }

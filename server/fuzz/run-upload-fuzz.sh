@@ -16,7 +16,7 @@ server="$src/server/src"
 # shellcheck disable=SC2046
 if ! "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I"$server/core" -I"$server/http" -I"$server/media" \
   $(pkg-config --cflags cpp-httplib) "$src/server/fuzz/UploadFuzz.cpp" "$server/media/MediaCheck.cpp" \
-  "$server/core/InputRules.cpp" "$server/http/FormBody.cpp" $(pkg-config --libs cpp-httplib) -o "$work/upload_fuzz" \
+  "$server/core/InputRules.cpp" "$server/http/FormBody.cpp" "$server/http/TrustedProxies.cpp" $(pkg-config --libs cpp-httplib) -o "$work/upload_fuzz" \
   2>"$work/build.log"; then
   if grep -q "libclang_rt.fuzzer" "$work/build.log"; then
     echo "upload fuzz: libFuzzer runtime missing, skipped"
@@ -32,6 +32,7 @@ le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 
 { printf '\xff\xd8\xff\xe0'; head -c 80 /dev/zero; printf '\xff\xd9'; } >"$work/corpus/tiny.jpg"
 printf 'action=apptmp_imagesave&folder=0123456789abcdef0123456789abcdef&imgNum=12' >"$work/corpus/form.txt"
 printf 'name=%%C3%%85se+B%%C3%%B8&password=a%%20b&timeline=%%7B%%22img%%22%%3A%%5B%%5D%%7D&x' >"$work/corpus/escaped.txt"
+printf '198.51.100.1, [2001:db8::5]:443, 10.1.2.3:5000, 10.0.0.2\n::ffff:10.1.2.3' >"$work/corpus/forwarded.txt"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

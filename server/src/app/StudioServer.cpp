@@ -74,6 +74,7 @@ std::size_t batchHashingSlots() {
 FrontLimits frontLimits(const ServerConfig& config) {
     FrontLimits limits;
     limits.connectionsPerAddress = static_cast<std::size_t>(config.connectionsPerAddress);
+    limits.proxies = TrustedProxies::parse(config.trustedProxies).value_or(TrustedProxies());
     return limits;
 }
 } // namespace
@@ -240,6 +241,8 @@ void StudioServer::routes() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        // A proxy or monitor asks every few seconds; only a failed answer is news.
+        if (request.path == kHealthPath && response.status == 200) return;
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                         tRequestStart);
         std::string action = requestParam(request, "action");
@@ -346,6 +349,11 @@ void StudioServer::routes() {
                                     InputRules::fileNameFromTitle(requestParam(request, "title")) + ".mp4\"");
         serveFile(folders_.filmPath(folder), "video/mp4", response);
     });
+    // For a proxy or a monitor: answered by the process itself, without the database or a disk.
+    http_.Get(kHealthPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        response.set_content("ok\n", "text/plain; charset=utf-8");
+    });
     web_.mount(http_);
     http_.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(
@@ -409,7 +417,7 @@ json StudioServer::accountAction(const std::string& action, const httplib::Reque
 
 json StudioServer::logEntry(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
-    if (!logPosts_.record(request.remote_addr, now))
+    if (!logPosts_.record(ClientAddress::limitKey(request.remote_addr), now))
         return ActionReply::failure("too many log entries from this address; try again in a minute");
     std::string message = requestParam(request, "message");
     if (message.empty()) return ActionReply::failure("no \"message\"");

@@ -56,6 +56,7 @@ public:
     static constexpr std::size_t kKeepAliveMaxCount = 10000;
     static constexpr int kAccountAttemptsPerMinute = 120; // a class behind one address fits
     static constexpr int kAddressFailuresPerMinute = 120;
+    static constexpr const char* kHealthPath = "/health";
 
 private:
     void routes();

@@ -1,6 +1,7 @@
 #include "ServerConfig.h"
 
 #include "DatabaseUrl.h"
+#include "TrustedProxies.h"
 
 #include <charconv>
 #include <filesystem>
@@ -124,9 +125,18 @@ const std::vector<Option>& options() {
          "free disk space below which uploads are refused (default 256)",
          [](ServerConfig& c, const std::string& v) { return toSize(v, c.minFreeMegabytes); }},
         {"--max-connections-per-address", "VIDORA_MAX_CONNECTIONS_PER_ADDRESS", "N",
-         "open connections one client address may hold (default 128; 0: no bound; behind a proxy "
-         "every client has the proxy's address)",
+         "open connections one client address may hold (default 128; 0: no bound; a trusted proxy's "
+         "connections are not bounded)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 0, 100000, c.connectionsPerAddress); }},
+        {"--trusted-proxies", "VIDORA_TRUSTED_PROXIES", "ADDRS",
+         "addresses and networks of the reverse proxies in front, e.g. \"127.0.0.1, 10.0.0.0/24\": "
+         "only on their connections does X-Forwarded-For (or X-Real-IP) name the client that the "
+         "limits per address count and the log shows (default: none, every client is its own "
+         "connection's address)",
+         [](ServerConfig& c, const std::string& v) {
+             c.trustedProxies = v;
+             return TrustedProxies::parse(v).has_value();
+         }},
         {"--pupil-password-stock", "VIDORA_PUPIL_PASSWORD_STOCK", "N",
          "pupils' passwords made ahead with their hashes on idle hashing slots, so that a class's "
          "sheet is ready at once; kept in memory only, each handed out once (default 40, at most 80; "

@@ -33,6 +33,7 @@ struct ServerConfig {
     std::size_t maxRenderBytes = 512u * 1024 * 1024; // one render folder: sound and all frames
     std::size_t minFreeMegabytes = 256;              // uploads stop before the disk is full
     int connectionsPerAddress = 128;                 // open connections per client address; 0: no bound
+    std::string trustedProxies;                      // whose X-Forwarded-For counts; empty: nobody's
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
     int pupilPasswordStock = 40;                     // pupils' passwords hashed ahead, in memory only

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrustedProxies.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -19,6 +21,9 @@ struct FrontLimits {
     // client still sending it reads the refusal instead of a reset connection.
     std::size_t maxDrainBytes = 64u * 1024 * 1024;
     std::size_t connectionsPerAddress = 128; // 0: no bound
+    // Their connections carry many clients each: not bounded per address, and their requests
+    // count as the client's they name (see TrustedProxies).
+    TrustedProxies proxies;
     std::size_t maxConnections = 4096;
     std::size_t maxHeadBytes = 64 * 1024;
 

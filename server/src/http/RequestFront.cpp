@@ -84,8 +84,10 @@ constexpr int kFollowMs = 2;
 
 struct RequestFront::Connection {
     int fd = -1;
-    std::string address;
+    std::string address; // the peer's
     int port = 0;
+    bool proxy = false; // a trusted proxy: its requests name their clients
+    std::string client; // of the request being read: the peer's address or the one its proxy names
     FrontLimits::Phase phase = FrontLimits::Phase::Idle;
     bool working = false; // a worker has it: its admission or its request
     bool watched = false;
@@ -203,10 +205,17 @@ void RequestFront::takeAdopted() {
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         peer(fd, connection->address, connection->port);
+        connection->client = connection->address;
+        connection->proxy = limits_.proxies.trusts(connection->address);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        std::size_t& fromAddress = perAddress_[connection->address];
-        bool refused = limits_.refuses(fromAddress, connections_.size());
-        ++fromAddress;
+        bool refused = false;
+        if (connection->proxy) {
+            refused = limits_.refuses(0, connections_.size());
+        } else {
+            std::size_t& fromAddress = perAddress_[connection->address];
+            refused = limits_.refuses(fromAddress, connections_.size());
+            ++fromAddress;
+        }
         Connection& added = *connection;
         connections_.emplace(fd, std::move(connection));
         watch(added, true);
@@ -232,7 +241,7 @@ void RequestFront::takeFinished() {
             if (finished.refusal) {
                 int status = ActionReply::isBusy(*finished.refusal) ? 503 : 200;
                 if (handlers_.refused)
-                    handlers_.refused(&*connection.head, connection.address, status,
+                    handlers_.refused(&*connection.head, connection.client, status,
                                       finished.refusal->value("error", std::string()));
                 refuse(connection, status, *finished.refusal);
                 continue;
@@ -275,7 +284,7 @@ void RequestFront::expire() {
         if (connection->phase == FrontLimits::Phase::Head)
             log_.info(connection->address + ": closed, the request's headers did not come in time");
         else if (connection->phase == FrontLimits::Phase::Body)
-            log_.info(connection->address + ": closed, the request's body came too slowly");
+            log_.info(connection->client + ": closed, the request's body came too slowly");
     }
     for (int fd : late)
         close(fd);
@@ -331,20 +340,20 @@ void RequestFront::advance(Connection& connection) {
             refuse(connection, 400, ActionReply::failure("malformed request"));
             return;
         }
+        connection.client = clientOf(connection.address, *connection.head);
         connection.headBytes = end;
         connection.answeredContinue = false;
         connection.spooled = 0;
         if (connection.head->chunked) {
             if (handlers_.refused)
-                handlers_.refused(&*connection.head, connection.address, 411,
-                                  "a body needs a Content-Length");
+                handlers_.refused(&*connection.head, connection.client, 411, "a body needs a Content-Length");
             refuse(connection, 411, ActionReply::failure("a body needs a Content-Length"));
             return;
         }
         connection.plan = handlers_.plan(*connection.head);
         if (connection.plan.kind == BodyPlan::Kind::Refused) {
             if (handlers_.refused)
-                handlers_.refused(&*connection.head, connection.address, connection.plan.status,
+                handlers_.refused(&*connection.head, connection.client, connection.plan.status,
                                   connection.plan.error);
             refuse(connection, connection.plan.status, ActionReply::failure(connection.plan.error));
             return;
@@ -368,7 +377,7 @@ bool RequestFront::beginBody(Connection& connection) {
     if (connection.plan.kind == BodyPlan::Kind::Upload && head.contentLength > 0) {
         connection.spoolFd = openSpool();
         if (connection.spoolFd < 0) {
-            log_.error(connection.address + ": no spool file for an upload: " + std::strerror(errno));
+            log_.error(connection.client + ": no spool file for an upload: " + std::strerror(errno));
             refuse(connection, 503, ActionReply::busy());
             return false;
         }
@@ -398,12 +407,12 @@ bool RequestFront::spool(Connection& connection, const char* data, std::size_t s
     // A short write is a full disk too. The rest of the body is read away after the refusal, so
     // that the client, still sending, reads it instead of a reset connection.
     bool full = written >= 0 || errno == ENOSPC || errno == EDQUOT;
-    log_.error(connection.address + ": an upload could not be spooled: " +
+    log_.error(connection.client + ": an upload could not be spooled: " +
                (written >= 0 ? "the disk is full" : std::strerror(errno)));
     int status = full ? 200 : 503;
     json reply = full ? ActionReply::storageFailure(true) : ActionReply::busy();
     if (handlers_.refused)
-        handlers_.refused(&*connection.head, connection.address, status, reply.value("error", std::string()));
+        handlers_.refused(&*connection.head, connection.client, status, reply.value("error", std::string()));
     refuse(connection, status, reply);
     return false;
 }
@@ -413,7 +422,7 @@ void RequestFront::dispatchAdmission(Connection& connection) {
     watch(connection, false);
     int fd = connection.fd;
     RequestHead head = *connection.head;
-    std::string address = connection.address;
+    std::string address = connection.client;
     ++jobs_;
     workers_->enqueue([this, fd, head = std::move(head), address = std::move(address)] {
         Finished finished;
@@ -451,7 +460,7 @@ void RequestFront::dispatchRequest(Connection& connection) {
     connection.headBytes = 0;
     bool closeAfter = connection.served + 1 >= keepAliveMax_ || stopping_;
     auto stream = std::make_shared<BufferedStream>(connection.fd, std::move(head), std::move(body), spool,
-                                                   spooled, connection.address, connection.port, 30000);
+                                                   spooled, connection.client, connection.port, 30000);
     int fd = connection.fd;
     // Bytes of a next request already here come before anything on the socket: the front reads on.
     bool follow = connection.buffer.empty();
@@ -481,6 +490,7 @@ void RequestFront::dispatchRequest(Connection& connection) {
 // with the bytes read, so a slow client still holds no worker beyond that moment.
 bool RequestFront::serveFollowing(int fd, const std::string& address, int port, std::size_t servedBefore,
                                   Finished& finished) {
+    // `address` is the peer's: each request of a proxy's connection may come from another client.
     if (stopping_ || jobs_.load() * 2 > workerCount_ || servedBefore >= keepAliveMax_) return false;
     pollfd wait{fd, POLLIN, 0};
     if (::poll(&wait, 1, kFollowMs) <= 0) return false;
@@ -501,7 +511,8 @@ bool RequestFront::serveFollowing(int fd, const std::string& address, int port, 
         return false;
     }
     bool closeAfter = servedBefore + 1 >= keepAliveMax_ || stopping_;
-    BufferedStream stream(fd, std::string(bytes), std::string(), -1, 0, address, port, 30000);
+    BufferedStream stream(fd, std::string(bytes), std::string(), -1, 0, clientOf(address, *head), port,
+                          30000);
     finished.keep = handlers_.serve(stream, closeAfter) && !closeAfter;
     ++finished.served;
     return finished.keep;
@@ -530,10 +541,19 @@ void RequestFront::close(int fd) {
     Connection& connection = *found->second;
     watch(connection, false);
     if (connection.spoolFd >= 0) ::close(connection.spoolFd);
-    auto count = perAddress_.find(connection.address);
+    auto count = connection.proxy ? perAddress_.end() : perAddress_.find(connection.address);
     if (count != perAddress_.end() && --count->second == 0) perAddress_.erase(count);
     ::close(fd);
     connections_.erase(found);
+}
+
+std::string RequestFront::clientOf(const std::string& peer, const RequestHead& head) const {
+    if (limits_.proxies.empty()) return peer;
+    std::string forwardedFor;
+    auto [first, last] = head.headers.equal_range("X-Forwarded-For");
+    for (auto line = first; line != last; ++line)
+        forwardedFor += (forwardedFor.empty() ? "" : ",") + line->second;
+    return limits_.proxies.clientOf(peer, forwardedFor, head.header("X-Real-IP"));
 }
 
 void RequestFront::watch(Connection& connection, bool on) {

@@ -92,6 +92,8 @@ private:
     void refuse(Connection& connection, int status, const nlohmann::json& reply);
     void close(int fd);
     void watch(Connection& connection, bool on);
+    // The client a request from `peer` is counted and logged as.
+    std::string clientOf(const std::string& peer, const RequestHead& head) const;
     void finish(Finished finished);
     bool crowded() const;
     int openSpool() const;

@@ -2,6 +2,7 @@
 
 #include "ActionReply.h"
 #include "AtomicFile.h"
+#include "ClientAddress.h"
 #include "Clock.h"
 #include "DiskSpace.h"
 #include "ExpirySweep.h"
@@ -134,7 +135,7 @@ bool RenderActions::liveFolder(const httplib::Request& request, std::string& fol
 
 json RenderActions::project(const httplib::Request& request) {
     std::int64_t now = clock_.nowSeconds();
-    if (!newFolders_.record(request.remote_addr, now))
+    if (!newFolders_.record(ClientAddress::limitKey(request.remote_addr), now))
         return ActionReply::failure("too many renders started from this address; try again in an hour");
     sweep(now);
     std::string error;

@@ -60,6 +60,8 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"max-render-bytes", "3000", [](const ServerConfig& c) { return c.maxRenderBytes == 3000; }},
         {"max-connections-per-address", "16",
          [](const ServerConfig& c) { return c.connectionsPerAddress == 16; }},
+        {"trusted-proxies", "\"127.0.0.1, 10.0.0.0/24\"",
+         [](const ServerConfig& c) { return c.trustedProxies == "127.0.0.1, 10.0.0.0/24"; }},
         {"min-free-mb", "64", [](const ServerConfig& c) { return c.minFreeMegabytes == 64; }},
         {"pupil-password-stock", "80", [](const ServerConfig& c) { return c.pupilPasswordStock == 80; }},
         {"clock-offset-file", "/tmp/offset",
@@ -100,6 +102,7 @@ TEST(SettingsFile, AKeyOrLineItDoesNotKnowIsRefusedWithItsLineNumber) {
     for (const Bad& bad : {Bad{"data = /d\n\nportt = 8000\n", ":3: unknown key portt"},
                            Bad{"# note\nport 8000\n", ":2: expected KEY = VALUE"},
                            Bad{"data = /d\nport = 99999\n", ":2: bad value for port"},
+                           Bad{"trusted-proxies = localhost\n", ":1: bad value for trusted-proxies"},
                            Bad{"config = /etc/other.conf\n", ":1: unknown key config"}}) {
         SettingsFile file(bad.text);
         ServerConfig config;

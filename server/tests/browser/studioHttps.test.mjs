@@ -47,7 +47,7 @@ function site(folder, httpsPort, httpPort, serverPort) {
     .replace('listen 443 ssl http2;', `listen 127.0.0.1:${httpsPort} ssl http2;`)
     .replace('/etc/vidora-server/tls/certificate.pem', join(folder, 'certificate.pem'))
     .replace('/etc/vidora-server/tls/key.pem', join(folder, 'key.pem'))
-    .replace('http://127.0.0.1:8377', `http://127.0.0.1:${serverPort}`);
+    .replace(/server 127\.0\.0\.1:8377 /, `server 127.0.0.1:${serverPort} `);
 }
 
 async function startNginx(folder, siteText) {
@@ -89,7 +89,7 @@ async function untilServed(port) {
 test('the studio over https behind the shipped nginx configuration', { timeout: 180000 }, async () => {
   const [httpsPort, httpPort, serverPort] = [await freePort(), await freePort(), await freePort()];
   const base = `https://${NAME}:${httpsPort}`;
-  const server = await startServer(binary, { port: serverPort, args: ['--public-url', base] });
+  const server = await startServer(binary, { port: serverPort, args: ['--public-url', base, '--trusted-proxies', '127.0.0.1'] });
   const tls = join(server.work, 'tls');
   mkdirSync(tls);
   const spki = certificate(tls);
