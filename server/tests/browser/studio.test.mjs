@@ -46,8 +46,19 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await allSaved(page);
     await shot(page, 'live');
     await assertFramesInOrder(page, film, 10);
-    assert.equal(await page.$eval('#onion', (img) => !img.hidden && img.src.startsWith('blob:')), true,
-      'the last frame lies over the live picture');
+    // The last frame lies over the live picture: the onion skin shows the picture of the last tap.
+    const onionColour = await page.$eval('#onion', (onion) => {
+      if (onion.hidden) return null;
+      const pixels = onion.getContext('2d').getImageData((onion.width - 32) / 2, (onion.height - 32) / 2, 32, 32).data;
+      const sum = [0, 0, 0];
+      for (let i = 0; i < pixels.length; i += 4) for (let c = 0; c < 3; c++) sum[c] += pixels[i + c];
+      return sum.map((value) => Math.round(value / 1024));
+    });
+    const lastTap = (await page.evaluate(() => window.vidoraStudio.captures)).at(-1).colour;
+    assert.ok(onionColour && Math.max(...onionColour.map((value, c) => Math.abs(value - lastTap[c]))) <= 12,
+      `the onion skin is the last frame: ${onionColour} vs ${lastTap}`);
+    assert.equal(await page.evaluate(() => window.vidoraStudio.copies), true,
+      'the camera\'s pictures are copied out of video frames, not drawn from the video');
     await page.click('#onion-toggle');
     assert.equal(await page.$eval('#onion', (img) => img.hidden), true, 'the onion skin goes off');
     await page.click('#onion-toggle');
