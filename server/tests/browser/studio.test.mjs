@@ -259,8 +259,9 @@ test('a browser killed with frames waiting sends them when it opens the film aga
     const cdp = await page.target().createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.setBlockedURLs', { urls: ['*/frames/*'] });
-    await tap(page, 6);
-    await uploads(page, '6 billeder venter');
+    // More than the strip of waiting frames shows: it shows the newest, the line counts them all.
+    await tap(page, 26);
+    await uploads(page, '26 billeder venter');
     first.browser.process().kill('SIGKILL');
     await new Promise((resolve) => first.browser.process().once('exit', resolve));
 
@@ -270,12 +271,20 @@ test('a browser killed with frames waiting sends them when it opens the film aga
       const reopened = await studioPage(again.browser, []);
       await reopened.goto(`${server.base}/vidora/mine`);
       if (reopened.url().endsWith('/login')) await logIn(reopened, server.base, user);
+      const cdpAgain = await reopened.target().createCDPSession();
+      await cdpAgain.send('Network.enable');
+      await cdpAgain.send('Network.setBlockedURLs', { urls: ['*/frames/*'] });
       await reopened.goto(`${server.base}/vidora/studio/${film}`);
       await reopened.evaluate(() => window.vidoraStudio.ready);
+      await uploads(reopened, '26 billeder venter');
+      assert.deepEqual(await reopened.$$eval('#waiting-strip .frame', (items) => items.map((item) => Number(item.dataset.n))),
+        Array.from({ length: 24 }, (_, i) => i + 3), 'the strip of waiting frames shows the newest 24');
+      await cdpAgain.send('Network.setBlockedURLs', { urls: [] });
       await allSaved(reopened);
       const frames = await serverFrames(reopened, film);
-      assert.equal(frames.length, 6, 'every frame kept before the kill arrives');
-      assert.equal(new Set(frames.map((f) => f.image)).size, 6);
+      assert.equal(frames.length, 26, 'every frame kept before the kill arrives');
+      assert.equal(new Set(frames.map((f) => f.image)).size, 26);
+      assert.equal(await reopened.$$eval('#waiting-strip .frame', (items) => items.length), 0);
     } finally {
       await again.close();
     }
