@@ -126,11 +126,28 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await until(page, () => document.getElementById('canvas').hidden, 'the replay stopped by a tap');
     assert.equal(await page.evaluate(() => window.vidoraStudio.taken), taken, 'the tap took no frame');
 
+    // With a keyboard: the space bar on the live picture takes a frame, the arrows walk the strip.
+    await page.focus('#live');
+    await page.keyboard.press('Space');
+    await until(page, (n) => window.vidoraStudio.taken === n + 1, 'a frame taken by the space bar', taken);
+    await allSaved(page);
+    await until(page, () => document.getElementById('count').textContent.startsWith('35 billeder'), 'the frame counted');
+    await page.focus('#strip .frame[tabindex="0"]');
+    const focused = () => page.evaluate(() => Number(document.activeElement.closest('#strip .frame')?.dataset.index));
+    const start = await focused(); // the frame last used keeps the strip's Tab stop
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await focused(), start + 2, 'the right arrow walks to the next frames');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await focused(), start + 1, 'and the left arrow back');
+    await page.keyboard.press('End');
+    assert.equal(await focused(), 34, 'End goes to the last frame, the one of the space bar');
+
     // The film is one of "Mine film", and opens in the studio from there.
     await page.goto(`${server.base}/vidora/mine`);
     await Promise.all([page.waitForNavigation(), page.click(`a.studio-link[href="/vidora/studio/${film}"]`)]);
     await page.evaluate(() => window.vidoraStudio.ready);
-    assert.match(await page.$eval('#count', (c) => c.textContent), /^34 billeder/);
+    assert.match(await page.$eval('#count', (c) => c.textContent), /^35 billeder/);
     assert.deepEqual(problems, []);
 
     // Installable, and opened before: with the server gone the studio still opens from the
@@ -185,10 +202,16 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     await cameraOn(page);
     await tap(page, 18, 60);
     await allSaved(page);
+    // A page busy 70 ms of every 100 while it records (a slow tablet drawing and sending frames):
+    // no piece of the microphone's sound may be lost meanwhile.
+    await page.evaluate(() => {
+      window.busy = setInterval(() => { const end = performance.now() + 70; while (performance.now() < end); }, 100);
+    });
     await page.click('#voice');
     await until(page, () => !document.getElementById('countdown').hidden, 'the countdown');
     await shot(page, 'voice-countdown');
     await until(page, () => document.getElementById('edit-status').textContent === 'Lyden er gemt.', 'the voice stored');
+    await page.evaluate(() => clearInterval(window.busy));
 
     const voice = await page.evaluate(async (id) => {
       const state = (await (await fetch(`/vidora/api/films/${id}`)).json()).film;
@@ -202,6 +225,7 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     assert.equal(voice.dataBytes, Math.round((voice.entries / 12) * 44100) * 4, 'exactly as long as the film');
     const share = toneShare(voice.samples, 44100, 440);
     assert.ok(share > 0.5, `the microphone's tone is in the recording (${share.toFixed(2)} of its sound)`);
+    assert.equal(await page.evaluate(() => window.vidoraStudio.voiceWorklet), true, 'the samples come from the audio thread');
 
     // A track of the library, and the film taken home as MP4.
     await page.click('#tracks button[data-track="157"]');
@@ -324,7 +348,7 @@ test('a full browser storage stops capturing with a message and loses no frame',
   }
 });
 
-test('a camera refused or missing says what to do', { timeout: 120000 }, async () => {
+test('a camera refused, missing or taken by another program says what to do', { timeout: 120000 }, async () => {
   const server = await startServer(binary);
   const user = await startAccount(server, 'Noah');
   // A school's server by its name over plain http: no secure page, so the browser has no camera.
@@ -333,15 +357,26 @@ test('a camera refused or missing says what to do', { timeout: 120000 }, async (
   const cases = [
     { what: 'refused', args: ['--use-fake-device-for-media-stream'], deny: true, message: /ikke givet lov/ },
     { what: 'missing', args: [], message: /ikke noget kamera/ },
+    // Another program holds the camera: Chromium then rejects with NotReadableError ("Could not
+    // start video source"), which the fake camera cannot be made to give, so the page gets it.
+    { what: 'taken', args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'], taken: true,
+      message: /^Kameraet bruges af et andet program\. Luk det andet program, og genindlæs siden\.$/ },
     { what: 'insecure', args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       '--host-resolver-rules=MAP studio.skole.test 127.0.0.1'], base: insecure, message: /https:\/\// },
   ];
   try {
-    for (const { what, args, deny, message, base = server.base } of cases) {
+    for (const { what, args, deny, taken, message, base = server.base } of cases) {
       const { browser, close } = await launch({ extraArgs: args });
       try {
         if (deny) await browser.defaultBrowserContext().overridePermissions(server.base, []);
         const page = await studioPage(browser, []);
+        if (taken) {
+          await page.evaluateOnNewDocument(() => {
+            const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+            navigator.mediaDevices.getUserMedia = (wanted) => (wanted?.video
+              ? Promise.reject(new DOMException('Could not start video source', 'NotReadableError')) : open(wanted));
+          });
+        }
         await logIn(page, base, user);
         await newFilm(page, `Kamera ${what}`);
         await until(page, () => window.vidoraStudio.camera && window.vidoraStudio.camera !== 'on', `camera ${what}`);

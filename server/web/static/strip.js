@@ -110,7 +110,8 @@ export class Strip {
     const window_ = `${first}:${last}:${runs.length}`;
     if (this.window === window_) return;
     this.window = window_;
-    const focus = this.focusOf(document.activeElement);
+    // (A frame the keys walk to is focused by focusFrame, not put back where the focus was.)
+    const focus = this.walking ? null : this.focusOf(document.activeElement);
     const per = 12 / this.fps;
     const items = [];
     // A frame already made as it is now is kept (a film that grows by a frame at a time would
@@ -184,7 +185,12 @@ export class Strip {
 
   focusFrame(index, key) {
     if (!this.runs || index < 0 || index >= this.runs.length) return;
-    this.bringIntoWindow(index);
+    this.walking = true;
+    try {
+      this.bringIntoWindow(index);
+    } finally {
+      this.walking = false;
+    }
     const item = this.element.querySelector(`.frame[data-index="${index}"]`);
     if (!item) return;
     this.setCurrent(Number(item.dataset.image));
