@@ -231,6 +231,8 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     await page.click('#tracks button[data-track="157"]');
     await until(page, () => document.querySelector('#tracks button[data-track="157"]').getAttribute('aria-pressed') === 'true',
       'the track chosen');
+    await page.$eval('#tracks', (tracks) => tracks.scrollIntoView({ block: 'center' }));
+    await shot(page, 'music');
     await page.click('#mp4');
     await until(page, () => !document.getElementById('mp4-link').hidden, 'the MP4');
     const mp4 = await page.evaluate(async () => {
