@@ -47,12 +47,19 @@ export class CameraPicture {
   }
 
   // The canvas that holds a taken picture at the camera's size (closes its VideoFrame). One
-  // picture at a time: the next one goes into the same canvas.
-  async place(taken) {
+  // picture at a time: the next one goes into the same canvas. A copy that fails (a camera
+  // unplugged meanwhile) gives the video's picture of now rather than no frame, and the next taps
+  // draw the video.
+  async place(taken, video) {
     this.putMs = 0;
     if (taken.canvas) return taken.canvas;
-    await this.copy(taken.frame);
-    return this.canvas;
+    try {
+      await this.copy(taken.frame);
+      return this.canvas;
+    } catch {
+      this.copies = false;
+      return this.take(video).canvas;
+    }
   }
 
   async copy(frame) {

@@ -197,7 +197,7 @@ function capture(tapped = performance.now()) {
   const taken = camera.take(video);
   const tapMs = performance.now() - started;
   const made = drawing.then(async () => {
-    const picture = await camera.place(taken);
+    const picture = await camera.place(taken, video);
     const drawn = performance.now();
     frameContext.drawImage(picture, ...coverCrop(picture.width, picture.height), 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
     thumbContext.drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
