@@ -4,8 +4,9 @@
 // tap's handler does on the UI thread, and the time from a tap to its frame stored on the server.
 // Then the same at 2 taps a second over a link throttled to 1 Mbit/s each way (CDP network
 // conditions, 20 ms): the most frames waiting at once and how long the last one took to arrive.
-// Last, a whole film of 1 080 frames taken as fast as the page takes them: the tab's memory
-// (as the web version's benchmark measures it) and tap to strip early and late in the film.
+// Last, a whole film of 1 080 frames taken as fast as the page takes them, in a tab of its own:
+// the tab's memory (as the web version's benchmark measures it: its peak over the film, at the end
+// and after a garbage collection) and tap to strip early and late in the film.
 // Usage: node studio.bench.mjs SERVER_BINARY. Bounded: VIDORA_BENCH_TAPS taps (60), 4 a second,
 // then as many at 2 a second, then 1 080 (VIDORA_BENCH_PART=short leaves those out).
 import { launch } from '../../server/tests/browser/chromium.mjs';
@@ -72,23 +73,43 @@ try {
   report('1 Mbit/s: the last tap -> its frame on the server', throttled.at(-1).serverMs, 'ms', '-');
 
   if (PART !== 'short') {
-    await page.emulateNetworkConditions(null);
-    await page.goto(`${server.base}/vidora/mine`);
-    await newFilm(page, 'Lang film');
-    await cameraOn(page);
+    // A tab of its own, as a child opens a film: what the tab holds is the long film's alone.
+    // Puppeteer turns on the DevTools protocol's network domain for every page, and with it the
+    // inspector keeps a copy of each request's body in the tab (some 25 MB over 1 080 uploads of
+    // 31 KB): off here, so the figure is the page's own.
+    await page.close();
+    await new Promise((resolve) => setTimeout(resolve, 1000)); // its renderer ends
+    const long = await studioPage(browser, []);
+    await long._client().send('Network.disable');
+    await long.goto(`${server.base}/vidora/mine`);
+    await newFilm(long, 'Lang film');
+    await cameraOn(long);
     let peak = 0;
-    for (let taken = 0; taken < LONG_FILM_FRAMES; taken += 90) {
-      await tap(page, Math.min(90, LONG_FILM_FRAMES - taken), 10);
+    const tabMb = () => {
       const { renderer, gpu } = browserMemoryMb(browser);
-      peak = Math.max(peak, renderer.data + Math.max(0, gpu.data - empty.gpu.data));
+      return renderer.data + Math.max(0, gpu.data - empty.gpu.data);
+    };
+    const start = tabMb();
+    for (let taken = 0; taken < LONG_FILM_FRAMES; taken += 90) {
+      await tap(long, Math.min(90, LONG_FILM_FRAMES - taken), 10);
+      peak = Math.max(peak, tabMb());
     }
-    await allSaved(page);
-    const long = await page.evaluate(() => window.vidoraStudio.captures);
-    const count = await page.$eval('#count', (line) => line.textContent);
-    console.log(`long film: ${long.length} taps, the page counts "${count}"`);
+    await allSaved(long);
+    const end = tabMb();
+    // What the tab keeps once its garbage is collected.
+    await (await long.target().createCDPSession()).send('HeapProfiler.collectGarbage');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const kept = tabMb();
+    const captures = await long.evaluate(() => window.vidoraStudio.captures);
+    const count = await long.$eval('#count', (line) => line.textContent);
+    console.log(`long film: ${captures.length} taps, the page counts "${count}"`);
+    report('1 080 frames: tab memory at the first frame', start, 'MB', '-');
     report('1 080 frames: tab memory (peak)', peak, 'MB', '<= 200');
-    report('1 080 frames: tap -> strip p95, first 100', percentile(long.slice(0, 100).map((c) => c.stripMs), 0.95), 'ms', '-');
-    report('1 080 frames: tap -> strip p95, last 100', percentile(long.slice(-100).map((c) => c.stripMs), 0.95), 'ms', 'as the first');
+    report('1 080 frames: tab memory at the end', end, 'MB', '-');
+    report('1 080 frames: the same after a garbage collection', kept, 'MB', '-');
+    report('1 080 frames: tap -> strip p95, first 100', percentile(captures.slice(0, 100).map((c) => c.stripMs), 0.95), 'ms', '-');
+    report('1 080 frames: tap -> strip p95, last 100', percentile(captures.slice(-100).map((c) => c.stripMs), 0.95), 'ms', 'as the first');
+    report('1 080 frames: UI thread per tap p95, last 100', percentile(captures.slice(-100).map((c) => c.handlerMs), 0.95), 'ms', '-');
   }
 } finally {
   await close();

@@ -46,8 +46,19 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await allSaved(page);
     await shot(page, 'live');
     await assertFramesInOrder(page, film, 10);
-    assert.equal(await page.$eval('#onion', (img) => !img.hidden && img.src.startsWith('blob:')), true,
-      'the last frame lies over the live picture');
+    // The last frame lies over the live picture: the onion skin shows the picture of the last tap.
+    const onionColour = await page.$eval('#onion', (onion) => {
+      if (onion.hidden) return null;
+      const pixels = onion.getContext('2d').getImageData((onion.width - 32) / 2, (onion.height - 32) / 2, 32, 32).data;
+      const sum = [0, 0, 0];
+      for (let i = 0; i < pixels.length; i += 4) for (let c = 0; c < 3; c++) sum[c] += pixels[i + c];
+      return sum.map((value) => Math.round(value / 1024));
+    });
+    const lastTap = (await page.evaluate(() => window.vidoraStudio.captures)).at(-1).colour;
+    assert.ok(onionColour && Math.max(...onionColour.map((value, c) => Math.abs(value - lastTap[c]))) <= 12,
+      `the onion skin is the last frame: ${onionColour} vs ${lastTap}`);
+    assert.equal(await page.evaluate(() => window.vidoraStudio.copies), true,
+      'the camera\'s pictures are copied out of video frames, not drawn from the video');
     await page.click('#onion-toggle');
     assert.equal(await page.$eval('#onion', (img) => img.hidden), true, 'the onion skin goes off');
     await page.click('#onion-toggle');
@@ -115,11 +126,28 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await until(page, () => document.getElementById('canvas').hidden, 'the replay stopped by a tap');
     assert.equal(await page.evaluate(() => window.vidoraStudio.taken), taken, 'the tap took no frame');
 
+    // With a keyboard: the space bar on the live picture takes a frame, the arrows walk the strip.
+    await page.focus('#live');
+    await page.keyboard.press('Space');
+    await until(page, (n) => window.vidoraStudio.taken === n + 1, 'a frame taken by the space bar', taken);
+    await allSaved(page);
+    await until(page, () => document.getElementById('count').textContent.startsWith('35 billeder'), 'the frame counted');
+    await page.focus('#strip .frame[tabindex="0"]');
+    const focused = () => page.evaluate(() => Number(document.activeElement.closest('#strip .frame')?.dataset.index));
+    const start = await focused(); // the frame last used keeps the strip's Tab stop
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await focused(), start + 2, 'the right arrow walks to the next frames');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await focused(), start + 1, 'and the left arrow back');
+    await page.keyboard.press('End');
+    assert.equal(await focused(), 34, 'End goes to the last frame, the one of the space bar');
+
     // The film is one of "Mine film", and opens in the studio from there.
     await page.goto(`${server.base}/vidora/mine`);
     await Promise.all([page.waitForNavigation(), page.click(`a.studio-link[href="/vidora/studio/${film}"]`)]);
     await page.evaluate(() => window.vidoraStudio.ready);
-    assert.match(await page.$eval('#count', (c) => c.textContent), /^34 billeder/);
+    assert.match(await page.$eval('#count', (c) => c.textContent), /^35 billeder/);
     assert.deepEqual(problems, []);
 
     // Installable, and opened before: with the server gone the studio still opens from the
@@ -174,10 +202,16 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     await cameraOn(page);
     await tap(page, 18, 60);
     await allSaved(page);
+    // A page busy 70 ms of every 100 while it records (a slow tablet drawing and sending frames):
+    // no piece of the microphone's sound may be lost meanwhile.
+    await page.evaluate(() => {
+      window.busy = setInterval(() => { const end = performance.now() + 70; while (performance.now() < end); }, 100);
+    });
     await page.click('#voice');
     await until(page, () => !document.getElementById('countdown').hidden, 'the countdown');
     await shot(page, 'voice-countdown');
     await until(page, () => document.getElementById('edit-status').textContent === 'Lyden er gemt.', 'the voice stored');
+    await page.evaluate(() => clearInterval(window.busy));
 
     const voice = await page.evaluate(async (id) => {
       const state = (await (await fetch(`/vidora/api/films/${id}`)).json()).film;
@@ -191,11 +225,14 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     assert.equal(voice.dataBytes, Math.round((voice.entries / 12) * 44100) * 4, 'exactly as long as the film');
     const share = toneShare(voice.samples, 44100, 440);
     assert.ok(share > 0.5, `the microphone's tone is in the recording (${share.toFixed(2)} of its sound)`);
+    assert.equal(await page.evaluate(() => window.vidoraStudio.voiceWorklet), true, 'the samples come from the audio thread');
 
     // A track of the library, and the film taken home as MP4.
     await page.click('#tracks button[data-track="157"]');
     await until(page, () => document.querySelector('#tracks button[data-track="157"]').getAttribute('aria-pressed') === 'true',
       'the track chosen');
+    await page.$eval('#tracks', (tracks) => tracks.scrollIntoView({ block: 'center' }));
+    await shot(page, 'music');
     await page.click('#mp4');
     await until(page, () => !document.getElementById('mp4-link').hidden, 'the MP4');
     const mp4 = await page.evaluate(async () => {
@@ -248,8 +285,9 @@ test('a browser killed with frames waiting sends them when it opens the film aga
     const cdp = await page.target().createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.setBlockedURLs', { urls: ['*/frames/*'] });
-    await tap(page, 6);
-    await uploads(page, '6 billeder venter');
+    // More than the strip of waiting frames shows: it shows the newest, the line counts them all.
+    await tap(page, 26);
+    await uploads(page, '26 billeder venter');
     first.browser.process().kill('SIGKILL');
     await new Promise((resolve) => first.browser.process().once('exit', resolve));
 
@@ -259,12 +297,20 @@ test('a browser killed with frames waiting sends them when it opens the film aga
       const reopened = await studioPage(again.browser, []);
       await reopened.goto(`${server.base}/vidora/mine`);
       if (reopened.url().endsWith('/login')) await logIn(reopened, server.base, user);
+      const cdpAgain = await reopened.target().createCDPSession();
+      await cdpAgain.send('Network.enable');
+      await cdpAgain.send('Network.setBlockedURLs', { urls: ['*/frames/*'] });
       await reopened.goto(`${server.base}/vidora/studio/${film}`);
       await reopened.evaluate(() => window.vidoraStudio.ready);
+      await uploads(reopened, '26 billeder venter');
+      assert.deepEqual(await reopened.$$eval('#waiting-strip .frame', (items) => items.map((item) => Number(item.dataset.n))),
+        Array.from({ length: 24 }, (_, i) => i + 3), 'the strip of waiting frames shows the newest 24');
+      await cdpAgain.send('Network.setBlockedURLs', { urls: [] });
       await allSaved(reopened);
       const frames = await serverFrames(reopened, film);
-      assert.equal(frames.length, 6, 'every frame kept before the kill arrives');
-      assert.equal(new Set(frames.map((f) => f.image)).size, 6);
+      assert.equal(frames.length, 26, 'every frame kept before the kill arrives');
+      assert.equal(new Set(frames.map((f) => f.image)).size, 26);
+      assert.equal(await reopened.$$eval('#waiting-strip .frame', (items) => items.length), 0);
     } finally {
       await again.close();
     }
@@ -304,7 +350,7 @@ test('a full browser storage stops capturing with a message and loses no frame',
   }
 });
 
-test('a camera refused or missing says what to do', { timeout: 120000 }, async () => {
+test('a camera refused, missing or taken by another program says what to do', { timeout: 120000 }, async () => {
   const server = await startServer(binary);
   const user = await startAccount(server, 'Noah');
   // A school's server by its name over plain http: no secure page, so the browser has no camera.
@@ -313,15 +359,26 @@ test('a camera refused or missing says what to do', { timeout: 120000 }, async (
   const cases = [
     { what: 'refused', args: ['--use-fake-device-for-media-stream'], deny: true, message: /ikke givet lov/ },
     { what: 'missing', args: [], message: /ikke noget kamera/ },
+    // Another program holds the camera: Chromium then rejects with NotReadableError ("Could not
+    // start video source"), which the fake camera cannot be made to give, so the page gets it.
+    { what: 'taken', args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'], taken: true,
+      message: /^Kameraet bruges af et andet program\. Luk det andet program, og genindlæs siden\.$/ },
     { what: 'insecure', args: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
       '--host-resolver-rules=MAP studio.skole.test 127.0.0.1'], base: insecure, message: /https:\/\// },
   ];
   try {
-    for (const { what, args, deny, message, base = server.base } of cases) {
+    for (const { what, args, deny, taken, message, base = server.base } of cases) {
       const { browser, close } = await launch({ extraArgs: args });
       try {
         if (deny) await browser.defaultBrowserContext().overridePermissions(server.base, []);
         const page = await studioPage(browser, []);
+        if (taken) {
+          await page.evaluateOnNewDocument(() => {
+            const open = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+            navigator.mediaDevices.getUserMedia = (wanted) => (wanted?.video
+              ? Promise.reject(new DOMException('Could not start video source', 'NotReadableError')) : open(wanted));
+          });
+        }
         await logIn(page, base, user);
         await newFilm(page, `Kamera ${what}`);
         await until(page, () => window.vidoraStudio.camera && window.vidoraStudio.camera !== 'on', `camera ${what}`);

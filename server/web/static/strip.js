@@ -39,6 +39,7 @@ export class Strip {
     this.fps = 12;
     this.allowed = false;
     this.window = null;
+    this.made = new Map(); // the frames of the last fill, by what they show
     this.current = null; // the image id of the frame last used, which keeps the Tab stop
     this.dragged = null;
     this.touch = null; // the lifted frame's finger
@@ -109,13 +110,24 @@ export class Strip {
     const window_ = `${first}:${last}:${runs.length}`;
     if (this.window === window_) return;
     this.window = window_;
-    const focus = this.focusOf(document.activeElement);
+    // (A frame the keys walk to is focused by focusFrame, not put back where the focus was.)
+    const focus = this.walking ? null : this.focusOf(document.activeElement);
     const per = 12 / this.fps;
     const items = [];
+    // A frame already made as it is now is kept (a film that grows by a frame at a time would
+    // otherwise make every frame in view anew for each one).
+    const made = new Map();
     for (let index = first; index < last; index++) {
       const [id, entries] = runs[index];
-      items.push(this.frameItem(id, Math.max(1, Math.round(entries / per)), index));
+      const frames = Math.max(1, Math.round(entries / per));
+      const key = `${id}:${frames}:${index}:${index === runs.length - 1}`;
+      const item = this.made.get(key) ?? this.frameItem(id, frames, index);
+      item.classList.remove('lifted');
+      item.setAttribute('aria-label', this.frameLabel(index, frames));
+      made.set(key, item);
+      items.push(item);
     }
+    this.made = made;
     const space = (frames) => {
       const element = document.createElement('li');
       element.className = 'strip-space';
@@ -173,7 +185,12 @@ export class Strip {
 
   focusFrame(index, key) {
     if (!this.runs || index < 0 || index >= this.runs.length) return;
-    this.bringIntoWindow(index);
+    this.walking = true;
+    try {
+      this.bringIntoWindow(index);
+    } finally {
+      this.walking = false;
+    }
     const item = this.element.querySelector(`.frame[data-index="${index}"]`);
     if (!item) return;
     this.setCurrent(Number(item.dataset.image));
@@ -204,6 +221,10 @@ export class Strip {
     return this.runs[index] ? this.runs[index][0] : 0;
   }
 
+  frameLabel(index, frames) {
+    return `${this.text('film_frame_alt')} ${index + 1} ${this.text('edit_frame_label')} ${this.runs.length}, ×${frames}`;
+  }
+
   frameItem(id, frames, index) {
     const text = this.text;
     const item = document.createElement('li');
@@ -212,7 +233,6 @@ export class Strip {
     item.tabIndex = -1;
     item.dataset.image = String(id);
     item.dataset.index = String(index);
-    item.setAttribute('aria-label', `${text('film_frame_alt')} ${index + 1} ${text('edit_frame_label')} ${this.runs.length}, ×${frames}`);
     const picture = document.createElement('img');
     picture.src = `/vidora/thumb/${id}`;
     picture.alt = `${text('film_frame_alt')} ${index + 1}`;

@@ -91,6 +91,7 @@ export class StudioFilm {
     } });
     try {
       await recorder.open();
+      if (window.vidoraStudio) window.vidoraStudio.voiceWorklet = recorder.worklet;
     } catch (error) {
       this.say(error?.name === 'NotAllowedError' ? 'studio_mic_refused' : 'studio_mic_missing', true);
       return;

@@ -63,10 +63,27 @@ export class FrameStore {
     return frame;
   }
 
-  // The film's waiting frames, oldest first.
-  async waiting(film) {
+  // How many frames of the film wait.
+  async count(film) {
     const transaction = this.db.transaction('frames', 'readonly');
-    return requestDone(transaction.objectStore('frames').getAll(FrameStore.range(film)));
+    return requestDone(transaction.objectStore('frames').count(FrameStore.range(film)));
+  }
+
+  // The film's newest `most` waiting frames, oldest first.
+  async newest(film, most) {
+    const transaction = this.db.transaction('frames', 'readonly');
+    const frames = [];
+    await new Promise((resolve, reject) => {
+      const request = transaction.objectStore('frames').openCursor(FrameStore.range(film), 'prev');
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor || frames.length >= most) { resolve(); return; }
+        frames.unshift(cursor.value);
+        cursor.continue();
+      };
+    });
+    return frames;
   }
 
   async first(film) {
@@ -122,7 +139,7 @@ export class UploadQueue {
   }
 
   async count() {
-    this.waiting = (await this.store.waiting(this.film)).length;
+    this.waiting = await this.store.count(this.film);
     this.report();
   }
 

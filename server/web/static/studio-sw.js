@@ -2,8 +2,8 @@
 // device that opened the studio before opens it again without a network (the frames then wait
 // in the browser as they do offline). The network comes first; the kept copy only when it fails.
 // Nothing is fetched from other servers, and no request but a page's own GET is touched.
-const CACHE = 'vidora-studio-2';
-const FILES = ['studio.js', 'studio-queue.js', 'studio-film.js', 'studio-voice.js', 'api.js', 'sound.js', 'player.js', 'editor.js', 'strip.js', 'mp4.js',
+const CACHE = 'vidora-studio-3';
+const FILES = ['studio.js', 'studio-queue.js', 'studio-film.js', 'studio-camera.js', 'studio-voice.js', 'studio-recorder.js', 'api.js', 'sound.js', 'player.js', 'editor.js', 'strip.js', 'mp4.js',
   'vidora.css', 'studio.css', 'logo.svg', 'icon.svg'].map((name) => `/vidora/static/${name}`);
 
 self.addEventListener('install', (event) => {

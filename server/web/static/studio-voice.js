@@ -35,6 +35,7 @@ export class VoiceRecorder {
     this.onLevel = onLevel;
     this.context = null;
     this.stream = null;
+    this.worklet = false;
   }
 
   // Opens the microphone; throws what getUserMedia throws.
@@ -43,7 +44,45 @@ export class VoiceRecorder {
     this.stream = await navigator.mediaDevices.getUserMedia({
       audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false }, video: false });
     this.context = new AudioContext({ sampleRate: SAMPLE_RATE });
+    // The samples come from an audio worklet on the audio thread; a browser without worklets
+    // gets them from a script processor on the page's thread.
+    this.worklet = false;
+    if (this.context.audioWorklet) {
+      try {
+        await this.context.audioWorklet.addModule('/vidora/static/studio-recorder.js');
+        this.worklet = true;
+      } catch { /* the script processor below */ }
+    }
     await this.context.resume();
+  }
+
+  // A node that gives the microphone's samples to `take(samples)` as they come, and its stop.
+  tap(source, take) {
+    const silent = this.context.createGain();
+    silent.gain.value = 0;
+    silent.connect(this.context.destination);
+    let node;
+    if (this.worklet) {
+      node = new AudioWorkletNode(this.context, 'vidora-voice-tap', { numberOfInputs: 1, numberOfOutputs: 1,
+        outputChannelCount: [1] });
+      node.port.onmessage = (event) => take(event.data);
+    } else {
+      node = this.context.createScriptProcessor(2048, 1, 1);
+      node.onaudioprocess = (event) => take(event.inputBuffer.getChannelData(0));
+    }
+    source.connect(node);
+    node.connect(silent);
+    return () => {
+      if (this.worklet) {
+        node.port.onmessage = null;
+        node.port.postMessage('stop');
+      } else {
+        node.onaudioprocess = null;
+      }
+      source.disconnect();
+      node.disconnect();
+      silent.disconnect();
+    };
   }
 
   // Records `seconds` from now on (`started()` is called as the first samples come); gives the WAV.
@@ -52,17 +91,10 @@ export class VoiceRecorder {
     const samples = new Float32Array(wanted);
     let filled = 0;
     const source = this.context.createMediaStreamSource(this.stream);
-    // Samples as they come; a script processor runs on every browser without a worklet file.
-    const processor = this.context.createScriptProcessor(2048, 1, 1);
-    const silent = this.context.createGain();
-    silent.gain.value = 0;
-    source.connect(processor);
-    processor.connect(silent);
-    silent.connect(this.context.destination);
     return new Promise((resolve) => {
       let first = true;
-      processor.onaudioprocess = (event) => {
-        const input = event.inputBuffer.getChannelData(0);
+      const stop = this.tap(source, (input) => {
+        if (filled >= wanted) return;
         if (first) { first = false; started(); }
         const take = Math.min(input.length, wanted - filled);
         samples.set(input.subarray(0, take), filled);
@@ -71,14 +103,11 @@ export class VoiceRecorder {
         for (let i = 0; i < input.length; i++) sum += input[i] * input[i];
         this.onLevel(Math.min(1, Math.sqrt(sum / input.length) * 4));
         if (filled >= wanted) {
-          processor.onaudioprocess = null;
-          source.disconnect();
-          processor.disconnect();
-          silent.disconnect();
+          stop();
           this.onLevel(0);
           resolve(stereoWav(samples));
         }
-      };
+      });
     });
   }
 

@@ -3,6 +3,7 @@
 // then sent to the server by the upload queue.
 import { FrameStore, UploadQueue, isStorageFull } from './studio-queue.js';
 import { StudioFilm } from './studio-film.js';
+import { CameraPicture } from './studio-camera.js';
 
 const data = JSON.parse(document.getElementById('page-data').textContent);
 const texts = data.texts;
@@ -15,6 +16,8 @@ const FRAME_HEIGHT = 576;
 const THUMB_WIDTH = 160;
 const THUMB_HEIGHT = 90;
 const JPEG_QUALITY = 0.8;
+// The strip of waiting frames shows the newest ones (the line above it counts them all).
+const WAITING_SHOWN = 24;
 
 const video = $('camera');
 const onion = $('onion');
@@ -25,12 +28,15 @@ let cameraOn = false;
 let stopped = null; // the text key that stopped capturing
 let pendingCaptures = 0; // taken, not yet in the browser's storage
 let waiting = 0; // in the browser's storage, not yet on the server
-let onionUrl = null;
+let onionShown = false; // whether the onion skin holds a frame
+let drawing = Promise.resolve(); // taken pictures are drawn into the frame one at a time, in order
 let storing = Promise.resolve(); // captures are kept in the order they were taken
+const camera = new CameraPicture();
 const frameCanvas = Object.assign(document.createElement('canvas'), { width: FRAME_WIDTH, height: FRAME_HEIGHT });
 const frameContext = frameCanvas.getContext('2d', { willReadFrequently: false });
 const thumbCanvas = Object.assign(document.createElement('canvas'), { width: THUMB_WIDTH, height: THUMB_HEIGHT });
 const thumbContext = thumbCanvas.getContext('2d');
+const onionContext = onion.getContext('2d');
 const probe = { captures: [], taken: 0, stored: 0 };
 
 function say(key) {
@@ -126,11 +132,20 @@ function flash() {
   element.classList.add('on');
 }
 
-function showOnion(url) {
-  if (onionUrl && onionUrl.startsWith('blob:')) URL.revokeObjectURL(onionUrl);
-  onionUrl = url;
-  onion.src = url;
+// The onion skin is a canvas the last frame is drawn into (an image element per frame would have
+// the browser keep every frame it showed decoded).
+function drawOnion(picture) {
+  onionContext.drawImage(picture, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+  onionShown = true;
   onion.hidden = $('onion-toggle').getAttribute('aria-pressed') !== 'true';
+}
+
+async function showOnion(jpeg) {
+  try {
+    const picture = await createImageBitmap(jpeg);
+    drawOnion(picture);
+    picture.close();
+  } catch { /* a picture the browser cannot read: the onion skin stays as it was */ }
 }
 
 function waitingItem(frame) {
@@ -144,7 +159,9 @@ function waitingItem(frame) {
   picture.alt = text('studio_waiting_alt');
   picture.width = THUMB_WIDTH;
   picture.height = THUMB_HEIGHT;
-  picture.addEventListener('load', () => URL.revokeObjectURL(url), { once: true });
+  const done = () => URL.revokeObjectURL(url);
+  picture.addEventListener('load', done, { once: true });
+  picture.addEventListener('error', done, { once: true });
   item.append(picture);
   return item;
 }
@@ -152,6 +169,7 @@ function waitingItem(frame) {
 function addWaiting(frame) {
   const strip = $('waiting-strip');
   strip.append(waitingItem(frame));
+  while (strip.children.length > WAITING_SHOWN) strip.firstElementChild.remove();
   strip.scrollLeft = strip.scrollWidth;
 }
 
@@ -175,19 +193,29 @@ function capture(tapped = performance.now()) {
     return;
   }
   const started = performance.now();
-  // The picture of the moment of the tap; encoding and keeping it follow.
-  frameContext.drawImage(video, ...coverCrop(video.videoWidth, video.videoHeight), 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
-  thumbContext.drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
-  const jpeg = toJpeg(frameCanvas);
-  const thumb = toJpeg(thumbCanvas);
-  const handlerMs = performance.now() - started;
-  const colour = window.vidoraStudioProbe ? middleColour(frameContext) : null; // after the measure: tests only
+  // The picture of the moment of the tap; drawing, encoding and keeping it follow.
+  const taken = camera.take(video);
+  const tapMs = performance.now() - started;
+  const made = drawing.then(async () => {
+    const picture = await camera.place(taken, video);
+    const drawn = performance.now();
+    frameContext.drawImage(picture, ...coverCrop(picture.width, picture.height), 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
+    thumbContext.drawImage(frameCanvas, 0, 0, THUMB_WIDTH, THUMB_HEIGHT);
+    const jpeg = toJpeg(frameCanvas);
+    const thumb = toJpeg(thumbCanvas);
+    const handlerMs = tapMs + camera.putMs + (performance.now() - drawn);
+    const colour = window.vidoraStudioProbe ? middleColour(frameContext) : null; // after the measure: tests only
+    return { jpeg, thumb, handlerMs, colour };
+  });
+  drawing = made.catch(() => {});
   pendingCaptures++;
   showCount();
   storing = storing.then(async () => {
     let frame;
+    let kept;
     try {
-      frame = await store.add(film.ID, await jpeg, await thumb);
+      kept = await made;
+      frame = await store.add(film.ID, await kept.jpeg, await kept.thumb);
     } catch (error) {
       pendingCaptures--;
       showCount();
@@ -200,10 +228,11 @@ function capture(tapped = performance.now()) {
     flash();
     clickSound();
     addWaiting(frame);
-    if (colour) {
-      probe.captures.push({ take: frame.take, n: frame.n, colour, handlerMs, tapped, stripMs: performance.now() - tapped });
+    if (kept.colour) {
+      probe.captures.push({ take: frame.take, n: frame.n, colour: kept.colour, handlerMs: kept.handlerMs, tapped,
+        stripMs: performance.now() - tapped });
     }
-    showOnion(URL.createObjectURL(frame.jpeg));
+    showOnion(frame.jpeg);
     queue.added();
   });
 }
@@ -219,6 +248,8 @@ async function startCamera(deviceId) {
   try {
     video.srcObject = await navigator.mediaDevices.getUserMedia({ video: picture, audio: false });
     await video.play().catch(() => {});
+    await camera.check(video);
+    probe.copies = camera.copies;
     cameraOn = true;
     showCameraProblem(null);
   } catch (error) {
@@ -253,7 +284,8 @@ async function start() {
   setCapturing(false);
   showCount();
   const last = film.runs.at(-1);
-  if (last) showOnion(`/vidora/image/${last[0]}`);
+  if (last) fetch(`/vidora/image/${last[0]}`).then((reply) => (reply.ok ? reply.blob() : null))
+    .then((jpeg) => jpeg && showOnion(jpeg)).catch(() => {}); // offline: no onion skin until the next frame
   try {
     store = await FrameStore.open();
   } catch {
@@ -262,7 +294,7 @@ async function start() {
   if (store) {
     queue = new UploadQueue({ store, film: film.ID, csrf: data.csrf, onChange: showUploads, onStored: frameStored });
     // Frames a closed tab left behind go first.
-    for (const frame of await store.waiting(film.ID)) addWaiting(frame);
+    for (const frame of await store.newest(film.ID, WAITING_SHOWN)) addWaiting(frame);
     await queue.count();
     queue.kick();
   }
@@ -287,7 +319,7 @@ document.addEventListener('keydown', (event) => {
 $('onion-toggle').addEventListener('click', () => {
   const on = $('onion-toggle').getAttribute('aria-pressed') !== 'true';
   $('onion-toggle').setAttribute('aria-pressed', String(on));
-  onion.hidden = !on || !onionUrl;
+  onion.hidden = !on || !onionShown;
 });
 $('camera-choice').addEventListener('change', (event) => startCamera(event.target.value));
 
