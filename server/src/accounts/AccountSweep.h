@@ -4,6 +4,7 @@
 #include <string>
 
 class OperatorLog;
+class MediaStore;
 class Storage;
 struct RemovedAccount;
 
@@ -17,8 +18,8 @@ public:
     static constexpr std::int64_t kIdleSeconds = 183LL * 24 * 3600;
     static constexpr std::int64_t kIntervalSeconds = 24LL * 3600;
 
-    AccountSweep(Storage& storage, OperatorLog& log, std::string mediaRoot)
-        : storage_(storage), log_(log), mediaRoot_(std::move(mediaRoot)) {}
+    AccountSweep(Storage& storage, OperatorLog& log, MediaStore& media)
+        : storage_(storage), log_(log), media_(media) {}
 
     // At start-up: sweeps whether or not it is this process's turn, and takes the turn if due.
     int runAtStart(std::int64_t now);
@@ -33,5 +34,5 @@ private:
     void removeFiles(const RemovedAccount& account);
     Storage& storage_;
     OperatorLog& log_;
-    std::string mediaRoot_;
+    MediaStore& media_;
 };

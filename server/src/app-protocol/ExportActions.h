@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediaStore.h"
+
 #include "ProjectLoadReplies.h"
 #include "Storage.h"
 
@@ -18,7 +20,7 @@ struct ServerConfig;
 class ExportActions {
 public:
     ExportActions(Storage& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
-                  const ServerConfig& config, std::string mediaRoot);
+                  const ServerConfig& config, MediaStore& media);
 
     // The reply; "projectload" leaves a successful one, as sent, in `text`.
     nlohmann::json dispatch(const std::string& action, const httplib::Request& request, std::string& text);
@@ -42,6 +44,6 @@ private:
     Clock& clock_;
     OperatorLog& log_;
     const ServerConfig& config_;
-    std::string mediaRoot_;
+    MediaStore& media_;
     ProjectLoadReplies loadReplies_;
 };

@@ -5,6 +5,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+class MediaStore;
+
 #include <array>
 #include <mutex>
 #include <string>
@@ -31,7 +33,7 @@ public:
         Clock& clock;
         OperatorLog& log;
         const ServerConfig& config;
-        std::string mediaRoot;
+        MediaStore& media;
     };
     explicit BrowserStudio(Services services);
 
