@@ -4,7 +4,6 @@
 #include "OperatorLog.h"
 #include "Storage.h"
 
-
 namespace {
 const char* kTask = "account-sweep";
 const std::size_t kBatch = 200;

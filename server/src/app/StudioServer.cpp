@@ -82,8 +82,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
       storage_((std::filesystem::create_directories(config_.dataDir),
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
-      media_(MediaStoreFactory::open(config_)),
-      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
+      media_(MediaStoreFactory::open(config_)), loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
       accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
       hashing_(kHashingSlots, kHashingQueue), batchHashing_(batchHashingSlots(), 2 * batchHashingSlots()),
       verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
@@ -91,9 +90,8 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
                 hashing_, config_),
       folders_(*media_, config_.dataDir + "/work/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
-      accountSweep_(*storage_, log_, *media_),
-      queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
-      render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
+      accountSweep_(*storage_, log_, *media_), queue_(config_.renderWorkers, config_.renderQueue),
+      catalog_(config_.contentDir, log_), render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
       export_(*storage_, accounts_, clock_, log_, config_, *media_),
       web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_,
             secrets_, batchHashing_, mail_, *media_}),
@@ -496,7 +494,8 @@ void StudioServer::serveStored(const std::string& key, const std::string& type, 
     response.set_content_provider(static_cast<std::size_t>(reader->size()), type,
                                   [reader](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                       char buffer[64 * 1024];
-                                      long long got = reader->read(offset, buffer, std::min(length, sizeof buffer));
+                                      long long got =
+                                          reader->read(offset, buffer, std::min(length, sizeof buffer));
                                       if (got <= 0) return false;
                                       sink.write(buffer, static_cast<std::size_t>(got));
                                       return true;

@@ -46,8 +46,7 @@ std::string loginErrorKey(const AccountOutcome& outcome) {
 } // namespace
 
 WebVersion::WebVersion(Services services)
-    : services_(services),
-      soundsDir_(services.config.soundsDir),
+    : services_(services), soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
       thumbs_(services.config.ffmpeg, services.media, services.config.dataDir + "/work", services.log,
               std::thread::hardware_concurrency()),

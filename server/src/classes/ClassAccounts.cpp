@@ -39,8 +39,8 @@ ClassAccounts::Outcome refused(const char* msg) {
 ClassAccounts::ClassAccounts(Storage& storage, Secrets& secrets, HashingGate& hashing, Clock& clock,
                              OperatorLog& log, MediaStore& media, std::size_t stockCapacity,
                              std::string holdFile)
-    : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
-      media_(media), holdFile_(std::move(holdFile)),
+    : storage_(storage), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log), media_(media),
+      holdFile_(std::move(holdFile)),
       stock_(
           stockCapacity, kStockFillers, hashing, [this] { return madeAhead(); }, log) {}
 
@@ -116,7 +116,8 @@ void ClassAccounts::deleteAccount(std::int64_t userId) {
     if (!removed) return;
     auto remove = [&](const char* kind, const std::vector<std::string>& files) {
         for (const std::string& file : files)
-            if (InputRules::isSafeRelativePath(file)) media_.remove(std::string("media/") + kind + "/" + file);
+            if (InputRules::isSafeRelativePath(file))
+                media_.remove(std::string("media/") + kind + "/" + file);
     };
     remove("images", removed->imageFiles);
     remove("thumbs", removed->imageFiles); // the thumbnails made of them

@@ -59,7 +59,8 @@ std::optional<std::string> FolderMediaStore::localPath(const std::string& key) c
 }
 
 template <class Source>
-MediaStore::Outcome FolderMediaStore::write(const std::string& key, Write mode, std::string& error, Source next) {
+MediaStore::Outcome FolderMediaStore::write(const std::string& key, Write mode, std::string& error,
+                                            Source next) {
     if (!isKey(key)) {
         error = "not a media key: " + key;
         return Outcome::failed;
@@ -106,7 +107,8 @@ MediaStore::Outcome FolderMediaStore::write(const std::string& key, Write mode, 
         if (::link(part.c_str(), path.c_str()) != 0) {
             int code = errno;
             outcome = code == EEXIST ? Outcome::taken : isFull(code) ? Outcome::full : Outcome::failed;
-            error = code == EEXIST ? "the name is taken" : std::string("cannot link file: ") + std::strerror(code);
+            error = code == EEXIST ? "the name is taken"
+                                   : std::string("cannot link file: ") + std::strerror(code);
         }
         ::unlink(part.c_str());
     } else if (::rename(part.c_str(), path.c_str()) != 0) {
@@ -130,8 +132,8 @@ MediaStore::Outcome FolderMediaStore::put(const std::string& key, std::string_vi
     });
 }
 
-MediaStore::Outcome FolderMediaStore::putFile(const std::string& key, const std::string& localPath, Write mode,
-                                              std::string& error) {
+MediaStore::Outcome FolderMediaStore::putFile(const std::string& key, const std::string& localPath,
+                                              Write mode, std::string& error) {
     int in = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         error = std::string("cannot open ") + localPath + ": " + std::strerror(errno);
@@ -181,8 +183,8 @@ int FolderMediaStore::removeAll(const std::string& prefix) {
     const std::string folder = root_ + "/" + prefix.substr(0, prefix.size() - 1);
     int files = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec)) ++files;
     fs::remove_all(folder, ec);
     return files;

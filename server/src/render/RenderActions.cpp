@@ -53,15 +53,15 @@ json RenderActions::store(const std::string& folder, const std::string& key, con
     if (outcome != MediaStore::Outcome::stored) {
         log_.error("render " + folder + ": " + error);
         storage_.addRenderBytes(folder, -delta, limit, clock_.nowSeconds());
-        return ActionReply::failure(outcome == MediaStore::Outcome::full
-                                        ? "the server's disk is full; try again later"
-                                        : error);
+        return ActionReply::failure(
+            outcome == MediaStore::Outcome::full ? "the server's disk is full; try again later" : error);
     }
     // A store of another machine: this process keeps a copy for its encoder, which reads files.
     if (!folders_.isLocal()) {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-        if (!AtomicFile::write(path, body, error)) log_.warn("render " + folder + ": no working copy: " + error);
+        if (!AtomicFile::write(path, body, error))
+            log_.warn("render " + folder + ": no working copy: " + error);
     }
     return ActionReply::success();
 }

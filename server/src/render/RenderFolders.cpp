@@ -26,9 +26,9 @@ RenderFolders::RenderFolders(MediaStore& media, std::string workRoot, int maxAge
       local_(media.localPath("render/x").has_value()), maxAge_(maxAgeSeconds) {}
 
 RenderFolders::RenderFolders(std::string root, int maxAgeSeconds)
-    : owned_(std::make_unique<FolderMediaStore>(fs::path(absolute(root)).parent_path().string())), media_(*owned_),
-      prefix_(fs::path(absolute(root)).filename().string() + "/"), workRoot_(absolute(root)), local_(true),
-      maxAge_(maxAgeSeconds) {
+    : owned_(std::make_unique<FolderMediaStore>(fs::path(absolute(root)).parent_path().string())),
+      media_(*owned_), prefix_(fs::path(absolute(root)).filename().string() + "/"), workRoot_(absolute(root)),
+      local_(true), maxAge_(maxAgeSeconds) {
     std::error_code ec;
     fs::create_directories(absolute(root), ec);
 }
@@ -137,7 +137,8 @@ int RenderFolders::sweep(std::int64_t now) const {
     int removed = 0;
     for (const std::string& name : names()) {
         auto created = createdAt(name);
-        if (!created || now - *created < maxAge_) continue; // a live folder; one without its stamp is not ours to judge
+        if (!created || now - *created < maxAge_)
+            continue; // a live folder; one without its stamp is not ours to judge
         if (media_.removeAll(prefix_ + name + "/") > 0) ++removed;
     }
     // The web version's render jobs, as their processes last told them, go with their folders.

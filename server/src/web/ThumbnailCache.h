@@ -19,7 +19,8 @@ public:
 
     // At most `makers` ffmpeg runs at once (one a core): a page of a hundred new frames, or
     // requests sent to make them, wait their turn instead of starting a child each.
-    ThumbnailCache(std::string ffmpeg, MediaStore& media, std::string workDir, OperatorLog& log, unsigned makers);
+    ThumbnailCache(std::string ffmpeg, MediaStore& media, std::string workDir, OperatorLog& log,
+                   unsigned makers);
 
     // The thumbnail of the frame stored as images/`imageFile` (a checked relative path), made
     // now when it is not there yet; nothing when the frame is missing or cannot be decoded.

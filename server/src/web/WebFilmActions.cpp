@@ -7,7 +7,6 @@
 #include "MediaStore.h"
 #include "OperatorLog.h"
 
-
 using nlohmann::json;
 
 namespace {

@@ -44,8 +44,8 @@ WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, O
       soundsDir_(std::move(soundsDir)), storage_(storage) {}
 
 void WebRender::publish(const std::string& ticket, const Job& job) {
-    json state = {{"owner", job.ownerId}, {"project", job.projectId}, {"title", job.title},
-                  {"step", job.step},     {"frames", job.frames},    {"folder", job.folder},
+    json state = {{"owner", job.ownerId},       {"project", job.projectId},      {"title", job.title},
+                  {"step", job.step},           {"frames", job.frames},          {"folder", job.folder},
                   {"forgotten", job.forgotten}, {"created", clock_.nowSeconds()}};
     std::string error;
     if (media_.put("renderjobs/" + ticket, state.dump(), MediaStore::Write::replace, error) !=
@@ -323,13 +323,14 @@ json WebRender::progress(const UserRecord& user, const std::string& ticket) {
         if (!shared) return ActionReply::failure("no such render", "error_gone");
         found = *shared;
     }
-    if (found.ownerId != user.id || found.forgotten) return ActionReply::failure("no such render", "error_gone");
+    if (found.ownerId != user.id || found.forgotten)
+        return ActionReply::failure("no such render", "error_gone");
     json reply = ActionReply::success();
     reply["step"] = found.step;
     reply["frames"] = found.frames;
-    reply["encoded"] = found.step == "done"   ? found.frames
+    reply["encoded"] = found.step == "done"           ? found.frames
                        : found.step == "film" && here ? encodedFrames(found.folder)
-                                              : 0;
+                                                      : 0;
     if (found.step == "done") {
         reply["mp4"] = "/render/" + found.folder + "/film.mp4";
         reply["download"] =

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class Clock;

@@ -28,21 +28,27 @@ CREATE TABLE IF NOT EXISTS media_pieces (
 CREATE SEQUENCE IF NOT EXISTS media_object_numbers;
 )";
 const char* const kNextNumber = "SELECT nextval('media_object_numbers')";
-const char* const kInsertPiece = "INSERT INTO media_pieces (object, piece, data) VALUES ($1::bigint, $2::integer, $3)";
-const char* const kInsertObject = "INSERT INTO media_objects (key, object, size) VALUES ($1, $2::bigint, $3::bigint) "
-                                  "ON CONFLICT (key) DO NOTHING RETURNING object";
+const char* const kInsertPiece =
+    "INSERT INTO media_pieces (object, piece, data) VALUES ($1::bigint, $2::integer, $3)";
+const char* const kInsertObject =
+    "INSERT INTO media_objects (key, object, size) VALUES ($1, $2::bigint, $3::bigint) "
+    "ON CONFLICT (key) DO NOTHING RETURNING object";
 const char* const kRemoveObject = "DELETE FROM media_objects WHERE key = $1 RETURNING object";
 const char* const kRemovePieces = "DELETE FROM media_pieces WHERE object = $1::bigint";
 const char* const kFindObject = "SELECT object, size FROM media_objects WHERE key = $1";
-const char* const kWholeObject = "SELECT p.data FROM media_objects o JOIN media_pieces p ON p.object = o.object "
-                                 "WHERE o.key = $1 ORDER BY p.piece";
-const char* const kOnePiece = "SELECT data FROM media_pieces WHERE object = $1::bigint AND piece = $2::integer";
+const char* const kWholeObject =
+    "SELECT p.data FROM media_objects o JOIN media_pieces p ON p.object = o.object "
+    "WHERE o.key = $1 ORDER BY p.piece";
+const char* const kOnePiece =
+    "SELECT data FROM media_pieces WHERE object = $1::bigint AND piece = $2::integer";
 // Everything under a folder: the keys from "F/" up to (not with) "F0", '0' following '/'.
 const char* const kRemoveFolder =
     "WITH gone AS (DELETE FROM media_objects WHERE key >= $1 AND key < $2 RETURNING object), "
-    "pieces AS (DELETE FROM media_pieces WHERE object IN (SELECT object FROM gone)) SELECT count(*) FROM gone";
-const char* const kListFolder = "SELECT DISTINCT split_part(substr(key, length($1) + 1), '/', 1) FROM media_objects "
-                                "WHERE key >= $1 AND key < $2";
+    "pieces AS (DELETE FROM media_pieces WHERE object IN (SELECT object FROM gone)) SELECT count(*) FROM "
+    "gone";
+const char* const kListFolder =
+    "SELECT DISTINCT split_part(substr(key, length($1) + 1), '/', 1) FROM media_objects "
+    "WHERE key >= $1 AND key < $2";
 
 // The end of the range of keys under `prefix` (which ends in "/").
 std::string rangeEnd(const std::string& prefix) {
@@ -67,7 +73,8 @@ struct Result {
     }
     int rows() const { return PQntuples(result); }
     std::string text(int row, int column) const {
-        return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+        return std::string(PQgetvalue(result, row, column),
+                           static_cast<std::size_t>(PQgetlength(result, row, column)));
     }
     std::int64_t integer(int row, int column) const { return std::stoll(text(row, column)); }
 };
@@ -158,7 +165,8 @@ PostgresMediaStore::PostgresMediaStore(std::string conninfo, int poolSize)
     Result end(PQexec(conn, ok ? "COMMIT" : "ROLLBACK"));
     if (!ok || !end.ok()) {
         PQfinish(conn);
-        throw std::runtime_error("the media store's tables cannot be made: " + (why.empty() ? message(conn) : why));
+        throw std::runtime_error("the media store's tables cannot be made: " +
+                                 (why.empty() ? message(conn) : why));
     }
     idle_.push_back(conn);
     made_ = 1;
@@ -173,7 +181,9 @@ pg_conn* PostgresMediaStore::connect() {
     const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"10", "vidora-server media", conninfo_.c_str(), nullptr};
     pg_conn* conn = PQconnectdbParams(keys, values, 1);
-    if (conn) PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    if (conn)
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         PQfinish(conn);
         return nullptr;
@@ -214,7 +224,8 @@ PostgresMediaStore::Lease::~Lease() {
 }
 
 template <class Source>
-MediaStore::Outcome PostgresMediaStore::write(const std::string& key, Write mode, std::string& error, Source next) {
+MediaStore::Outcome PostgresMediaStore::write(const std::string& key, Write mode, std::string& error,
+                                              Source next) {
     if (!isKey(key)) {
         error = "not a media key: " + key;
         return Outcome::failed;
@@ -294,8 +305,8 @@ MediaStore::Outcome PostgresMediaStore::put(const std::string& key, std::string_
     });
 }
 
-MediaStore::Outcome PostgresMediaStore::putFile(const std::string& key, const std::string& localPath, Write mode,
-                                                std::string& error) {
+MediaStore::Outcome PostgresMediaStore::putFile(const std::string& key, const std::string& localPath,
+                                                Write mode, std::string& error) {
     int in = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         error = std::string("cannot open ") + localPath + ": " + std::strerror(errno);
@@ -332,7 +343,8 @@ std::unique_ptr<MediaReader> PostgresMediaStore::open(const std::string& key) {
     if (!whole.ok()) return nullptr;
     std::string body;
     for (int row = 0; row < whole.rows(); ++row)
-        body.append(PQgetvalue(whole.result, row, 0), static_cast<std::size_t>(PQgetlength(whole.result, row, 0)));
+        body.append(PQgetvalue(whole.result, row, 0),
+                    static_cast<std::size_t>(PQgetlength(whole.result, row, 0)));
     if (whole.rows() == 0 && size != 0) return nullptr; // replaced between the two statements
     return std::make_unique<MemoryReader>(std::move(body));
 }
@@ -342,7 +354,8 @@ std::optional<std::string> PostgresMediaStore::piece(std::int64_t object, std::i
     if (!lease.get()) return std::nullopt;
     Result found(run(lease.get(), kOnePiece, {std::to_string(object), std::to_string(number)}, -1, true));
     if (!found.ok() || found.rows() != 1) return std::nullopt;
-    return std::string(PQgetvalue(found.result, 0, 0), static_cast<std::size_t>(PQgetlength(found.result, 0, 0)));
+    return std::string(PQgetvalue(found.result, 0, 0),
+                       static_cast<std::size_t>(PQgetlength(found.result, 0, 0)));
 }
 
 std::optional<std::uint64_t> PostgresMediaStore::size(const std::string& key) {
