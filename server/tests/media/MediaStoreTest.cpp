@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <random>
 #include <set>
 #include <sstream>
 #include <sys/mount.h>
@@ -314,15 +315,19 @@ TEST_P(MediaStoreContract, AFullDiskOrDatabaseFailsTheWriteAndKeepsWhatWasThere)
 
     std::string error;
     ASSERT_EQ(full->put("media/images/kept.jpg", "kept", Write::replace, error), Outcome::stored) << error;
-    const std::string tooLarge(32 * 1024 * 1024, 'x');
+    // Bytes that do not compress, so that the database stores them at their size.
+    std::string tooLarge(32 * 1024 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& c : tooLarge)
+        c = static_cast<char>(random());
     Outcome outcome = full->put("media/images/kept.jpg", tooLarge, Write::replace, error);
     EXPECT_EQ(outcome, Outcome::full) << error;
-    EXPECT_EQ(full->read("media/images/kept.jpg"), "kept");
+    EXPECT_TRUE(full->read("media/images/kept.jpg") == std::optional<std::string>("kept")) << "kept whole";
     EXPECT_EQ(full->list("media/images/"), std::vector<std::string>{"kept.jpg"});
     bool isFull = false;
     EXPECT_TRUE(full->putNew("media/images/", ".jpg", tooLarge, error, &isFull).empty());
     EXPECT_TRUE(isFull);
-    EXPECT_EQ(full->read("media/images/kept.jpg"), "kept");
+    EXPECT_TRUE(full->read("media/images/kept.jpg") == std::optional<std::string>("kept")) << "kept whole";
     // A disk keeps no trace of the failed write: what fits is written again. (A database keeps
     // the failed rows' room until it is vacuumed.)
     if (GetParam() == "folder") {
