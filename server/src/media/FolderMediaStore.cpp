@@ -4,6 +4,7 @@
 #include "Secrets.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -200,6 +201,20 @@ std::vector<std::string> FolderMediaStore::list(const std::string& prefix) {
         names.push_back(std::move(name));
     }
     return names;
+}
+
+int FolderMediaStore::removeAbandoned(const std::string& prefix, std::int64_t seconds) {
+    if (!isPrefix(prefix)) return 0;
+    int removed = 0;
+    std::error_code ec;
+    const auto before = fs::file_time_type::clock::now() - std::chrono::seconds(seconds);
+    for (const auto& entry : fs::directory_iterator(root_ + "/" + prefix, ec)) {
+        if (entry.path().filename().string().rfind(".part-", 0) != 0) continue;
+        std::error_code timeError;
+        auto modified = fs::last_write_time(entry.path(), timeError);
+        if (!timeError && modified < before && fs::remove(entry.path(), timeError)) ++removed;
+    }
+    return removed;
 }
 
 bool FolderMediaStore::hasRoom(std::uint64_t bytes, std::uint64_t minFreeMegabytes) {

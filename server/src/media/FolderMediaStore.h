@@ -22,6 +22,8 @@ public:
     bool hasRoom(std::uint64_t bytes, std::uint64_t minFreeMegabytes) override;
     std::optional<std::string> localPath(const std::string& key) const override;
     std::string describe() const override { return "folder " + root_; }
+    // The working files (".part-...") of writes whose process died before it renamed them.
+    int removeAbandoned(const std::string& prefix, std::int64_t seconds) override;
 
     const std::string& root() const { return root_; }
 

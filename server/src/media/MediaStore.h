@@ -54,6 +54,13 @@ public:
     // The object as a plain file of this machine, for a program that reads files (ffmpeg);
     // empty when the store keeps none (then fetch() copies it into a working file).
     virtual std::optional<std::string> localPath(const std::string& key) const = 0;
+    // Removes what writes under `prefix` (which ends in "/") left when their process died, older
+    // than `seconds`; gives how many. A store whose writes leave nothing says 0.
+    virtual int removeAbandoned(const std::string& prefix, std::int64_t seconds) {
+        (void)prefix;
+        (void)seconds;
+        return 0;
+    }
     // What the store is, for the operator's log ("folder /srv/vidora", "database").
     virtual std::string describe() const = 0;
 

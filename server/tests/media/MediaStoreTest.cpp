@@ -271,6 +271,15 @@ TEST_P(MediaStoreContract, AWriteThatDiesHalfWayLeavesNothingBehind) {
         EXPECT_TRUE(*body == "old" || *body == std::string(size, 'n')) << body->size();
         EXPECT_EQ(store().list("render/f/"), std::vector<std::string>{"film.mp4"}) << "no working file shows";
     }
+    // What the dead writes left on a disk goes once it is old enough, and only then.
+    EXPECT_EQ(store().removeAbandoned("render/f/", 3600), 0);
+    store().removeAbandoned("render/f/", 0);
+    if (auto folder = store().localPath("render/f")) {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(*folder))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"film.mp4"});
+    }
 }
 
 TEST_P(MediaStoreContract, AFullDiskOrDatabaseFailsTheWriteAndKeepsWhatWasThere) {
