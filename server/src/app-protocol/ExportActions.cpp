@@ -8,7 +8,6 @@
 #include "MediaCheck.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
-#include "Secrets.h"
 #include "ServerConfig.h"
 
 #include <set>

@@ -1,7 +1,5 @@
 #include "WebVersion.h"
 
-#include "MediaStore.h"
-
 #include "AccountService.h"
 #include "ActionReply.h"
 #include "ClientAddress.h"
@@ -12,6 +10,7 @@
 #include "FrontedServer.h"
 #include "InputRules.h"
 #include "Limiter.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
 #include "Secrets.h"

@@ -8,7 +8,6 @@
 #include "MediaStore.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
-#include "Secrets.h"
 #include "ServerConfig.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"

@@ -156,8 +156,11 @@ TEST_P(SharedMedia, EveryRequestMadeOnOneIsAnsweredByTheOther) {
              {classPath + "/sound/" + sound, ""}});
     EXPECT_EQ(idaOne.get("/vidora/image/" + image)->body.substr(0, 2), "\xFF\xD8") << "the frame itself";
     // The app loads the film through the process it did not export it through.
-    json loaded = one.action(
-        {{"action", "projectload"}, {"name", ida.name}, {"password", ida.password}, {"ID", project}});
+    auto load = [&] {
+        return one.action(
+            {{"action", "projectload"}, {"name", ida.name}, {"password", ida.password}, {"ID", project}});
+    };
+    json loaded = load();
     EXPECT_TRUE(loaded.value("success", false)) << loaded.dump();
 
     // An edit through one shows on the other's list and film at once (kept pages included).
@@ -168,6 +171,7 @@ TEST_P(SharedMedia, EveryRequestMadeOnOneIsAnsweredByTheOther) {
     EXPECT_EQ(state["film"]["runs"][0][0], film.images[1]);
     EXPECT_TRUE(contains(idaOne.get("/vidora/mine"), "/vidora/thumb/" + image))
         << "the list's first picture moved";
+    EXPECT_NE(load().dump(), loaded.dump()) << "the first process's kept reply gives way to the edit";
 
     // "Hent som MP4" started on one, followed and downloaded on the other.
     const std::string mp4 = webRender(idaOne, idaTwo, film.project);
