@@ -1,9 +1,8 @@
 #include "AccountSweep.h"
 
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "StorageError.h"
-
-#include <filesystem>
 
 namespace {
 const char* kTask = "account-sweep";
@@ -60,9 +59,8 @@ int AccountSweep::sweep(std::int64_t now) {
 
 void AccountSweep::removeFiles(const RemovedAccount& account) {
     auto remove = [this](const char* kind, const std::vector<std::string>& files) {
-        std::error_code ec;
         for (const std::string& file : files)
-            if (isPlainFileName(file)) std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
+            if (isPlainFileName(file)) media_.remove(std::string("media/") + kind + "/" + file);
     };
     remove("images", account.imageFiles);
     remove("thumbs", account.imageFiles); // the thumbnails made of them

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 class OperatorLog;
+class MediaStore;
 struct RemovedAccount;
 
 // Deletes every account nobody has logged into for six months, with everything it owns: the
@@ -28,8 +29,8 @@ public:
     static constexpr std::int64_t kIdleSeconds = 183LL * 24 * 3600;
     static constexpr std::int64_t kIntervalSeconds = 24LL * 3600;
 
-    AccountSweep(Stores stores, OperatorLog& log, std::string mediaRoot)
-        : stores_(stores), log_(log), mediaRoot_(std::move(mediaRoot)) {}
+    AccountSweep(Stores stores, OperatorLog& log, MediaStore& media)
+        : stores_(stores), log_(log), media_(media) {}
 
     // At start-up: sweeps whether or not it is this process's turn, and takes the turn if due.
     int runAtStart(std::int64_t now);
@@ -44,5 +45,5 @@ private:
     void removeFiles(const RemovedAccount& account);
     Stores stores_;
     OperatorLog& log_;
-    std::string mediaRoot_;
+    MediaStore& media_;
 };

@@ -2,18 +2,14 @@
 
 #include "AccountService.h"
 #include "ActionReply.h"
-#include "AtomicFile.h"
 #include "Clock.h"
-#include "DiskSpace.h"
 #include "InputRules.h"
 #include "ListingSummaries.h"
 #include "MediaCheck.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
-#include "Secrets.h"
 #include "ServerConfig.h"
 
-#include <filesystem>
 #include <set>
 
 using nlohmann::json;
@@ -29,12 +25,8 @@ std::string titleOf(const httplib::Request& request, const char* fallback) {
 } // namespace
 
 ExportActions::ExportActions(ProjectStore& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
-                             const ServerConfig& config, std::string mediaRoot)
-    : storage_(storage), accounts_(accounts), clock_(clock), log_(log), config_(config),
-      mediaRoot_(std::move(mediaRoot)) {
-    std::filesystem::create_directories(mediaRoot_ + "/images");
-    std::filesystem::create_directories(mediaRoot_ + "/sounds");
-}
+                             const ServerConfig& config, MediaStore& media)
+    : storage_(storage), accounts_(accounts), clock_(clock), log_(log), config_(config), media_(media) {}
 
 json ExportActions::dispatch(const std::string& action, const httplib::Request& request, std::string& text) {
     AccountOutcome who = accounts_.authenticate(requestParam(request, "name"),
@@ -61,12 +53,10 @@ std::optional<ProjectRecord> ExportActions::ownProject(const UserRecord& user, c
 
 bool ExportActions::storeMedia(const std::string& kind, const std::string& extension, const std::string& body,
                                std::string& file, std::string& error) {
-    if (!DiskSpace::enough(mediaRoot_, body.size(), config_.minFreeMegabytes)) {
-        error = "the server's disk is full; try again later";
-        return false;
-    }
-    file = Secrets::randomHex(16) + extension;
-    return AtomicFile::write(mediaRoot_ + "/" + kind + "/" + file, body, error);
+    bool full = !media_.hasRoom(body.size(), config_.minFreeMegabytes);
+    if (!full) file = media_.putNew("media/" + kind + "/", extension, body, error, &full);
+    if (full) error = "the server's disk is full; try again later";
+    return !full && !file.empty();
 }
 
 json ExportActions::projectNew(const UserRecord& user, const httplib::Request& request) {

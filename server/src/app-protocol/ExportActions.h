@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "MediaStore.h"
 #include "ProjectLoadReplies.h"
 #include "ProjectStore.h"
 
@@ -19,7 +20,7 @@ struct ServerConfig;
 class ExportActions {
 public:
     ExportActions(ProjectStore& storage, AccountService& accounts, Clock& clock, OperatorLog& log,
-                  const ServerConfig& config, std::string mediaRoot);
+                  const ServerConfig& config, MediaStore& media);
 
     // The reply; "projectload" leaves a successful one, as sent, in `text`.
     nlohmann::json dispatch(const std::string& action, const httplib::Request& request, std::string& text);
@@ -43,6 +44,6 @@ private:
     Clock& clock_;
     OperatorLog& log_;
     const ServerConfig& config_;
-    std::string mediaRoot_;
+    MediaStore& media_;
     ProjectLoadReplies loadReplies_;
 };

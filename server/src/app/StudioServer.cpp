@@ -11,6 +11,7 @@
 #include "HtmlTemplate.h"
 #include "InputRules.h"
 #include "LoggedPath.h"
+#include "MediaStoreFactory.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
 #include "WebReplies.h"
@@ -83,20 +84,19 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
     : config_(std::move(config)), log_(log), clock_(config_.clockOffsetFile),
       storage_((std::filesystem::create_directories(config_.dataDir),
                 StorageFactory::open(config_.databaseUrl(), config_.databasePool))),
-      loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
+      media_(MediaStoreFactory::open(config_)), loginFailures_(*storage_, 10, 15 * 60), logPosts_(30, 60),
       accountAttempts_(kAccountAttemptsPerMinute, 60), addressFailures_(kAddressFailuresPerMinute, 60),
       hashing_(kHashingSlots, kHashingQueue), batchHashing_(batchHashingSlots(), 2 * batchHashingSlots()),
       verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
       accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
                 hashing_, config_),
-      folders_(config_.dataDir + "/render", config_.expiryHours * 3600),
+      folders_(*media_, config_.dataDir + "/work/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
-      accountSweep_(*storage_, log_, config_.dataDir + "/media"),
-      queue_(config_.renderWorkers, config_.renderQueue), catalog_(config_.contentDir, log_),
-      render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
-      export_(*storage_, accounts_, clock_, log_, config_, config_.dataDir + "/media"),
+      accountSweep_(*storage_, log_, *media_), queue_(config_.renderWorkers, config_.renderQueue),
+      catalog_(config_.contentDir, log_), render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),
+      export_(*storage_, accounts_, clock_, log_, config_, *media_),
       web_({*storage_, accounts_, accountAttempts_, clock_, log_, config_, folders_, queue_, catalog_,
-            secrets_, batchHashing_, mail_}),
+            secrets_, batchHashing_, mail_, *media_}),
       // Every render request holds a worker while it waits for its render: room for a class of
       // tablets besides the renders. Kept-alive connections wait in the front, not on a worker.
       front_(frontLimits(config_), 64 + static_cast<std::size_t>(config_.renderWorkers + config_.renderQueue),
@@ -337,9 +337,7 @@ void StudioServer::routes() {
     http_.Get("/render/([0-9a-f]{32})/film\\.mp4", [this](const httplib::Request& request,
                                                           httplib::Response& response) {
         std::string folder = request.matches[1];
-        std::error_code ec;
-        if (!folders_.isLive(folder, clock_.nowSeconds()) ||
-            !std::filesystem::exists(folders_.filmPath(folder), ec)) {
+        if (!folders_.isLive(folder, clock_.nowSeconds()) || !folders_.hasFilm(folder)) {
             response.status = 404;
             return;
         }
@@ -347,7 +345,7 @@ void StudioServer::routes() {
             response.set_header("Content-Disposition",
                                 "attachment; filename=\"" +
                                     InputRules::fileNameFromTitle(requestParam(request, "title")) + ".mp4\"");
-        serveFile(folders_.filmPath(folder), "video/mp4", response);
+        serveStored(folders_.filmKey(folder), "video/mp4", response);
     });
     // For a proxy or a monitor: answered by the process itself, without the database or a disk.
     http_.Get(kHealthPath, [](const httplib::Request&, httplib::Response& response) {
@@ -447,8 +445,7 @@ void StudioServer::downloadPage(const httplib::Request& request, httplib::Respon
     std::string title = requestParam(request, "title");
     if (!InputRules::isPlainText(title, 200)) title.clear();
     auto left = folders_.secondsLeft(folder, clock_.nowSeconds());
-    std::error_code ec;
-    if (!left || !std::filesystem::exists(folders_.filmPath(folder), ec)) {
+    if (!left || !folders_.hasFilm(folder)) {
         response.status = 404;
         response.set_content(DownloadPage::missing(), "text/html; charset=utf-8");
         return;
@@ -492,6 +489,26 @@ void StudioServer::resetPage(const httplib::Request& request, httplib::Response&
     static const HtmlTemplate saved("<p>Din nye kode er gemt. Du kan nu logge ind som {{=name}}.</p>");
     response.set_content(DownloadPage::page("Ny kode", saved.render({{"name", outcome.user.name}})),
                          "text/html; charset=utf-8");
+}
+
+// A film from the media store, read piece by piece as the client takes it (ranges included).
+void StudioServer::serveStored(const std::string& key, const std::string& type, httplib::Response& response) {
+    std::shared_ptr<MediaReader> reader = media_->open(key);
+    if (!reader) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_content_provider(static_cast<std::size_t>(reader->size()), type,
+                                  [reader](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                      char buffer[64 * 1024];
+                                      long long got =
+                                          reader->read(offset, buffer, std::min(length, sizeof buffer));
+                                      if (got <= 0) return false;
+                                      sink.write(buffer, static_cast<std::size_t>(got));
+                                      return true;
+                                  });
 }
 
 void StudioServer::serveFile(const std::string& path, const std::string& type, httplib::Response& response) {

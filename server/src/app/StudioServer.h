@@ -8,6 +8,7 @@
 #include "FrontedServer.h"
 #include "HashingGate.h"
 #include "MailSender.h"
+#include "MediaStore.h"
 #include "RateLimiter.h"
 #include "RenderActions.h"
 #include "RenderFolders.h"
@@ -71,6 +72,7 @@ private:
     void resetPage(const httplib::Request& request, httplib::Response& response);
     nlohmann::json logEntry(const httplib::Request& request);
     void serveFile(const std::string& path, const std::string& type, httplib::Response& response);
+    void serveStored(const std::string& key, const std::string& type, httplib::Response& response);
     void sweepLoop();
     void widenBacklog(int port);
 
@@ -79,6 +81,7 @@ private:
     SystemClock clock_;
     Secrets secrets_;
     std::unique_ptr<Storage> storage_;
+    std::unique_ptr<MediaStore> media_;
     StoredRateLimiter loginFailures_; // per account, shared by every process on the database
     RateLimiter logPosts_;            // per address and process
     RateLimiter accountAttempts_;     // create and forgot per address and process

@@ -10,6 +10,7 @@
 #include "FrontedServer.h"
 #include "InputRules.h"
 #include "Limiter.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
 #include "Secrets.h"
@@ -46,23 +47,23 @@ std::string loginErrorKey(const AccountOutcome& outcome) {
 } // namespace
 
 WebVersion::WebVersion(Services services)
-    : services_(services), mediaRoot_(services.config.dataDir + "/media"),
-      soundsDir_(services.config.soundsDir),
+    : services_(services), soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
-      thumbs_(services.config.ffmpeg, mediaRoot_, services.log, std::thread::hardware_concurrency()),
+      thumbs_(services.config.ffmpeg, services.media, services.config.dataDir + "/work", services.log,
+              std::thread::hardware_concurrency()),
       pages_(services.config.webDir),
-      filmActions_(services.storage, services.clock, services.log, mediaRoot_),
-      render_(services.folders, services.queue, services.clock, services.log, services.config, mediaRoot_,
+      filmActions_(services.storage, services.clock, services.log, services.media),
+      render_(services.folders, services.queue, services.clock, services.log, services.config, services.media,
               soundsDir_, services.storage),
       classAccounts_(services.storage, services.secrets, services.batchHashing, services.clock, services.log,
-                     mediaRoot_, static_cast<std::size_t>(services.config.pupilPasswordStock),
+                     services.media, static_cast<std::size_t>(services.config.pupilPasswordStock),
                      services.config.hashingHoldFile),
       teachers_(services.storage, services.accounts, services.mail, services.clock, services.log,
                 services.config),
       classPages_({services.storage, classAccounts_, sessions_, pages_, render_, services.clock, services.log,
-                   services.config, mediaRoot_, thumbs_, teachers_}),
+                   services.config, services.media, thumbs_, teachers_}),
       studio_({services.storage, sessions_, pages_, filmActions_, services.clock, services.log,
-               services.config, mediaRoot_}) {}
+               services.config, services.media}) {}
 
 void WebVersion::framed(const Request& request, Response& response, const std::string& titleKey,
                         const CompressedText& body, bool loggedIn, const std::string& csrf) {
@@ -401,7 +402,7 @@ void WebVersion::image(const Session& session, const Request& request, Response&
     auto found = id ? services_.storage.findImage(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
         return missing(response, pages_, true, session.csrfToken);
-    sendFile(response, mediaRoot_ + "/images/" + found->file, "image/jpeg", "private, max-age=3600");
+    WebReplies::sendStored(response, services_.media.read("media/images/" + found->file), "image/jpeg");
 }
 
 void WebVersion::thumb(const Session& session, const Request& request, Response& response) {
@@ -409,9 +410,9 @@ void WebVersion::thumb(const Session& session, const Request& request, Response&
     auto found = id ? services_.storage.findImage(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
         return missing(response, pages_, true, session.csrfToken);
-    auto path = thumbs_.pathFor(found->file);
-    if (!path) return missing(response, pages_, true, session.csrfToken);
-    sendFile(response, *path, "image/jpeg", "private, max-age=3600");
+    auto picture = thumbs_.pictureFor(found->file);
+    if (!picture) return missing(response, pages_, true, session.csrfToken);
+    WebReplies::sendStored(response, picture, "image/jpeg");
 }
 
 void WebVersion::sound(const Session& session, const Request& request, Response& response) {
@@ -419,5 +420,5 @@ void WebVersion::sound(const Session& session, const Request& request, Response&
     auto found = id ? services_.storage.findSound(*id) : std::nullopt;
     if (!found || found->ownerId != session.user.id || !InputRules::isSafeRelativePath(found->file))
         return missing(response, pages_, true, session.csrfToken);
-    sendFile(response, mediaRoot_ + "/sounds/" + found->file, "audio/wav", "private, max-age=3600");
+    WebReplies::sendStored(response, services_.media.read("media/sounds/" + found->file), "audio/wav");
 }

@@ -26,6 +26,7 @@ class FilmCatalog;
 class HashingGate;
 class Limiter;
 class MailSender;
+class MediaStore;
 class OperatorLog;
 class RenderFolders;
 class Secrets;
@@ -51,6 +52,7 @@ public:
         Secrets& secrets;
         HashingGate& batchHashing; // a teacher's batches of pupils' passwords
         MailSender& mail;
+        MediaStore& media;
     };
     explicit WebVersion(Services services);
 
@@ -96,7 +98,6 @@ private:
                                          bool page, bool changes);
 
     Services services_;
-    std::string mediaRoot_;
     std::string soundsDir_;
     WebSessions sessions_;
     ThumbnailCache thumbs_;

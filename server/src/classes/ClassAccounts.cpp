@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "HashingGate.h"
 #include "InputRules.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "PupilLogins.h"
 #include "Secrets.h"
@@ -36,10 +37,10 @@ ClassAccounts::Outcome refused(const char* msg) {
 } // namespace
 
 ClassAccounts::ClassAccounts(Stores stores, Secrets& secrets, HashingGate& hashing, Clock& clock,
-                             OperatorLog& log, std::string mediaRoot, std::size_t stockCapacity,
+                             OperatorLog& log, MediaStore& media, std::size_t stockCapacity,
                              std::string holdFile)
-    : stores_(stores), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log),
-      mediaRoot_(std::move(mediaRoot)), holdFile_(std::move(holdFile)),
+    : stores_(stores), secrets_(secrets), hashing_(hashing), clock_(clock), log_(log), media_(media),
+      holdFile_(std::move(holdFile)),
       stock_(
           stockCapacity, kStockFillers, hashing, [this] { return madeAhead(); }, log) {}
 
@@ -113,11 +114,10 @@ ClassAccounts::Outcome ClassAccounts::renameClass(ClassRecord record, const std:
 void ClassAccounts::deleteAccount(std::int64_t userId) {
     auto removed = stores_.accounts.deleteIdleUser(userId, std::numeric_limits<std::int64_t>::max());
     if (!removed) return;
-    std::error_code ec;
     auto remove = [&](const char* kind, const std::vector<std::string>& files) {
         for (const std::string& file : files)
             if (InputRules::isSafeRelativePath(file))
-                std::filesystem::remove(mediaRoot_ + "/" + kind + "/" + file, ec);
+                media_.remove(std::string("media/") + kind + "/" + file);
     };
     remove("images", removed->imageFiles);
     remove("thumbs", removed->imageFiles); // the thumbnails made of them

@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+class MediaStore;
+
 class Clock;
 class HashingGate;
 class OperatorLog;
@@ -51,7 +53,7 @@ public:
     // passwords are made ahead on its idle slots. While `holdFile` (tests only) exists, a batch
     // keeps its slots after hashing.
     ClassAccounts(Stores stores, Secrets& secrets, HashingGate& hashing, Clock& clock, OperatorLog& log,
-                  std::string mediaRoot, std::size_t stockCapacity, std::string holdFile = {});
+                  MediaStore& media, std::size_t stockCapacity, std::string holdFile = {});
 
     bool isTeacher(const UserRecord& user);
     // The class if it is this teacher's.
@@ -97,7 +99,7 @@ private:
     HashingGate& hashing_;
     Clock& clock_;
     OperatorLog& log_;
-    std::string mediaRoot_;
+    MediaStore& media_;
     std::string holdFile_;
     std::mutex bounds_; // a batch's check and count of the teacher's hour, one at a time
     std::map<std::int64_t, std::size_t> pending_; // pupils of batches under way, by class

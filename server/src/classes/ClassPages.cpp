@@ -5,6 +5,7 @@
 #include "FilmTimeline.h"
 #include "FrontedServer.h"
 #include "InputRules.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "PupilLogins.h"
 #include "RequestParams.h"
@@ -481,9 +482,9 @@ void ClassPages::media(const Teacher& teacher, const ClassRecord& record, const 
     auto owner = found ? services_.storage.findPupil(found->ownerId) : std::nullopt;
     if (!owner || owner->classId != record.id || !InputRules::isSafeRelativePath(found->file))
         return notFound(response, true, teacher.csrf);
-    auto path = mediaPath(request.matches[2], found->file);
-    if (!path) return notFound(response, true, teacher.csrf);
-    sendFile(response, *path, image ? "image/jpeg" : "audio/wav");
+    auto body = mediaBody(request.matches[2], found->file);
+    if (!body) return notFound(response, true, teacher.csrf);
+    WebReplies::sendStored(response, body, image ? "image/jpeg" : "audio/wav");
 }
 
 void ClassPages::renderStart(const Teacher& teacher, const ClassRecord& record, const Request& request,
@@ -616,14 +617,14 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
                         found->id)
             shown = true;
     }
-    auto path = shown ? mediaPath(request.matches[2], found->file) : std::nullopt;
-    if (!path) return notFound(response, false, "");
-    sendFile(response, *path, image ? "image/jpeg" : "audio/wav");
+    auto body = shown ? mediaBody(request.matches[2], found->file) : std::nullopt;
+    if (!body) return notFound(response, false, "");
+    WebReplies::sendStored(response, body, image ? "image/jpeg" : "audio/wav");
 }
 
-std::optional<std::string> ClassPages::mediaPath(const std::string& kind, const std::string& file) {
-    if (kind == "thumb") return services_.thumbs.pathFor(file);
-    return services_.mediaRoot + (kind == "image" ? "/images/" : "/sounds/") + file;
+std::optional<std::string> ClassPages::mediaBody(const std::string& kind, const std::string& file) {
+    if (kind == "thumb") return services_.thumbs.pictureFor(file);
+    return services_.media.read(std::string(kind == "image" ? "media/images/" : "media/sounds/") + file);
 }
 
 void ClassPages::about(const Request& request, Response& response) {

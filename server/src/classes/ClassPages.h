@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+class MediaStore;
+
 class Clock;
 class FrontedServer;
 class OperatorLog;
@@ -35,7 +37,7 @@ public:
         Clock& clock;
         OperatorLog& log;
         const ServerConfig& config;
-        std::string mediaRoot;
+        MediaStore& media;
         ThumbnailCache& thumbs;
         TeacherConfirmations& teachers;
     };
@@ -89,7 +91,7 @@ private:
     void galleryMedia(const Request& request, Response& response);
     // Where a frame ("image"), its thumbnail ("thumb", made when first asked for) or a voice
     // ("sound") stored as `file` is; nothing when the thumbnail cannot be made.
-    std::optional<std::string> mediaPath(const std::string& kind, const std::string& file);
+    std::optional<std::string> mediaBody(const std::string& kind, const std::string& file);
     void about(const Request& request, Response& response);
 
     // The question before a change to a pupil that cannot be undone: the safe answer first, with

@@ -62,6 +62,18 @@ const std::vector<Option>& options() {
         {"--database-pool", "VIDORA_DATABASE_POOL", "N",
          "PostgreSQL connections this process keeps (default 8)",
          [](ServerConfig& c, const std::string& v) { return toInt(v, 1, 256, c.databasePool); }},
+        {"--media-store", "VIDORA_MEDIA_STORE", "KIND",
+         "where frames, recordings, thumbnails, films and render folders are kept: folder (default; "
+         "the media folder) or database (rows of the PostgreSQL database of --database, for "
+         "processes on several machines without a shared filesystem)",
+         [](ServerConfig& c, const std::string& v) {
+             c.mediaStore = v;
+             return v == "folder" || v == "database";
+         }},
+        {"--media-folder", "VIDORA_MEDIA_FOLDER", "DIR",
+         "the folder media store (default: the data folder); processes on several machines mount "
+         "one shared network filesystem (NFS, CephFS) here",
+         [](ServerConfig& c, const std::string& v) { return nonEmpty(v, c.mediaFolder); }},
         {"--content", "VIDORA_CONTENT", "DIR",
          "tutorial films with manifest.json (default: share/vidora-server beside the installed "
          "program, else server/content of the source tree)",
@@ -275,6 +287,8 @@ std::optional<std::string> ServerConfig::parse(ServerConfig& config, const std::
             return "bad value for " + flag + ": " + DatabaseUrl::redacted(value);
     }
     if (config.dataDir.empty()) return std::string("--data DIR (or VIDORA_DATA) is required");
+    if (config.mediaStore == "database" && !DatabaseUrl::isPostgres(config.databaseUrl()))
+        return std::string("--media-store database keeps the media in PostgreSQL: --database must name one");
     if (config.contentDir.empty()) {
         std::error_code ec;
         config.contentDir = defaultContentDir(std::filesystem::read_symlink("/proc/self/exe", ec).string());

@@ -36,6 +36,8 @@ struct ServerConfig {
     std::string trustedProxies;                      // whose X-Forwarded-For counts; empty: nobody's
     std::string database;                            // empty: sqlite:<data>/vidora.sqlite
     int databasePool = 8;                            // PostgreSQL connections of this process
+    std::string mediaStore = "folder";               // "folder" or "database"
+    std::string mediaFolder;                         // the folder store's root; empty: the data folder
     int pupilPasswordStock = 40;                     // pupils' passwords hashed ahead, in memory only
     std::string clockOffsetFile;                     // tests only: seconds added to the system clock
     std::string hashingHoldFile;                     // tests only: holds a batch's hashing slots
@@ -44,6 +46,8 @@ struct ServerConfig {
 
     // The --database value, with the SQLite file in the data folder as the default.
     std::string databaseUrl() const;
+    // The folder media store's root: --media-folder, else the data folder.
+    std::string mediaRoot() const { return mediaFolder.empty() ? dataDir : mediaFolder; }
     // The address the download page and the "mp4" reply use.
     std::string baseUrl() const;
 

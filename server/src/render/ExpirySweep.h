@@ -29,6 +29,8 @@ public:
     // it was not this process's turn.
     int runIfDue(std::int64_t now);
 
+    static constexpr int kAbandonedSeconds = 3600;
+
 private:
     RenderFolders& folders_;
     Stores stores_;

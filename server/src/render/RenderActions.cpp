@@ -4,11 +4,11 @@
 #include "AtomicFile.h"
 #include "ClientAddress.h"
 #include "Clock.h"
-#include "DiskSpace.h"
 #include "ExpirySweep.h"
 #include "FfmpegArguments.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "ProcessRunner.h"
 #include "RenderFolders.h"
@@ -32,26 +32,37 @@ RenderActions::RenderActions(RenderFolders& folders, RenderQueue& queue, Clock& 
 void RenderActions::sweep(std::int64_t now) {
     retryReleases();
     ahead_.sweep(now);
+    folders_.sweepWork(now); // this process's own copies, on every process
     sweep_.runIfDue(now);
 }
 
-json RenderActions::store(const std::string& folder, const std::string& path, const std::string& body) {
-    if (!DiskSpace::enough(folders_.folderPath(folder), body.size(), config_.minFreeMegabytes)) {
+json RenderActions::store(const std::string& folder, const std::string& key, const std::string& path,
+                          const std::string& body) {
+    MediaStore& media = folders_.media();
+    if (!media.hasRoom(body.size(), config_.minFreeMegabytes)) {
         log_.error("render " + folder + ": refused an upload, the disk is nearly full");
         return ActionReply::failure("the server's disk is full; try again later");
     }
-    std::error_code ec;
-    std::uint64_t replaced = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    std::uint64_t replaced = media.size(key).value_or(0);
     auto delta = static_cast<std::int64_t>(body.size()) - static_cast<std::int64_t>(replaced);
     auto limit = static_cast<std::int64_t>(config_.maxRenderBytes);
     if (!storage_.addRenderBytes(folder, delta, limit, clock_.nowSeconds()))
         return ActionReply::failure("this film has grown too large (at most " +
                                     std::to_string(config_.maxRenderBytes) + " bytes of sound and frames)");
     std::string error;
-    if (!AtomicFile::write(path, body, error)) {
+    MediaStore::Outcome outcome = media.put(key, body, MediaStore::Write::replace, error);
+    if (outcome != MediaStore::Outcome::stored) {
         log_.error("render " + folder + ": " + error);
         storage_.addRenderBytes(folder, -delta, limit, clock_.nowSeconds());
-        return ActionReply::failure(error);
+        return ActionReply::failure(
+            outcome == MediaStore::Outcome::full ? "the server's disk is full; try again later" : error);
+    }
+    // A store of another machine: this process keeps a copy for its encoder, which reads files.
+    if (!folders_.isLocal()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        if (!AtomicFile::write(path, body, error))
+            log_.warn("render " + folder + ": no working copy: " + error);
     }
     return ActionReply::success();
 }
@@ -125,8 +136,7 @@ bool RenderActions::liveFolder(const httplib::Request& request, std::string& fol
     }
     // The film's shared address names the folder, so a made film closes it: nobody who has the
     // link can put other frames or sound into it or render it again.
-    std::error_code ec;
-    if (std::filesystem::exists(folders_.filmPath(folder), ec)) {
+    if (folders_.hasFilm(folder)) {
         failure = ActionReply::failure("this film is finished; a new film needs a new render folder");
         return false;
     }
@@ -158,7 +168,7 @@ json RenderActions::sound(const httplib::Request& request) {
                                     " bytes)");
     auto facts = MediaCheck::wavFacts(request.body);
     if (!facts) return ActionReply::failure("the body is no PCM WAV file");
-    json reply = store(folder, folders_.soundPath(folder), request.body);
+    json reply = store(folder, folders_.soundKey(folder), folders_.soundPath(folder), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
     ahead_.soundStored(folder, facts->seconds);
     reply["seconds"] = facts->seconds;
@@ -180,7 +190,8 @@ json RenderActions::image(const httplib::Request& request) {
     std::string sizeProblem =
         MediaCheck::frameSizeProblem(request.body, {RenderFolders::kFrameWidth, RenderFolders::kFrameHeight});
     if (!sizeProblem.empty()) return ActionReply::failure(sizeProblem);
-    json reply = store(folder, folders_.framePath(folder, static_cast<int>(*number)), request.body);
+    json reply = store(folder, folders_.frameKey(folder, static_cast<int>(*number)),
+                       folders_.framePath(folder, static_cast<int>(*number)), request.body);
     if (!ActionReply::isSuccess(reply)) return reply;
     ahead_.frameStored(folder, static_cast<int>(*number));
     reply["imgNum"] = *number;
@@ -220,6 +231,11 @@ json RenderActions::render(const httplib::Request& request) {
 }
 
 json RenderActions::fullRender(const std::string& folder, int frames, int fps) {
+    std::string fetchError;
+    if (!folders_.fetchInputs(folder, frames, fetchError)) {
+        log_.error("render " + folder + ": " + fetchError);
+        return ActionReply::failure("the film could not be made");
+    }
     RenderInput input;
     input.ffmpeg = config_.ffmpeg;
     input.framePattern = folders_.framePattern(folder);
@@ -258,8 +274,10 @@ json RenderActions::filmReply(const std::string& folder, const std::string& part
                               const std::string& how) {
     std::error_code ec;
     std::filesystem::rename(part, folders_.filmPath(folder), ec);
-    if (ec) {
-        log_.error("render " + folder + ": " + ec.message());
+    std::string error = ec ? ec.message() : std::string();
+    if (ec || !folders_.storeFilm(folder, error)) {
+        log_.error("render " + folder + ": " + error);
+        std::filesystem::remove(folders_.filmPath(folder), ec);
         return ActionReply::failure("the film could not be stored");
     }
     log_.info("render " + folder + ": " + std::to_string(frames) + " frames at " + std::to_string(fps) +

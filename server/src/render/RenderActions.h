@@ -40,7 +40,9 @@ public:
 private:
     bool liveFolder(const httplib::Request& request, std::string& folder, nlohmann::json& failure);
     // Stores one file of a folder within its byte budget and the disk's free space.
-    nlohmann::json store(const std::string& folder, const std::string& path, const std::string& body);
+    // Puts an upload under `key` in the store; `path` is its file on this machine, for the encoder.
+    nlohmann::json store(const std::string& folder, const std::string& key, const std::string& path,
+                         const std::string& body);
     // Gives up this process's claim on the folder; one the database could not drop (a full disk)
     // is kept in memory, dropped again at the next chance and taken over by this process at once.
     void releaseClaim(const std::string& folder);

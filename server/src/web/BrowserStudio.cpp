@@ -1,15 +1,13 @@
 #include "BrowserStudio.h"
 
 #include "ActionReply.h"
-#include "AtomicFile.h"
 #include "Clock.h"
-#include "DiskSpace.h"
 #include "FilmTimeline.h"
 #include "InputRules.h"
 #include "MediaCheck.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "RequestParams.h"
-#include "Secrets.h"
 #include "ServerConfig.h"
 #include "WebFilmActions.h"
 #include "WebPages.h"
@@ -166,11 +164,12 @@ json BrowserStudio::storeVoice(const UserRecord& user, std::int64_t projectId, c
     auto facts = wav.size() <= services_.config.maxWavBytes ? MediaCheck::wavFacts(wav) : std::nullopt;
     if (!facts || facts->channels != 2 || facts->sampleRate != 44100 || facts->bitsPerSample != 16)
         return failure("the body is no 16-bit stereo WAV at 44 100 Hz", "error_voice_bad", 400, status);
-    const std::string& root = services_.mediaRoot;
-    if (!DiskSpace::enough(root, wav.size(), services_.config.minFreeMegabytes))
+    MediaStore& media = services_.media;
+    if (!media.hasRoom(wav.size(), services_.config.minFreeMegabytes))
         return failure("the server's disk is full", "error_server_full", 507, status);
-    std::string file = Secrets::randomHex(16) + ".wav", error;
-    if (!AtomicFile::write(root + "/sounds/" + file, wav, error)) {
+    std::string error;
+    std::string file = media.putNew("media/sounds/", ".wav", wav, error);
+    if (file.empty()) {
         services_.log.error("studio voice: " + error);
         return failure(error, "error_server_full", 507, status);
     }
@@ -244,11 +243,12 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
         if (auto refused = probe.appendFrame(imageId))
             return failure("the film is 90 seconds long", *refused, 409, status);
         if (imageId == 0) {
-            const std::string& root = services_.mediaRoot;
-            if (!DiskSpace::enough(root, jpeg.size(), services_.config.minFreeMegabytes))
+            MediaStore& media = services_.media;
+            if (!media.hasRoom(jpeg.size(), services_.config.minFreeMegabytes))
                 return failure("the server's disk is full", "error_server_full", 507, status);
-            std::string file = Secrets::randomHex(16) + ".jpg", error;
-            if (!AtomicFile::write(root + "/images/" + file, jpeg, error)) {
+            std::string error;
+            std::string file = media.putNew("media/images/", ".jpg", jpeg, error);
+            if (file.empty()) {
                 services_.log.error("studio frame: " + error);
                 return failure(error, "error_server_full", 507, status);
             }

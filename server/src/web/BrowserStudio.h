@@ -6,6 +6,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+class MediaStore;
+
 #include <array>
 #include <mutex>
 #include <string>
@@ -32,7 +34,7 @@ public:
         Clock& clock;
         OperatorLog& log;
         const ServerConfig& config;
-        std::string mediaRoot;
+        MediaStore& media;
     };
     explicit BrowserStudio(Services services);
 

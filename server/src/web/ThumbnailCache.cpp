@@ -1,6 +1,6 @@
 #include "ThumbnailCache.h"
 
-#include "AtomicFile.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "ProcessRunner.h"
 #include "Secrets.h"
@@ -20,21 +20,15 @@ constexpr int kTimeoutSeconds = 30;
 
 } // namespace
 
-ThumbnailCache::ThumbnailCache(std::string ffmpeg, std::string mediaRoot, OperatorLog& log, unsigned makers)
-    : ffmpeg_(std::move(ffmpeg)), mediaRoot_(std::move(mediaRoot)), log_(log), makers_(std::max(1u, makers)) {
-}
+ThumbnailCache::ThumbnailCache(std::string ffmpeg, MediaStore& media, std::string workDir, OperatorLog& log,
+                               unsigned makers)
+    : ffmpeg_(std::move(ffmpeg)), media_(media), workDir_(std::move(workDir)), log_(log),
+      makers_(std::max(1u, makers)) {}
 
-std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile) {
-    const std::string source = mediaRoot_ + "/images/" + imageFile;
-    const std::string target = mediaRoot_ + "/thumbs/" + imageFile;
-    std::error_code ec;
-    if (fs::is_regular_file(target, ec)) return target;
-    if (!fs::is_regular_file(source, ec)) return std::nullopt;
-    fs::create_directories(fs::path(target).parent_path(), ec);
-    if (ec) {
-        log_.error("thumbnail of " + imageFile + ": " + ec.message());
-        return std::nullopt;
-    }
+std::optional<std::string> ThumbnailCache::pictureFor(const std::string& imageFile) {
+    const std::string target = "media/thumbs/" + imageFile;
+    if (auto made = media_.read(target)) return made;
+    if (!media_.exists("media/images/" + imageFile)) return std::nullopt;
     struct Slot { // one of the makers, given back however the run ends
         ThumbnailCache& cache;
         explicit Slot(ThumbnailCache& owner) : cache(owner) {
@@ -50,18 +44,29 @@ std::optional<std::string> ThumbnailCache::pathFor(const std::string& imageFile)
             cache.freed_.notify_one();
         }
     } slot(*this);
-    // Made meanwhile by a request for the same frame that went first.
-    if (fs::is_regular_file(target, ec)) return target;
-    return make(source, target, imageFile);
+    // Made meanwhile by a request for the same frame that went first (on any process).
+    if (auto made = media_.read(target)) return made;
+    return make(imageFile);
 }
 
-std::optional<std::string> ThumbnailCache::make(const std::string& source, const std::string& target,
-                                                const std::string& imageFile) {
+std::optional<std::string> ThumbnailCache::make(const std::string& imageFile) {
     std::error_code ec;
-    // ffmpeg writes beside the target under a name of its own, so that two requests for one
-    // frame never share a half-written file; the finished picture is then put in place whole.
-    const std::string made = target + ".making-" + Secrets::randomHex(6);
-    const std::string output = made + ".log";
+    fs::create_directories(workDir_, ec);
+    // ffmpeg works on files of this machine under names of this run alone: the frame itself
+    // when the store keeps it as a file here, else a copy fetched from the store.
+    const std::string run = workDir_ + "/thumb-" + Secrets::randomHex(8);
+    const std::string key = "media/images/" + imageFile;
+    std::string source = media_.localPath(key).value_or(std::string());
+    std::string error;
+    if (source.empty()) {
+        source = run + ".jpg";
+        if (!media_.fetch(key, source, error)) {
+            log_.error("thumbnail of " + imageFile + ": " + error);
+            return std::nullopt;
+        }
+    }
+    const std::string made = run + ".thumb";
+    const std::string output = run + ".log";
     // The input is read as a JPEG from a plain file, whatever its name or contents claim.
     const std::vector<std::string> args = {ffmpeg_,       "-hide_banner",
                                            "-nostdin",    "-loglevel",
@@ -80,11 +85,11 @@ std::optional<std::string> ThumbnailCache::make(const std::string& source, const
     if (!madeIt) log_.error("thumbnail of " + imageFile + ": ffmpeg failed: " + result.error);
     fs::remove(made, ec);
     fs::remove(output, ec);
+    fs::remove(run + ".jpg", ec);
     if (!madeIt) return std::nullopt;
-    std::string error;
-    if (!AtomicFile::write(target, picture, error)) {
-        log_.error("thumbnail of " + imageFile + ": " + error);
-        return std::nullopt;
-    }
-    return target;
+    // Two processes making one thumbnail put the same picture: the later one simply replaces it.
+    if (media_.put("media/thumbs/" + imageFile, picture, MediaStore::Write::replace, error) !=
+        MediaStore::Outcome::stored)
+        log_.error("thumbnail of " + imageFile + ": " + error); // served now, made again next time
+    return picture;
 }

@@ -4,9 +4,8 @@
 #include "Clock.h"
 #include "FilmTimeline.h"
 #include "InputRules.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
-
-#include <filesystem>
 
 using nlohmann::json;
 
@@ -48,8 +47,8 @@ std::optional<std::string> apply(ProjectRecord& project, FilmTimeline& timeline,
 }
 } // namespace
 
-WebFilmActions::WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, std::string mediaRoot)
-    : storage_(storage), clock_(clock), log_(log), mediaRoot_(std::move(mediaRoot)) {}
+WebFilmActions::WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, MediaStore& media)
+    : storage_(storage), clock_(clock), log_(log), media_(media) {}
 
 std::optional<ProjectRecord> WebFilmActions::own(const UserRecord& user, const std::string& idText) {
     auto id = InputRules::positiveId(idText, 1'000'000'000'000LL);
@@ -100,11 +99,10 @@ json WebFilmActions::edit(const UserRecord& user, std::int64_t projectId, const 
 bool WebFilmActions::remove(const UserRecord& user, std::int64_t projectId) {
     auto files = storage_.deleteProject(projectId, user.id);
     if (!files) return false;
-    std::error_code ec;
     for (const std::string& file : *files)
         if (InputRules::isSafeRelativePath(file)) {
-            std::filesystem::remove(mediaRoot_ + "/images/" + file, ec);
-            std::filesystem::remove(mediaRoot_ + "/thumbs/" + file, ec); // its thumbnail, if one was made
+            media_.remove("media/images/" + file);
+            media_.remove("media/thumbs/" + file); // its thumbnail, if one was made
         }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class Clock;
+class MediaStore;
 class OperatorLog;
 
 // A film of the web version: what the page shows of it, and the edits it sends. Each edit is
@@ -16,7 +17,7 @@ class OperatorLog;
 // (otherwise read again and redone), so two tabs never undo each other's other changes.
 class WebFilmActions {
 public:
-    WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, std::string mediaRoot);
+    WebFilmActions(ProjectStore& storage, Clock& clock, OperatorLog& log, MediaStore& media);
 
     // The user's own project with this id; somebody else's looks exactly like a missing one.
     std::optional<ProjectRecord> own(const UserRecord& user, const std::string& idText);
@@ -34,5 +35,5 @@ private:
     ProjectStore& storage_;
     Clock& clock_;
     OperatorLog& log_;
-    std::string mediaRoot_;
+    MediaStore& media_;
 };

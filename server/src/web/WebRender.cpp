@@ -1,11 +1,11 @@
 #include "WebRender.h"
 
 #include "ActionReply.h"
-#include "AtomicFile.h"
 #include "Clock.h"
 #include "FfmpegArguments.h"
 #include "FilmTimeline.h"
 #include "InputRules.h"
+#include "MediaStore.h"
 #include "OperatorLog.h"
 #include "ProcessRunner.h"
 #include "RenderFolders.h"
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -38,10 +39,45 @@ std::string urlEncode(const std::string& text) {
 } // namespace
 
 WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                     const ServerConfig& config, std::string mediaRoot, std::string soundsDir,
-                     ProjectStore& storage)
-    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config),
-      mediaRoot_(std::move(mediaRoot)), soundsDir_(std::move(soundsDir)), storage_(storage) {}
+                     const ServerConfig& config, MediaStore& media, std::string soundsDir, ProjectStore& storage)
+    : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), media_(media),
+      soundsDir_(std::move(soundsDir)), storage_(storage) {}
+
+void WebRender::publish(const std::string& ticket, const Job& job) {
+    json state = {{"owner", job.ownerId},       {"project", job.projectId},      {"title", job.title},
+                  {"step", job.step},           {"frames", job.frames},          {"folder", job.folder},
+                  {"forgotten", job.forgotten}, {"created", clock_.nowSeconds()}};
+    std::string error;
+    if (media_.put("renderjobs/" + ticket, state.dump(), MediaStore::Write::replace, error) !=
+        MediaStore::Outcome::stored)
+        log_.warn("web render: state not shared: " + error);
+}
+
+std::optional<WebRender::Job> WebRender::published(const std::string& ticket) {
+    auto text = media_.read("renderjobs/" + ticket);
+    json state = text ? json::parse(*text, nullptr, false) : json();
+    if (!state.is_object()) return std::nullopt;
+    Job job;
+    job.ownerId = state.value("owner", std::int64_t(0));
+    job.projectId = state.value("project", std::int64_t(0));
+    job.title = state.value("title", std::string());
+    job.step = state.value("step", std::string("failed"));
+    job.frames = state.value("frames", 0);
+    job.folder = state.value("folder", std::string());
+    job.forgotten = state.value("forgotten", false);
+    return job;
+}
+
+bool WebRender::place(const std::string& key, const std::string& target, std::string& error) {
+    std::error_code ec;
+    if (auto path = media_.localPath(key)) {
+        fs::create_hard_link(*path, target, ec);
+        if (ec) fs::copy_file(*path, target, ec);
+        if (ec) error = ec.message();
+        return !ec;
+    }
+    return media_.fetch(key, target, error);
+}
 
 bool WebRender::isUnderWay(const Job& job) const {
     return !job.forgotten && job.step != "done" && job.step != "failed";
@@ -56,13 +92,13 @@ json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
         if (!image || image->ownerId != user.id || !InputRules::isSafeRelativePath(image->file))
             return ActionReply::failure("a frame is missing", "error_no_frames");
         for (int i = 0; i < timeline->framesOf(run); ++i)
-            frames.push_back(mediaRoot_ + "/images/" + image->file);
+            frames.push_back("media/images/" + image->file);
     }
     std::string voice;
     if (timeline->voiceId() > 0) {
         auto sound = storage_.findSound(timeline->voiceId());
         if (sound && sound->ownerId == user.id && InputRules::isSafeRelativePath(sound->file))
-            voice = mediaRoot_ + "/sounds/" + sound->file;
+            voice = "media/sounds/" + sound->file;
     }
     std::string track;
     if (timeline->trackId() > 0) track = soundsDir_ + "/snd" + std::to_string(timeline->trackId()) + ".ogg";
@@ -82,6 +118,7 @@ json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
         job.title = project.title;
         job.frames = static_cast<int>(frames.size());
         job.fps = fps;
+        publish(ticket, job);
     }
     bool queued =
         queue_.submit([this, ticket, frames, voice, track, fps] { run(ticket, frames, voice, track, fps); });
@@ -98,7 +135,9 @@ json WebRender::start(const UserRecord& user, const ProjectRecord& project) {
 void WebRender::setStep(const std::string& ticket, const std::string& step) {
     std::lock_guard lock(mutex_);
     auto at = jobs_.find(ticket);
-    if (at != jobs_.end()) at->second.step = step;
+    if (at == jobs_.end()) return;
+    at->second.step = step;
+    publish(ticket, at->second);
 }
 
 void WebRender::run(const std::string& ticket, std::vector<std::string> frameFiles, std::string voice,
@@ -119,12 +158,14 @@ void WebRender::run(const std::string& ticket, std::vector<std::string> frameFil
         std::lock_guard lock(mutex_);
         Job& job = jobs_[ticket];
         job.folder = *folder;
+        publish(ticket, job);
         ownerId = job.ownerId;
         projectId = job.projectId;
         forgotten = job.forgotten;
     }
-    if (!forgotten && AtomicFile::write(folders_.folderPath(*folder) + "/film",
-                                        std::to_string(ownerId) + " " + std::to_string(projectId), error))
+    if (!forgotten &&
+        media_.put(folders_.key(*folder, "film"), std::to_string(ownerId) + " " + std::to_string(projectId),
+                   MediaStore::Write::replace, error) == MediaStore::Outcome::stored)
         encode(ticket, *folder, frameFiles, voice, track, fps);
     else if (!forgotten)
         log_.error("web render " + *folder + ": " + error);
@@ -134,8 +175,12 @@ void WebRender::run(const std::string& ticket, std::vector<std::string> frameFil
     Job& job = jobs_[ticket];
     if (job.forgotten || job.step != "done") {
         std::error_code ec;
-        if (job.forgotten) fs::remove_all(folders_.folderPath(*folder), ec);
+        if (job.forgotten) {
+            media_.removeAll(folders_.key(*folder, ""));
+            fs::remove_all(folders_.folderPath(*folder), ec);
+        }
         if (job.step != "done") job.step = "failed";
+        publish(ticket, job);
     }
 }
 
@@ -143,18 +188,21 @@ int WebRender::forgetFilms(std::int64_t ownerId, std::int64_t projectId) {
     {
         std::lock_guard lock(mutex_);
         for (auto& [ticket, job] : jobs_)
-            if (job.ownerId == ownerId && (projectId == 0 || job.projectId == projectId))
+            if (job.ownerId == ownerId && (projectId == 0 || job.projectId == projectId)) {
                 job.forgotten = true;
+                publish(ticket, job);
+            }
     }
     // Folders made by any process, also before a restart: each names its film.
     int removed = 0;
     for (const std::string& folder : folders_.names()) {
-        std::ifstream in(folders_.folderPath(folder) + "/film");
+        std::istringstream in(media_.read(folders_.key(folder, "film")).value_or(std::string()));
         std::int64_t owner = 0, project = 0;
         if (!(in >> owner >> project) || owner != ownerId || (projectId != 0 && project != projectId))
             continue;
         std::error_code ec;
-        if (fs::remove_all(folders_.folderPath(folder), ec) > 0) ++removed;
+        if (!folders_.isLocal()) fs::remove_all(folders_.folderPath(folder), ec);
+        if (media_.removeAll(folders_.key(folder, "")) > 0) ++removed;
     }
     return removed;
 }
@@ -164,18 +212,39 @@ void WebRender::encode(const std::string& ticket, const std::string& folder,
                        const std::string& track, int fps) {
     std::error_code ec;
     std::string framesDir = folders_.folderPath(folder) + "/frames/";
+    fs::create_directories(framesDir, ec);
+    // A frame held for several frames is fetched once and linked again.
+    std::map<std::string, std::string> placed;
     for (std::size_t i = 0; i < frameFiles.size(); ++i) {
-        std::string target = framesDir + std::to_string(i + 1) + ".jpg";
-        fs::create_hard_link(frameFiles[i], target, ec);
-        if (ec) fs::copy_file(frameFiles[i], target, ec);
-        if (ec) {
-            log_.error("web render " + folder + ": frame " + std::to_string(i + 1) + ": " + ec.message());
+        std::string target = framesDir + std::to_string(i + 1) + ".jpg", error;
+        auto first = placed.find(frameFiles[i]);
+        bool ok = false;
+        if (first != placed.end()) {
+            fs::create_hard_link(first->second, target, ec);
+            if (ec) fs::copy_file(first->second, target, ec);
+            ok = !ec;
+            if (ec) error = ec.message();
+        } else {
+            ok = place(frameFiles[i], target, error);
+            if (ok) placed.emplace(frameFiles[i], target);
+        }
+        if (!ok) {
+            log_.error("web render " + folder + ": frame " + std::to_string(i + 1) + ": " + error);
+            return setStep(ticket, "failed");
+        }
+    }
+    std::string voicePath;
+    if (!voice.empty()) {
+        std::string error;
+        voicePath = folders_.folderPath(folder) + "/voice.wav";
+        if (!place(voice, voicePath, error)) {
+            log_.error("web render " + folder + ": voice: " + error);
             return setStep(ticket, "failed");
         }
     }
     setStep(ticket, "sound");
     std::string seconds = FfmpegArguments::durationText(static_cast<int>(frameFiles.size()), fps);
-    if ((!voice.empty() || !track.empty()) && !mixSound(folder, voice, track, seconds))
+    if ((!voicePath.empty() || !track.empty()) && !mixSound(folder, voicePath, track, seconds))
         return setStep(ticket, "failed");
     setStep(ticket, "film");
     RenderInput input;
@@ -196,7 +265,11 @@ void WebRender::encode(const std::string& ticket, const std::string& folder,
         return setStep(ticket, "failed");
     }
     fs::rename(input.output, folders_.filmPath(folder), ec);
-    if (ec) return setStep(ticket, "failed");
+    std::string error;
+    if (ec || !folders_.storeFilm(folder, error)) {
+        log_.error("web render " + folder + ": the film could not be stored: " + (ec ? ec.message() : error));
+        return setStep(ticket, "failed");
+    }
     log_.info("web render " + folder + ": " + std::to_string(frameFiles.size()) + " frames at " +
               std::to_string(fps) + " fps");
     setStep(ticket, "done");
@@ -236,20 +309,28 @@ int WebRender::encodedFrames(const std::string& folder) const {
 
 json WebRender::progress(const UserRecord& user, const std::string& ticket) {
     Job found;
+    bool here = false;
+    if (!InputRules::isRenderFolder(ticket)) return ActionReply::failure("no such render", "error_gone");
     {
         std::lock_guard lock(mutex_);
         auto at = jobs_.find(ticket);
-        if (!InputRules::isRenderFolder(ticket) || at == jobs_.end() || at->second.ownerId != user.id ||
-            at->second.forgotten)
-            return ActionReply::failure("no such render", "error_gone");
-        found = at->second;
+        here = at != jobs_.end();
+        if (here) found = at->second;
     }
+    // A render under way on another process: as it last said.
+    if (!here) {
+        auto shared = published(ticket);
+        if (!shared) return ActionReply::failure("no such render", "error_gone");
+        found = *shared;
+    }
+    if (found.ownerId != user.id || found.forgotten)
+        return ActionReply::failure("no such render", "error_gone");
     json reply = ActionReply::success();
     reply["step"] = found.step;
     reply["frames"] = found.frames;
-    reply["encoded"] = found.step == "done"   ? found.frames
-                       : found.step == "film" ? encodedFrames(found.folder)
-                                              : 0;
+    reply["encoded"] = found.step == "done"           ? found.frames
+                       : found.step == "film" && here ? encodedFrames(found.folder)
+                                                      : 0;
     if (found.step == "done") {
         reply["mp4"] = "/render/" + found.folder + "/film.mp4";
         reply["download"] =

@@ -7,9 +7,11 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class Clock;
+class MediaStore;
 class OperatorLog;
 class RenderFolders;
 class RenderQueue;
@@ -23,13 +25,14 @@ struct ServerConfig;
 // account cannot take every slot of the queue from the others; the folder is made only when a
 // worker takes the render. The folder names its film ("film": owner and project), so that
 // deleting the film (or its account) removes its MP4s, on every process that shares the folders.
+// The job's state is put in the media store at each step (renderjobs/TICKET), so the page's
+// polls and its download are answered by whichever process they reach.
 class WebRender {
 public:
     static constexpr int kRendersPerAccount = 2;
 
     WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-              const ServerConfig& config, std::string mediaRoot, std::string soundsDir,
-              ProjectStore& storage);
+              const ServerConfig& config, MediaStore& media, std::string soundsDir, ProjectStore& storage);
 
     nlohmann::json start(const UserRecord& user, const ProjectRecord& project);
     nlohmann::json progress(const UserRecord& user, const std::string& ticket);
@@ -58,6 +61,11 @@ private:
     bool mixSound(const std::string& folder, const std::string& voice, const std::string& track,
                   const std::string& seconds);
     void setStep(const std::string& ticket, const std::string& step);
+    // The job as every process sees it (its page may poll another process than the one at work).
+    void publish(const std::string& ticket, const Job& job);
+    std::optional<Job> published(const std::string& ticket);
+    // The frame or sound as a file of this machine for ffmpeg at `target`.
+    bool place(const std::string& key, const std::string& target, std::string& error);
     int encodedFrames(const std::string& folder) const;
     bool isUnderWay(const Job& job) const;
 
@@ -66,7 +74,7 @@ private:
     Clock& clock_;
     OperatorLog& log_;
     const ServerConfig& config_;
-    std::string mediaRoot_;
+    MediaStore& media_;
     std::string soundsDir_;
     ProjectStore& storage_;
     std::mutex mutex_;

@@ -67,6 +67,17 @@ void sendFile(httplib::Response& response, const std::string& path, const std::s
     response.set_content(std::move(body), type);
 }
 
+void sendStored(httplib::Response& response, const std::optional<std::string>& body, const std::string& type,
+                const char* caching) {
+    securityHeaders(response);
+    if (!body) {
+        response.status = 404;
+        return;
+    }
+    response.set_header("Cache-Control", caching);
+    response.set_content(*body, type);
+}
+
 std::string dateText(std::int64_t seconds) {
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};

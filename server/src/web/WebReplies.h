@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class WebPages;
@@ -27,6 +28,9 @@ bool readFile(const std::string& path, std::string& body);
 // The file with its type and caching, or 404 when it cannot be read.
 void sendFile(httplib::Response& response, const std::string& path, const std::string& type,
               const char* caching = "private, max-age=3600");
+// An object of the media store with its type and caching, or 404 when it is missing.
+void sendStored(httplib::Response& response, const std::optional<std::string>& body, const std::string& type,
+                const char* caching = "private, max-age=3600");
 // 25.12.2026 (UTC).
 std::string dateText(std::int64_t seconds);
 // 1,5: one decimal, the Danish decimal comma.

@@ -39,6 +39,11 @@ TEST(SettingsFile, EveryOptionIsAKeyOfTheFile) {
         {"database", "sqlite:/srv/v.sqlite",
          [](const ServerConfig& c) { return c.database == "sqlite:/srv/v.sqlite"; }},
         {"database-pool", "12", [](const ServerConfig& c) { return c.databasePool == 12; }},
+        {"media-store", "folder", [](const ServerConfig& c) { return c.mediaStore == "folder"; }},
+        {"media-folder", "/srv/media",
+         [](const ServerConfig& c) {
+             return c.mediaFolder == "/srv/media" && c.mediaRoot() == "/srv/media";
+         }},
         {"content", "/srv/films", [](const ServerConfig& c) { return c.contentDir == "/srv/films"; }},
         {"web", "/srv/web", [](const ServerConfig& c) { return c.webDir == "/srv/web"; }},
         {"sounds", "/srv/sounds", [](const ServerConfig& c) { return c.soundsDir == "/srv/sounds"; }},

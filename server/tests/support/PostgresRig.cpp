@@ -29,6 +29,10 @@ void adminCommand(const std::string& sql) {
 }
 } // namespace
 
+void PostgresRig::admin(const std::string& sql) {
+    adminCommand(sql);
+}
+
 std::optional<std::string> PostgresRig::adminUrl() {
     const char* url = std::getenv("VIDORA_TEST_POSTGRES");
     if (!url || !*url) return std::nullopt;

@@ -10,6 +10,8 @@ public:
     // The connection string of the rig's maintenance database; empty without the rig.
     static std::optional<std::string> adminUrl();
     static std::string createDatabase(); // gives its name
+    // A statement on the maintenance database as the cluster's superuser; throws when it fails.
+    static void admin(const std::string& sql);
     static void dropDatabase(const std::string& name);
     static std::string databaseUrl(const std::string& name);
     // Runs the rig script ("start DIR", "stop DIR"); false when it failed.
