@@ -150,11 +150,18 @@ void BM_OnionAndStrip(benchmark::State& state) {
     Movra* movra = studio().movra();
     const QImage frame = movra->mcRecImg->drawFrame();
     const QImage thumb = MovraRecImage::makeThumbnail(frame);
+    // The strip takes a frame as the film announces it; here the film takes it by an operation,
+    // which also writes the list (a capture writes it on the storage worker), and gives it back
+    // untimed.
+    const int id = movra->projectStore().getNewImgID();
     for (auto _ : state) {
         movra->mcRecImg->setOnionSkinImage(frame);
-        movra->mcTimeline->addThumbnail(1, thumb);
+        const FilmOperation add = FilmOperation::addFrames(movra->film().length(), {id});
+        if (!movra->film().perform(add, {thumb})) state.SkipWithError("the film took no frame");
+        state.PauseTiming();
+        movra->film().revert(add);
+        state.ResumeTiming();
     }
-    movra->mcTimeline->clearTimeline();
 }
 BENCHMARK(BM_OnionAndStrip)->Unit(benchmark::kMillisecond);
 

@@ -49,13 +49,19 @@ struct Studio {
         strip = movra->mcTimeline;
         QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(Qt::darkCyan);
+        // One operation adds them all; their thumbnails arrive one after another, as at opening.
+        std::vector<int> ids;
+        QList<QImage> thumbs;
         for (int i = 1; i <= n; ++i) {
             if (cameraPictures) {
                 devices.frames(1);
                 thumb = MovraRecImage::makeThumbnail(movra->mcRecImg->drawFrame());
             }
-            strip->addThumbnail(i, thumb);
+            ids.push_back(i);
+            thumbs.append(thumb);
         }
+        if (!movra->film().perform(FilmOperation::addFrames(0, ids), thumbs))
+            qFatal("the film took no frames");
         view = find(strip, "QQuickItemView");
         if (!view) qFatal("the strip has no list view");
         frame();

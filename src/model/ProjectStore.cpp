@@ -330,6 +330,41 @@ void ProjectStore::updateFPS() {
     m_timing.setTiming(fps);
 }
 
+// The film of the current project.
+
+Film ProjectStore::currentFilm() const {
+    const QJsonObject record = currentRecord();
+    Film film;
+    if (record.isEmpty()) return film;
+    film.projectId = intOf(record.value("id"));
+    film.title = record.value("title").toString();
+    film.fps = record.contains("fps") ? intOf(record.value("fps")) : FilmTiming::BASE_FPS;
+    film.track = intOf(record.value("bgtrackID"));
+    for (const QJsonValue& entry : record.value("timeline").toArray())
+        film.frames.push_back(intOf(entry));
+    return film;
+}
+
+bool ProjectStore::storeTimeline(const std::vector<int>& frames) {
+    if (m_current < 0) return false;
+    const QJsonObject before = currentRecord();
+    QJsonArray timeline;
+    for (int id : frames)
+        timeline.append(id);
+    setCurrentTimeline(timeline);
+    if (saveProjects()) return true;
+    setCurrentRecord(before);
+    return false;
+}
+
+bool ProjectStore::saveRecording(const QByteArray& wav) {
+    m_host.debugLine(
+        {"rec snd disk space:",
+         QString::number(m_files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
+    const QString path = getFilePathByType(FileType::Rec);
+    return !path.isEmpty() && writeFile(path, wav, QStringLiteral("ProjectStore::saveRecording"));
+}
+
 // The timeline.
 
 QJsonArray ProjectStore::getCurrentProjectTimeline() const {

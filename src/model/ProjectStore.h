@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Film.h"
 #include "ProjectRecovery.h"
 #include "UnreadableFile.h"
 
@@ -70,6 +71,17 @@ public:
     void updateProjectTitle(int projectId, const QString& title);
     int getCurrentProjectFPS() const;
     void updateCurrentProjectFPS(int fps);
+
+    // The current project as a film value, without its voice (the set-up reads that); no film
+    // (projectId 0) when there is no current project.
+    Film currentFilm() const;
+    // Stores frames as the current timeline. False, with the timeline as it was, when the list
+    // could not be written.
+    bool storeTimeline(const std::vector<int>& frames);
+    // Writes wav as the current project's voice recording; false, reported, when it fails.
+    bool saveRecording(const QByteArray& wav);
+    // title with only the characters that can be typed in the title dialog.
+    QString cleanTitle(const QString& title) const;
 
     QJsonArray getCurrentProjectTimeline() const;
     int getCurrentProjectLength() const;
@@ -146,7 +158,6 @@ signals:
     void filmsRecovered();
 
 private:
-    QString cleanTitle(const QString& title) const;
     QJsonObject currentRecord() const;
     void setCurrentRecord(const QJsonObject& record);
     void setCurrentTimeline(const QJsonArray& timeline);

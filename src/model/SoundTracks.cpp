@@ -1,5 +1,7 @@
 #include "SoundTracks.h"
 
+#include "FilmSession.h"
+
 #include "FilmTiming.h"
 #include "ModelHost.h"
 #include "ProjectStore.h"
@@ -51,7 +53,10 @@ void SoundTracks::takeProjectSounds(const std::optional<QByteArray>& recording, 
 // Choosing the background track.
 
 void SoundTracks::setBackgroundTrack(int id) {
-    m_store.setCurrentBackgroundTrack(id);
+    if (m_film)
+        m_film->setTrack(id);
+    else
+        m_store.setCurrentBackgroundTrack(id);
     loadBackgroundTrack(id);
     if (m_store.currentProjectIndex() < 0) m_trackId = 0; // no project keeps the choice
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class FilesReadWrite;
+class FilmSession;
 class FilmTiming;
 class ModelHost;
 class ProjectStore;
@@ -29,6 +30,8 @@ public:
                 ModelHost& host, SoundOutput* output);
 
     // Chooses the current project's background track and stores the choice.
+    // The open film, which stores a chosen track; without one the store does.
+    void setFilm(FilmSession* film) { m_film = film; }
     void setBackgroundTrack(int id);
     int getCurrentTrackID() const { return m_trackId; }
     // Takes over the recorder's mono WAV as a stereo sound buffer. False, with the recording
@@ -77,6 +80,7 @@ private:
     std::optional<QByteArray> m_recording;
     std::optional<QByteArray> m_background;
     int m_trackId = 0;
+    FilmSession* m_film = nullptr;
     // The buffer last reported as unreadable, so that each play or mix does not report it again.
     const char* m_reportedRecording = nullptr;
 };

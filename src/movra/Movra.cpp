@@ -59,10 +59,13 @@ void Movra::setPlatform(const Platform& platform) {
     filesUtil = std::make_unique<FilesReadWrite>(platform.roots, *platform.system);
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg, *platform.clock, m_timing);
+    // The film hears the store first, so that its views have followed before the pages move.
+    m_film = std::make_unique<FilmSession>(*m_store);
     connectProjectStore();
     m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
     m_sound =
         std::make_unique<SoundTracks>(*m_store, *filesUtil, *m_soundLibrary, m_timing, *this, platform.sound);
+    m_sound->setFilm(m_film.get());
     m_settings = std::make_unique<Settings>(
         *filesUtil, *platform.credentials, *platform.clock,
         [this](const QString& what, const QString& message) { reportError(what, message); });
@@ -73,7 +76,6 @@ void Movra::connectProjectStore() {
     ProjectStore* store = m_store.get();
     connect(store, &ProjectStore::projectClosed, this, [this] {
         if (mcRecImg) mcRecImg->clearOnionImage();
-        if (mcTimeline) mcTimeline->clearTimeline();
     });
     connect(store, &ProjectStore::projectSelected, this, [this] {
         mcWait->wait(true);
@@ -81,9 +83,6 @@ void Movra::connectProjectStore() {
     });
     connect(store, &ProjectStore::projectReselected, this, [this] {
         if (gCurrentPage != Page::App) showPage(Page::App);
-    });
-    connect(store, &ProjectStore::thumbnailLoaded, this, [this](int imageId, const QImage& thumb) {
-        if (mcTimeline) mcTimeline->addThumbnail(imageId, thumb);
     });
     connect(store, &ProjectStore::projectSetUp, this, [this](int fps) {
         loadCurrentProjectOnionImage();
@@ -95,8 +94,8 @@ void Movra::connectProjectStore() {
         if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
         gMoveMenuOutWhenAllLoaded = false;
     });
-    connect(store, &ProjectStore::frameLost, this, [this](int imageId) {
-        if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
+    // The film has let the frame go already, and the strip with it.
+    connect(store, &ProjectStore::frameLost, this, [this] {
         loadCurrentProjectOnionImage();
         mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     });
@@ -205,8 +204,6 @@ void Movra::connectScreens() {
     connect(mcMenu, &MovraMenu::dockedChanged, mcCaptureReminder, &MovraRemindCapture::setMenuDocked);
     mcCaptureReminder->setMenuDocked(mcMenu->isDocked());
     mcMenu->setTakenElsewhere([this](const QQuickItem* target) { return mcTimeline->takesTouch(target); });
-    connect(mcRecImg, &MovraRecImage::frameCaptured, mcTimeline,
-            [this](int imageId, const QImage& thumb) { mcTimeline->addThumbnail(imageId, thumb); });
 }
 
 void Movra::updateStartup() {

@@ -134,6 +134,7 @@ public:
 
     // The model: the project store (the list in projects.json and the project folders, read
     // when start-up completes), the current film's timing, its sound tracks and the settings.
+    FilmSession& film() override { return *m_film; }
     ProjectStore& projectStore() override { return *m_store; }
     FilmTiming& timing() override { return m_timing; }
     SoundTracks& soundTracks() override { return *m_sound; }
@@ -253,6 +254,7 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<JpegCodec> m_jpeg;
     std::unique_ptr<ProjectStore> m_store;
+    std::unique_ptr<FilmSession> m_film; // after the store it follows
     std::unique_ptr<SoundLibrary> m_soundLibrary;
     std::unique_ptr<SoundTracks> m_sound;
     bool m_started = false;

@@ -75,8 +75,7 @@ void MovraExportServer::loginDone(const QJsonObject* reply, bool success) {
 void MovraExportServer::startRun(int run) {
     if (!current(run)) return;
     const QString typed = oExportProject.title;
-    if (!typed.isEmpty() && typed != studio->projectStore().getCurrentProjectTitle())
-        studio->projectStore().setCurrentProjectTitle(typed);
+    if (!typed.isEmpty() && typed != studio->film().film().title) studio->film().setTitle(typed);
     // The title as the local project keeps it (the store leaves out what cannot be typed).
     oExportProject.title = studio->projectStore().getCurrentProjectTitle();
     server->projectNew(account(), oExportProject.title, FORMAT, then(run, &MovraExportServer::projectDone));

@@ -109,7 +109,7 @@ void MovraProjects::clickTitle() {
     const QString title = oProjects.at(selectedI).toObject().value("title").toString();
     studio->askTitle(title, [this, id](const QString& text, bool accepted) {
         if (!accepted) return;
-        studio->projectStore().updateProjectTitle(id, text);
+        studio->film().retitleFilm(id, text);
         openProjects();
     });
 }

@@ -32,7 +32,7 @@ void MovraQuickFPS::clickFpsChange(int direction) {
     fpsI = std::clamp(fpsI + direction, 0, int(aFPS.size()) - 1);
     moveMarker();
     // Stored on every press, also when the rate stayed at an end of the scale.
-    studio->projectStore().updateCurrentProjectFPS(aFPS[size_t(fpsI)]);
+    studio->film().setRate(aFPS[size_t(fpsI)]);
 }
 
 void MovraQuickFPS::moveMarker() {

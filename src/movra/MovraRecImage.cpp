@@ -142,7 +142,7 @@ QImage MovraRecImage::makeThumbnail(const QImage& frame) {
 }
 
 void MovraRecImage::captureImage() {
-    if (studio->projectStore().getCurrentProjectLength() >= studio->timing().MAX_NUM_FRAMES()) {
+    if (studio->film().length() >= studio->timing().MAX_NUM_FRAMES()) {
         studio->alert(QStringLiteral("alert_max_frames"), nullptr, QStringLiteral("no_cancel"));
         studio->wait(false);
         return;
@@ -151,8 +151,8 @@ void MovraRecImage::captureImage() {
     const QImage frame = drawFrame();
     const QImage thumb = makeThumbnail(frame);
     // The files are written off the UI thread; the list names the frame once they are durable,
-    // and a frame that cannot be stored leaves the strip again with the disk alert.
-    const int imageId = studio->projectStore().captureFrame(thumb, frame);
+    // and a frame that cannot be stored leaves the film (and the strip) again with the disk alert.
+    const int imageId = studio->film().captureFrame(thumb, frame);
     if (imageId > 0) {
         setOnionSkinImage(frame);
         emit frameCaptured(imageId, thumb);

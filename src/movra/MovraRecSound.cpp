@@ -151,10 +151,12 @@ void MovraRecSound::takeOver() {
 }
 
 void MovraRecSound::saveRecordedSound() {
-    m_storeFailed = !studio->soundTracks().saveRecordedSound();
+    const std::optional<QByteArray> recording = studio->soundTracks().getSoundRecording();
+    m_storeFailed = !recording || !studio->film().setVoice(*recording);
     // What is on disk is what the project plays: a recording that could not be stored gives
     // way to the earlier one again.
-    if (m_storeFailed) studio->soundTracks().getSoundRecording() = m_previous;
+    if (m_storeFailed)
+        studio->soundTracks().setSoundBuffers(m_previous, studio->soundTracks().backgroundTrack());
     m_previous.reset();
     studio->framePause().pause([this] { saveRecordedSoundDone(); }, STORE_PAUSE_FRAMES);
 }

@@ -36,6 +36,11 @@ private:
 
 MovraTimeline::MovraTimeline(QQuickItem* parent) : MovraComponent(parent) {
     scrl.setPlacedListener([this] { placed(); });
+    connect(&m_frames, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int) { rowsIn(first); });
+    connect(&m_frames, &QAbstractItemModel::rowsRemoved, this, [this] { rowOut(); });
+    connect(&m_frames, &QAbstractItemModel::rowsMoved, this, [this] { rowsMovedOrReset(false); });
+    connect(&m_frames, &QAbstractItemModel::modelReset, this, [this] { rowsMovedOrReset(true); });
 }
 
 MovraTimeline::~MovraTimeline() {
@@ -81,6 +86,7 @@ void MovraTimeline::setParameters(StudioContext* context) {
         emit deleteQuestionChanged();
     }
     m_frames.setErrorPicture(studio->projectStore().errorThumb());
+    m_frames.follow(&studio->film());
     hidePanels();
     scrl.init(mcContThmb, mcContThmb, mcMask, m_frames.count(), PITCH);
     if (!m_frameHandle)
@@ -122,17 +128,11 @@ void MovraTimeline::placed() {
 
 // Thumbnails.
 
-void MovraTimeline::addThumbnail(int id, const QImage& picture, int index) {
-    insertThumb(id, picture, {}, index);
-}
-
-void MovraTimeline::insertThumb(int id, const QImage& pixels, const QByteArray& jpeg, int index) {
-    if (index == -1) {
-        m_frames.insert(m_frames.count(), id, pixels, jpeg);
-        scrl.append();
+void MovraTimeline::rowsIn(int row) {
+    if (!m_frames.lastInsertKeepsView() && row == m_frames.count() - 1) {
+        scrl.append(); // the newest frame: the strip shows the end
     } else {
-        m_frames.insert(std::max(index, -1) + 1, id, pixels, jpeg);
-        // Keep the view: everything after index moves one pitch to the right.
+        // Keep the view: everything after the new row moves one pitch to the right.
         const int offset = scrl.currentX();
         rebuildScroller();
         keepView(offset);
@@ -140,6 +140,30 @@ void MovraTimeline::insertThumb(int id, const QImage& pixels, const QByteArray& 
     m_decodedAt = INT_MIN;
     updateDecoded();
     hidePanels();
+}
+
+void MovraTimeline::rowOut() {
+    const int offset = scrl.currentX() + StudioContext::THMB_WIDTH;
+    rebuildScroller();
+    keepView(offset);
+    updateDecoded();
+}
+
+void MovraTimeline::rowsMovedOrReset(bool reset) {
+    if (!reset) {
+        const int offset = scrl.currentX();
+        rebuildScroller();
+        keepView(offset);
+        m_decodedAt = INT_MIN;
+        updateDecoded();
+        return;
+    }
+    // Another film (or none): the strip starts empty.
+    scrl.clear();
+    placed();
+    m_decodedAt = INT_MIN;
+    hidePanels();
+    setFrameIndex(-1);
 }
 
 // Pixels near the window.
@@ -162,26 +186,9 @@ void MovraTimeline::rebuildScroller() {
     scrl.init(mcContThmb, mcContThmb, mcMask, m_frames.count(), PITCH);
 }
 
-void MovraTimeline::deleteThumbnailByID(int id) {
-    const int offset = scrl.currentX() + StudioContext::THMB_WIDTH;
-    m_frames.remove(id);
-    rebuildScroller();
-    keepView(offset);
-    updateDecoded();
-}
-
 void MovraTimeline::keepView(int offset) {
     const int maskWidth = mcMask ? int(std::trunc(mcMask->width())) : 0;
     scrl.setCurrentX(ScrollSwipePhysics::settleStrip(offset, scrl.totalWidth(), maskWidth));
-}
-
-void MovraTimeline::clearTimeline() {
-    scrl.clear();
-    m_frames.clear();
-    placed();
-    m_decodedAt = INT_MIN;
-    hidePanels();
-    setFrameIndex(-1);
 }
 
 // Touches on the strip.
@@ -256,23 +263,12 @@ bool MovraTimeline::validFrameIndex() const {
     return gFrameIndex >= 0 && gFrameIndex < m_frames.count();
 }
 
-bool MovraTimeline::timelineHolds(int id) const {
-    const QJsonArray timeline = studio->projectStore().getCurrentProjectTimeline();
-    return std::any_of(timeline.begin(), timeline.end(),
-                       [id](const QJsonValue& v) { return v.toInt() == id; });
-}
-
 void MovraTimeline::deleteByID() {
     const WaitOff waitOff(studio);
     studio->projectStore().settle(); // a frame that could not be stored has left the strip first
     if (!validFrameIndex()) return;
-    const int id = m_frames.idAt(gFrameIndex);
-    const bool deleted = studio->projectStore().deleteFrameByID(id);
-    // The strip follows the timeline even when a file could not be removed.
-    if (deleted || !timelineHolds(id)) {
-        deleteThumbnailByID(id);
-        emit lastFrameChanged();
-    }
+    // The strip follows the film, which follows the stored timeline.
+    if (studio->film().deleteFrame(m_frames.idAt(gFrameIndex))) emit lastFrameChanged();
 }
 
 // Duplicating.
@@ -289,11 +285,13 @@ void MovraTimeline::duplicateImg() {
     studio->projectStore().settle(); // the source's file is there, and the strip is final
     if (!validFrameIndex()) return;
     const int sourceId = m_frames.idAt(gFrameIndex);
+    const int position = studio->film().film().positionOf(sourceId);
     // The store writes the copy's files on its storage worker (a failure is announced as a lost
     // frame); a frame whose file is gone (it shows the error thumbnail) has nothing to copy.
     const QImage thumb = thumbImage(gFrameIndex).copy();
     const QByteArray thumbJpeg = m_frames.jpegAt(gFrameIndex);
-    const int newId = studio->projectStore().duplicateFrame(sourceId, gFrameIndex, thumb, thumbJpeg);
+    // The copy shows the very pixels of its source; the strip shows it as the film announces it.
+    const int newId = studio->film().duplicateFrame(position, thumb, thumbJpeg);
     if (newId == 0) {
         studio->debugLine({"duplicateImg: no frame file for image", QString::number(sourceId)});
         return;
@@ -303,8 +301,6 @@ void MovraTimeline::duplicateImg() {
         studio->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
         return;
     }
-    // The copy shows the very pixels of its source.
-    insertThumb(newId, thumbJpeg.isEmpty() ? thumb : QImage(), thumbJpeg, gFrameIndex);
     emit lastFrameChanged();
 }
 

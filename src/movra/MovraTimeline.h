@@ -51,9 +51,6 @@ public:
     ~MovraTimeline() override;
     void setParameters(StudioContext* context) override;
 
-    // Appends (index -1) or inserts after the entry at index.
-    void addThumbnail(int id, const QImage& picture, int index = -1);
-    void clearTimeline();
     void showTimeline();
     void hideTimeline();
 
@@ -74,8 +71,6 @@ public:
     void clickAcceptDeleteCancel();
     void deleteByID();
     void duplicateImg();
-    // Takes the thumbnail of id out of the strip, closing the gap.
-    void deleteThumbnailByID(int id);
 
     TimelineFrames* frames() { return &m_frames; }
     std::vector<int> thumbIds() const { return m_frames.ids(); }
@@ -97,6 +92,11 @@ protected:
     void componentComplete() override;
 
 private:
+    // The strip follows its frames: a row in (appended as the newest, or inserted), a row out,
+    // a row moved, all of them anew.
+    void rowsIn(int row);
+    void rowOut();
+    void rowsMovedOrReset(bool reset);
     void rebuildScroller();
     // Puts the offset back where it was before the strip changed, within the bounds a release
     // would settle it to, so that the next tap does not move the strip.
@@ -109,13 +109,10 @@ private:
     void showPanels(bool edit, bool confirm);
     void hidePanels() { showPanels(false, false); }
     void setFrameIndex(int index);
-    bool timelineHolds(int id) const;
     bool validFrameIndex() const;
     // The spoken warning of the delete button, through the controller's prompt player.
     void playPrompt(const QString& key);
     void stopPrompt();
-
-    void insertThumb(int id, const QImage& pixels, const QByteArray& jpeg, int index);
 
     TimelineFrames m_frames;
     int m_frameHandle = 0;

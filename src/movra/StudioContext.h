@@ -3,6 +3,7 @@
 #include "UtilFramePause.h"
 #include "UtilLocalText.h"
 #include "UtilSound.h"
+#include "model/FilmSession.h"
 #include "model/FilmTiming.h"
 #include "model/ModelHost.h"
 #include "model/ProjectStore.h"
@@ -53,7 +54,8 @@ public:
     static constexpr int THMB_HEIGHT = ProjectStore::THMB_HEIGHT;
     static constexpr qint64 MIN_FREE_BYTES = 100'000'000;
 
-    // The model.
+    // The model: the open film, which every change of it goes through, and its persistence.
+    virtual FilmSession& film() = 0;
     virtual ProjectStore& projectStore() = 0;
     virtual FilmTiming& timing() = 0;
     virtual SoundTracks& soundTracks() = 0;

@@ -1,8 +1,92 @@
 #include "TimelineFrames.h"
 
+#include "model/FilmSession.h"
+
 #include <algorithm>
 
 TimelineFrames::TimelineFrames(QObject* parent) : QAbstractListModel(parent) {}
+
+void TimelineFrames::follow(FilmSession* film) {
+    if (m_film) disconnect(m_film, nullptr, this, nullptr);
+    m_film = film;
+    m_copies.clear();
+    beginResetModel();
+    m_frames.clear();
+    m_heldFrom = m_heldTo = 0;
+    m_selectedRow = -1;
+    endResetModel();
+    if (!film) return;
+    connect(film, &FilmSession::filmSwitched, this, [this] {
+        m_copies.clear();
+        // Always a reset, so that the strip puts its view back even when it was empty.
+        beginResetModel();
+        m_frames.clear();
+        m_heldFrom = m_heldTo = 0;
+        m_selectedRow = -1;
+        endResetModel();
+    });
+    connect(film, &FilmSession::framesRemoved, this, [this](int, const QList<int>& ids) {
+        for (int id : ids) {
+            m_copies.erase(id);
+            remove(id);
+        }
+    });
+    connect(film, &FilmSession::frameReplaced, this, [this](int, int before, int) { remove(before); });
+    connect(film, &FilmSession::frameMoved, this, [this](int, int to) { frameMoved(to); });
+    connect(film, &FilmSession::frameCopied, this, [this](int id) { m_copies.insert(id); });
+    connect(film, &FilmSession::thumbnailArrived, this, &TimelineFrames::thumbnailArrived);
+}
+
+int TimelineFrames::rowForPosition(int position) const {
+    const std::vector<int>& frames = m_film->film().frames;
+    // Usually every frame before it has its row already.
+    if (position <= count() && (position == 0 || idAt(position - 1) == frames[size_t(position - 1)]))
+        return position;
+    int row = 0;
+    for (int p = 0; p < position && row < count(); ++p)
+        if (idAt(row) == frames[size_t(p)]) ++row;
+    return row;
+}
+
+void TimelineFrames::thumbnailArrived(int id, const QImage& pixels, const QByteArray& jpeg) {
+    if (!m_film || rowOf(id) >= 0) return;
+    const int position = m_film->film().positionOf(id);
+    if (position < 0) return; // it left the film while its thumbnail loaded
+    const int row = rowForPosition(position);
+    m_keepView = m_copies.erase(id) > 0 || row < count();
+    insert(row, id, pixels, jpeg);
+}
+
+void TimelineFrames::frameMoved(int to) {
+    const int id = m_film->film().frames[size_t(to)];
+    if (rowOf(id) < 0) return;
+    // Counted without the moved row: the rows of the frames before it in the film.
+    int row = 0;
+    for (int p = 0; p < to; ++p)
+        if (rowOf(m_film->film().frames[size_t(p)]) >= 0) ++row;
+    move(id, row);
+}
+
+void TimelineFrames::move(int id, int row) {
+    const int from = rowOf(id);
+    if (from < 0) return;
+    row = std::clamp(row, 0, count() - 1);
+    if (row == from) return;
+    beginMoveRows({}, from, from, {}, row > from ? row + 1 : row);
+    Frame frame = std::move(m_frames[size_t(from)]);
+    m_frames.erase(m_frames.begin() + from);
+    m_frames.insert(m_frames.begin() + row, std::move(frame));
+    // The rows between the two places hold pixels as they did; the held range widens to cover both.
+    if (m_heldFrom < m_heldTo) {
+        m_heldFrom = std::min({m_heldFrom, from, row});
+        m_heldTo = std::max({m_heldTo, from + 1, row + 1});
+    }
+    if (m_selectedRow == from)
+        m_selectedRow = row;
+    else if (m_selectedRow >= std::min(from, row) && m_selectedRow <= std::max(from, row))
+        m_selectedRow += from < row ? -1 : 1;
+    endMoveRows();
+}
 
 int TimelineFrames::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();

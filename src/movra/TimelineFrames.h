@@ -8,13 +8,19 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <set>
 #include <vector>
+
+class FilmSession;
 
 // The frames of the timeline strip, one row per frame in timeline order: its image id, the
 // address its thumbnail is drawn from and whether its edit panel is open. A row keeps its
 // thumbnail as JPEG bytes and holds decoded pixels only until they are let go (the strip lets go
 // of those far from its window); the strip's image provider decodes a thumbnail when a delegate
 // asks for it.
+//
+// It follows the open film (follow): a row for each frame of the film whose thumbnail has
+// arrived, in the film's order, so that the strip grows as a film's thumbnails load.
 class TimelineFrames : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -26,6 +32,12 @@ public:
     static constexpr const char* PROVIDER = "strip";
 
     explicit TimelineFrames(QObject* parent = nullptr);
+
+    // Shows the frames of film from now on (none: stops following).
+    void follow(FilmSession* film);
+    // Whether the row inserted last went in as a copy beside its source or between other rows,
+    // rather than as the newest frame at the end (a view keeps its place for the former).
+    bool lastInsertKeepsView() const { return m_keepView; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -39,6 +51,8 @@ public:
 
     // Inserts a frame at row (clamped to the rows there are). Either pixels or jpeg may be empty.
     void insert(int row, int id, const QImage& pixels, const QByteArray& jpeg);
+    // Moves the row of id to row (counted without it).
+    void move(int id, int row);
     // Takes every row of id out.
     void remove(int id);
     void clear();
@@ -62,6 +76,11 @@ public:
     void setErrorPicture(const QImage& picture) { m_errorPicture = picture; }
 
 private:
+    void thumbnailArrived(int id, const QImage& pixels, const QByteArray& jpeg);
+    void frameMoved(int to);
+    // The row a frame at position of the film takes among the rows there are.
+    int rowForPosition(int position) const;
+
     struct Frame {
         int id;
         int revision; // new for each row, so that a delegate never shows a picture gone before
@@ -80,4 +99,7 @@ private:
     QImage m_errorPicture;
     int m_nextRevision = 1;
     int m_selectedRow = -1;
+    FilmSession* m_film = nullptr;
+    std::set<int> m_copies; // frames copied whose thumbnails have not arrived yet
+    bool m_keepView = false;
 };

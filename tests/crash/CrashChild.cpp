@@ -177,14 +177,12 @@ private:
     void rename() {
         const int project = currentId();
         const QString title = QStringLiteral("Film %1").arg(pick(1000));
-        changeSetting(project, "title", title,
-                      [&] { movra()->projectStore().updateProjectTitle(project, title); });
+        changeSetting(project, "title", title, [&] { movra()->film().retitleFilm(project, title); });
     }
     void frameRate() {
         static const int rates[] = {1, 2, 3, 4, 6, 12};
         const int fps = rates[pick(6)];
-        changeSetting(currentId(), "fps", QString::number(fps),
-                      [&] { movra()->projectStore().updateCurrentProjectFPS(fps); });
+        changeSetting(currentId(), "fps", QString::number(fps), [&] { movra()->film().setRate(fps); });
     }
     void backgroundTrack() {
         const auto& tracks = SoundCatalogue::backgroundTracks();

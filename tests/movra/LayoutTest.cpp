@@ -92,7 +92,7 @@ TEST_F(LayoutTest, LoadsAndShowsItsPanelsWithoutQmlWarnings) {
     frames(60);
     QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
     thumb.fill(Qt::red);
-    movra()->mcTimeline->addThumbnail(movra()->projectStore().getNewImgID(), thumb);
+    movra()->film().perform(FilmOperation::addFrames(0, {movra()->projectStore().getNewImgID()}), {thumb});
     frames(3);
     EXPECT_TRUE(capture.warnings().isEmpty()) << capture.warnings().join('\n').toStdString();
 }

@@ -81,8 +81,8 @@ protected:
         const QImage thumb = frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
         const int id = movra()->projectStore().getNewImgID();
         EXPECT_TRUE(movra()->projectStore().saveJpegs(id, thumb, frame));
-        EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
-        strip()->addThumbnail(id, thumb);
+        EXPECT_TRUE(
+            movra()->film().perform(FilmOperation::addFrames(movra()->film().length(), {id}), {thumb}));
         return id;
     }
     QString folder() { return "project" + QString::number(projectId) + "/"; }

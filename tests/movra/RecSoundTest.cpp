@@ -289,6 +289,7 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         const QByteArray earlier = *movra()->soundTracks().getSoundRecording();
         const QJsonArray timeline = movra()->projectStore().getCurrentProjectTimeline();
         if (c.fromTheStart) c.fault();
+        microphone.setSinging(false); // the new recording differs from the earlier one
         askToRecord();
         ASSERT_TRUE(untilRecording());
         frames(10);

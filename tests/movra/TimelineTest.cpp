@@ -54,15 +54,15 @@ protected:
 
     static QColor colourOf(int n) { return QColor::fromHsv((n * 47) % 360, 200, 230); }
 
-    // Stores a frame of one colour and hands its thumbnail to the strip.
+    // Stores a frame of one colour and appends it to the film with its thumbnail.
     int addFrame(int n) {
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(colourOf(n));
         const QImage thumb = frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
         const int id = movra()->projectStore().getNewImgID();
-        EXPECT_TRUE(movra()->projectStore().addNewImageID(id));
         EXPECT_TRUE(movra()->projectStore().saveJpegs(id, thumb, frame));
-        timeline()->addThumbnail(id, thumb);
+        EXPECT_TRUE(
+            movra()->film().perform(FilmOperation::addFrames(movra()->film().length(), {id}), {thumb}));
         return id;
     }
     void addFrames(int count) {
@@ -444,7 +444,8 @@ TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
     tap(edit()->btnDelete);
     ASSERT_TRUE(timeline()->confirmShown());
     ASSERT_EQ(shown().size(), 4u);
-    timeline()->clearTimeline();
+    // Another film opens: the strip is empty until its thumbnails arrive.
+    movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     EXPECT_TRUE(timeline()->thumbIds().empty());
     EXPECT_EQ(timeline()->frames()->rowCount(), 0);
     EXPECT_TRUE(delegates().empty()); // released
@@ -457,11 +458,16 @@ TEST_F(TimelineTest, ClearingEmptiesTheStripAndClosesThePanels) {
 
 TEST_F(TimelineTest, OnlyThumbnailsNearTheWindowHoldPixelsAndAGlideShowsNoneWithout) {
     const int count = 400;
+    std::vector<int> ids;
+    QList<QImage> thumbs;
     for (int n = 1; n <= count; ++n) {
         QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(colourOf(n));
-        timeline()->addThumbnail(n, thumb);
+        ids.push_back(n);
+        thumbs.append(thumb);
     }
+    ASSERT_TRUE(movra()->film().perform(FilmOperation::addFrames(0, ids), thumbs));
+    thumbs.clear(); // the strip holds the only copies
     const auto held = [this] { return rowsWithPixels(); };
     const int most = timeline()->scroller().numVisible() + 1 + 2 * MovraTimeline::DECODE_MARGIN;
     EXPECT_LE(held(), most);
