@@ -39,7 +39,8 @@ std::string urlEncode(const std::string& text) {
 } // namespace
 
 WebRender::WebRender(RenderFolders& folders, RenderQueue& queue, Clock& clock, OperatorLog& log,
-                     const ServerConfig& config, MediaStore& media, std::string soundsDir, ProjectStore& storage)
+                     const ServerConfig& config, MediaStore& media, std::string soundsDir,
+                     ProjectStore& storage)
     : folders_(folders), queue_(queue), clock_(clock), log_(log), config_(config), media_(media),
       soundsDir_(std::move(soundsDir)), storage_(storage) {}
 
