@@ -9,6 +9,7 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/LoadQueue.h"
 #include "global/ButtonTouch.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
@@ -17,7 +18,6 @@
 #include "movra/MovraLoginField.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRenderVideo.h"
-#include "movra/MovraUtilLoad.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
 #include "platform/HttpClient.h"
@@ -108,7 +108,7 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->projectStore().selectProject(1);
         runEventsUntil(
-            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->loading(); },
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->loadQueue().loading(); },
             60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }

@@ -24,9 +24,6 @@ Movra {
     mcExportRenderMenu: exportRenderMenu
     mcRender: render
     mcExport: exportServer
-    mcAlert: alert
-    mcWait: wait
-    mcLoader: loader
     mcLogoAnim: logo
     mcDebug: debugConsole
 
@@ -70,9 +67,9 @@ Movra {
     RenderVideo { id: render }
     ExportServer { id: exportServer }
 
-    UtilAlert { id: alert }
-    UtilWait { id: wait }
-    UtilLoad { id: loader }
+    UtilAlert { overlay: root.alertOverlay }
+    UtilWait { overlay: root.waitOverlay }
+    UtilLoad { queue: root.loadQueue }
 
     LogoAnim { id: logo; visible: false }
     DebugConsole { id: debugConsole }

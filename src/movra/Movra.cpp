@@ -16,10 +16,10 @@
 #include "MovraRenderVideo.h"
 #include "MovraSelectSound.h"
 #include "MovraTimeline.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilLoad.h"
-#include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/DebugExtended.h"
 #include "model/FilesReadWrite.h"
 #include "model/ProjectStore.h"
@@ -36,7 +36,10 @@
 
 namespace {} // namespace
 
-Movra::Movra(QQuickItem* parent) : Stage(parent) {}
+Movra::Movra(QQuickItem* parent)
+    : Stage(parent), m_alert(std::make_unique<AlertOverlay>(m_localText, *this)),
+      m_wait(std::make_unique<WaitOverlay>(m_localText, *this)),
+      m_loadQueue(std::make_unique<LoadQueue>(m_localText, *this, *this)) {}
 
 Movra::~Movra() {
     // Frames on their way to storage arrive while the views that show them are still here.
@@ -76,7 +79,7 @@ void Movra::connectProjectStore() {
         if (mcTimeline) mcTimeline->clearTimeline();
     });
     connect(store, &ProjectStore::projectSelected, this, [this] {
-        mcWait->wait(true);
+        m_wait->wait(true);
         m_framePause.pause([this] { m_store->setUpSelectedProject(); });
     });
     connect(store, &ProjectStore::projectReselected, this, [this] {
@@ -89,7 +92,7 @@ void Movra::connectProjectStore() {
         loadCurrentProjectOnionImage();
         if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
         if (gCurrentPage != Page::App) showPage(Page::App);
-        mcWait->wait(false);
+        m_wait->wait(false);
     });
     connect(store, &ProjectStore::setUpLoadsDone, this, [this] {
         if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
@@ -98,7 +101,7 @@ void Movra::connectProjectStore() {
     connect(store, &ProjectStore::frameLost, this, [this](int imageId) {
         if (mcTimeline) mcTimeline->deleteThumbnailByID(imageId);
         loadCurrentProjectOnionImage();
-        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
+        m_alert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     });
     connect(store, &ProjectStore::filmsRecovered, this, [this] { m_tellFilmsRecovered = true; });
 }
@@ -157,10 +160,9 @@ void Movra::startUp() {
 }
 
 void Movra::setUpComponents() {
-    mcAlert->setParameters(this);
-    mcWait->setParameters(this);
-    mcLoader->setParameters(this);
-    m_store->setLoadQueue(mcLoader);
+    m_wait->setUp();
+    m_loadQueue->setUp(m_platform.fetch, *m_jpeg);
+    m_store->setLoadQueue(m_loadQueue.get());
     mcExportRenderMenu->setParameters(this);
     mcRender->setParameters(this);
     mcExport->setParameters(this);
@@ -296,7 +298,7 @@ void Movra::showPage(Page page) {
     gCurrentPage = page;
     emit pageChanged();
     debugLine({"showPage", pageName(page)});
-    mcWait->wait(true);
+    m_wait->wait(true);
     aPageOpenClose = pageSteps(page, gPreviousPage);
     runPageSteps();
 }
@@ -313,10 +315,10 @@ QList<Movra::Page> Movra::pageSteps(Page page, Page previous) {
 
 void Movra::runPageSteps() {
     if (aPageOpenClose.isEmpty()) {
-        mcWait->wait(false);
+        m_wait->wait(false);
         if (m_tellFilmsRecovered) {
             m_tellFilmsRecovered = false;
-            mcAlert->alert(QStringLiteral("alert_films_recovered"), nullptr, QStringLiteral("no_cancel"));
+            m_alert->alert(QStringLiteral("alert_films_recovered"), nullptr, QStringLiteral("no_cancel"));
         }
         return;
     }
@@ -346,7 +348,7 @@ void Movra::setPageOpenClose(Page step) {
         break;
     }
     // The studio's step leaves the wait overlay as it is.
-    if (step != Page::App) mcWait->wait(true);
+    if (step != Page::App) m_wait->wait(true);
 }
 
 void Movra::openStudioPage() {
@@ -380,7 +382,7 @@ QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {
 
 bool Movra::hasDiskSpace() {
     if (filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) < MIN_FREE_BYTES) {
-        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
+        m_alert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
         return false;
     }
     return true;
@@ -420,7 +422,7 @@ QString Movra::text(const QString& key) const {
 }
 
 void Movra::alert(const QString& key, AlertCallback callback, const QString& cancel) {
-    mcAlert->alert(key, std::move(callback), cancel);
+    m_alert->alert(key, std::move(callback), cancel);
 }
 
 void Movra::askTitle(const QString& title, TitleCallback callback) {
@@ -451,7 +453,7 @@ bool Movra::replayOpen() const {
 }
 
 void Movra::wait(bool on) {
-    if (mcWait) mcWait->wait(on);
+    m_wait->wait(on);
 }
 
 void Movra::shieldBelowDialogs(bool on) {

@@ -24,11 +24,14 @@
 #include <optional>
 #include <vector>
 
+class AlertOverlay;
 class Clip;
 class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
+class LoadQueue;
 class SoundLibrary;
+class WaitOverlay;
 class MovraExpRenderMenu;
 class MovraExportServer;
 class MovraImagePlayer;
@@ -44,13 +47,10 @@ class MovraRemindCapture;
 class MovraRenderVideo;
 class MovraSelectSound;
 class MovraTimeline;
-class MovraUtilAlert;
-class MovraUtilLoad;
-class MovraUtilWait;
 
-Q_MOC_INCLUDE("movra/MovraUtilAlert.h")
-Q_MOC_INCLUDE("movra/MovraUtilWait.h")
-Q_MOC_INCLUDE("movra/MovraUtilLoad.h")
+Q_MOC_INCLUDE("features/overlays/AlertOverlay.h")
+Q_MOC_INCLUDE("features/overlays/WaitOverlay.h")
+Q_MOC_INCLUDE("features/overlays/LoadQueue.h")
 Q_MOC_INCLUDE("movra/MovraExpRenderMenu.h")
 Q_MOC_INCLUDE("movra/MovraRenderVideo.h")
 Q_MOC_INCLUDE("movra/MovraExportServer.h")
@@ -76,9 +76,10 @@ Q_MOC_INCLUDE("platform/Clip.h")
 class Movra : public Stage, public StudioContext {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(MovraUtilAlert* mcAlert MEMBER mcAlert)
-    Q_PROPERTY(MovraUtilWait* mcWait MEMBER mcWait)
-    Q_PROPERTY(MovraUtilLoad* mcLoader MEMBER mcLoader)
+    // The view-models of the overlays, for their views in the layout.
+    Q_PROPERTY(AlertOverlay* alertOverlay READ alertOverlayModel CONSTANT)
+    Q_PROPERTY(WaitOverlay* waitOverlay READ waitOverlayModel CONSTANT)
+    Q_PROPERTY(LoadQueue* loadQueue READ loadQueueModel CONSTANT)
     Q_PROPERTY(MovraExpRenderMenu* mcExportRenderMenu MEMBER mcExportRenderMenu)
     Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
     Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
@@ -155,7 +156,9 @@ public:
     UtilLocalText& localText() override { return m_localText; }
     UtilFramePause& framePause() override { return m_framePause; }
     UtilSound& soundPlayer() override { return m_soundPlayer; }
-    MovraUtilLoad& loadQueue() override { return *mcLoader; }
+    LoadQueue& loadQueue() override { return *m_loadQueue; }
+    AlertOverlay& alertOverlay() { return *m_alert; }
+    WaitOverlay& waitOverlay() { return *m_wait; }
     DebugExtended* debugConsole() override { return mcDebug; }
     void alert(const QString& key, AlertCallback callback = nullptr,
                const QString& cancel = QStringLiteral("has_cancel")) override;
@@ -184,9 +187,6 @@ public:
     void reportError(const QString& what, const QString& message) override;
     QString text(const QString& key) const override;
 
-    MovraUtilAlert* mcAlert = nullptr;
-    MovraUtilWait* mcWait = nullptr;
-    MovraUtilLoad* mcLoader = nullptr;
     MovraExpRenderMenu* mcExportRenderMenu = nullptr;
     MovraRenderVideo* mcRender = nullptr;
     MovraExportServer* mcExport = nullptr;
@@ -237,6 +237,9 @@ private:
     void openProjects();
     void connectProjectStore();
     void connectScreens();
+    AlertOverlay* alertOverlayModel() const { return m_alert.get(); }
+    WaitOverlay* waitOverlayModel() const { return m_wait.get(); }
+    LoadQueue* loadQueueModel() const { return m_loadQueue.get(); }
 
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
@@ -255,6 +258,9 @@ private:
     std::unique_ptr<ProjectStore> m_store;
     std::unique_ptr<SoundLibrary> m_soundLibrary;
     std::unique_ptr<SoundTracks> m_sound;
+    std::unique_ptr<AlertOverlay> m_alert;
+    std::unique_ptr<WaitOverlay> m_wait;
+    std::unique_ptr<LoadQueue> m_loadQueue;
     bool m_started = false;
     bool m_startupComplete = false;
     // Films were found again while the list was read: told once the start page is open.

@@ -4,6 +4,9 @@
 #include "doubles/ManualClock.h"
 #include "doubles/ManualFrameClock.h"
 #include "doubles/RecordingHttpClient.h"
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
@@ -26,9 +29,6 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/CameraQt.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/MicrophoneSynthetic.h"
@@ -153,7 +153,7 @@ private:
 // queue, and the edit panel of one of its frames.
 void studioTour(TourSteps& tour, Movra* movra) {
     auto capture = [&] {
-        movra->mcWait->wait(true);
+        movra->waitOverlay().wait(true);
         tour.frames(3);
         movra->mcRecImg->captureImage();
         tour.frames(45); // the shapes move on, so the onion skin shows the last pose apart
@@ -171,7 +171,7 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->projectStore().selectProject(film);
     tour.frames(3 + 5);
     tour.shot("studio-loading");
-    for (int i = 0; i < 600 && movra->mcLoader->loading(); ++i)
+    for (int i = 0; i < 600 && movra->loadQueue().loading(); ++i)
         tour.frames(1);
     tour.frames(20);
     tour.shot("studio-reopened");
@@ -246,7 +246,7 @@ void voiceTour(TourSteps& tour, Movra* movra) {
     MovraRecSound* recorder = movra->mcRecSnd;
     movra->mcMenu->clickSndRecord();
     tour.frames(2);
-    movra->mcAlert->clickOK();
+    movra->alertOverlay().ok();
     for (int i = 0; i < 600 && !recorder->showsCountDown(); ++i)
         tour.frames(1);
     tour.frames(3);
@@ -255,7 +255,7 @@ void voiceTour(TourSteps& tour, Movra* movra) {
         tour.frames(1);
     tour.frames(14);
     tour.shot("voice-recording");
-    for (int i = 0; i < 600 && (recorder->recording() || movra->mcWait->isVisible()); ++i)
+    for (int i = 0; i < 600 && (recorder->recording() || movra->waitOverlay().shown()); ++i)
         tour.frames(1);
     tour.frames(2);
 }
@@ -275,7 +275,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
 void filmsTour(TourSteps& tour, Movra* movra) {
     auto settle = [&] {
         tour.frames(4);
-        for (int i = 0; i < 600 && (movra->mcLoader->loading() || movra->framePause().pending()); ++i)
+        for (int i = 0; i < 600 && (movra->loadQueue().loading() || movra->framePause().pending()); ++i)
             tour.frames(1);
         tour.frames(20);
     };
@@ -315,12 +315,12 @@ void introFilmTour(TourSteps& tour, Movra* movra) {
 void tipsTour(TourSteps& tour, Movra* movra) {
     MovraInspiration* page = movra->mcInspiration;
     const bool listed = tour.until([&] {
-        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->loading() &&
-               movra->mcLoader->waiting() == 0 && !movra->mcWait->isVisible();
+        return (!page->films().empty() || movra->alertOverlay().shown()) && !movra->loadQueue().loading() &&
+               movra->loadQueue().waiting() == 0 && !movra->waitOverlay().shown();
     });
     if (!listed || page->films().empty()) {
         tour.shot("inspiration-no-server");
-        movra->mcAlert->clickOK();
+        movra->alertOverlay().ok();
         tour.frames(40);
         return;
     }
@@ -455,15 +455,15 @@ int runTour(Platform platform, const QString& folder, const QString& cameraChoic
     tour.frames(40);
     tour.shot("start");
 
-    movra->mcAlert->alert(QStringLiteral("alert_delete_project"));
+    movra->alertOverlay().alert(QStringLiteral("alert_delete_project"));
     tour.frames(2);
     tour.shot("alert");
-    movra->mcAlert->clickCancel();
+    movra->alertOverlay().cancel();
 
-    movra->mcWait->wait(true);
+    movra->waitOverlay().wait(true);
     tour.frames(10);
     tour.shot("wait");
-    movra->mcWait->wait(false);
+    movra->waitOverlay().wait(false);
 
     tour.type(QStringLiteral("k7Re2"));
     movra->debugLine({"showPage", "intro"});

@@ -17,8 +17,8 @@ class ExportFixture : public ShareFixture {
 protected:
     MovraExportServer* exporter() { return movra()->mcExport; }
     MovraLogin* login() { return movra()->mcLogin; }
-    QString alertText() { return movra()->mcAlert->message(); }
-    bool alertShown() { return movra()->mcAlert->isVisible(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
+    bool alertShown() { return movra()->alertOverlay().shown(); }
 
     // Studio menu, save-and-export menu, export screen.
     void openExportScreen() {

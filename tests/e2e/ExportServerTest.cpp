@@ -47,7 +47,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
                                           "/vidora, og find den i listen over dine filmprojekter.");
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film");
     EXPECT_EQ(movra()->settings().getUserName(), "Ida Ø");
     EXPECT_NE(movra()->settings().getUserID(), 0);
@@ -167,7 +167,7 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << c.what;
         EXPECT_TRUE(shown(exporter()->btnOK));
         EXPECT_FALSE(shown(exporter()->btnCancel));
-        EXPECT_FALSE(shown(movra()->mcWait)) << c.what;
+        EXPECT_FALSE(shown(view("waitView"))) << c.what;
         runUntil([] { return false; }, 100);
         for (std::size_t i = before + 1; i < listener.received().size(); ++i)
             EXPECT_EQ(listener.received()[i].target(), "/swf_log/register.php")
@@ -200,7 +200,7 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     const int firstProject = exporter()->exportProject().projectID;
     tap(exporter()->btnCancel);
     EXPECT_FALSE(exporter()->isVisible());
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_TRUE(shown(movra()->mcMenu));
     EXPECT_TRUE(shown(movra()->mcTimeline));
 
@@ -317,7 +317,7 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << what;
         EXPECT_TRUE(shown(exporter()->btnOK)) << what;
         EXPECT_FALSE(shown(exporter()->btnCancel)) << what;
-        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        EXPECT_FALSE(shown(view("waitView"))) << what;
         runUntil([] { return false; }, 100);
         int seen = 0;
         bool after = false;

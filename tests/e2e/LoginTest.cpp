@@ -13,8 +13,8 @@ class LoginTest : public ExportFixture {
 protected:
     void confirmAlert() {
         ASSERT_TRUE(alertShown());
-        EXPECT_FALSE(shown(movra()->mcAlert->btnCancel));
-        tap(movra()->mcAlert->btnOK);
+        EXPECT_FALSE(shown(alertCancelButton()));
+        tap(alertOkButton());
     }
     QQuickItem* focused() { return host->window()->activeFocusItem(); }
     // The keyboard types into the field's input, and the field knows it.
@@ -166,7 +166,7 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     EXPECT_EQ(mode(), "create");
     tap(login()->btnOK);
     tap(login()->mcNewUserInfo->btnOK);
-    EXPECT_TRUE(shown(movra()->mcWait));
+    EXPECT_TRUE(shown(view("waitView")));
     EXPECT_FALSE(login()->buttonsEnabled());
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(login()->isVisible());
@@ -254,7 +254,7 @@ TEST_F(LoginTest, CancelDuringARequestReturnsAtOnceAndTheReplyOnlyClosesTheForm)
     clock.advance(MovraLogin::LOGIN_TIMEOUT_MS);
     ASSERT_TRUE(alertShown());
     EXPECT_EQ(alertText(), tekst("alert_network_error"));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     confirmAlert();
     ASSERT_TRUE(login()->isVisible());
     tap(login()->btnCancel);
@@ -290,7 +290,7 @@ TEST_F(LoginTest, TheServerDownGivesTheNetworkAlert) {
     tap(login()->btnOK);
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("alert_network_error"));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     confirmAlert();
     EXPECT_EQ(mode(), "login");
     EXPECT_EQ(readStorageFile("projects.json"), storedProjects);

@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(progress(), tekst("server_render_status_error")) << what;
         EXPECT_TRUE(shown(render()->btnOK)) << what;
         EXPECT_FALSE(shown(render()->btnCancel)) << what;
-        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        EXPECT_FALSE(shown(view("waitView"))) << what;
         EXPECT_EQ(readStorageFile("projects.json"), storedProjects) << what;
         tap(render()->btnOK);
         EXPECT_FALSE(render()->isVisible()) << what;
@@ -84,7 +84,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     tap(render()->btnOK);
     EXPECT_FALSE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
-    EXPECT_TRUE(shown(movra()->mcWait));
+    EXPECT_TRUE(shown(view("waitView")));
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     ASSERT_EQ(render()->renderProject().status, "done") << consoleLines().join("\n").toStdString();
 
@@ -97,7 +97,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_EQ(render()->infoText(), tekst("server_render_info2"));
     EXPECT_TRUE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
 
     const QString folder = render()->renderProject().folder;
     ASSERT_EQ(folder.size(), 32);
@@ -153,7 +153,7 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     const QString firstFolder = render()->renderProject().folder;
     tap(render()->btnCancel);
     EXPECT_FALSE(render()->isVisible());
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_TRUE(shown(movra()->mcMenu));
     EXPECT_TRUE(shown(movra()->mcTimeline));
 

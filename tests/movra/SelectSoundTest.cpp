@@ -1,11 +1,11 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "model/SoundCatalogue.h"
 #include "movra/Movra.h"
 #include "movra/MovraSelectSound.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 
 #include <QJsonDocument>
@@ -115,12 +115,12 @@ TEST_F(SelectSoundTest, OkPreparesTheTrackBehindTheWaitOverlayAndNoSoundRemovesI
     tap(trackButton(155));
     tap(picker()->btnOK);
     EXPECT_FALSE(picker()->isVisible());
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     EXPECT_EQ(picker()->btnOK->state(), ButtonTouch::INACTIVE);
     frames(2);
     EXPECT_FALSE(movra()->soundTracks().backgroundTrack());
     frames(1);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     ASSERT_TRUE(movra()->soundTracks().backgroundTrack());
     EXPECT_EQ(movra()->soundTracks().backgroundTrack()->size(), 15876044);
     EXPECT_EQ(storedTrackId(), 155);
