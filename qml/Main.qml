@@ -19,7 +19,6 @@ Movra {
     mcLogin: login
     mcProjects: projects
     mcClickScreener: screener1
-    mcSoundSelect: soundSelect
     mcQuickTitle: quickTitle
     mcExportRenderMenu: exportRenderMenu
     mcRender: render
@@ -61,7 +60,7 @@ Movra {
     Projects { id: projects }
 
     ClickScreener { id: screener1 }
-    SelectSound { id: soundSelect; anchors.fill: parent }
+    SelectSound { picker: root.soundPicker; anchors.fill: parent }
     QuickTitle { id: quickTitle }
     ExpRenderMenu { id: exportRenderMenu }
     RenderVideo { id: render }

@@ -14,12 +14,13 @@
 #include "MovraRecSound.h"
 #include "MovraRemindCapture.h"
 #include "MovraRenderVideo.h"
-#include "MovraSelectSound.h"
 #include "MovraTimeline.h"
 #include "WebVersionAddress.h"
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "features/sounds/SoundPicker.h"
+#include "features/sounds/TrackPreview.h"
 #include "global/DebugExtended.h"
 #include "model/FilesReadWrite.h"
 #include "model/ProjectStore.h"
@@ -39,7 +40,20 @@ namespace {} // namespace
 Movra::Movra(QQuickItem* parent)
     : Stage(parent), m_alert(std::make_unique<AlertOverlay>(m_localText, *this)),
       m_wait(std::make_unique<WaitOverlay>(m_localText, *this)),
-      m_loadQueue(std::make_unique<LoadQueue>(m_localText, *this, *this)) {}
+      m_loadQueue(std::make_unique<LoadQueue>(m_localText, *this, *this)),
+      m_trackPreview(std::make_unique<TrackPreview>([this](const QString& line) {
+          if (mcDebug) mcDebug->error(line);
+      })),
+      m_soundPicker(std::make_unique<SoundPicker>(
+          SoundPicker::Services{m_localText, *this, *this, m_framePause, *this, *m_trackPreview})) {}
+
+int Movra::currentTrackId() const {
+    return m_sound ? m_sound->getCurrentTrackID() : 0;
+}
+
+void Movra::setBackgroundTrack(int id) {
+    m_sound->setBackgroundTrack(id);
+}
 
 Movra::~Movra() {
     // Frames on their way to storage arrive while the views that show them are still here.
@@ -173,7 +187,8 @@ void Movra::setUpComponents() {
     mcTimeline->setParameters(this);
     mcRecSnd->setParameters(this);
     mcRecSnd->trySetUpRecorder();
-    mcSoundSelect->setParameters(this);
+    m_trackPreview->setUp(m_soundLibrary.get(), m_platform.sound);
+    m_soundPicker->setUp();
     mcProjects->setParameters(this);
     mcQuickTitle->setParameters(this);
     mcRecImg->setParameters(this);
@@ -194,7 +209,7 @@ void Movra::connectScreens() {
             mcTimeline->showTimeline();
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
-    connect(mcMenu, &MovraMenu::soundPickerRequested, mcSoundSelect, &MovraSelectSound::openSelect);
+    connect(mcMenu, &MovraMenu::soundPickerRequested, m_soundPicker.get(), &SoundPicker::open);
     connect(mcMenu, &MovraMenu::exportMenuRequested, mcExportRenderMenu, &MovraExpRenderMenu::openMenu);
     connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);
     connect(mcMenu, &MovraMenu::renderOpened, mcRender, &MovraRenderVideo::openRender);

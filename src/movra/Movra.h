@@ -11,6 +11,7 @@
 #include "model/SoundTracks.h"
 #include "platform/Platform.h"
 #include "platform/Stage.h"
+#include "services/FilmTrack.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -31,6 +32,8 @@ class FilesReadWrite;
 class JpegCodec;
 class LoadQueue;
 class SoundLibrary;
+class SoundPicker;
+class TrackPreview;
 class WaitOverlay;
 class MovraExpRenderMenu;
 class MovraExportServer;
@@ -45,7 +48,6 @@ class MovraRecImage;
 class MovraRecSound;
 class MovraRemindCapture;
 class MovraRenderVideo;
-class MovraSelectSound;
 class MovraTimeline;
 
 Q_MOC_INCLUDE("features/overlays/AlertOverlay.h")
@@ -60,7 +62,7 @@ Q_MOC_INCLUDE("movra/MovraLogin.h")
 Q_MOC_INCLUDE("movra/MovraMenu.h")
 Q_MOC_INCLUDE("movra/MovraTimeline.h")
 Q_MOC_INCLUDE("movra/MovraRecSound.h")
-Q_MOC_INCLUDE("movra/MovraSelectSound.h")
+Q_MOC_INCLUDE("features/sounds/SoundPicker.h")
 Q_MOC_INCLUDE("movra/MovraProjects.h")
 Q_MOC_INCLUDE("movra/MovraQuickTitle.h")
 Q_MOC_INCLUDE("movra/MovraRecImage.h")
@@ -73,13 +75,14 @@ Q_MOC_INCLUDE("platform/Clip.h")
 // fixed order, switches between the three pages, covers the screen with the logo animation when
 // the application is put aside and when it comes back, and offers the shared constants and
 // services.
-class Movra : public Stage, public StudioContext {
+class Movra : public Stage, public StudioContext, public FilmTrack {
     Q_OBJECT
     QML_ELEMENT
     // The view-models of the overlays, for their views in the layout.
     Q_PROPERTY(AlertOverlay* alertOverlay READ alertOverlayModel CONSTANT)
     Q_PROPERTY(WaitOverlay* waitOverlay READ waitOverlayModel CONSTANT)
     Q_PROPERTY(LoadQueue* loadQueue READ loadQueueModel CONSTANT)
+    Q_PROPERTY(SoundPicker* soundPicker READ soundPickerModel CONSTANT)
     Q_PROPERTY(MovraExpRenderMenu* mcExportRenderMenu MEMBER mcExportRenderMenu)
     Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
     Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
@@ -89,7 +92,6 @@ class Movra : public Stage, public StudioContext {
     Q_PROPERTY(MovraMenu* mcMenu MEMBER mcMenu)
     Q_PROPERTY(MovraTimeline* mcTimeline MEMBER mcTimeline)
     Q_PROPERTY(MovraRecSound* mcRecSnd MEMBER mcRecSnd)
-    Q_PROPERTY(MovraSelectSound* mcSoundSelect MEMBER mcSoundSelect)
     Q_PROPERTY(MovraProjects* mcProjects MEMBER mcProjects)
     Q_PROPERTY(MovraQuickTitle* mcQuickTitle MEMBER mcQuickTitle)
     Q_PROPERTY(MovraRecImage* mcRecImg MEMBER mcRecImg)
@@ -159,6 +161,11 @@ public:
     LoadQueue& loadQueue() override { return *m_loadQueue; }
     AlertOverlay& alertOverlay() { return *m_alert; }
     WaitOverlay& waitOverlay() { return *m_wait; }
+    SoundPicker& soundPicker() { return *m_soundPicker; }
+    TrackPreview& trackPreview() { return *m_trackPreview; }
+    // The open film's background track (see FilmTrack).
+    int currentTrackId() const override;
+    void setBackgroundTrack(int id) override;
     DebugExtended* debugConsole() override { return mcDebug; }
     void alert(const QString& key, AlertCallback callback = nullptr,
                const QString& cancel = QStringLiteral("has_cancel")) override;
@@ -196,7 +203,6 @@ public:
     MovraMenu* mcMenu = nullptr;
     MovraTimeline* mcTimeline = nullptr;
     MovraRecSound* mcRecSnd = nullptr;
-    MovraSelectSound* mcSoundSelect = nullptr;
     MovraProjects* mcProjects = nullptr;
     MovraQuickTitle* mcQuickTitle = nullptr;
     MovraRecImage* mcRecImg = nullptr;
@@ -240,6 +246,7 @@ private:
     AlertOverlay* alertOverlayModel() const { return m_alert.get(); }
     WaitOverlay* waitOverlayModel() const { return m_wait.get(); }
     LoadQueue* loadQueueModel() const { return m_loadQueue.get(); }
+    SoundPicker* soundPickerModel() const { return m_soundPicker.get(); }
 
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
@@ -261,6 +268,8 @@ private:
     std::unique_ptr<AlertOverlay> m_alert;
     std::unique_ptr<WaitOverlay> m_wait;
     std::unique_ptr<LoadQueue> m_loadQueue;
+    std::unique_ptr<TrackPreview> m_trackPreview;
+    std::unique_ptr<SoundPicker> m_soundPicker;
     bool m_started = false;
     bool m_startupComplete = false;
     // Films were found again while the list was read: told once the start page is open.

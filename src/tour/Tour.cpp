@@ -7,6 +7,7 @@
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "features/sounds/SoundPicker.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
@@ -25,7 +26,6 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraRecSound.h"
 #include "movra/MovraRenderVideo.h"
-#include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -86,10 +87,25 @@ public:
         m_ok = m_ok && saved;
         return saved;
     }
+    // Through the window, as a finger taps: the views' handlers take it, and the dispatcher of
+    // the screens that still use one hears it too.
     void tap(QQuickItem* item) {
-        const QPointF p = item->mapToItem(m_host.movra(), QPointF(item->width() / 2, item->height() / 2));
-        m_host.movra()->pointer().press(p);
-        m_host.movra()->pointer().release(p);
+        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QQuickWindow* window = m_host.window();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, p, p, window->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+    // The view in the layout of that object name (in the item tree, where the delegates of
+    // lists live too).
+    QQuickItem* view(const QString& objectName) const { return itemNamed(m_host.movra(), objectName); }
+    static QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = itemNamed(child, name)) return found;
+        return nullptr;
     }
     void type(const QString& keys) {
         for (QChar c : keys)
@@ -262,10 +278,9 @@ void voiceTour(TourSteps& tour, Movra* movra) {
 
 // The background track picker over the studio page, with a track chosen.
 void soundTour(TourSteps& tour, Movra* movra) {
-    MovraSelectSound* picker = movra->mcSoundSelect;
-    picker->openSelect();
+    movra->soundPicker().open();
     tour.frames(2);
-    tour.tap(buttonWith(picker, 156));
+    tour.tap(tour.view(QStringLiteral("soundChoice156")));
     tour.frames(2);
     tour.shot("sound-picker");
 }
@@ -279,7 +294,7 @@ void filmsTour(TourSteps& tour, Movra* movra) {
             tour.frames(1);
         tour.frames(20);
     };
-    movra->mcSoundSelect->clickCancel();
+    movra->soundPicker().cancel();
     movra->projectStore().createNewProject(QStringLiteral("Katten Mis"));
     movra->showPage(Movra::Page::Intro);
     settle();

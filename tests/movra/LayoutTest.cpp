@@ -60,7 +60,7 @@ TEST_F(LayoutTest, EveryComponentFieldIsPlacedOnTheRoot) {
         EXPECT_EQ(item->parentItem(), movra()) << p.name();
         EXPECT_EQ(item->z(), 0) << p.name();
     }
-    EXPECT_EQ(fields, 20); // 16 components and the 4 layout clips; the overlays are view-models
+    EXPECT_EQ(fields, 19); // 15 components and the 4 layout clips; the rest are view-models
 }
 
 TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
@@ -75,7 +75,7 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
         EXPECT_LT(stackIndex(m, panel), screener1) << panel;
     }
     for (const char* panel :
-         {"mcSoundSelect", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
+         {"soundPickerView", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
         EXPECT_GT(stackIndex(m, panel), screener1) << panel;
         EXPECT_LT(stackIndex(m, panel), stackIndex(m, "alertView")) << panel;
     }

@@ -13,7 +13,6 @@
 #include "movra/MovraQuickFPS.h"
 #include "movra/MovraQuickTitle.h"
 #include "movra/MovraRemindCapture.h"
-#include "movra/MovraSelectSound.h"
 #include "platform/JpegCodec.h"
 #include "platform/Picture.h"
 
@@ -122,8 +121,8 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     pullMenuUp();
     ASSERT_TRUE(menu()->onStage());
     tap(menu()->btnSelectSoundBG);
-    tap(buttonWith(movra()->mcSoundSelect, 156));
-    tap(movra()->mcSoundSelect->btnOK);
+    tap(view("soundChoice156"));
+    tap(view("soundOk"));
     settle();
     EXPECT_EQ(storedProject(id).value("bgtrackID").toInt(), 156);
 

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "services/DisplayFrames.h"
+#include "services/FilmTrack.h"
+#include "services/FrameDelay.h"
 #include "services/Overlays.h"
 #include "services/Shields.h"
+#include "services/SoundPreview.h"
 #include "services/Texts.h"
+
+#include <QSet>
 
 #include <QHash>
 #include <QString>
@@ -88,4 +93,49 @@ public:
         pending = nullptr;
         if (callback) callback(ok);
     }
+};
+
+// The frame delay as a pending callback and its frames; run() ends the wait.
+class ManualFrameDelay : public FrameDelay {
+public:
+    std::function<void()> callback;
+    int frames = 0;
+    void pause(std::function<void()> c, int f) override {
+        callback = std::move(c);
+        frames = f;
+    }
+    bool pending() const override { return bool(callback); }
+    void run() {
+        auto c = std::move(callback);
+        callback = nullptr;
+        if (c) c();
+    }
+};
+
+// The open film's track as a number, with the ids set in order.
+class FakeFilmTrack : public FilmTrack {
+public:
+    int id = 0;
+    std::vector<int> set;
+    int currentTrackId() const override { return id; }
+    void setBackgroundTrack(int to) override {
+        id = to;
+        set.push_back(to);
+    }
+};
+
+// A preview that knows some track ids, and plays one at a time.
+class FakeSoundPreview : public SoundPreview {
+public:
+    QSet<int> known;
+    std::vector<int> started;
+    int playing = 0; // 0: none
+    bool play(int id) override {
+        playing = 0;
+        if (!known.contains(id)) return false;
+        started.push_back(id);
+        playing = id;
+        return true;
+    }
+    void stop() override { playing = 0; }
 };

@@ -55,8 +55,20 @@ void StudioFixture::waitForStorage() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+// In the item tree, where the delegates of lists live too.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+} // namespace
+
 QQuickItem* StudioFixture::view(const char* objectName) const {
-    return movra()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    return itemNamed(movra(), QString::fromLatin1(objectName));
 }
 
 namespace {
