@@ -20,7 +20,6 @@ Movra {
     mcProjects: projects
     mcClickScreener: screener1
     mcQuickTitle: quickTitle
-    mcExportRenderMenu: exportRenderMenu
     mcRender: render
     mcExport: exportServer
     mcLogoAnim: logo
@@ -62,7 +61,7 @@ Movra {
     ClickScreener { id: screener1 }
     SelectSound { picker: root.soundPicker; anchors.fill: parent }
     QuickTitle { id: quickTitle }
-    ExpRenderMenu { id: exportRenderMenu }
+    ExpRenderMenu { menu: root.shareMenu }
     RenderVideo { id: render }
     ExportServer { id: exportServer }
 

@@ -1,6 +1,5 @@
 #include "Movra.h"
 
-#include "MovraExpRenderMenu.h"
 #include "MovraExportServer.h"
 #include "MovraImagePlayer.h"
 #include "MovraInspiration.h"
@@ -19,6 +18,7 @@
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
 #include "features/sounds/SoundPicker.h"
 #include "features/sounds/TrackPreview.h"
 #include "global/DebugExtended.h"
@@ -45,7 +45,8 @@ Movra::Movra(QQuickItem* parent)
           if (mcDebug) mcDebug->error(line);
       })),
       m_soundPicker(std::make_unique<SoundPicker>(
-          SoundPicker::Services{m_localText, *this, *this, m_framePause, *this, *m_trackPreview})) {}
+          SoundPicker::Services{m_localText, *this, *this, m_framePause, *this, *m_trackPreview})),
+      m_shareMenu(std::make_unique<ShareMenu>(m_localText, *this)) {}
 
 int Movra::currentTrackId() const {
     return m_sound ? m_sound->getCurrentTrackID() : 0;
@@ -177,7 +178,7 @@ void Movra::setUpComponents() {
     m_wait->setUp();
     m_loadQueue->setUp(m_platform.fetch, *m_jpeg);
     m_store->setLoadQueue(m_loadQueue.get());
-    mcExportRenderMenu->setParameters(this);
+    m_shareMenu->setUp();
     mcRender->setParameters(this);
     mcExport->setParameters(this);
     mcIntro->setParameters(this);
@@ -199,9 +200,8 @@ void Movra::setUpComponents() {
 
 // Where one screen leads to another, it says so by a signal and the conductor takes it there.
 void Movra::connectScreens() {
-    connect(mcExportRenderMenu, &MovraExpRenderMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
-    connect(mcExportRenderMenu, &MovraExpRenderMenu::serverExportRequested, mcMenu,
-            &MovraMenu::clickServerExport);
+    connect(m_shareMenu.get(), &ShareMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
+    connect(m_shareMenu.get(), &ShareMenu::serverExportRequested, mcMenu, &MovraMenu::clickServerExport);
     for (MovraServerPanel* panel :
          {static_cast<MovraServerPanel*>(mcRender), static_cast<MovraServerPanel*>(mcExport)})
         connect(panel, &MovraServerPanel::closed, this, [this] {
@@ -210,7 +210,7 @@ void Movra::connectScreens() {
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
     connect(mcMenu, &MovraMenu::soundPickerRequested, m_soundPicker.get(), &SoundPicker::open);
-    connect(mcMenu, &MovraMenu::exportMenuRequested, mcExportRenderMenu, &MovraExpRenderMenu::openMenu);
+    connect(mcMenu, &MovraMenu::exportMenuRequested, m_shareMenu.get(), &ShareMenu::open);
     connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);
     connect(mcMenu, &MovraMenu::renderOpened, mcRender, &MovraRenderVideo::openRender);
     connect(mcMenu, &MovraMenu::serverExportOpened, mcExport, &MovraExportServer::openExport);

@@ -31,11 +31,11 @@ class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
 class LoadQueue;
+class ShareMenu;
 class SoundLibrary;
 class SoundPicker;
 class TrackPreview;
 class WaitOverlay;
-class MovraExpRenderMenu;
 class MovraExportServer;
 class MovraImagePlayer;
 class MovraInspiration;
@@ -53,7 +53,7 @@ class MovraTimeline;
 Q_MOC_INCLUDE("features/overlays/AlertOverlay.h")
 Q_MOC_INCLUDE("features/overlays/WaitOverlay.h")
 Q_MOC_INCLUDE("features/overlays/LoadQueue.h")
-Q_MOC_INCLUDE("movra/MovraExpRenderMenu.h")
+Q_MOC_INCLUDE("features/share/ShareMenu.h")
 Q_MOC_INCLUDE("movra/MovraRenderVideo.h")
 Q_MOC_INCLUDE("movra/MovraExportServer.h")
 Q_MOC_INCLUDE("movra/MovraIntro.h")
@@ -83,7 +83,7 @@ class Movra : public Stage, public StudioContext, public FilmTrack {
     Q_PROPERTY(WaitOverlay* waitOverlay READ waitOverlayModel CONSTANT)
     Q_PROPERTY(LoadQueue* loadQueue READ loadQueueModel CONSTANT)
     Q_PROPERTY(SoundPicker* soundPicker READ soundPickerModel CONSTANT)
-    Q_PROPERTY(MovraExpRenderMenu* mcExportRenderMenu MEMBER mcExportRenderMenu)
+    Q_PROPERTY(ShareMenu* shareMenu READ shareMenuModel CONSTANT)
     Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
     Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
     Q_PROPERTY(MovraIntro* mcIntro MEMBER mcIntro)
@@ -162,6 +162,7 @@ public:
     AlertOverlay& alertOverlay() { return *m_alert; }
     WaitOverlay& waitOverlay() { return *m_wait; }
     SoundPicker& soundPicker() { return *m_soundPicker; }
+    ShareMenu& shareMenu() { return *m_shareMenu; }
     TrackPreview& trackPreview() { return *m_trackPreview; }
     // The open film's background track (see FilmTrack).
     int currentTrackId() const override;
@@ -194,7 +195,6 @@ public:
     void reportError(const QString& what, const QString& message) override;
     QString text(const QString& key) const override;
 
-    MovraExpRenderMenu* mcExportRenderMenu = nullptr;
     MovraRenderVideo* mcRender = nullptr;
     MovraExportServer* mcExport = nullptr;
     MovraIntro* mcIntro = nullptr;
@@ -247,6 +247,7 @@ private:
     WaitOverlay* waitOverlayModel() const { return m_wait.get(); }
     LoadQueue* loadQueueModel() const { return m_loadQueue.get(); }
     SoundPicker* soundPickerModel() const { return m_soundPicker.get(); }
+    ShareMenu* shareMenuModel() const { return m_shareMenu.get(); }
 
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
@@ -270,6 +271,7 @@ private:
     std::unique_ptr<LoadQueue> m_loadQueue;
     std::unique_ptr<TrackPreview> m_trackPreview;
     std::unique_ptr<SoundPicker> m_soundPicker;
+    std::unique_ptr<ShareMenu> m_shareMenu;
     bool m_started = false;
     bool m_startupComplete = false;
     // Films were found again while the list was read: told once the start page is open.

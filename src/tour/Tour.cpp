@@ -7,11 +7,11 @@
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
 #include "features/sounds/SoundPicker.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraInspiration.h"
@@ -378,7 +378,7 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     tour.frames(2);
     tour.shot("share-menu");
 
-    tour.tap(movra->mcExportRenderMenu->btnRender);
+    tour.tap(tour.view(QStringLiteral("shareRender")));
     tour.frames(2);
     tour.shot("render-start");
     MovraRenderVideo* render = movra->mcRender;

@@ -2,8 +2,8 @@
 
 #include "ShareFixture.h"
 
+#include "features/share/ShareMenu.h"
 #include "global/ButtonTouch.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraLogin.h"
 #include "movra/MovraLoginField.h"
@@ -23,7 +23,7 @@ protected:
     // Studio menu, save-and-export menu, export screen.
     void openExportScreen() {
         tap(movra()->mcMenu->btnExpRenderMenu);
-        tap(movra()->mcExportRenderMenu->btnServerExport);
+        tap(view("shareExport"));
         ASSERT_TRUE(exporter()->isVisible());
     }
     // OK on the export screen: the login form opens in mode "login".

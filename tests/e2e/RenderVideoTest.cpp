@@ -2,10 +2,10 @@
 
 #include "core/LoopbackListener.h"
 #include "doubles/RecordingBrowser.h"
+#include "features/share/ShareMenu.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "global/URLLoad.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraRenderVideo.h"
 #include "platform/Clip.h"
 
@@ -38,15 +38,15 @@ std::map<QString, QString> formFields(const QUrl& page, QString* action) {
 class RenderVideoTest : public ShareFixture {
 protected:
     MovraRenderVideo* render() { return movra()->mcRender; }
-    MovraExpRenderMenu* exportMenu() { return movra()->mcExportRenderMenu; }
+    ShareMenu* exportMenu() { return &movra()->shareMenu(); }
     QString progress() { return render()->progressText(); }
 
     // From the studio menu through the save-and-export menu to the render screen.
     void openRenderScreen() {
         tap(movra()->mcMenu->btnExpRenderMenu);
-        ASSERT_TRUE(exportMenu()->isVisible());
-        tap(exportMenu()->btnRender);
-        ASSERT_FALSE(exportMenu()->isVisible());
+        ASSERT_TRUE(exportMenu()->shown());
+        tap(view("shareRender"));
+        ASSERT_FALSE(exportMenu()->shown());
         ASSERT_TRUE(render()->isVisible());
         EXPECT_EQ(render()->infoText(), tekst("server_render_info1"));
         EXPECT_EQ(progress(), "");

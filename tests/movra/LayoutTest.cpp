@@ -60,7 +60,7 @@ TEST_F(LayoutTest, EveryComponentFieldIsPlacedOnTheRoot) {
         EXPECT_EQ(item->parentItem(), movra()) << p.name();
         EXPECT_EQ(item->z(), 0) << p.name();
     }
-    EXPECT_EQ(fields, 19); // 15 components and the 4 layout clips; the rest are view-models
+    EXPECT_EQ(fields, 18); // 14 components and the 4 layout clips; the rest are view-models
 }
 
 TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
@@ -74,8 +74,7 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
         EXPECT_GT(stackIndex(m, panel), screener2) << panel;
         EXPECT_LT(stackIndex(m, panel), screener1) << panel;
     }
-    for (const char* panel :
-         {"soundPickerView", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
+    for (const char* panel : {"soundPickerView", "mcQuickTitle", "shareMenuView", "mcRender", "mcExport"}) {
         EXPECT_GT(stackIndex(m, panel), screener1) << panel;
         EXPECT_LT(stackIndex(m, panel), stackIndex(m, "alertView")) << panel;
     }

@@ -4,10 +4,10 @@
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
 #include "global/ButtonTouch.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraMenu.h"
@@ -498,21 +498,19 @@ TEST_F(MenuTest, TheOnionButtonStartsOnAndTogglesTheOnionSkin) {
 TEST_F(MenuTest, RenderAndExportOfAnEmptyFilmAlertWithOKOnly) {
     struct Case {
         QQuickItem* (*screen)(Movra*);
-        ButtonTouch* (*choice)(MovraExpRenderMenu*);
+        const char* choice; // the button of the save-and-export menu
         QString text;
     };
-    const Case cases[] = {{[](Movra* m) -> QQuickItem* { return m->mcRender; },
-                           [](MovraExpRenderMenu* e) { return e->btnRender; },
+    const Case cases[] = {{[](Movra* m) -> QQuickItem* { return m->mcRender; }, "shareRender",
                            "Tidslinien er tom. Der er intet at rendere..."},
-                          {[](Movra* m) -> QQuickItem* { return m->mcExport; },
-                           [](MovraExpRenderMenu* e) { return e->btnServerExport; },
+                          {[](Movra* m) -> QQuickItem* { return m->mcExport; }, "shareExport",
                            "Tidslinien er tom. Der er intet at eksportere..."}};
-    MovraExpRenderMenu* exportMenu = movra()->mcExportRenderMenu;
+    QQuickItem* exportMenu = view("shareMenuView");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         tap(menu()->btnExpRenderMenu);
         ASSERT_TRUE(exportMenu->isVisible());
-        tap(c.choice(exportMenu));
+        tap(view(c.choice));
         EXPECT_FALSE(exportMenu->isVisible());
         ASSERT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), c.text);
@@ -620,8 +618,8 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
          [](Movra* m) { m->waitOverlay().wait(false); }},
         {"screener 2", [](Movra* m) { m->mcClickScreener2->setVisible(true); },
          [](Movra* m) { m->mcClickScreener2->setVisible(false); }},
-        {"save-and-export menu", [](Movra* m) { m->mcExportRenderMenu->openMenu(); },
-         [](Movra* m) { m->mcExportRenderMenu->closeMenu(); }},
+        {"save-and-export menu", [](Movra* m) { m->shareMenu().open(); },
+         [](Movra* m) { m->shareMenu().close(); }},
         {"menu hidden", [](Movra* m) { m->mcMenu->hideMenu(); }, [](Movra* m) { m->mcMenu->showMenu(); }},
     };
     const QPointF corner(40, 540); // beside every card
