@@ -16,7 +16,6 @@ Movra {
     mcIntro: intro
     mcInspiration: inspiration
     mcClickScreener2: screener2
-    mcLogin: login
     mcProjects: projects
     mcClickScreener: screener1
     mcQuickTitle: quickTitle
@@ -55,7 +54,7 @@ Movra {
     Inspiration { id: inspiration; videoHole: root.videoHole }
 
     ClickScreener { id: screener2 }
-    Login { id: login }
+    Login { form: root.loginForm }
     Projects { id: projects }
 
     ClickScreener { id: screener1 }

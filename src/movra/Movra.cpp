@@ -4,7 +4,6 @@
 #include "MovraImagePlayer.h"
 #include "MovraInspiration.h"
 #include "MovraIntro.h"
-#include "MovraLogin.h"
 #include "MovraMenu.h"
 #include "MovraProjects.h"
 #include "MovraQuickFPS.h"
@@ -15,6 +14,7 @@
 #include "MovraRenderVideo.h"
 #include "MovraTimeline.h"
 #include "WebVersionAddress.h"
+#include "features/login/LoginForm.h"
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
@@ -46,7 +46,8 @@ Movra::Movra(QQuickItem* parent)
       })),
       m_soundPicker(std::make_unique<SoundPicker>(
           SoundPicker::Services{m_localText, *this, *this, m_framePause, *this, *m_trackPreview})),
-      m_shareMenu(std::make_unique<ShareMenu>(m_localText, *this)) {}
+      m_shareMenu(std::make_unique<ShareMenu>(m_localText, *this)),
+      m_loginForm(std::make_unique<LoginForm>(m_localText, *this, *this)) {}
 
 int Movra::currentTrackId() const {
     return m_sound ? m_sound->getCurrentTrackID() : 0;
@@ -183,7 +184,10 @@ void Movra::setUpComponents() {
     mcExport->setParameters(this);
     mcIntro->setParameters(this);
     mcInspiration->setParameters(this);
-    mcLogin->setParameters(this);
+    m_loginForm->setUp(m_platform.http && m_platform.clock
+                           ? std::make_unique<StudioServerClient>(*m_platform.http, *m_platform.clock,
+                                                                  m_addresses.script, mcDebug)
+                           : nullptr);
     mcMenu->setParameters(this);
     mcTimeline->setParameters(this);
     mcRecSnd->setParameters(this);
@@ -445,10 +449,10 @@ void Movra::askTitle(const QString& title, TitleCallback callback) {
 }
 
 void Movra::askLogin(const QString& userName, LoginCallback callback) {
-    mcLogin->setCallBack(std::move(callback));
-    mcLogin->setUserName(userName);
-    mcLogin->setUserPassword(QString());
-    mcLogin->setUpMenu(QStringLiteral("login"));
+    m_loginForm->setCallBack(std::move(callback));
+    m_loginForm->setUserName(userName);
+    m_loginForm->setUserPassword(QString());
+    m_loginForm->setUpMenu(QStringLiteral("login"));
 }
 
 void Movra::openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) {

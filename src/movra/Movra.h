@@ -30,6 +30,7 @@ class Clip;
 class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
+class LoginForm;
 class LoadQueue;
 class ShareMenu;
 class SoundLibrary;
@@ -40,7 +41,6 @@ class MovraExportServer;
 class MovraImagePlayer;
 class MovraInspiration;
 class MovraIntro;
-class MovraLogin;
 class MovraMenu;
 class MovraProjects;
 class MovraQuickTitle;
@@ -58,7 +58,7 @@ Q_MOC_INCLUDE("movra/MovraRenderVideo.h")
 Q_MOC_INCLUDE("movra/MovraExportServer.h")
 Q_MOC_INCLUDE("movra/MovraIntro.h")
 Q_MOC_INCLUDE("movra/MovraInspiration.h")
-Q_MOC_INCLUDE("movra/MovraLogin.h")
+Q_MOC_INCLUDE("features/login/LoginForm.h")
 Q_MOC_INCLUDE("movra/MovraMenu.h")
 Q_MOC_INCLUDE("movra/MovraTimeline.h")
 Q_MOC_INCLUDE("movra/MovraRecSound.h")
@@ -84,11 +84,11 @@ class Movra : public Stage, public StudioContext, public FilmTrack {
     Q_PROPERTY(LoadQueue* loadQueue READ loadQueueModel CONSTANT)
     Q_PROPERTY(SoundPicker* soundPicker READ soundPickerModel CONSTANT)
     Q_PROPERTY(ShareMenu* shareMenu READ shareMenuModel CONSTANT)
+    Q_PROPERTY(LoginForm* loginForm READ loginFormModel CONSTANT)
     Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
     Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
     Q_PROPERTY(MovraIntro* mcIntro MEMBER mcIntro)
     Q_PROPERTY(MovraInspiration* mcInspiration MEMBER mcInspiration)
-    Q_PROPERTY(MovraLogin* mcLogin MEMBER mcLogin)
     Q_PROPERTY(MovraMenu* mcMenu MEMBER mcMenu)
     Q_PROPERTY(MovraTimeline* mcTimeline MEMBER mcTimeline)
     Q_PROPERTY(MovraRecSound* mcRecSnd MEMBER mcRecSnd)
@@ -163,6 +163,7 @@ public:
     WaitOverlay& waitOverlay() { return *m_wait; }
     SoundPicker& soundPicker() { return *m_soundPicker; }
     ShareMenu& shareMenu() { return *m_shareMenu; }
+    LoginForm& loginForm() { return *m_loginForm; }
     TrackPreview& trackPreview() { return *m_trackPreview; }
     // The open film's background track (see FilmTrack).
     int currentTrackId() const override;
@@ -199,7 +200,6 @@ public:
     MovraExportServer* mcExport = nullptr;
     MovraIntro* mcIntro = nullptr;
     MovraInspiration* mcInspiration = nullptr;
-    MovraLogin* mcLogin = nullptr;
     MovraMenu* mcMenu = nullptr;
     MovraTimeline* mcTimeline = nullptr;
     MovraRecSound* mcRecSnd = nullptr;
@@ -248,6 +248,7 @@ private:
     LoadQueue* loadQueueModel() const { return m_loadQueue.get(); }
     SoundPicker* soundPickerModel() const { return m_soundPicker.get(); }
     ShareMenu* shareMenuModel() const { return m_shareMenu.get(); }
+    LoginForm* loginFormModel() const { return m_loginForm.get(); }
 
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
@@ -272,6 +273,7 @@ private:
     std::unique_ptr<TrackPreview> m_trackPreview;
     std::unique_ptr<SoundPicker> m_soundPicker;
     std::unique_ptr<ShareMenu> m_shareMenu;
+    std::unique_ptr<LoginForm> m_loginForm;
     bool m_started = false;
     bool m_startupComplete = false;
     // Films were found again while the list was read: told once the start page is open.

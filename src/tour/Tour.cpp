@@ -4,6 +4,8 @@
 #include "doubles/ManualClock.h"
 #include "doubles/ManualFrameClock.h"
 #include "doubles/RecordingHttpClient.h"
+#include "features/login/LoginForm.h"
+#include "features/login/LoginInput.h"
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
@@ -16,9 +18,6 @@
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraInspiration.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraLogin.h"
-#include "movra/MovraLoginField.h"
-#include "movra/MovraLoginNewUserInfo.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraQuickFPS.h"
@@ -402,18 +401,18 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     MovraExportServer* exporter = movra->mcExport;
     tour.tap(exporter->btnOK);
     tour.frames(2);
-    MovraLogin* login = movra->mcLogin;
+    LoginForm& login = movra->loginForm();
     tour.shot("login");
-    tour.tap(login->btnCreate);
-    login->mcName->setText(QStringLiteral("Ida"));
-    login->mcPswd->setText(QStringLiteral("hemmelig"));
-    login->mcEmail->setText(QStringLiteral("ida@skolen.dk"));
+    tour.tap(tour.view(QStringLiteral("loginMode-create")));
+    login.nameInput()->setText(QStringLiteral("Ida"));
+    login.passwordInput()->setText(QStringLiteral("hemmelig"));
+    login.emailInput()->setText(QStringLiteral("ida@skolen.dk"));
     tour.frames(2);
     tour.shot("login-create");
-    tour.tap(login->btnOK);
+    tour.tap(tour.view(QStringLiteral("loginOk")));
     tour.frames(2);
     tour.shot("login-rights-notice");
-    tour.tap(login->mcNewUserInfo->btnOK);
+    tour.tap(tour.view(QStringLiteral("loginNoticeOk")));
     http.answer(R"({"success":true,"ID":3,"name":"Ida","email":"ida@skolen.dk","password":"hemmelig"})");
     tour.frames(5);
     http.answer(R"({"success":true,"project":{"ID":9}})");

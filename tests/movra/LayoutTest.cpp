@@ -60,7 +60,7 @@ TEST_F(LayoutTest, EveryComponentFieldIsPlacedOnTheRoot) {
         EXPECT_EQ(item->parentItem(), movra()) << p.name();
         EXPECT_EQ(item->z(), 0) << p.name();
     }
-    EXPECT_EQ(fields, 18); // 14 components and the 4 layout clips; the rest are view-models
+    EXPECT_EQ(fields, 17); // 13 components and the 4 layout clips; the rest are view-models
 }
 
 TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
@@ -70,7 +70,7 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
     const int screener1 = stackIndex(m, "mcClickScreener");
     for (const char* page : {"mcBG", "mcRecImg", "mcTimeline", "mcMenu", "mcIntro", "mcInspiration"})
         EXPECT_LT(stackIndex(m, page), screener2) << page;
-    for (const char* panel : {"mcLogin", "mcProjects"}) {
+    for (const char* panel : {"loginView", "mcProjects"}) {
         EXPECT_GT(stackIndex(m, panel), screener2) << panel;
         EXPECT_LT(stackIndex(m, panel), screener1) << panel;
     }
