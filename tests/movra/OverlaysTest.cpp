@@ -1,5 +1,6 @@
 #include "ui/StudioFixture.h"
 
+#include "features/login/LoginForm.h"
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/WaitOverlay.h"
 #include "movra/Movra.h"
@@ -123,4 +124,27 @@ TEST_F(OverlaysTest, TheAlertSitsAboveScreenerOneWhichCatchesTapsBeneath) {
     EXPECT_EQ(movra()->pointer().hitTest(ok), static_cast<QQuickItem*>(movra()->mcClickScreener));
     tap(alertOkButton());
     EXPECT_FALSE(alert().shown());
+}
+
+// The shields keep taps from the views beneath them, also from those that take their taps with
+// Qt Quick's handlers: the login form under the alert's shield, the alert under the logo.
+TEST_F(OverlaysTest, TheShieldsKeepTapsFromTheViewsBeneath) {
+    std::vector<bool> answers;
+    movra()->askLogin(QStringLiteral("Ida"), [&](const QJsonObject*, bool ok) { answers.push_back(ok); });
+    ASSERT_TRUE(view("loginView")->isVisible());
+    alert().alert("alert_login_send", nullptr, "no_cancel");
+    tap(view("loginCancel"));
+    tap(view("loginMode-create"));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(movra()->loginForm().currentAction(), "login");
+    EXPECT_EQ(view("loginCancel")->state(), "inactive");
+    movra()->setInactive(); // the logo covers the studio until a tap brings it back
+    ASSERT_TRUE(movra()->mcLogoAnim->isVisible());
+    tap(alertOkButton()); // on the logo: the studio comes back, the alert stays
+    EXPECT_FALSE(movra()->mcLogoAnim->isVisible());
+    EXPECT_TRUE(alert().shown());
+    tap(alertOkButton());
+    EXPECT_FALSE(alert().shown());
+    tap(view("loginCancel"));
+    EXPECT_EQ(answers, std::vector<bool>{false});
 }
