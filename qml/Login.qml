@@ -116,7 +116,7 @@ Item {
             anchors.fill: parent
             property bool tapTarget: true
             color: Theme.tint(Theme.night, 0.35)
-            TapHandler { gesturePolicy: TapHandler.WithinBounds }
+            MouseArea { anchors.fill: parent }
         }
         Rectangle {
             id: noticeCard

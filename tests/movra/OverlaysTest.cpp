@@ -1,6 +1,7 @@
 #include "ui/StudioFixture.h"
 
 #include "features/login/LoginForm.h"
+#include "features/login/LoginInput.h"
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/WaitOverlay.h"
 #include "movra/Movra.h"
@@ -147,4 +148,23 @@ TEST_F(OverlaysTest, TheShieldsKeepTapsFromTheViewsBeneath) {
     EXPECT_FALSE(alert().shown());
     tap(view("loginCancel"));
     EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+// The rights notice lies over the login form and keeps its taps from it.
+TEST_F(OverlaysTest, TheLoginsRightsNoticeKeepsTapsFromTheFormBeneath) {
+    movra()->askLogin(QStringLiteral("Ida"), nullptr);
+    tap(view("loginMode-create"));
+    LoginForm& form = movra()->loginForm();
+    ASSERT_EQ(form.currentAction(), "create");
+    form.passwordInput()->setText("kode");
+    form.emailInput()->setText("ida@skolen.dk");
+    tap(view("loginOk"));
+    ASSERT_TRUE(view("loginNotice")->isVisible());
+    tap(view("loginMode-forgot"));
+    EXPECT_EQ(form.currentAction(), "create");
+    EXPECT_TRUE(form.showsNotice());
+    tap(view("loginNoticeCancel"));
+    EXPECT_FALSE(form.showsNotice());
+    tap(view("loginMode-forgot"));
+    EXPECT_EQ(form.currentAction(), "forgot");
 }
