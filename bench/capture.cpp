@@ -7,13 +7,13 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/FilesReadWrite.h"
 #include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -42,7 +42,7 @@ struct Studio {
     }
     void newFilm() {
         movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
-        for (int i = 0; i < 200 && (movra()->framePause().pending() || movra()->mcLoader->loading()); ++i)
+        for (int i = 0; i < 200 && (movra()->framePause().pending() || movra()->loadQueue().loading()); ++i)
             frame();
     }
     Movra* movra() const { return host->movra(); }

@@ -25,13 +25,13 @@
 #include "BenchMeasure.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraQuickTitle.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
@@ -161,7 +161,7 @@ struct Studio {
         frameClock.start();
         host->window()->show();
         runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
-        runEventsUntil([this] { return movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); },
+        runEventsUntil([this] { return movra()->mcIntro->isVisible() && !movra()->waitOverlay().shown(); },
                        30000);
     }
     Movra* movra() const { return host->movra(); }
@@ -191,9 +191,9 @@ void BM_FirstEntryIntoStudio(benchmark::State& state) {
                              [movra] {
                                  if (!movra->mcIntro->isVisible()) spans.mark(Steps);
                              }),
-            QObject::connect(movra->mcWait, &QQuickItem::visibleChanged,
+            QObject::connect(&movra->waitOverlay(), &WaitOverlay::shownChanged,
                              [movra] {
-                                 if (!movra->mcWait->isVisible() && spans.current == StudioStep)
+                                 if (!movra->waitOverlay().shown() && spans.current == StudioStep)
                                      spans.mark(Draw);
                              }),
             QObject::connect(

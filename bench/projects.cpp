@@ -7,13 +7,13 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/LoadQueue.h"
 #include "model/FilesReadWrite.h"
 #include "model/ProjectStore.h"
 #include "model/ProjectStoreJson.h"
 #include "movra/Movra.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilLoad.h"
 #include "platform/JpegCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +78,7 @@ struct Studio {
         movra()->projectStore().selectProject(id);
         int frames = 0;
         QCoreApplication::processEvents();
-        while (frames < 100000 && (movra()->framePause().pending() || movra()->mcLoader->loading())) {
+        while (frames < 100000 && (movra()->framePause().pending() || movra()->loadQueue().loading())) {
             tick();
             ++frames;
         }
@@ -159,7 +159,7 @@ void BM_OpenFilmListOfHundred(benchmark::State& state) {
         movra->mcProjects->openProjects();
         frames = 0;
         QCoreApplication::processEvents();
-        while (frames < 100000 && movra->mcLoader->loading()) {
+        while (frames < 100000 && movra->loadQueue().loading()) {
             s.tick();
             ++frames;
         }

@@ -9,11 +9,11 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/FilesReadWrite.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
 #include "platform/JpegCodec.h"
@@ -62,7 +62,7 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30000);
         // The replay runs in the studio, as a child plays a film: the start page and its film are closed.
         movra()->showPage(Movra::Page::App);
-        runEventsUntil([this] { return !movra()->mcIntro->isVisible() && !movra()->mcWait->isVisible(); },
+        runEventsUntil([this] { return !movra()->mcIntro->isVisible() && !movra()->waitOverlay().shown(); },
                        30000);
         for (int id = 1; id <= FILM_FRAMES; ++id) {
             const QString path = "project1/img" + QString::number(id) + ".jpg";

@@ -9,15 +9,15 @@
 #include "StudioBenchMain.h"
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/login/LoginForm.h"
+#include "features/login/LoginInput.h"
+#include "features/overlays/LoadQueue.h"
 #include "global/ButtonTouch.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraExportServer.h"
-#include "movra/MovraLogin.h"
-#include "movra/MovraLoginField.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRenderVideo.h"
-#include "movra/MovraUtilLoad.h"
 #include "platform/Clock.h"
 #include "platform/FrameClock.h"
 #include "platform/HttpClient.h"
@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QQuickWindow>
@@ -108,7 +110,7 @@ struct Studio {
         runEventsUntil([this] { return movra()->startupComplete(); }, 30'000, 5);
         movra()->projectStore().selectProject(1);
         runEventsUntil(
-            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcLoader->loading(); },
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->loadQueue().loading(); },
             60'000, 5);
         runEventsUntil([] { return false; }, 500, 5);
     }
@@ -144,11 +146,17 @@ struct Studio {
             qFatal("cannot write the film");
     }
     Movra* movra() const { return host->movra(); }
+    // Through the window, as a finger taps.
     void tap(QQuickItem* item) {
-        const QPointF p = item->mapToItem(movra(), QPointF(item->width() / 2, item->height() / 2));
-        movra()->pointer().press(p);
-        movra()->pointer().release(p);
+        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QQuickWindow* window = host->window();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, p, p, window->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
     }
+    QQuickItem* view(const QString& name) { return movra()->findChild<QQuickItem*>(name); }
 };
 
 Studio* theStudio = nullptr;
@@ -210,20 +218,20 @@ void BM_OnlineExport1080Frames(benchmark::State& state) {
                     [&](const HttpReply& r) { created = r; });
     runEventsUntil([&] { return created.has_value(); }, 20'000, 5);
     MovraExportServer* exporter = s.movra()->mcExport;
-    MovraLogin* login = s.movra()->mcLogin;
+    LoginForm* login = &s.movra()->loginForm();
     double wallMs = 0, cpu = 0;
     qint64 restKb = 0, maxKb = 0;
     for (auto _ : state) {
         s.movra()->mcMenu->clickServerExport();
         s.tap(exporter->btnOK);
-        login->mcName->setText("Bench");
-        login->mcPswd->setText("pw");
+        login->nameInput()->setText("Bench");
+        login->passwordInput()->setText("pw");
         restKb = statusKb("VmRSS:");
         maxKb = restKb;
         const double cpuBefore = cpuSeconds();
         QElapsedTimer elapsed;
         elapsed.start();
-        s.tap(login->btnOK);
+        s.tap(s.view("loginOk"));
         runEventsUntil([&] { return exporter->exportProject().status != "start"; }, 600'000, 5,
                        [&] { maxKb = std::max(maxKb, statusKb("VmRSS:")); });
         wallMs = double(elapsed.elapsed());

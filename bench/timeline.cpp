@@ -6,12 +6,12 @@
 
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/LoadQueue.h"
 #include "global/ScrollSwipeManyV.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilLoad.h"
 #include "movra/TimelineFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ struct Studio {
         for (int i = 0; i < 1000 && !movra->startupComplete(); ++i)
             devices.frames(1, true);
         movra->projectStore().selectProject(movra->projectStore().createNewProject());
-        for (int i = 0; i < 200 && (movra->framePause().pending() || movra->mcLoader->loading()); ++i)
+        for (int i = 0; i < 200 && (movra->framePause().pending() || movra->loadQueue().loading()); ++i)
             devices.frames(1, true);
         movra->showPage(Movra::Page::App);
         for (int i = 0; i < 300 && (movra->mcMenu->gliding() || movra->framePause().pending()); ++i)

@@ -4,12 +4,12 @@ import Vidora
 
 // The save-and-export menu: the note that films save themselves, and two cards that lead to
 // sharing the film as a video or to the online version.
-MovraExpRenderMenu {
+Item {
     id: exportMenu
+    required property ShareMenu menu
+    objectName: "shareMenuView"
     anchors.fill: parent
-    btnRender: renderButton
-    btnServerExport: serverExportButton
-    btnClose: closeButton
+    visible: exportMenu.menu.shown
 
     component Info: Text {
         font.family: Theme.font; font.pixelSize: Theme.textSmall - 2
@@ -27,21 +27,24 @@ MovraExpRenderMenu {
     }
     Text {
         id: head
-        text: exportMenu.headText
+        text: exportMenu.menu.headText
         x: card.x + 40; y: card.y + 22; width: card.width - 160; height: 50
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
         color: Theme.ink
         fontSizeMode: Text.Fit; minimumPixelSize: 18
     }
-    KidButton {
-        id: closeButton
+    TapButton {
+        objectName: "shareClose"
         x: card.x + card.width - 100; y: card.y + 16; width: 72; height: 64
         colour: Theme.purple
         fontSize: 30
         label.text: "✕"
+        look: exportMenu.menu.closeLook
+        onPressed: exportMenu.menu.pressClose()
+        onTapped: exportMenu.menu.dismiss()
     }
-    Info { id: save; text: exportMenu.saveText; x: card.x + 40; y: card.y + 86; width: card.width - 80 }
+    Info { id: save; text: exportMenu.menu.saveText; x: card.x + 40; y: card.y + 86; width: card.width - 80 }
     Repeater {
         model: 2
         Rectangle {
@@ -54,32 +57,38 @@ MovraExpRenderMenu {
     }
     Text {
         id: downloadHead
-        text: exportMenu.downloadHeadText
+        text: exportMenu.menu.downloadHeadText
         x: card.x + 60; y: card.y + 190; width: 310
         font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
         color: Theme.orange
     }
-    Info { id: download; text: exportMenu.downloadText; x: card.x + 60; y: card.y + 226; width: 310 }
-    KidButton {
-        id: renderButton
+    Info { id: download; text: exportMenu.menu.downloadText; x: card.x + 60; y: card.y + 226; width: 310 }
+    TapButton {
+        objectName: "shareRender"
         x: card.x + 100; y: card.y + 380; width: 230; height: 68
         colour: Theme.orange
         fontSize: 30
         label.text: "▶"
+        look: exportMenu.menu.renderLook
+        onPressed: exportMenu.menu.pressRender()
+        onTapped: exportMenu.menu.render()
     }
     Text {
         id: exportHead
-        text: exportMenu.exportHeadText
+        text: exportMenu.menu.exportHeadText
         x: card.x + 430; y: card.y + 190; width: 310
         font.family: Theme.font; font.pixelSize: Theme.textNormal - 2; font.bold: true
         color: Theme.blue
     }
-    Info { id: exportText; text: exportMenu.exportText; x: card.x + 430; y: card.y + 226; width: 310 }
-    KidButton {
-        id: serverExportButton
+    Info { id: exportText; text: exportMenu.menu.exportText; x: card.x + 430; y: card.y + 226; width: 310 }
+    TapButton {
+        objectName: "shareExport"
         x: card.x + 470; y: card.y + 380; width: 230; height: 68
         colour: Theme.blue
         fontSize: 30
         label.text: "▶"
+        look: exportMenu.menu.exportLook
+        onPressed: exportMenu.menu.pressExport()
+        onTapped: exportMenu.menu.serverExport()
     }
 }

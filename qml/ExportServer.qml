@@ -8,7 +8,6 @@ MovraExportServer {
     anchors.fill: parent
     btnOK: looks.okButton
     btnCancel: looks.cancelButton
-    mcTitle: titleField
 
     ServerPanelLooks {
         id: looks
@@ -21,6 +20,7 @@ MovraExportServer {
     }
     LoginField {
         id: titleField
+        field: exporter.titleInput
         visible: exporter.showsTitle
         x: 152 + 40; y: 36 + 338; width: 640; height: 64
     }

@@ -4,29 +4,28 @@ import Vidora
 
 // The login form: the title, the three modes as tabs, the inputs of the mode, the note that
 // unused profiles expire, OK and Cancel; and the rights notice a new user reads first.
-MovraLogin {
-    id: form
+Item {
+    id: view
+    required property LoginForm form
+    objectName: "loginView"
     anchors.fill: parent
-    mcName: nameField
-    mcPswd: passwordField
-    mcEmail: emailField
-    btnLogin: loginMode
-    btnCreate: createMode
-    btnForgot: forgotMode
-    btnOK: okButton
-    btnCancel: cancelButton
-    mcNewUserInfo: notice
+    visible: view.form.shown
 
-    component ModeButton: KidButton {
+    component ModeButton: TapButton {
+        id: modeButton
+        required property string mode
+        objectName: "loginMode-" + mode
         width: 230; height: 64
         colour: Theme.blue
         fontSize: Theme.textSmall + 2
+        onPressed: view.form.pressMode(modeButton.mode)
+        onTapped: view.form.chooseMode(modeButton.mode)
         Rectangle {
             z: -1
             anchors.fill: parent; anchors.margins: -8; anchors.bottomMargin: -14
             radius: 34
             color: Theme.yellow
-            visible: parent.status === "active"
+            visible: modeButton.look === "active"
         }
     }
 
@@ -40,7 +39,7 @@ MovraLogin {
     }
     Text {
         id: head
-        text: form.headText
+        text: view.form.headText
         x: card.x + 40; y: card.y + 14; width: card.width - 80; height: 44
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -50,20 +49,23 @@ MovraLogin {
     Row {
         x: card.x + 35; y: card.y + 70
         spacing: 20
-        ModeButton { id: loginMode }
-        ModeButton { id: createMode }
-        ModeButton { id: forgotMode }
+        ModeButton { mode: "login"; title: view.form.loginTitle; look: view.form.loginLook }
+        ModeButton { mode: "create"; title: view.form.createTitle; look: view.form.createLook }
+        ModeButton { mode: "forgot"; title: view.form.forgotTitle; look: view.form.forgotLook }
     }
     Column {
         x: card.x + 80; y: card.y + 160
         spacing: 14
-        LoginField { id: nameField; visible: form.showsName }
-        LoginField { id: passwordField; visible: form.showsPassword; secret: true }
-        LoginField { id: emailField; visible: form.showsEmail }
+        LoginField { objectName: "loginName"; field: view.form.nameInput; visible: view.form.showsName }
+        LoginField {
+            objectName: "loginPassword"; field: view.form.passwordInput; visible: view.form.showsPassword
+            secret: true
+        }
+        LoginField { objectName: "loginEmail"; field: view.form.emailInput; visible: view.form.showsEmail }
     }
     Text {
         id: expire
-        text: form.accountExpireText
+        text: view.form.accountExpireText
         x: card.x + 60; y: card.y + 394; width: card.width - 120; height: 50
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -75,28 +77,34 @@ MovraLogin {
     Row {
         x: card.x + (card.width - width) / 2; y: card.y + 454
         spacing: 40
-        KidButton {
-            id: okButton
+        TapButton {
+            objectName: "loginOk"
             width: 200; height: 64
             colour: Theme.colourOk
             fontSize: Theme.textSign
             label.text: "✓"
+            look: view.form.okLook
+            onPressed: view.form.pressOk()
+            onTapped: view.form.ok()
         }
-        KidButton {
-            id: cancelButton
+        TapButton {
+            objectName: "loginCancel"
             width: 200; height: 64
             colour: Theme.colourCancel
             fontSize: Theme.textSign
             label.text: "✕"
+            look: view.form.cancelLook
+            onPressed: view.form.pressCancel()
+            onTapped: view.form.cancel()
         }
     }
 
-    MovraLoginNewUserInfo {
+    // The rights notice over the form; it keeps every tap from the form beneath.
+    Item {
         id: notice
+        objectName: "loginNotice"
         anchors.fill: parent
-        visible: form.showsNotice
-        btnOK: noticeOk
-        btnCancel: noticeCancel
+        visible: view.form.showsNotice
 
         component NoticeText: Text {
             width: noticeCard.width - 80
@@ -108,6 +116,7 @@ MovraLogin {
             anchors.fill: parent
             property bool tapTarget: true
             color: Theme.tint(Theme.night, 0.35)
+            MouseArea { anchors.fill: parent }
         }
         Rectangle {
             id: noticeCard
@@ -119,27 +128,33 @@ MovraLogin {
         Column {
             x: noticeCard.x + 40; y: noticeCard.y + 28
             spacing: 12
-            NoticeText { id: text1; text: notice.texts[0] ?? "" }
-            NoticeText { id: text2; text: notice.texts[1] ?? ""; font.bold: true; font.pixelSize: Theme.textNormal; color: Theme.orange }
-            NoticeText { id: text3; text: notice.texts[2] ?? "" }
-            NoticeText { id: text4; text: notice.texts[3] ?? ""; color: Theme.inkLight; font.pixelSize: Theme.textSmall - 4 }
+            NoticeText { id: text1; text: view.form.noticeTexts[0] ?? "" }
+            NoticeText { id: text2; text: view.form.noticeTexts[1] ?? ""; font.bold: true; font.pixelSize: Theme.textNormal; color: Theme.orange }
+            NoticeText { id: text3; text: view.form.noticeTexts[2] ?? "" }
+            NoticeText { id: text4; text: view.form.noticeTexts[3] ?? ""; color: Theme.inkLight; font.pixelSize: Theme.textSmall - 4 }
         }
         Row {
             x: noticeCard.x + (noticeCard.width - width) / 2; y: noticeCard.y + 454
             spacing: 40
-            KidButton {
-                id: noticeOk
+            TapButton {
+                objectName: "loginNoticeOk"
                 width: 200; height: 64
                 colour: Theme.colourOk
                 fontSize: Theme.textSign
                 label.text: "✓"
+                look: view.form.noticeOkLook
+                onPressed: view.form.pressNoticeOk()
+                onTapped: view.form.noticeOk()
             }
-            KidButton {
-                id: noticeCancel
+            TapButton {
+                objectName: "loginNoticeCancel"
                 width: 200; height: 64
                 colour: Theme.colourCancel
                 fontSize: Theme.textSign
                 label.text: "✕"
+                look: view.form.noticeCancelLook
+                onPressed: view.form.pressNoticeCancel()
+                onTapped: view.form.noticeCancel()
             }
         }
     }

@@ -1,23 +1,33 @@
 import QtQuick
 import Vidora
 
-// One input of the login form: its label and a big one-line field.
-MovraLoginField {
-    id: field
+// One input of the login form: its label and a big one-line field. What is typed and whether the
+// keyboard is in it go to its LoginInput; the input takes the keyboard when that asks.
+Item {
+    id: view
+    required property LoginInput field
     property alias input: input
     property bool secret: false
     width: 640; height: 64
-    typing: input.activeFocus
-    onKeyboardWanted: (wanted) => {
-        if (wanted)
-            input.forceActiveFocus();
-        else
-            input.focus = false;
+
+    Binding {
+        target: view.field
+        property: "typing"
+        value: input.activeFocus
+    }
+    Connections {
+        target: view.field
+        function onKeyboardWanted(wanted: bool) {
+            if (wanted)
+                input.forceActiveFocus();
+            else
+                input.focus = false;
+        }
     }
 
     Text {
         id: label
-        text: field.labelText
+        text: view.field.labelText
         width: 150; height: parent.height
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true
@@ -32,8 +42,8 @@ MovraLoginField {
         border.width: Theme.border
         TextInput {
             id: input
-            text: field.startText
-            validator: field.rule
+            text: view.field.startText
+            validator: view.field.rule
             anchors.fill: parent
             anchors.leftMargin: 20; anchors.rightMargin: 20
             verticalAlignment: TextInput.AlignVCenter
@@ -42,9 +52,9 @@ MovraLoginField {
             selectionColor: Theme.sky
             clip: true
             activeFocusOnTab: true
-            echoMode: field.secret ? TextInput.Password : TextInput.Normal
+            echoMode: view.secret ? TextInput.Password : TextInput.Normal
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            onTextChanged: field.typedText = text
+            onTextChanged: view.field.typedText = text
         }
     }
 }

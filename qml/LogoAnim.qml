@@ -12,6 +12,12 @@ Clip {
     readonly property real f: currentFrame
     readonly property var letters: ["V", "I", "D", "O", "R", "A"]
 
+    // Over everything while it shows: the views beneath that take their taps with Qt Quick's
+    // handlers get none (the dispatcher's screens have the logo as their tap target).
+    MouseArea {
+        anchors.fill: parent
+    }
+
     function ease(t) { return t <= 0 ? 0 : t >= 1 ? 1 : 1 - Math.pow(1 - t, 3) }
     function bounce(t) {
         if (t <= 0) return 0

@@ -16,17 +16,11 @@ Movra {
     mcIntro: intro
     mcInspiration: inspiration
     mcClickScreener2: screener2
-    mcLogin: login
     mcProjects: projects
     mcClickScreener: screener1
-    mcSoundSelect: soundSelect
     mcQuickTitle: quickTitle
-    mcExportRenderMenu: exportRenderMenu
     mcRender: render
     mcExport: exportServer
-    mcAlert: alert
-    mcWait: wait
-    mcLoader: loader
     mcLogoAnim: logo
     mcDebug: debugConsole
 
@@ -60,19 +54,19 @@ Movra {
     Inspiration { id: inspiration; videoHole: root.videoHole }
 
     ClickScreener { id: screener2 }
-    Login { id: login }
+    Login { form: root.loginForm }
     Projects { id: projects }
 
     ClickScreener { id: screener1 }
-    SelectSound { id: soundSelect; anchors.fill: parent }
+    SelectSound { picker: root.soundPicker; anchors.fill: parent }
     QuickTitle { id: quickTitle }
-    ExpRenderMenu { id: exportRenderMenu }
+    ExpRenderMenu { menu: root.shareMenu }
     RenderVideo { id: render }
     ExportServer { id: exportServer }
 
-    UtilAlert { id: alert }
-    UtilWait { id: wait }
-    UtilLoad { id: loader }
+    UtilAlert { overlay: root.alertOverlay }
+    UtilWait { overlay: root.waitOverlay }
+    UtilLoad { queue: root.loadQueue }
 
     LogoAnim { id: logo; visible: false }
     DebugConsole { id: debugConsole }

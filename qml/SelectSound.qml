@@ -4,12 +4,23 @@ import Vidora
 
 // The background track picker: "no sound" or one of the tracks, grouped by mood on bright cards,
 // with the preview button, Cancel and OK.
-MovraSelectSound {
-    id: picker
-    btnNone: noneButton
-    btnPlay: playButton
-    btnOK: okButton
-    btnCancel: cancelButton
+Item {
+    id: pickerView
+    required property SoundPicker picker
+    objectName: "soundPickerView"
+    visible: pickerView.picker.shown
+
+    // The look of the button of a choice: the shown one "active", one pressed since "down".
+    function choiceLook(id: int): string {
+        if (pickerView.picker.shownChoice === id)
+            return "active";
+        const held = pickerView.picker.heldChoices;
+        for (let i = 0; i < held.length; ++i) {
+            if (held[i] === id)
+                return "down";
+        }
+        return "inactive";
+    }
 
     // The colour and picture sign of each mood.
     readonly property var moodLooks: ({
@@ -44,7 +55,7 @@ MovraSelectSound {
         }
         Text {
             id: header
-            text: picker.headerText
+            text: pickerView.picker.headerText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12
             height: 58
@@ -68,28 +79,23 @@ MovraSelectSound {
 
             // One card per mood of the catalogue, one button per track of the mood's choices.
             Repeater {
-                model: picker.trackGroups
+                model: pickerView.picker.trackGroups
                 SelectSoundGroup {
                     id: group
                     required property var modelData
-                    colour: picker.moodLooks[modelData.group].colour
-                    sign: picker.moodLooks[modelData.group].sign
+                    colour: pickerView.moodLooks[modelData.group].colour
+                    sign: pickerView.moodLooks[modelData.group].sign
                     Repeater {
-                        model: picker.choices(group.modelData.group)
+                        model: pickerView.picker.choices(group.modelData.group)
                         SelectSoundTrackButton {
-                            id: trackButton
                             required property int trackId
                             required property string choiceTitle
+                            objectName: "soundChoice" + trackId
                             colour: group.colour
-                            identifier: trackId
                             title: choiceTitle
-                            onClicked: picker.clickSelectID(trackId)
-                            Connections {
-                                target: picker
-                                function onChoiceShown() {
-                                    trackButton.setState(picker.shownChoice === trackButton.trackId ? "active" : "inactive")
-                                }
-                            }
+                            look: pickerView.choiceLook(trackId)
+                            onPressed: pickerView.picker.pressChoice(trackId)
+                            onTapped: pickerView.picker.select(trackId)
                         }
                     }
                 }
@@ -97,32 +103,45 @@ MovraSelectSound {
         }
 
         SelectSoundTrackButton {
-            id: noneButton
+            objectName: "soundChoice0"
             x: 24; y: 448
             width: 250; height: 80
             colour: Theme.grey
             fontSize: 28
+            title: pickerView.picker.noneTitle
+            look: pickerView.choiceLook(0)
+            onPressed: pickerView.picker.pressChoice(0)
+            onTapped: pickerView.picker.select(0)
         }
         SelectSoundPlayButton {
-            id: playButton
-            visible: picker.showsPlay
+            objectName: "soundPlay"
+            visible: pickerView.picker.showsPlay
             x: (panel.width - width) / 2; y: 440
+            look: pickerView.picker.playLook
+            onPressed: pickerView.picker.pressPlay()
+            onTapped: pickerView.picker.play()
         }
-        KidButton {
-            id: cancelButton
+        TapButton {
+            objectName: "soundCancel"
             x: 632; y: 448
             width: 140; height: 80
             colour: Theme.purple
             fontSize: 38
             label.text: "✕"
+            look: pickerView.picker.cancelLook
+            onPressed: pickerView.picker.pressCancel()
+            onTapped: pickerView.picker.cancel()
         }
-        KidButton {
-            id: okButton
+        TapButton {
+            objectName: "soundOk"
             x: 796; y: 448
             width: 140; height: 80
             colour: Theme.green
             fontSize: 38
             label.text: "✓"
+            look: pickerView.picker.okLook
+            onPressed: pickerView.picker.pressOk()
+            onTapped: pickerView.picker.ok()
         }
     }
 }

@@ -1,11 +1,26 @@
 import QtQuick
 import Vidora
 
-// The preview button: a green play sign, and a stop sign while the preview runs ("active").
-ButtonTouch {
+// The preview button: a green play sign, and a stop sign while the preview runs ("active"). Its
+// look is the picker's; it says when a finger comes down on it and when it leaves it over it.
+Item {
     id: button
+    property string look: "inactive"
+    signal pressed()
+    signal tapped()
     width: 96
     height: 96
+    state: button.look
+
+    TapHandler {
+        id: tap
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onPressedChanged: {
+            if (tap.pressed)
+                button.pressed();
+        }
+        onTapped: button.tapped()
+    }
 
     Rectangle {
         anchors.fill: face

@@ -2,13 +2,29 @@ import QtQuick
 import Vidora
 
 // One choice of the background track picker: a big round button in its group's colour. The
-// chosen one ("active") turns white with a sunny ring around it.
-ButtonTouch {
+// chosen one ("active") turns white with a sunny ring around it. Its look is the picker's; it says
+// when a finger comes down on it and when the finger leaves it over the button.
+Item {
     id: button
     property color colour: Theme.orange
     property int fontSize: 30
+    property string title
+    property string look: "inactive"
+    signal pressed()
+    signal tapped()
     width: 60
     height: 60
+    state: button.look
+
+    TapHandler {
+        id: tap
+        gesturePolicy: TapHandler.ReleaseWithinBounds
+        onPressedChanged: {
+            if (tap.pressed)
+                button.pressed();
+        }
+        onTapped: button.tapped()
+    }
 
     Rectangle {
         id: ring

@@ -1,12 +1,21 @@
 import QtQuick
 import Vidora
 
-// The alert: a friendly card with the message centred in its 91-pixel message area.
-MovraUtilAlert {
+// The alert: a friendly card with the message centred in its 91-pixel message area; Enter acts
+// as OK.
+Item {
     id: alert
+    required property AlertOverlay overlay
+    objectName: "alertView"
     anchors.fill: parent
-    btnOK: okButton
-    btnCancel: cancelButton
+    visible: alert.overlay.shown
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        context: Qt.ApplicationShortcut
+        enabled: alert.overlay.shown
+        onActivated: alert.overlay.ok()
+    }
 
     Rectangle {
         id: card
@@ -35,10 +44,10 @@ MovraUtilAlert {
             id: messageArea
             x: 30; y: 52
             width: parent.width - 60
-            height: alert.messageAreaHeight
+            height: alert.overlay.messageAreaHeight
             Text {
                 id: message
-                text: alert.message
+                text: alert.overlay.message
                 // Centred in the area, rounded half away from zero.
                 y: Math.sign(messageArea.height - height) * Math.round(Math.abs(messageArea.height - height) / 2)
                 width: parent.width
@@ -54,20 +63,28 @@ MovraUtilAlert {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 168
             spacing: 30
-            KidButton {
+            TapButton {
                 id: cancelButton
-                visible: alert.showsCancel
+                objectName: "alertCancel"
+                visible: alert.overlay.showsCancel
                 width: 200; height: Theme.touchMin
                 colour: Theme.colourCancel
                 fontSize: Theme.textSign
                 label.text: "✕"
+                look: alert.overlay.cancelLook
+                onPressed: alert.overlay.pressCancel()
+                onTapped: alert.overlay.cancel()
             }
-            KidButton {
+            TapButton {
                 id: okButton
+                objectName: "alertOk"
                 width: 200; height: Theme.touchMin
                 colour: Theme.colourOk
                 fontSize: Theme.textSign
                 label.text: "✓"
+                look: alert.overlay.okLook
+                onPressed: alert.overlay.pressOk()
+                onTapped: alert.overlay.ok()
             }
         }
     }

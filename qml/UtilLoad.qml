@@ -3,10 +3,18 @@ import Vidora
 
 // The load queue's indicator: "Loader:" with the number of pictures still waiting and a
 // progress bar of the current one.
-MovraUtilLoad {
-    id: loadQueue
+Item {
+    id: loadView
+    required property LoadQueue queue
+    objectName: "loadQueueView"
     anchors.fill: parent
-    mcAnim: blink
+    visible: loadView.queue.shown
+
+    // Each load starts the indicator's blink again from its first frame.
+    Connections {
+        target: loadView.queue
+        function onLoadStarted() { blink.gotoAndPlay(1); }
+    }
 
     Rectangle {
         x: 1024 - width - 16; y: 16
@@ -15,7 +23,7 @@ MovraUtilLoad {
         border.color: Theme.blue; border.width: Theme.border
         Text {
             id: loadingText
-            text: loadQueue.loadingText
+            text: loadView.queue.loadingText
             x: 20; y: 8
             font.family: Theme.font; font.pixelSize: Theme.textSmall + 2; font.bold: true
             color: Theme.ink
@@ -31,6 +39,6 @@ MovraUtilLoad {
             }
         }
         Rectangle { x: 20; y: 42; width: 155; height: 5; radius: 2; color: Qt.darker(Theme.cream, 1.15) }
-        Rectangle { id: loadBar; x: 20; y: 42; width: loadQueue.barWidth; height: 5; radius: 2; color: Theme.blue }
+        Rectangle { id: loadBar; x: 20; y: 42; width: loadView.queue.barWidth; height: 5; radius: 2; color: Theme.blue }
     }
 }

@@ -2,10 +2,23 @@ import QtQuick
 import Vidora
 
 // The wait overlay: a spinner and "Vent venligst...".
-MovraUtilWait {
+Item {
     id: waitOverlay
+    required property WaitOverlay overlay
+    objectName: "waitView"
     anchors.fill: parent
-    mcTimer: spinner
+    visible: waitOverlay.overlay.shown
+
+    // The spinner turns while the overlay is shown and keeps its frame when it goes.
+    Connections {
+        target: waitOverlay.overlay
+        function onShownChanged() {
+            if (waitOverlay.overlay.shown)
+                spinner.play();
+            else
+                spinner.stop();
+        }
+    }
 
     Rectangle {
         width: 300; height: 170; radius: Theme.radiusCard
@@ -19,7 +32,7 @@ MovraUtilWait {
         }
         Text {
             id: waitText
-            text: waitOverlay.waitText
+            text: waitOverlay.overlay.waitText
             anchors.horizontalCenter: parent.horizontalCenter
             y: 108
             font.family: Theme.font; font.pixelSize: Theme.textNormal; font.bold: true

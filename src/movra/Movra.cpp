@@ -1,11 +1,9 @@
 #include "Movra.h"
 
-#include "MovraExpRenderMenu.h"
 #include "MovraExportServer.h"
 #include "MovraImagePlayer.h"
 #include "MovraInspiration.h"
 #include "MovraIntro.h"
-#include "MovraLogin.h"
 #include "MovraMenu.h"
 #include "MovraProjects.h"
 #include "MovraQuickFPS.h"
@@ -14,12 +12,15 @@
 #include "MovraRecSound.h"
 #include "MovraRemindCapture.h"
 #include "MovraRenderVideo.h"
-#include "MovraSelectSound.h"
 #include "MovraTimeline.h"
-#include "MovraUtilAlert.h"
-#include "MovraUtilLoad.h"
-#include "MovraUtilWait.h"
 #include "WebVersionAddress.h"
+#include "features/login/LoginForm.h"
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
+#include "features/sounds/SoundPicker.h"
+#include "features/sounds/TrackPreview.h"
 #include "global/DebugExtended.h"
 #include "model/FilesReadWrite.h"
 #include "model/ProjectStore.h"
@@ -36,7 +37,25 @@
 
 namespace {} // namespace
 
-Movra::Movra(QQuickItem* parent) : Stage(parent) {}
+Movra::Movra(QQuickItem* parent)
+    : Stage(parent), m_alert(std::make_unique<AlertOverlay>(m_localText, *this)),
+      m_wait(std::make_unique<WaitOverlay>(m_localText, *this)),
+      m_loadQueue(std::make_unique<LoadQueue>(m_localText, *this, *this)),
+      m_trackPreview(std::make_unique<TrackPreview>([this](const QString& line) {
+          if (mcDebug) mcDebug->error(line);
+      })),
+      m_soundPicker(std::make_unique<SoundPicker>(
+          SoundPicker::Services{m_localText, *this, *this, m_framePause, *this, *m_trackPreview})),
+      m_shareMenu(std::make_unique<ShareMenu>(m_localText, *this)),
+      m_loginForm(std::make_unique<LoginForm>(m_localText, *this, *this)) {}
+
+int Movra::currentTrackId() const {
+    return m_sound ? m_sound->getCurrentTrackID() : 0;
+}
+
+void Movra::setBackgroundTrack(int id) {
+    m_sound->setBackgroundTrack(id);
+}
 
 Movra::~Movra() {
     // Frames on their way to storage arrive while the views that show them are still here.
@@ -78,7 +97,7 @@ void Movra::connectProjectStore() {
         if (mcRecImg) mcRecImg->clearOnionImage();
     });
     connect(store, &ProjectStore::projectSelected, this, [this] {
-        mcWait->wait(true);
+        m_wait->wait(true);
         m_framePause.pause([this] { m_store->setUpSelectedProject(); });
     });
     connect(store, &ProjectStore::projectReselected, this, [this] {
@@ -88,7 +107,7 @@ void Movra::connectProjectStore() {
         loadCurrentProjectOnionImage();
         if (mcMenu && mcMenu->mcQuickFPS) mcMenu->mcQuickFPS->setFPS(fps);
         if (gCurrentPage != Page::App) showPage(Page::App);
-        mcWait->wait(false);
+        m_wait->wait(false);
     });
     connect(store, &ProjectStore::setUpLoadsDone, this, [this] {
         if (gMoveMenuOutWhenAllLoaded && mcMenu) mcMenu->moveOut();
@@ -97,7 +116,7 @@ void Movra::connectProjectStore() {
     // The film has let the frame go already, and the strip with it.
     connect(store, &ProjectStore::frameLost, this, [this] {
         loadCurrentProjectOnionImage();
-        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
+        m_alert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
     });
     connect(store, &ProjectStore::filmsRecovered, this, [this] { m_tellFilmsRecovered = true; });
 }
@@ -156,21 +175,24 @@ void Movra::startUp() {
 }
 
 void Movra::setUpComponents() {
-    mcAlert->setParameters(this);
-    mcWait->setParameters(this);
-    mcLoader->setParameters(this);
-    m_store->setLoadQueue(mcLoader);
-    mcExportRenderMenu->setParameters(this);
+    m_wait->setUp();
+    m_loadQueue->setUp(m_platform.fetch, *m_jpeg);
+    m_store->setLoadQueue(m_loadQueue.get());
+    m_shareMenu->setUp();
     mcRender->setParameters(this);
     mcExport->setParameters(this);
     mcIntro->setParameters(this);
     mcInspiration->setParameters(this);
-    mcLogin->setParameters(this);
+    m_loginForm->setUp(m_platform.http && m_platform.clock
+                           ? std::make_unique<StudioServerClient>(*m_platform.http, *m_platform.clock,
+                                                                  m_addresses.script, mcDebug)
+                           : nullptr);
     mcMenu->setParameters(this);
     mcTimeline->setParameters(this);
     mcRecSnd->setParameters(this);
     mcRecSnd->trySetUpRecorder();
-    mcSoundSelect->setParameters(this);
+    m_trackPreview->setUp(m_soundLibrary.get(), m_platform.sound);
+    m_soundPicker->setUp();
     mcProjects->setParameters(this);
     mcQuickTitle->setParameters(this);
     mcRecImg->setParameters(this);
@@ -181,9 +203,8 @@ void Movra::setUpComponents() {
 
 // Where one screen leads to another, it says so by a signal and the conductor takes it there.
 void Movra::connectScreens() {
-    connect(mcExportRenderMenu, &MovraExpRenderMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
-    connect(mcExportRenderMenu, &MovraExpRenderMenu::serverExportRequested, mcMenu,
-            &MovraMenu::clickServerExport);
+    connect(m_shareMenu.get(), &ShareMenu::renderRequested, mcMenu, &MovraMenu::clickRender);
+    connect(m_shareMenu.get(), &ShareMenu::serverExportRequested, mcMenu, &MovraMenu::clickServerExport);
     for (MovraServerPanel* panel :
          {static_cast<MovraServerPanel*>(mcRender), static_cast<MovraServerPanel*>(mcExport)})
         connect(panel, &MovraServerPanel::closed, this, [this] {
@@ -191,8 +212,8 @@ void Movra::connectScreens() {
             mcTimeline->showTimeline();
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
-    connect(mcMenu, &MovraMenu::soundPickerRequested, mcSoundSelect, &MovraSelectSound::openSelect);
-    connect(mcMenu, &MovraMenu::exportMenuRequested, mcExportRenderMenu, &MovraExpRenderMenu::openMenu);
+    connect(mcMenu, &MovraMenu::soundPickerRequested, m_soundPicker.get(), &SoundPicker::open);
+    connect(mcMenu, &MovraMenu::exportMenuRequested, m_shareMenu.get(), &ShareMenu::open);
     connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);
     connect(mcMenu, &MovraMenu::renderOpened, mcRender, &MovraRenderVideo::openRender);
     connect(mcMenu, &MovraMenu::serverExportOpened, mcExport, &MovraExportServer::openExport);
@@ -293,7 +314,7 @@ void Movra::showPage(Page page) {
     gCurrentPage = page;
     emit pageChanged();
     debugLine({"showPage", pageName(page)});
-    mcWait->wait(true);
+    m_wait->wait(true);
     aPageOpenClose = pageSteps(page, gPreviousPage);
     runPageSteps();
 }
@@ -310,10 +331,10 @@ QList<Movra::Page> Movra::pageSteps(Page page, Page previous) {
 
 void Movra::runPageSteps() {
     if (aPageOpenClose.isEmpty()) {
-        mcWait->wait(false);
+        m_wait->wait(false);
         if (m_tellFilmsRecovered) {
             m_tellFilmsRecovered = false;
-            mcAlert->alert(QStringLiteral("alert_films_recovered"), nullptr, QStringLiteral("no_cancel"));
+            m_alert->alert(QStringLiteral("alert_films_recovered"), nullptr, QStringLiteral("no_cancel"));
         }
         return;
     }
@@ -343,7 +364,7 @@ void Movra::setPageOpenClose(Page step) {
         break;
     }
     // The studio's step leaves the wait overlay as it is.
-    if (step != Page::App) mcWait->wait(true);
+    if (step != Page::App) m_wait->wait(true);
 }
 
 void Movra::openStudioPage() {
@@ -377,7 +398,7 @@ QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {
 
 bool Movra::hasDiskSpace() {
     if (filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) < MIN_FREE_BYTES) {
-        mcAlert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
+        m_alert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
         return false;
     }
     return true;
@@ -417,7 +438,7 @@ QString Movra::text(const QString& key) const {
 }
 
 void Movra::alert(const QString& key, AlertCallback callback, const QString& cancel) {
-    mcAlert->alert(key, std::move(callback), cancel);
+    m_alert->alert(key, std::move(callback), cancel);
 }
 
 void Movra::askTitle(const QString& title, TitleCallback callback) {
@@ -425,10 +446,10 @@ void Movra::askTitle(const QString& title, TitleCallback callback) {
 }
 
 void Movra::askLogin(const QString& userName, LoginCallback callback) {
-    mcLogin->setCallBack(std::move(callback));
-    mcLogin->setUserName(userName);
-    mcLogin->setUserPassword(QString());
-    mcLogin->setUpMenu(QStringLiteral("login"));
+    m_loginForm->setCallBack(std::move(callback));
+    m_loginForm->setUserName(userName);
+    m_loginForm->setUserPassword(QString());
+    m_loginForm->setUpMenu(QStringLiteral("login"));
 }
 
 void Movra::openReplay(const std::vector<ProjectStore::TimelineURL>& frames, std::function<void()> ready) {
@@ -448,7 +469,7 @@ bool Movra::replayOpen() const {
 }
 
 void Movra::wait(bool on) {
-    if (mcWait) mcWait->wait(on);
+    m_wait->wait(on);
 }
 
 void Movra::shieldBelowDialogs(bool on) {

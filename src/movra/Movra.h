@@ -11,6 +11,7 @@
 #include "model/SoundTracks.h"
 #include "platform/Platform.h"
 #include "platform/Stage.h"
+#include "services/FilmTrack.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -24,17 +25,22 @@
 #include <optional>
 #include <vector>
 
+class AlertOverlay;
 class Clip;
 class DebugExtended;
 class FilesReadWrite;
 class JpegCodec;
+class LoginForm;
+class LoadQueue;
+class ShareMenu;
 class SoundLibrary;
-class MovraExpRenderMenu;
+class SoundPicker;
+class TrackPreview;
+class WaitOverlay;
 class MovraExportServer;
 class MovraImagePlayer;
 class MovraInspiration;
 class MovraIntro;
-class MovraLogin;
 class MovraMenu;
 class MovraProjects;
 class MovraQuickTitle;
@@ -42,25 +48,21 @@ class MovraRecImage;
 class MovraRecSound;
 class MovraRemindCapture;
 class MovraRenderVideo;
-class MovraSelectSound;
 class MovraTimeline;
-class MovraUtilAlert;
-class MovraUtilLoad;
-class MovraUtilWait;
 
-Q_MOC_INCLUDE("movra/MovraUtilAlert.h")
-Q_MOC_INCLUDE("movra/MovraUtilWait.h")
-Q_MOC_INCLUDE("movra/MovraUtilLoad.h")
-Q_MOC_INCLUDE("movra/MovraExpRenderMenu.h")
+Q_MOC_INCLUDE("features/overlays/AlertOverlay.h")
+Q_MOC_INCLUDE("features/overlays/WaitOverlay.h")
+Q_MOC_INCLUDE("features/overlays/LoadQueue.h")
+Q_MOC_INCLUDE("features/share/ShareMenu.h")
 Q_MOC_INCLUDE("movra/MovraRenderVideo.h")
 Q_MOC_INCLUDE("movra/MovraExportServer.h")
 Q_MOC_INCLUDE("movra/MovraIntro.h")
 Q_MOC_INCLUDE("movra/MovraInspiration.h")
-Q_MOC_INCLUDE("movra/MovraLogin.h")
+Q_MOC_INCLUDE("features/login/LoginForm.h")
 Q_MOC_INCLUDE("movra/MovraMenu.h")
 Q_MOC_INCLUDE("movra/MovraTimeline.h")
 Q_MOC_INCLUDE("movra/MovraRecSound.h")
-Q_MOC_INCLUDE("movra/MovraSelectSound.h")
+Q_MOC_INCLUDE("features/sounds/SoundPicker.h")
 Q_MOC_INCLUDE("movra/MovraProjects.h")
 Q_MOC_INCLUDE("movra/MovraQuickTitle.h")
 Q_MOC_INCLUDE("movra/MovraRecImage.h")
@@ -73,22 +75,23 @@ Q_MOC_INCLUDE("platform/Clip.h")
 // fixed order, switches between the three pages, covers the screen with the logo animation when
 // the application is put aside and when it comes back, and offers the shared constants and
 // services.
-class Movra : public Stage, public StudioContext {
+class Movra : public Stage, public StudioContext, public FilmTrack {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(MovraUtilAlert* mcAlert MEMBER mcAlert)
-    Q_PROPERTY(MovraUtilWait* mcWait MEMBER mcWait)
-    Q_PROPERTY(MovraUtilLoad* mcLoader MEMBER mcLoader)
-    Q_PROPERTY(MovraExpRenderMenu* mcExportRenderMenu MEMBER mcExportRenderMenu)
+    // The view-models of the overlays, for their views in the layout.
+    Q_PROPERTY(AlertOverlay* alertOverlay READ alertOverlayModel CONSTANT)
+    Q_PROPERTY(WaitOverlay* waitOverlay READ waitOverlayModel CONSTANT)
+    Q_PROPERTY(LoadQueue* loadQueue READ loadQueueModel CONSTANT)
+    Q_PROPERTY(SoundPicker* soundPicker READ soundPickerModel CONSTANT)
+    Q_PROPERTY(ShareMenu* shareMenu READ shareMenuModel CONSTANT)
+    Q_PROPERTY(LoginForm* loginForm READ loginFormModel CONSTANT)
     Q_PROPERTY(MovraRenderVideo* mcRender MEMBER mcRender)
     Q_PROPERTY(MovraExportServer* mcExport MEMBER mcExport)
     Q_PROPERTY(MovraIntro* mcIntro MEMBER mcIntro)
     Q_PROPERTY(MovraInspiration* mcInspiration MEMBER mcInspiration)
-    Q_PROPERTY(MovraLogin* mcLogin MEMBER mcLogin)
     Q_PROPERTY(MovraMenu* mcMenu MEMBER mcMenu)
     Q_PROPERTY(MovraTimeline* mcTimeline MEMBER mcTimeline)
     Q_PROPERTY(MovraRecSound* mcRecSnd MEMBER mcRecSnd)
-    Q_PROPERTY(MovraSelectSound* mcSoundSelect MEMBER mcSoundSelect)
     Q_PROPERTY(MovraProjects* mcProjects MEMBER mcProjects)
     Q_PROPERTY(MovraQuickTitle* mcQuickTitle MEMBER mcQuickTitle)
     Q_PROPERTY(MovraRecImage* mcRecImg MEMBER mcRecImg)
@@ -156,7 +159,16 @@ public:
     UtilLocalText& localText() override { return m_localText; }
     UtilFramePause& framePause() override { return m_framePause; }
     UtilSound& soundPlayer() override { return m_soundPlayer; }
-    MovraUtilLoad& loadQueue() override { return *mcLoader; }
+    LoadQueue& loadQueue() override { return *m_loadQueue; }
+    AlertOverlay& alertOverlay() { return *m_alert; }
+    WaitOverlay& waitOverlay() { return *m_wait; }
+    SoundPicker& soundPicker() { return *m_soundPicker; }
+    ShareMenu& shareMenu() { return *m_shareMenu; }
+    LoginForm& loginForm() { return *m_loginForm; }
+    TrackPreview& trackPreview() { return *m_trackPreview; }
+    // The open film's background track (see FilmTrack).
+    int currentTrackId() const override;
+    void setBackgroundTrack(int id) override;
     DebugExtended* debugConsole() override { return mcDebug; }
     void alert(const QString& key, AlertCallback callback = nullptr,
                const QString& cancel = QStringLiteral("has_cancel")) override;
@@ -185,19 +197,13 @@ public:
     void reportError(const QString& what, const QString& message) override;
     QString text(const QString& key) const override;
 
-    MovraUtilAlert* mcAlert = nullptr;
-    MovraUtilWait* mcWait = nullptr;
-    MovraUtilLoad* mcLoader = nullptr;
-    MovraExpRenderMenu* mcExportRenderMenu = nullptr;
     MovraRenderVideo* mcRender = nullptr;
     MovraExportServer* mcExport = nullptr;
     MovraIntro* mcIntro = nullptr;
     MovraInspiration* mcInspiration = nullptr;
-    MovraLogin* mcLogin = nullptr;
     MovraMenu* mcMenu = nullptr;
     MovraTimeline* mcTimeline = nullptr;
     MovraRecSound* mcRecSnd = nullptr;
-    MovraSelectSound* mcSoundSelect = nullptr;
     MovraProjects* mcProjects = nullptr;
     MovraQuickTitle* mcQuickTitle = nullptr;
     MovraRecImage* mcRecImg = nullptr;
@@ -238,6 +244,12 @@ private:
     void openProjects();
     void connectProjectStore();
     void connectScreens();
+    AlertOverlay* alertOverlayModel() const { return m_alert.get(); }
+    WaitOverlay* waitOverlayModel() const { return m_wait.get(); }
+    LoadQueue* loadQueueModel() const { return m_loadQueue.get(); }
+    SoundPicker* soundPickerModel() const { return m_soundPicker.get(); }
+    ShareMenu* shareMenuModel() const { return m_shareMenu.get(); }
+    LoginForm* loginFormModel() const { return m_loginForm.get(); }
 
     Page gCurrentPage = Page::Intro;
     Page gPreviousPage = Page::Intro;
@@ -257,6 +269,13 @@ private:
     std::unique_ptr<FilmSession> m_film; // after the store it follows
     std::unique_ptr<SoundLibrary> m_soundLibrary;
     std::unique_ptr<SoundTracks> m_sound;
+    std::unique_ptr<AlertOverlay> m_alert;
+    std::unique_ptr<WaitOverlay> m_wait;
+    std::unique_ptr<LoadQueue> m_loadQueue;
+    std::unique_ptr<TrackPreview> m_trackPreview;
+    std::unique_ptr<SoundPicker> m_soundPicker;
+    std::unique_ptr<ShareMenu> m_shareMenu;
+    std::unique_ptr<LoginForm> m_loginForm;
     bool m_started = false;
     bool m_startupComplete = false;
     // Films were found again while the list was read: told once the start page is open.

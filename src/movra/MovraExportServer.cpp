@@ -1,9 +1,12 @@
 #include "MovraExportServer.h"
 
-#include "MovraLoginField.h"
 #include "OnlineTimeline.h"
 #include "StudioContext.h"
+#include "features/login/LoginInput.h"
 #include "platform/Clip.h"
+
+MovraExportServer::MovraExportServer(QQuickItem* parent)
+    : MovraServerPanel(parent), mcTitle(new LoginInput(this)) {}
 
 void MovraExportServer::setParameters(StudioContext* context) {
     MovraServerPanel::setParameters(context);

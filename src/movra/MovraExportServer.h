@@ -7,9 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
-class MovraLoginField;
+class LoginInput;
 
-Q_MOC_INCLUDE("movra/MovraLoginField.h")
+Q_MOC_INCLUDE("features/login/LoginInput.h")
 
 // The online export: the film gets a title, the user logs in through the login form, and the
 // project is rebuilt on the server under the user's account (project, scene, the voice
@@ -17,7 +17,8 @@ Q_MOC_INCLUDE("movra/MovraLoginField.h")
 class MovraExportServer : public MovraServerPanel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(MovraLoginField* mcTitle MEMBER mcTitle)
+    // The film's title as typed, for the view's input.
+    Q_PROPERTY(LoginInput* titleInput MEMBER mcTitle CONSTANT)
     // Whether the title input is shown: before the run, not during it.
     Q_PROPERTY(bool showsTitle READ showsTitle NOTIFY showsTitleChanged)
 public:
@@ -33,7 +34,7 @@ public:
         QJsonArray timeline;
     };
 
-    explicit MovraExportServer(QQuickItem* parent = nullptr) : MovraServerPanel(parent) {}
+    explicit MovraExportServer(QQuickItem* parent = nullptr);
     void setParameters(StudioContext* context) override;
     void openExport();
     void closeExport();
@@ -42,7 +43,7 @@ public:
 
     // The current run: its status, the server's IDs and how far the upload has come.
     const ExportProject& exportProject() const { return oExportProject; }
-    MovraLoginField* mcTitle = nullptr;
+    LoginInput* mcTitle = nullptr;
     bool showsTitle() const { return m_showsTitle; }
 
 signals:

@@ -1,6 +1,6 @@
 #include "MovraImagePlayer.h"
 
-#include "MovraUtilLoad.h"
+#include "features/overlays/LoadQueue.h"
 #include "global/Load.h"
 #include "global/TidTight.h"
 #include "model/ErrorPicture.h"

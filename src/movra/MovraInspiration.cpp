@@ -1,8 +1,8 @@
 #include "MovraInspiration.h"
 
-#include "MovraUtilLoad.h"
 #include "PictureShelfProvider.h"
 #include "StudioContext.h"
+#include "features/overlays/LoadQueue.h"
 #include "global/ButtonTouch.h"
 #include "global/Load.h"
 #include "platform/Browser.h"

@@ -12,6 +12,9 @@
 #include "platform/Platform.h"
 #include "platform/PointerDispatcher.h"
 #include "platform/Stage.h"
+#include "services/DisplayFrames.h"
+#include "services/Overlays.h"
+#include "services/Shields.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -23,7 +26,7 @@ class DebugExtended;
 class FilesReadWrite;
 class ImageLoadQueue;
 class JpegCodec;
-class MovraUtilLoad;
+class LoadQueue;
 class SoundLibrary;
 
 // The addresses of the studio server the studio is configured with.
@@ -37,9 +40,9 @@ struct StudioAddresses {
 // What a screen may ask of the studio: the model, the shared services and the overlays that the
 // conductor moves. The conductor implements it; a screen knows nothing else of the studio, and a
 // screen that needs another screen emits a signal that the conductor connects.
-class StudioContext : public ModelHost {
+class StudioContext : public ModelHost, public Overlays, public Shields, public DisplayFrames {
 public:
-    using AlertCallback = std::function<void(bool ok)>;
+    using AlertCallback = Overlays::AlertCallback;
     // The typed title and whether it was accepted (OK) or not (Cancel).
     using TitleCallback = std::function<void(const QString& text, bool accepted)>;
     // The server's reply to a login (null without one) and whether the login succeeded.
@@ -70,12 +73,10 @@ public:
     // surface beneath it.
     virtual Stage& stage() = 0;
     virtual PointerDispatcher& pointer() = 0;
-    virtual int addFrameListener(std::function<void()> listener) = 0;
-    virtual void removeFrameListener(int handle) = 0;
     virtual UtilLocalText& localText() = 0;
     virtual UtilFramePause& framePause() = 0;
     virtual UtilSound& soundPlayer() = 0;
-    virtual MovraUtilLoad& loadQueue() = 0;
+    virtual LoadQueue& loadQueue() = 0;
     // The debug console; null until the layout placed it.
     virtual DebugExtended* debugConsole() = 0;
     virtual const StudioAddresses& addresses() const = 0;
@@ -89,11 +90,10 @@ public:
     virtual void openInspiration() = 0;
     virtual void closeInspiration() = 0;
 
-    // The overlays: the alert with the text of key (ok, and cancel unless cancel is empty), the
-    // wait overlay, and the two tap shields (beneath the dialogs and beneath the panels).
-    virtual void alert(const QString& key, AlertCallback callback = nullptr,
-                       const QString& cancel = QStringLiteral("has_cancel")) = 0;
-    virtual void wait(bool on) = 0;
+    // The alert and the wait overlay (Overlays), the two tap shields (Shields) and the display
+    // frames (DisplayFrames) are the small services of the same names; screens that are view-models
+    // are handed those alone.
+
     // The title dialog, with title to start from; callback gets the answer.
     virtual void askTitle(const QString& title, TitleCallback callback) = 0;
     // The login form, filled with userName; callback gets the server's answer.
@@ -107,8 +107,4 @@ public:
     virtual void playReplay(int msf, std::function<void()> done) = 0;
     virtual void closeReplay() = 0;
     virtual bool replayOpen() const = 0;
-    virtual void shieldBelowDialogs(bool on) = 0;
-    virtual void shieldBelowPanels(bool on) = 0;
-    // Whether a shield covers the studio now (a dialog or a panel is open).
-    virtual bool shielded() const = 0;
 };

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "services/FrameDelay.h"
+
 #include <functional>
 
 class Stage;
 
 // Runs one callback a given number of display frames later; a new request replaces the pending
 // one, whose callback is then never called.
-class UtilFramePause {
+class UtilFramePause : public FrameDelay {
 public:
-    ~UtilFramePause();
+    ~UtilFramePause() override;
     void setParameters(Stage* stage);
-    void pause(std::function<void()> callback, int frames = 3);
-    bool pending() const { return bool(fCallBackFramePause); }
+    void pause(std::function<void()> callback, int frames = 3) override;
+    bool pending() const override { return bool(fCallBackFramePause); }
 
     int gFramePauseCount = 0;
     std::function<void()> fCallBackFramePause;

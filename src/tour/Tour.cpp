@@ -4,17 +4,20 @@
 #include "doubles/ManualClock.h"
 #include "doubles/ManualFrameClock.h"
 #include "doubles/RecordingHttpClient.h"
+#include "features/login/LoginForm.h"
+#include "features/login/LoginInput.h"
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
+#include "features/sounds/SoundPicker.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraInspiration.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraLogin.h"
-#include "movra/MovraLoginField.h"
-#include "movra/MovraLoginNewUserInfo.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraQuickFPS.h"
@@ -22,13 +25,9 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraRecSound.h"
 #include "movra/MovraRenderVideo.h"
-#include "movra/MovraSelectSound.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/HttpClient.h"
 #include "platform/MicrophoneSynthetic.h"
@@ -42,6 +41,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -87,10 +87,25 @@ public:
         m_ok = m_ok && saved;
         return saved;
     }
+    // Through the window, as a finger taps: the views' handlers take it, and the dispatcher of
+    // the screens that still use one hears it too.
     void tap(QQuickItem* item) {
-        const QPointF p = item->mapToItem(m_host.movra(), QPointF(item->width() / 2, item->height() / 2));
-        m_host.movra()->pointer().press(p);
-        m_host.movra()->pointer().release(p);
+        const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QQuickWindow* window = m_host.window();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, p, p, window->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+    // The view in the layout of that object name (in the item tree, where the delegates of
+    // lists live too).
+    QQuickItem* view(const QString& objectName) const { return itemNamed(m_host.movra(), objectName); }
+    static QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = itemNamed(child, name)) return found;
+        return nullptr;
     }
     void type(const QString& keys) {
         for (QChar c : keys)
@@ -154,7 +169,7 @@ private:
 // queue, and the edit panel of one of its frames.
 void studioTour(TourSteps& tour, Movra* movra) {
     auto capture = [&] {
-        movra->mcWait->wait(true);
+        movra->waitOverlay().wait(true);
         tour.frames(3);
         movra->mcRecImg->captureImage();
         tour.frames(45); // the shapes move on, so the onion skin shows the last pose apart
@@ -172,7 +187,7 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->projectStore().selectProject(film);
     tour.frames(3 + 5);
     tour.shot("studio-loading");
-    for (int i = 0; i < 600 && movra->mcLoader->loading(); ++i)
+    for (int i = 0; i < 600 && movra->loadQueue().loading(); ++i)
         tour.frames(1);
     tour.frames(20);
     tour.shot("studio-reopened");
@@ -247,7 +262,7 @@ void voiceTour(TourSteps& tour, Movra* movra) {
     MovraRecSound* recorder = movra->mcRecSnd;
     movra->mcMenu->clickSndRecord();
     tour.frames(2);
-    movra->mcAlert->clickOK();
+    movra->alertOverlay().ok();
     for (int i = 0; i < 600 && !recorder->showsCountDown(); ++i)
         tour.frames(1);
     tour.frames(3);
@@ -256,17 +271,16 @@ void voiceTour(TourSteps& tour, Movra* movra) {
         tour.frames(1);
     tour.frames(14);
     tour.shot("voice-recording");
-    for (int i = 0; i < 600 && (recorder->recording() || movra->mcWait->isVisible()); ++i)
+    for (int i = 0; i < 600 && (recorder->recording() || movra->waitOverlay().shown()); ++i)
         tour.frames(1);
     tour.frames(2);
 }
 
 // The background track picker over the studio page, with a track chosen.
 void soundTour(TourSteps& tour, Movra* movra) {
-    MovraSelectSound* picker = movra->mcSoundSelect;
-    picker->openSelect();
+    movra->soundPicker().open();
     tour.frames(2);
-    tour.tap(buttonWith(picker, 156));
+    tour.tap(tour.view(QStringLiteral("soundChoice156")));
     tour.frames(2);
     tour.shot("sound-picker");
 }
@@ -276,11 +290,11 @@ void soundTour(TourSteps& tour, Movra* movra) {
 void filmsTour(TourSteps& tour, Movra* movra) {
     auto settle = [&] {
         tour.frames(4);
-        for (int i = 0; i < 600 && (movra->mcLoader->loading() || movra->framePause().pending()); ++i)
+        for (int i = 0; i < 600 && (movra->loadQueue().loading() || movra->framePause().pending()); ++i)
             tour.frames(1);
         tour.frames(20);
     };
-    movra->mcSoundSelect->clickCancel();
+    movra->soundPicker().cancel();
     movra->projectStore().createNewProject(QStringLiteral("Katten Mis"));
     movra->showPage(Movra::Page::Intro);
     settle();
@@ -316,12 +330,12 @@ void introFilmTour(TourSteps& tour, Movra* movra) {
 void tipsTour(TourSteps& tour, Movra* movra) {
     MovraInspiration* page = movra->mcInspiration;
     const bool listed = tour.until([&] {
-        return (!page->films().empty() || movra->mcAlert->isShown()) && !movra->mcLoader->loading() &&
-               movra->mcLoader->waiting() == 0 && !movra->mcWait->isVisible();
+        return (!page->films().empty() || movra->alertOverlay().shown()) && !movra->loadQueue().loading() &&
+               movra->loadQueue().waiting() == 0 && !movra->waitOverlay().shown();
     });
     if (!listed || page->films().empty()) {
         tour.shot("inspiration-no-server");
-        movra->mcAlert->clickOK();
+        movra->alertOverlay().ok();
         tour.frames(40);
         return;
     }
@@ -364,7 +378,7 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     tour.frames(2);
     tour.shot("share-menu");
 
-    tour.tap(movra->mcExportRenderMenu->btnRender);
+    tour.tap(tour.view(QStringLiteral("shareRender")));
     tour.frames(2);
     tour.shot("render-start");
     MovraRenderVideo* render = movra->mcRender;
@@ -388,18 +402,18 @@ void shareTour(TourSteps& tour, Movra* movra, TourHttpClient& http) {
     MovraExportServer* exporter = movra->mcExport;
     tour.tap(exporter->btnOK);
     tour.frames(2);
-    MovraLogin* login = movra->mcLogin;
+    LoginForm& login = movra->loginForm();
     tour.shot("login");
-    tour.tap(login->btnCreate);
-    login->mcName->setText(QStringLiteral("Ida"));
-    login->mcPswd->setText(QStringLiteral("hemmelig"));
-    login->mcEmail->setText(QStringLiteral("ida@skolen.dk"));
+    tour.tap(tour.view(QStringLiteral("loginMode-create")));
+    login.nameInput()->setText(QStringLiteral("Ida"));
+    login.passwordInput()->setText(QStringLiteral("hemmelig"));
+    login.emailInput()->setText(QStringLiteral("ida@skolen.dk"));
     tour.frames(2);
     tour.shot("login-create");
-    tour.tap(login->btnOK);
+    tour.tap(tour.view(QStringLiteral("loginOk")));
     tour.frames(2);
     tour.shot("login-rights-notice");
-    tour.tap(login->mcNewUserInfo->btnOK);
+    tour.tap(tour.view(QStringLiteral("loginNoticeOk")));
     http.answer(R"({"success":true,"ID":3,"name":"Ida","email":"ida@skolen.dk","password":"hemmelig"})");
     tour.frames(5);
     http.answer(R"({"success":true,"project":{"ID":9}})");
@@ -459,15 +473,15 @@ int runTour(Platform given, const QString& folder, const QString& cameraChoice) 
     tour.frames(40);
     tour.shot("start");
 
-    movra->mcAlert->alert(QStringLiteral("alert_delete_project"));
+    movra->alertOverlay().alert(QStringLiteral("alert_delete_project"));
     tour.frames(2);
     tour.shot("alert");
-    movra->mcAlert->clickCancel();
+    movra->alertOverlay().cancel();
 
-    movra->mcWait->wait(true);
+    movra->waitOverlay().wait(true);
     tour.frames(10);
     tour.shot("wait");
-    movra->mcWait->wait(false);
+    movra->waitOverlay().wait(false);
 
     tour.type(QStringLiteral("k7Re2"));
     movra->debugLine({"showPage", "intro"});

@@ -2,15 +2,15 @@
 
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/ProjectStore.h"
 #include "model/SoundCatalogue.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -54,12 +54,12 @@ private:
             frame();
     }
     bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcLoader->loading() &&
-               !movra()->mcWait->isVisible();
+        return !movra()->framePause().pending() && !movra()->loadQueue().loading() &&
+               !movra()->waitOverlay().shown();
     }
     void settle() {
         for (int i = 0; i < 3000; ++i) {
-            if (movra()->mcAlert->isVisible()) movra()->mcAlert->clickOK();
+            if (movra()->alertOverlay().shown()) movra()->alertOverlay().ok();
             if (idle()) return;
             frame();
         }
@@ -139,7 +139,7 @@ private:
         const int project = currentId();
         report("B capture " + std::to_string(project));
         const std::vector<int> before = timeline();
-        movra()->mcWait->wait(true);
+        movra()->waitOverlay().wait(true);
         frames(3);
         movra()->mcRecImg->captureImage();
         for (int id : timeline())
@@ -160,7 +160,7 @@ private:
         const int id = strip->frames()->idAt(strip->frameIndex());
         const std::string which = std::to_string(currentId()) + " " + std::to_string(id);
         report("B delframe " + which);
-        movra()->mcWait->wait(true);
+        movra()->waitOverlay().wait(true);
         strip->deleteByID();
         report("D delframe " + which);
     }
@@ -169,7 +169,7 @@ private:
         const int project = currentId();
         report("B dup " + std::to_string(project));
         const std::vector<int> before = timeline();
-        movra()->mcWait->wait(true);
+        movra()->waitOverlay().wait(true);
         movra()->mcTimeline->duplicateImg();
         for (int id : timeline())
             if (!contains(before, id)) report("D dup " + std::to_string(project) + " " + std::to_string(id));

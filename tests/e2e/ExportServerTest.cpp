@@ -20,20 +20,20 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     fill(exporter()->mcTitle, "Min @film");
     EXPECT_EQ(exporter()->mcTitle->text(), "Min film") << "the title takes the letters of a name";
     tap(exporter()->btnOK);
-    ASSERT_TRUE(login()->isVisible());
+    ASSERT_TRUE(login()->shown());
     EXPECT_EQ(login()->headText(), tekst("login_login_title"));
 
     // A new user: the rights notice comes first.
-    tap(login()->btnCreate);
-    fill(login()->mcName, "Ida Ø");
-    fill(login()->mcPswd, "hemmelig 7");
-    fill(login()->mcEmail, "ida@example.org");
-    tap(login()->btnOK);
+    tap(view("loginMode-create"));
+    fill(login()->nameInput(), "Ida Ø");
+    fill(login()->passwordInput(), "hemmelig 7");
+    fill(login()->emailInput(), "ida@example.org");
+    tap(view("loginOk"));
     ASSERT_TRUE(login()->showsNotice());
-    EXPECT_EQ(login()->mcNewUserInfo->texts().value(1), "HUSK:");
-    EXPECT_FALSE(login()->ldr->busy()) << "nothing is sent before the notice is confirmed";
+    EXPECT_EQ(login()->noticeTexts().value(1), "HUSK:");
+    EXPECT_FALSE(login()->requestRunning()) << "nothing is sent before the notice is confirmed";
     TextRecorder lines(exporter());
-    tap(login()->mcNewUserInfo->btnOK);
+    tap(view("loginNoticeOk"));
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
     ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
 
@@ -47,7 +47,7 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
                                           "/vidora, og find den i listen over dine filmprojekter.");
     EXPECT_TRUE(shown(exporter()->btnOK));
     EXPECT_FALSE(shown(exporter()->btnCancel));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Min film");
     EXPECT_EQ(movra()->settings().getUserName(), "Ida Ø");
     EXPECT_NE(movra()->settings().getUserID(), 0);
@@ -89,11 +89,11 @@ TEST_F(ExportServerTest, ATenFrameFilmAtSixFramesPerSecondReachesTheOnlineVersio
     openExportScreen();
     fill(exporter()->mcTitle, ""); // an empty title exports under the film's own
     tap(exporter()->btnOK);
-    ASSERT_TRUE(login()->isVisible());
-    EXPECT_EQ(login()->mcName->text(), "Ida Ø");
-    EXPECT_EQ(login()->mcPswd->text(), "");
-    fill(login()->mcPswd, "hemmelig 7");
-    tap(login()->btnOK);
+    ASSERT_TRUE(login()->shown());
+    EXPECT_EQ(login()->nameInput()->text(), "Ida Ø");
+    EXPECT_EQ(login()->passwordInput()->text(), "");
+    fill(login()->passwordInput(), "hemmelig 7");
+    tap(view("loginOk"));
     ASSERT_TRUE(exportFinished());
     ASSERT_EQ(exporter()->exportProject().status, "done");
     EXPECT_EQ(exporter()->exportProject().recordingID, 0);
@@ -113,12 +113,12 @@ TEST_F(ExportServerTest, ATitleWithCharactersThatCannotBeTypedIsSentAsTheFilmKee
     type("2!");
     EXPECT_EQ(exporter()->mcTitle->text(), "Hest-2");
     tap(exporter()->btnOK);
-    tap(login()->btnCreate);
-    fill(login()->mcName, "Ole");
-    fill(login()->mcPswd, "pw 1");
-    fill(login()->mcEmail, "ole@example.org");
-    tap(login()->btnOK);
-    tap(login()->mcNewUserInfo->btnOK);
+    tap(view("loginMode-create"));
+    fill(login()->nameInput(), "Ole");
+    fill(login()->passwordInput(), "pw 1");
+    fill(login()->emailInput(), "ole@example.org");
+    tap(view("loginOk"));
+    tap(view("loginNoticeOk"));
     ASSERT_TRUE(exportFinished()) << server->operatorLog().toStdString();
     ASSERT_EQ(exporter()->exportProject().status, "done") << server->operatorLog().toStdString();
     EXPECT_EQ(movra()->projectStore().getCurrentProjectTitle(), "Hest2");
@@ -152,9 +152,9 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
         listener.setReply(R"({"success":true,"ID":5,"name":"Bo","email":"b@x.dk","password":"pw1"})");
         listener.setStalling(false);
         openLoginForm();
-        fill(login()->mcName, "Bo");
-        fill(login()->mcPswd, "pw1");
-        tap(login()->btnOK);
+        fill(login()->nameInput(), "Bo");
+        fill(login()->passwordInput(), "pw1");
+        tap(view("loginOk"));
         ASSERT_TRUE(loginAnswered()) << c.what;
         listener.setReply(c.body);
         listener.setStalling(c.stall);
@@ -167,7 +167,7 @@ TEST_F(ExportServerTest, AFailedStepEndsTheRunInTheErrorState) {
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << c.what;
         EXPECT_TRUE(shown(exporter()->btnOK));
         EXPECT_FALSE(shown(exporter()->btnCancel));
-        EXPECT_FALSE(shown(movra()->mcWait)) << c.what;
+        EXPECT_FALSE(shown(view("waitView"))) << c.what;
         runUntil([] { return false; }, 100);
         for (std::size_t i = before + 1; i < listener.received().size(); ++i)
             EXPECT_EQ(listener.received()[i].target(), "/swf_log/register.php")
@@ -191,23 +191,23 @@ TEST_F(ExportServerTest, CancelDuringTheFramesAndANewRunUndisturbed) {
     enableConsole();
     ask({{"name", "Eva"}, {"password", "pw2"}, {"email", "eva@example.org"}, {"action", "create"}});
     openLoginForm();
-    fill(login()->mcName, "Eva");
-    fill(login()->mcPswd, "pw2");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Eva");
+    fill(login()->passwordInput(), "pw2");
+    tap(view("loginOk"));
     // Caught at the second frame or soon after it (the next frame goes out from the last reply).
     ASSERT_TRUE(runUntil([&] { return exporter()->exportProject().imgIndex >= 2; }));
     ASSERT_LT(exporter()->exportProject().imgIndex, 12) << "Cancel comes while frames upload";
     const int firstProject = exporter()->exportProject().projectID;
     tap(exporter()->btnCancel);
     EXPECT_FALSE(exporter()->isVisible());
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_TRUE(shown(movra()->mcMenu));
     EXPECT_TRUE(shown(movra()->mcTimeline));
 
     openLoginForm();
-    fill(login()->mcPswd, "pw2");
+    fill(login()->passwordInput(), "pw2");
     TextRecorder lines(exporter());
-    tap(login()->btnOK);
+    tap(view("loginOk"));
     ASSERT_TRUE(exportFinished());
     EXPECT_EQ(exporter()->exportProject().status, "done")
         << consoleLines().join("\n").toStdString() << server->operatorLog().toStdString();
@@ -317,7 +317,7 @@ TEST_F(ExportServerTest, AFaultAtALaterStepLosesNothingAndTheNextTryGoesThrough)
         EXPECT_EQ(exporter()->progressText(), tekst("server_export_status_error")) << what;
         EXPECT_TRUE(shown(exporter()->btnOK)) << what;
         EXPECT_FALSE(shown(exporter()->btnCancel)) << what;
-        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        EXPECT_FALSE(shown(view("waitView"))) << what;
         runUntil([] { return false; }, 100);
         int seen = 0;
         bool after = false;

@@ -3,13 +3,13 @@
 #include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraInspiration.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 #include "platform/HttpClient.h"
 #include "platform/NativeVideoSurface.h"
@@ -68,8 +68,8 @@ protected:
         }
         return pred();
     }
-    bool listed() { return !page()->films().empty() && !movra()->mcWait->isVisible(); }
-    bool thumbnailsDone() { return !movra()->mcLoader->loading() && movra()->mcLoader->waiting() == 0; }
+    bool listed() { return !page()->films().empty() && !movra()->waitOverlay().shown(); }
+    bool thumbnailsDone() { return !movra()->loadQueue().loading() && movra()->loadQueue().waiting() == 0; }
     MovraInspiration* page() { return movra()->mcInspiration; }
     UtilFilmPlayer* film() { return page()->film(); }
     // The button that the list shows for the film, nullptr when it shows none.
@@ -90,7 +90,7 @@ protected:
     QString text(QQuickItem* item) { return item->property("text").toString(); }
     void playFilm(int id) {
         tap(filmButton(id));
-        ASSERT_TRUE(runUntil([&] { return film()->stat() == "playing" && !movra()->mcWait->isVisible(); }))
+        ASSERT_TRUE(runUntil([&] { return film()->stat() == "playing" && !movra()->waitOverlay().shown(); }))
             << film()->stat().toStdString();
     }
     // A content folder with copies of the shipped films and thumbnails and the given manifest.
@@ -187,13 +187,13 @@ TEST_F(InspirationTest, AListOfOnlyTheThirdCategoryLeavesTheFirstTwoEmptyWithThe
 TEST_F(InspirationTest, AFilmFromTheServerPlaysWithItsProgressAndControls) {
     openOnServer();
     tap(filmButton(1));
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     EXPECT_EQ(text(page()->tVideoHead), "Hvad er stop motion?");
     EXPECT_FALSE(page()->mcGuide->isVisible());
     EXPECT_TRUE(page()->mcBar->isVisible());
     EXPECT_FALSE(page()->btnVideoLink->isVisible());
     EXPECT_EQ(filmButton(1)->state(), "active");
-    ASSERT_TRUE(runUntil([&] { return film()->stat() == "playing" && !movra()->mcWait->isVisible(); }));
+    ASSERT_TRUE(runUntil([&] { return film()->stat() == "playing" && !movra()->waitOverlay().shown(); }));
     EXPECT_EQ(page()->btnPlay->state(), "active");
     EXPECT_TRUE(page()->following());
     EXPECT_TRUE(film()->vidPlayer()->URL.endsWith("/_filmbrowser/films/stopmotion.mp4"));
@@ -321,7 +321,7 @@ TEST_F(InspirationTest, ASwipeOverTheListSelectsNothing) {
     frames(20);
     EXPECT_EQ(page()->selectedIndex(), -1);
     EXPECT_EQ(film()->stat(), "notReady");
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
 }
 
 TEST_F(InspirationTest, LeavingWhileAFilmPlaysStopsAndFreesItAndOpeningAgainAsksAnew) {
@@ -331,7 +331,7 @@ TEST_F(InspirationTest, LeavingWhileAFilmPlaysStopsAndFreesItAndOpeningAgainAsks
     EXPECT_EQ(text(page()->tVideoHead), page()->films()[2].data.value("title").toString());
     tap(page()->btnClose);
     ASSERT_TRUE(runUntil(
-        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->waitOverlay().shown(); }));
     EXPECT_FALSE(page()->isVisible());
     EXPECT_TRUE(page()->films().empty());
     EXPECT_EQ(film()->vidPlayer(), nullptr);
@@ -352,10 +352,11 @@ TEST_F(InspirationTest, AListedFilmThatIsMissingEndsTheWaitWithTheAlert) {
     // The film goes after the server has listed it.
     ASSERT_TRUE(QFile::remove(content + "/films/stopmotion.mp4"));
     tap(filmButton(1));
-    ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
-    EXPECT_EQ(movra()->mcAlert->message(), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
-    movra()->mcAlert->clickOK();
+    ASSERT_TRUE(runUntil([&] { return movra()->alertOverlay().shown(); }));
+    EXPECT_FALSE(movra()->waitOverlay().shown());
+    EXPECT_EQ(movra()->alertOverlay().message(),
+              "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
+    movra()->alertOverlay().ok();
     // The rest of the page works.
     playFilm(2);
 }
@@ -366,13 +367,14 @@ TEST_F(InspirationTest, WithTheServerStoppedTheAlertLeadsBackToThePreviousPage) 
     const QString base = server->base();
     server->stop();
     openAgainst(base);
-    ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
-    EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
-    EXPECT_EQ(movra()->mcAlert->message(), "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
-    movra()->mcAlert->clickOK();
+    ASSERT_TRUE(runUntil([&] { return movra()->alertOverlay().shown(); }));
+    EXPECT_FALSE(movra()->waitOverlay().shown());
+    EXPECT_FALSE(alertCancelButton()->isVisible());
+    EXPECT_EQ(movra()->alertOverlay().message(),
+              "Kunne ikke loade fra serveren. Tjek at din tablet er på nettet.");
+    movra()->alertOverlay().ok();
     ASSERT_TRUE(runUntil(
-        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->waitOverlay().shown(); }));
     EXPECT_FALSE(page()->isVisible());
     EXPECT_TRUE(movra()->mcIntro->isVisible());
 }
@@ -380,11 +382,11 @@ TEST_F(InspirationTest, WithTheServerStoppedTheAlertLeadsBackToThePreviousPage) 
 TEST_F(InspirationTest, AnHtmlReplyGivesTheAlertAndLeadsBack) {
     LoopbackListener listener("<html><body>Fejl</body></html>", 200, "text/html");
     openAgainst(listener.base());
-    ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    ASSERT_TRUE(runUntil([&] { return movra()->alertOverlay().shown(); }));
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     ASSERT_FALSE(listener.received().empty());
     EXPECT_EQ(listener.received()[0].body, "action=filmbrowser");
-    movra()->mcAlert->clickOK();
+    movra()->alertOverlay().ok();
     ASSERT_TRUE(runUntil([&] { return movra()->currentPage() == Movra::Page::Intro; }));
 }
 
@@ -399,8 +401,8 @@ TEST_F(InspirationTest, ThumbnailsThatFailShowTheErrorPictureAndTheFilmsStaySele
     EXPECT_TRUE(showsPicture(shownThumbnail(7), movra()->projectStore().errorThumb()));
     tap(filmButton(7));
     EXPECT_EQ(page()->selectedIndex(), 0);
-    ASSERT_TRUE(runUntil([&] { return movra()->mcAlert->isShown(); }));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    ASSERT_TRUE(runUntil([&] { return movra()->alertOverlay().shown(); }));
+    EXPECT_FALSE(movra()->waitOverlay().shown());
 }
 
 TEST_F(InspirationTest, OnTheNativeSurfaceAFilmPlaysAndFillsTheScreen) {
@@ -420,6 +422,6 @@ TEST_F(InspirationTest, OnTheNativeSurfaceAFilmPlaysAndFillsTheScreen) {
               QRectF(StreamVideoNative::getVideoRect(1024, 576, page()->myRectMini)));
     tap(page()->btnClose);
     ASSERT_TRUE(runUntil(
-        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->mcWait->isVisible(); }));
+        [&] { return movra()->currentPage() == Movra::Page::Intro && !movra()->waitOverlay().shown(); }));
     EXPECT_EQ(film()->nativePlayer(), nullptr);
 }

@@ -13,14 +13,15 @@ class LoginTest : public ExportFixture {
 protected:
     void confirmAlert() {
         ASSERT_TRUE(alertShown());
-        EXPECT_FALSE(shown(movra()->mcAlert->btnCancel));
-        tap(movra()->mcAlert->btnOK);
+        EXPECT_FALSE(shown(alertCancelButton()));
+        tap(alertOkButton());
     }
     QQuickItem* focused() { return host->window()->activeFocusItem(); }
     // The keyboard types into the field's input, and the field knows it.
-    bool typingInto(MovraLoginField* field) {
+    bool typingInto(LoginInput* field) {
         QQuickItem* item = focused();
-        return field->hasKeyboard() && item && item->inherits("QQuickTextInput") && field->isAncestorOf(item);
+        return field->hasKeyboard() && item && item->inherits("QQuickTextInput") &&
+               fieldView(field)->isAncestorOf(item);
     }
     QString mode() { return login()->currentAction(); }
 };
@@ -31,49 +32,50 @@ TEST_F(LoginTest, TheThreeModesShowTheirInputsInTabOrderAndKeepWhatWasTyped) {
     makeFilm(1, 12, false, false);
     openLoginForm();
     struct Row {
-        ButtonTouch* button;
+        QQuickItem* button;
         const char* title;
         bool name, password, email;
     };
     const std::vector<Row> rows = {
-        {login()->btnCreate, "login_create_title", true, true, true},
-        {login()->btnForgot, "login_forgot_title", false, false, true},
-        {login()->btnLogin, "login_login_title", true, true, false},
+        {view("loginMode-create"), "login_create_title", true, true, true},
+        {view("loginMode-forgot"), "login_forgot_title", false, false, true},
+        {view("loginMode-login"), "login_login_title", true, true, false},
     };
-    fill(login()->mcName, "Åse Lund ÆØÅäöü");
-    fill(login()->mcPswd, "kode 12");
+    fill(login()->nameInput(), "Åse Lund ÆØÅäöü");
+    fill(login()->passwordInput(), "kode 12");
     for (const Row& row : rows) {
         tap(row.button);
         EXPECT_EQ(login()->headText(), tekst(row.title));
-        EXPECT_EQ(row.button->state(), ButtonTouch::ACTIVE);
-        for (ButtonTouch* other : {login()->btnLogin, login()->btnCreate, login()->btnForgot}) {
+        EXPECT_EQ(row.button->state(), "active");
+        for (QQuickItem* other :
+             {view("loginMode-login"), view("loginMode-create"), view("loginMode-forgot")}) {
             if (other != row.button) {
-                EXPECT_EQ(other->state(), ButtonTouch::INACTIVE);
+                EXPECT_EQ(other->state(), "inactive");
             }
         }
-        EXPECT_EQ(shown(login()->mcName), row.name) << row.title;
-        EXPECT_EQ(shown(login()->mcPswd), row.password) << row.title;
-        EXPECT_EQ(shown(login()->mcEmail), row.email) << row.title;
+        EXPECT_EQ(shown(view("loginName")), row.name) << row.title;
+        EXPECT_EQ(shown(view("loginPassword")), row.password) << row.title;
+        EXPECT_EQ(shown(view("loginEmail")), row.email) << row.title;
         // The keyboard runs from top to bottom through the shown inputs.
-        std::vector<MovraLoginField*> order;
-        for (MovraLoginField* f : {login()->mcName, login()->mcPswd, login()->mcEmail})
-            if (f->isVisible()) order.push_back(f);
+        std::vector<LoginInput*> order;
+        for (LoginInput* f : {login()->nameInput(), login()->passwordInput(), login()->emailInput()})
+            if (fieldView(f)->isVisible()) order.push_back(f);
         EXPECT_TRUE(typingInto(order.front())) << row.title;
         for (std::size_t i = 1; i < order.size(); ++i) {
             typeKey(Qt::Key_Tab);
             EXPECT_TRUE(typingInto(order[i])) << row.title << " " << i;
         }
-        if (row.email && login()->mcEmail->text().isEmpty()) {
-            login()->mcEmail->takeKeyboard();
+        if (row.email && login()->emailInput()->text().isEmpty()) {
+            login()->emailInput()->takeKeyboard();
             type("ö@ida_x-1.dk Æ");
         }
     }
-    EXPECT_EQ(login()->mcName->text(), "Åse Lund ÆØÅäöü");
-    EXPECT_EQ(login()->mcPswd->text(), "kode 12");
-    EXPECT_EQ(login()->mcEmail->text(), "@ida_x-1.dk ") << "ö and Æ cannot be typed into the e-mail";
-    fill(login()->mcName, "a@b");
-    EXPECT_EQ(login()->mcName->text(), "ab") << "@ cannot be typed into the name";
-    EXPECT_TRUE(shownTexts(login()).contains(tekst("login_account_expire")));
+    EXPECT_EQ(login()->nameInput()->text(), "Åse Lund ÆØÅäöü");
+    EXPECT_EQ(login()->passwordInput()->text(), "kode 12");
+    EXPECT_EQ(login()->emailInput()->text(), "@ida_x-1.dk ") << "ö and Æ cannot be typed into the e-mail";
+    fill(login()->nameInput(), "a@b");
+    EXPECT_EQ(login()->nameInput()->text(), "ab") << "@ cannot be typed into the name";
+    EXPECT_TRUE(shownTexts(view("loginView")).contains(tekst("login_account_expire")));
     EXPECT_TRUE(listener.received().empty());
 }
 
@@ -82,19 +84,19 @@ TEST_F(LoginTest, EveryEditIsCheckedAlsoAfterTextThatCannotBeTyped) {
     startAgainst(listener.base());
     makeFilm(1, 12, false, false);
     openLoginForm();
-    tap(login()->btnCreate);
+    tap(view("loginMode-create"));
     // The program places the text (a name from elsewhere may hold any character), then the user
     // deletes the last character and types.
     struct Case {
-        MovraLoginField* field;
+        LoginInput* field;
         const char* placed;
         const char* typed;
         const char* expected;
     } cases[] = {
-        {login()->mcName, "a-b", "c!#", "a-c"},
-        {login()->mcName, "Bo", "ø@ x", "Bø x"},
-        {login()->mcPswd, "x@1", "2@-", "x@2"},
-        {login()->mcEmail, "ø@b.dk", "kö_", "ø@b.dk_"},
+        {login()->nameInput(), "a-b", "c!#", "a-c"},
+        {login()->nameInput(), "Bo", "ø@ x", "Bø x"},
+        {login()->passwordInput(), "x@1", "2@-", "x@2"},
+        {login()->emailInput(), "ø@b.dk", "kö_", "ø@b.dk_"},
     };
     for (const Case& c : cases) {
         c.field->setText(c.placed);
@@ -113,31 +115,31 @@ TEST_F(LoginTest, MissingInputIsRefusedOnTheDevice) {
     makeFilm(1, 12, false, false);
     openLoginForm();
     struct Case {
-        ButtonTouch* mode;
+        QQuickItem* mode;
         QString name, password, email;
     };
     const std::vector<Case> cases = {
-        {login()->btnLogin, "Bo", "", ""},    {login()->btnLogin, "", "pw", "x@y.dk"},
-        {login()->btnCreate, "Bo", "pw", ""}, {login()->btnCreate, "", "pw", "x@y.dk"},
-        {login()->btnForgot, "Bo", "pw", ""},
+        {view("loginMode-login"), "Bo", "", ""},    {view("loginMode-login"), "", "pw", "x@y.dk"},
+        {view("loginMode-create"), "Bo", "pw", ""}, {view("loginMode-create"), "", "pw", "x@y.dk"},
+        {view("loginMode-forgot"), "Bo", "pw", ""},
     };
     for (const Case& c : cases) {
         tap(c.mode);
-        login()->mcName->setText(c.name);
-        login()->mcPswd->setText(c.password);
-        login()->mcEmail->setText(c.email);
-        tap(login()->btnOK);
-        if (c.mode == login()->btnCreate) {
+        login()->nameInput()->setText(c.name);
+        login()->passwordInput()->setText(c.password);
+        login()->emailInput()->setText(c.email);
+        tap(view("loginOk"));
+        if (c.mode == view("loginMode-create")) {
             // A new user: the rights notice first, the alert after its OK.
             ASSERT_TRUE(login()->showsNotice());
             EXPECT_FALSE(alertShown());
-            tap(login()->mcNewUserInfo->btnOK);
+            tap(view("loginNoticeOk"));
         }
         EXPECT_FALSE(login()->showsNotice());
         EXPECT_EQ(alertText(), tekst("alert_login_send"));
         confirmAlert();
         EXPECT_TRUE(login()->buttonsEnabled());
-        EXPECT_TRUE(login()->isVisible());
+        EXPECT_TRUE(login()->shown());
     }
     runUntil([] { return false; }, 50);
     EXPECT_TRUE(listener.received().empty()) << "nothing is sent";
@@ -149,51 +151,51 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     openLoginForm();
 
     // A new user, after the rights notice; its Cancel sends nothing and changes nothing.
-    tap(login()->btnCreate);
-    fill(login()->mcName, "Karl Å");
-    fill(login()->mcPswd, "pw 9");
-    fill(login()->mcEmail, "karl@example.org");
-    tap(login()->btnOK);
+    tap(view("loginMode-create"));
+    fill(login()->nameInput(), "Karl Å");
+    fill(login()->passwordInput(), "pw 9");
+    fill(login()->emailInput(), "karl@example.org");
+    tap(view("loginOk"));
     ASSERT_TRUE(login()->showsNotice());
-    EXPECT_TRUE(login()->mcNewUserInfo->isVisible()) << "the layout's notice follows";
-    EXPECT_EQ(login()->mcNewUserInfo->texts().value(0), tekst("login_newuser_txt1"));
-    EXPECT_EQ(login()->mcNewUserInfo->texts().value(2), tekst("login_newuser_txt3"));
-    EXPECT_EQ(login()->mcNewUserInfo->texts().value(3), tekst("login_account_expire"));
-    tap(login()->mcNewUserInfo->btnCancel);
+    EXPECT_TRUE(view("loginNotice")->isVisible()) << "the layout's notice follows";
+    EXPECT_EQ(login()->noticeTexts().value(0), tekst("login_newuser_txt1"));
+    EXPECT_EQ(login()->noticeTexts().value(2), tekst("login_newuser_txt3"));
+    EXPECT_EQ(login()->noticeTexts().value(3), tekst("login_account_expire"));
+    tap(view("loginNoticeCancel"));
     EXPECT_FALSE(login()->showsNotice());
-    EXPECT_FALSE(login()->mcNewUserInfo->isVisible());
-    EXPECT_FALSE(login()->ldr->busy());
+    EXPECT_FALSE(view("loginNotice")->isVisible());
+    EXPECT_FALSE(login()->requestRunning());
     EXPECT_EQ(mode(), "create");
-    tap(login()->btnOK);
-    tap(login()->mcNewUserInfo->btnOK);
-    EXPECT_TRUE(shown(movra()->mcWait));
+    tap(view("loginOk"));
+    tap(view("loginNoticeOk"));
+    EXPECT_TRUE(shown(view("waitView")));
     EXPECT_FALSE(login()->buttonsEnabled());
     ASSERT_TRUE(loginAnswered());
-    EXPECT_FALSE(login()->isVisible());
+    EXPECT_FALSE(login()->shown());
     ASSERT_TRUE(exportFinished());
     EXPECT_EQ(exporter()->exportProject().status, "done");
     tap(exporter()->btnOK);
 
     // The same name again: taken, back in mode "create" with the inputs kept.
     openLoginForm();
-    tap(login()->btnCreate);
-    fill(login()->mcName, "karl å");
-    fill(login()->mcPswd, "other");
-    fill(login()->mcEmail, "k2@example.org");
-    tap(login()->btnOK);
-    tap(login()->mcNewUserInfo->btnOK);
+    tap(view("loginMode-create"));
+    fill(login()->nameInput(), "karl å");
+    fill(login()->passwordInput(), "other");
+    fill(login()->emailInput(), "k2@example.org");
+    tap(view("loginOk"));
+    tap(view("loginNoticeOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), "Bruger navnet er taget! Prøv venligst et andet.");
     confirmAlert();
     EXPECT_EQ(mode(), "create");
-    EXPECT_EQ(login()->mcName->text(), "karl å");
-    EXPECT_EQ(login()->mcEmail->text(), "k2@example.org");
+    EXPECT_EQ(login()->nameInput()->text(), "karl å");
+    EXPECT_EQ(login()->emailInput()->text(), "k2@example.org");
 
     // A wrong password.
-    tap(login()->btnLogin);
-    fill(login()->mcName, "Karl Å");
-    fill(login()->mcPswd, "wrong");
-    tap(login()->btnOK);
+    tap(view("loginMode-login"));
+    fill(login()->nameInput(), "Karl Å");
+    fill(login()->passwordInput(), "wrong");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("alert_login_usernotfound"));
     confirmAlert();
@@ -203,27 +205,27 @@ TEST_F(LoginTest, CreateLoginForgotAndTheServersRefusals) {
     // form is back in mode "login".
     const int savedUser = movra()->settings().getUserID();
     movra()->settings().clearLogin();
-    tap(login()->btnForgot);
-    fill(login()->mcEmail, "nobody@example.org");
-    tap(login()->btnOK);
+    tap(view("loginMode-forgot"));
+    fill(login()->emailInput(), "nobody@example.org");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("alert_login_emailnotfound"));
     confirmAlert();
-    fill(login()->mcEmail, "karl@example.org");
-    tap(login()->btnOK);
+    fill(login()->emailInput(), "karl@example.org");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("login_forgot_sent"));
     confirmAlert();
-    EXPECT_TRUE(login()->isVisible());
+    EXPECT_TRUE(login()->shown());
     EXPECT_EQ(mode(), "login");
     EXPECT_EQ(login()->headText(), tekst("login_login_title"));
     EXPECT_EQ(movra()->settings().getUserID(), 0) << "was " << savedUser;
     EXPECT_FALSE(exporter()->isVisible());
 
     // And a login then goes on with the export.
-    fill(login()->mcName, "Karl Å");
-    fill(login()->mcPswd, "pw 9");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Karl Å");
+    fill(login()->passwordInput(), "pw 9");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_FALSE(alertShown());
     ASSERT_TRUE(exportFinished());
@@ -241,24 +243,24 @@ TEST_F(LoginTest, CancelDuringARequestReturnsAtOnceAndTheReplyOnlyClosesTheForm)
     makeFilm(1, 12, false, false);
     enableConsole();
     openLoginForm();
-    fill(login()->mcName, "Bo");
-    fill(login()->mcPswd, "pw");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Bo");
+    fill(login()->passwordInput(), "pw");
+    tap(view("loginOk"));
     ASSERT_TRUE(runUntil([&] { return !listener.received().empty(); }, 10'000));
-    tap(login()->btnCancel);
+    tap(view("loginCancel"));
     EXPECT_TRUE(shown(movra()->mcMenu)) << "the export gave up at once";
     EXPECT_TRUE(shown(movra()->mcTimeline));
     EXPECT_FALSE(exporter()->isVisible());
-    EXPECT_TRUE(login()->isVisible()) << "the form waits for its reply";
+    EXPECT_TRUE(login()->shown()) << "the form waits for its reply";
     // The stalled request times out: the network alert, then the form once more; Cancel closes it.
-    clock.advance(MovraLogin::LOGIN_TIMEOUT_MS);
+    clock.advance(LoginForm::LOGIN_TIMEOUT_MS);
     ASSERT_TRUE(alertShown());
     EXPECT_EQ(alertText(), tekst("alert_network_error"));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     confirmAlert();
-    ASSERT_TRUE(login()->isVisible());
-    tap(login()->btnCancel);
-    EXPECT_FALSE(login()->isVisible());
+    ASSERT_TRUE(login()->shown());
+    tap(view("loginCancel"));
+    EXPECT_FALSE(login()->shown());
     EXPECT_FALSE(movra()->mcClickScreener2->isVisible());
     EXPECT_FALSE(exporter()->isVisible());
 
@@ -267,9 +269,9 @@ TEST_F(LoginTest, CancelDuringARequestReturnsAtOnceAndTheReplyOnlyClosesTheForm)
     listener.setReply("<html>Service Unavailable</html>", 200, "text/html");
     const std::size_t before = listener.received().size();
     openLoginForm();
-    fill(login()->mcName, "Bo");
-    fill(login()->mcPswd, "pw");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Bo");
+    fill(login()->passwordInput(), "pw");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("alert_network_error"));
     EXPECT_TRUE(consoleLines().join("\n").contains("<html>Service Unavailable</html>"));
@@ -285,12 +287,12 @@ TEST_F(LoginTest, TheServerDownGivesTheNetworkAlert) {
     makeFilm(1, 12, false, false);
     server->stop();
     openLoginForm();
-    fill(login()->mcName, "Bo");
-    fill(login()->mcPswd, "pw");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Bo");
+    fill(login()->passwordInput(), "pw");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), tekst("alert_network_error"));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     confirmAlert();
     EXPECT_EQ(mode(), "login");
     EXPECT_EQ(readStorageFile("projects.json"), storedProjects);
@@ -302,11 +304,11 @@ TEST_F(LoginTest, ForgotSendsTheHiddenNameAndPasswordToo) {
     startAgainst(listener.base());
     makeFilm(1, 12, false, false);
     openLoginForm();
-    fill(login()->mcName, "Åse Lund");
-    fill(login()->mcPswd, "kode 12");
-    tap(login()->btnForgot);
-    fill(login()->mcEmail, "ase@example.org");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Åse Lund");
+    fill(login()->passwordInput(), "kode 12");
+    tap(view("loginMode-forgot"));
+    fill(login()->emailInput(), "ase@example.org");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     ASSERT_EQ(listener.received().size(), 1u);
     const std::map<QString, QString> expected = {
@@ -320,13 +322,13 @@ TEST_F(LoginTest, AnUnknownMsgShowsItsKey) {
     startAgainst(listener.base());
     makeFilm(1, 12, false, false);
     openLoginForm();
-    fill(login()->mcName, "Bo");
-    fill(login()->mcPswd, "pw");
-    tap(login()->btnOK);
+    fill(login()->nameInput(), "Bo");
+    fill(login()->passwordInput(), "pw");
+    tap(view("loginOk"));
     ASSERT_TRUE(loginAnswered());
     EXPECT_EQ(alertText(), "no: alert_login_closedforrepairs");
     confirmAlert();
-    EXPECT_TRUE(login()->isVisible());
+    EXPECT_TRUE(login()->shown());
     EXPECT_EQ(mode(), "login");
-    EXPECT_EQ(login()->mcName->text(), "Bo");
+    EXPECT_EQ(login()->nameInput()->text(), "Bo");
 }

@@ -2,10 +2,10 @@
 
 #include "core/LoopbackListener.h"
 #include "doubles/RecordingBrowser.h"
+#include "features/share/ShareMenu.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "global/URLLoad.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraRenderVideo.h"
 #include "platform/Clip.h"
 
@@ -38,15 +38,15 @@ std::map<QString, QString> formFields(const QUrl& page, QString* action) {
 class RenderVideoTest : public ShareFixture {
 protected:
     MovraRenderVideo* render() { return movra()->mcRender; }
-    MovraExpRenderMenu* exportMenu() { return movra()->mcExportRenderMenu; }
+    ShareMenu* exportMenu() { return &movra()->shareMenu(); }
     QString progress() { return render()->progressText(); }
 
     // From the studio menu through the save-and-export menu to the render screen.
     void openRenderScreen() {
         tap(movra()->mcMenu->btnExpRenderMenu);
-        ASSERT_TRUE(exportMenu()->isVisible());
-        tap(exportMenu()->btnRender);
-        ASSERT_FALSE(exportMenu()->isVisible());
+        ASSERT_TRUE(exportMenu()->shown());
+        tap(view("shareRender"));
+        ASSERT_FALSE(exportMenu()->shown());
         ASSERT_TRUE(render()->isVisible());
         EXPECT_EQ(render()->infoText(), tekst("server_render_info1"));
         EXPECT_EQ(progress(), "");
@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(progress(), tekst("server_render_status_error")) << what;
         EXPECT_TRUE(shown(render()->btnOK)) << what;
         EXPECT_FALSE(shown(render()->btnCancel)) << what;
-        EXPECT_FALSE(shown(movra()->mcWait)) << what;
+        EXPECT_FALSE(shown(view("waitView"))) << what;
         EXPECT_EQ(readStorageFile("projects.json"), storedProjects) << what;
         tap(render()->btnOK);
         EXPECT_FALSE(render()->isVisible()) << what;
@@ -84,7 +84,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     tap(render()->btnOK);
     EXPECT_FALSE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
-    EXPECT_TRUE(shown(movra()->mcWait));
+    EXPECT_TRUE(shown(view("waitView")));
     ASSERT_TRUE(runUntil([this] { return finished(); })) << server->operatorLog().toStdString();
     ASSERT_EQ(render()->renderProject().status, "done") << consoleLines().join("\n").toStdString();
 
@@ -97,7 +97,7 @@ TEST_F(RenderVideoTest, RendersTheFilmWithItsSoundAndOpensTheDownloadPage) {
     EXPECT_EQ(render()->infoText(), tekst("server_render_info2"));
     EXPECT_TRUE(shown(render()->btnOK));
     EXPECT_TRUE(shown(render()->btnCancel));
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
 
     const QString folder = render()->renderProject().folder;
     ASSERT_EQ(folder.size(), 32);
@@ -153,7 +153,7 @@ TEST_F(RenderVideoTest, CancelDuringTheFramesThenANewRunThatNoLateReplyDisturbs)
     const QString firstFolder = render()->renderProject().folder;
     tap(render()->btnCancel);
     EXPECT_FALSE(render()->isVisible());
-    EXPECT_FALSE(shown(movra()->mcWait));
+    EXPECT_FALSE(shown(view("waitView")));
     EXPECT_TRUE(shown(movra()->mcMenu));
     EXPECT_TRUE(shown(movra()->mcTimeline));
 

@@ -4,13 +4,13 @@
 #include "core/StudioServer.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraServerPanel.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/HttpClient.h"
 #include "platform/JpegCodec.h"
 
@@ -112,7 +112,7 @@ protected:
         return lost;
     }
 
-    bool idle() { return !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
+    bool idle() { return !movra()->framePause().pending() && !movra()->waitOverlay().shown(); }
 
     // Runs the application (network events and display frames) until pred holds, for at most
     // boundMs of real time: the network is real, so this waits for it, bounded.

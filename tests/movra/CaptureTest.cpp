@@ -1,5 +1,8 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "global/Webcam.h"
@@ -8,9 +11,6 @@
 #include "movra/MovraRecImage.h"
 #include "movra/MovraRemindCapture.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/JpegCodec.h"
 #include "platform/Picture.h"
 
@@ -30,15 +30,15 @@ protected:
         movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
-                return !movra()->mcLoader->loading() && !movra()->framePause().pending() &&
-                       !movra()->mcWait->isVisible();
+                return !movra()->loadQueue().loading() && !movra()->framePause().pending() &&
+                       !movra()->waitOverlay().shown();
             },
             3000));
         ASSERT_EQ(movra()->currentPage(), Movra::Page::App);
     }
     // A capture as the menu makes it, and the wait until its files and the list are stored.
     void capture() {
-        movra()->mcWait->wait(true);
+        movra()->waitOverlay().wait(true);
         frames(3);
         recImage()->captureImage();
         waitForStorage();
@@ -58,7 +58,7 @@ protected:
         return ids;
     }
     QImage stored(const QString& name) { return codec.decode(readStorageFile("project1/" + name)); }
-    QString alertText() { return movra()->mcAlert->message(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
     int liveViews() {
         int n = 0;
         for (QQuickItem* child : recImage()->mcVideoCont->childItems())
@@ -92,7 +92,7 @@ TEST_F(CaptureTest, CapturingIntoAnEmptyTimelineStoresFrameAndThumbnail) {
     EXPECT_EQ(stored("thmb1.jpg").size(), QSize(160, 90));
     EXPECT_EQ(movra()->mcTimeline->thumbIds(), std::vector<int>{1});
     EXPECT_EQ(recImage()->onionImage().size(), QSize(1024, 576));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_TRUE(consoleLines().join('\n').contains("jpg disk space:"));
     // The frame is the live picture, not the onion skin over it.
     const QImage live = recImage()->camera()->liveView()->image();
@@ -130,21 +130,21 @@ TEST_F(CaptureTest, ASmallerLiveViewLeavesTheFillAroundIt) {
 TEST_F(CaptureTest, TheFrameLimitFollowsTheFrameRate) {
     openStudio(ids(1, 1080));
     capture();
-    EXPECT_TRUE(movra()->mcAlert->isVisible());
+    EXPECT_TRUE(movra()->alertOverlay().shown());
     EXPECT_EQ(alertText(), "Maximum længde på din film er nået!");
-    EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
+    EXPECT_FALSE(alertCancelButton()->isVisible());
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1080);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_FALSE(QFile::exists(storageDir + "/project1/img1081.jpg"));
 }
 
 TEST_F(CaptureTest, AtSixFramesASecondTheLimitIs540) {
     openStudio(ids(1, 539), 6);
     capture();
-    EXPECT_FALSE(movra()->mcAlert->isVisible());
+    EXPECT_FALSE(movra()->alertOverlay().shown());
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 540);
     capture();
-    EXPECT_TRUE(movra()->mcAlert->isVisible());
+    EXPECT_TRUE(movra()->alertOverlay().shown());
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 540);
 }
 
@@ -170,11 +170,11 @@ TEST_F(CaptureTest, AFrameWhoseFilesCannotBeWrittenIsNotTaken) {
             }
         EXPECT_EQ(movra()->mcTimeline->thumbIds(), std::vector<int>{1});
         EXPECT_EQ(recImage()->onionImage().cacheKey(), onionBefore.cacheKey());
-        EXPECT_FALSE(movra()->mcWait->isVisible());
-        EXPECT_TRUE(movra()->mcAlert->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
+        EXPECT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
         EXPECT_FALSE(http.requests().empty()); // the failure went to the log
-        movra()->mcAlert->clickOK();
+        movra()->alertOverlay().ok();
         // Once the way is clear the next capture takes the same id.
         QDir(storageDir + "/" + blocked).removeRecursively();
         capture();

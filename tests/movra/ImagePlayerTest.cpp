@@ -1,10 +1,10 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/LoadQueue.h"
 #include "global/Load.h"
 #include "global/TidTight.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
-#include "movra/MovraUtilLoad.h"
 #include "platform/JpegCodec.h"
 #include "platform/Picture.h"
 
@@ -49,7 +49,7 @@ protected:
     }
     bool idle() {
         return framesUntil(
-            [this] { return !movra()->mcLoader->loading() && !movra()->framePause().pending(); }, 5000);
+            [this] { return !movra()->loadQueue().loading() && !movra()->framePause().pending(); }, 5000);
     }
 
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
@@ -174,7 +174,7 @@ TEST_F(ImagePlayerTest, EveryRateShowsFrameKAtTickKAndEndsAfterNPeriods) {
 TEST_F(ImagePlayerTest, TheBufferComesThroughTheQueueAndEachTickLoadsOneMore) {
     film(120);
     player()->openPlayer(movra()->projectStore().getTimelineURLs(), [this] { ++readyCalls; });
-    EXPECT_EQ(movra()->mcLoader->waiting(), MovraImagePlayer::BUFFER_SIZE - 1)
+    EXPECT_EQ(movra()->loadQueue().waiting(), MovraImagePlayer::BUFFER_SIZE - 1)
         << "one served, the rest waiting";
     readyCalls = 0;
     player()->closePlayer();

@@ -1,13 +1,13 @@
 #include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
 #include "movra/MovraQuickTitle.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "movra/ProjectListModel.h"
 #include "platform/JpegCodec.h"
 
@@ -39,8 +39,10 @@ protected:
 
     MovraIntro* intro() { return movra()->mcIntro; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
-    bool loading() { return movra()->mcLoader->loading(); }
-    bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
+    bool loading() { return movra()->loadQueue().loading(); }
+    bool settled() {
+        return !loading() && !movra()->framePause().pending() && !movra()->waitOverlay().shown();
+    }
     // The tile that the row shows for the film, and how many it shows.
     ButtonTouch* tile(int projectId) { return buttonWith(intro()->mcContent, projectId); }
     int tileCount() { return int(identifiedButtons(intro()->mcContent).size()); }
@@ -161,7 +163,7 @@ TEST_F(IntroTest, TooLittleDiskSpaceRefusesANewFilm) {
     startWith({});
     system.setFreeDiskSpace(99'999'999);
     tap(intro()->btnAddProject);
-    EXPECT_TRUE(movra()->mcAlert->isShown());
+    EXPECT_TRUE(movra()->alertOverlay().shown());
     EXPECT_FALSE(dialog()->isVisible());
     EXPECT_TRUE(movra()->projectStore().getProjects().isEmpty());
 }

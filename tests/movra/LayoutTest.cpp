@@ -1,9 +1,9 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/WaitOverlay.h"
 #include "movra/Movra.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilWait.h"
 
 #include <QImage>
 #include <QMetaProperty>
@@ -15,8 +15,11 @@ using LayoutTest = StudioFixture;
 namespace {
 
 // Position of item among the root's children in painting order (every part has z 0).
+// The place among the root's children of the item in field, or of the view named so (the
+// overlays' views: "alertView", "waitView", "loadQueueView").
 int stackIndex(Movra* root, const char* field) {
     auto* item = root->property(field).value<QQuickItem*>();
+    if (!item) item = root->findChild<QQuickItem*>(QString::fromLatin1(field));
     const QList<QQuickItem*> children = root->childItems();
     return int(children.indexOf(item));
 }
@@ -57,7 +60,7 @@ TEST_F(LayoutTest, EveryComponentFieldIsPlacedOnTheRoot) {
         EXPECT_EQ(item->parentItem(), movra()) << p.name();
         EXPECT_EQ(item->z(), 0) << p.name();
     }
-    EXPECT_EQ(fields, 23); // 19 components and the 4 layout clips
+    EXPECT_EQ(fields, 17); // 13 components and the 4 layout clips; the rest are view-models
 }
 
 TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
@@ -67,16 +70,15 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
     const int screener1 = stackIndex(m, "mcClickScreener");
     for (const char* page : {"mcBG", "mcRecImg", "mcTimeline", "mcMenu", "mcIntro", "mcInspiration"})
         EXPECT_LT(stackIndex(m, page), screener2) << page;
-    for (const char* panel : {"mcLogin", "mcProjects"}) {
+    for (const char* panel : {"loginView", "mcProjects"}) {
         EXPECT_GT(stackIndex(m, panel), screener2) << panel;
         EXPECT_LT(stackIndex(m, panel), screener1) << panel;
     }
-    for (const char* panel :
-         {"mcSoundSelect", "mcQuickTitle", "mcExportRenderMenu", "mcRender", "mcExport"}) {
+    for (const char* panel : {"soundPickerView", "mcQuickTitle", "shareMenuView", "mcRender", "mcExport"}) {
         EXPECT_GT(stackIndex(m, panel), screener1) << panel;
-        EXPECT_LT(stackIndex(m, panel), stackIndex(m, "mcAlert")) << panel;
+        EXPECT_LT(stackIndex(m, panel), stackIndex(m, "alertView")) << panel;
     }
-    for (const char* top : {"mcAlert", "mcWait", "mcLoader"})
+    for (const char* top : {"alertView", "waitView", "loadQueueView"})
         EXPECT_GT(stackIndex(m, top), stackIndex(m, "mcExport")) << top;
 }
 
@@ -85,8 +87,8 @@ TEST_F(LayoutTest, OverlaysStackAsTheModalPanelsNeed) {
 TEST_F(LayoutTest, LoadsAndShowsItsPanelsWithoutQmlWarnings) {
     QmlWarningCapture capture;
     startToIntro();
-    movra()->mcAlert->alert(QStringLiteral("alert_delete_frame"));
-    movra()->mcWait->wait(true);
+    movra()->alertOverlay().alert(QStringLiteral("alert_delete_frame"));
+    movra()->waitOverlay().wait(true);
     frames(3);
     movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
     frames(60);

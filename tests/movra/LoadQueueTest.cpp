@@ -1,8 +1,8 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/LoadQueue.h"
 #include "global/Load.h"
 #include "movra/Movra.h"
-#include "movra/MovraUtilLoad.h"
 #include "platform/Clip.h"
 #include "platform/JpegCodec.h"
 
@@ -18,12 +18,12 @@ protected:
         StudioFixture::SetUp();
         startToIntro();
     }
-    MovraUtilLoad* queue() { return movra()->mcLoader; }
+    LoadQueue* queue() { return &movra()->loadQueue(); }
     QString text() { return queue()->loadingText(); }
     // The layout's progress bar: drawn over its track, in the same place.
     QQuickItem* progressBar() {
         std::vector<QQuickItem*> bars;
-        for (QQuickItem* item : itemsOfType<QQuickItem>(queue()))
+        for (QQuickItem* item : itemsOfType<QQuickItem>(view("loadQueueView")))
             if (item->y() == 42 && item->height() == 5) bars.push_back(item);
         EXPECT_EQ(bars.size(), 2u) << "the track and the bar";
         return bars.empty() ? nullptr : bars.back();
@@ -68,7 +68,7 @@ TEST_F(LoadQueueTest, ServesInOrderCountsDownAndSendsDoneOnce) {
         };
         queue()->addToLoadQueue(request);
     }
-    EXPECT_TRUE(queue()->isVisible());
+    EXPECT_TRUE(queue()->shown());
     EXPECT_TRUE(movra()->mcClickScreener->isVisible());
     EXPECT_EQ(text(), "Loader:2");
     ASSERT_TRUE(idle());
@@ -76,7 +76,7 @@ TEST_F(LoadQueueTest, ServesInOrderCountsDownAndSendsDoneOnce) {
     EXPECT_EQ(texts, (std::vector<QString>{"Loader:2", "Loader:1", "Loader:0"}));
     EXPECT_EQ(sizes, (std::vector<QSize>{{64, 36}, {20, 10}, {64, 36}}));
     EXPECT_EQ(text(), "Loader:");
-    EXPECT_FALSE(queue()->isVisible());
+    EXPECT_FALSE(queue()->shown());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
     frames(30);
     EXPECT_EQ(events.size(), 4u);
@@ -189,9 +189,8 @@ TEST_F(LoadQueueTest, PicturesComeFromHttpWithProgress) {
         request.callback = [&](LoadRequest& done) {
             sizes.push_back(done.ldr ? done.ldr->content().size() : QSize());
             if (done.ldr) {
-                EXPECT_DOUBLE_EQ(queue()->barWidth(), MovraUtilLoad::BAR_WIDTH);
-                EXPECT_DOUBLE_EQ(progressBar()->width(), MovraUtilLoad::BAR_WIDTH)
-                    << "the layout's bar follows";
+                EXPECT_DOUBLE_EQ(queue()->barWidth(), LoadQueue::BAR_WIDTH);
+                EXPECT_DOUBLE_EQ(progressBar()->width(), LoadQueue::BAR_WIDTH) << "the layout's bar follows";
             }
         };
         queue()->addToLoadQueue(request);

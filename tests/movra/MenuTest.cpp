@@ -1,10 +1,13 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
+#include "features/share/ShareMenu.h"
 #include "global/ButtonTouch.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
-#include "movra/MovraExpRenderMenu.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraMenu.h"
@@ -13,9 +16,6 @@
 #include "movra/MovraRemindCapture.h"
 #include "movra/MovraRenderVideo.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 
 #include <QDir>
@@ -52,7 +52,7 @@ protected:
     MovraImagePlayer* player() { return movra()->mcImagePlayer; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
+               !movra()->waitOverlay().shown() && !movra()->loadQueue().loading();
     }
     void move(QPointF p) { movra()->pointer().move(p); }
     void tapAt(QPointF p) {
@@ -93,8 +93,8 @@ protected:
                 return int(v.toObject().value("timeline").toArray().size());
         return -1;
     }
-    QString alertText() { return movra()->mcAlert->message(); }
-    bool cancelShown() { return movra()->mcAlert->btnCancel->isVisible(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
+    bool cancelShown() { return alertCancelButton()->isVisible(); }
 
     int projectId = 0;
     SoundTestOutput output;
@@ -152,7 +152,7 @@ TEST_F(MenuTest, AReleaseWithoutSpeedGlidesToTheNearerEndInTenFrames) {
         EXPECT_EQ(menu()->y(), c.settlesAt);
         EXPECT_EQ(menu()->isDocked(), c.docked);
         EXPECT_EQ(menu()->onStage(), !c.docked);
-        EXPECT_FALSE(movra()->mcWait->isVisible()); // a swipe takes no picture
+        EXPECT_FALSE(movra()->waitOverlay().shown()); // a swipe takes no picture
     }
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 0);
 }
@@ -179,10 +179,10 @@ TEST_F(MenuTest, ATapOnTheViewCapturesOnlyWhileDocked) {
         if (docked) dock();
         const QPointF at = docked ? DOCKED_VIEW : OPEN_VIEW;
         tapAt(at);
-        EXPECT_EQ(movra()->mcWait->isVisible(), docked);
+        EXPECT_EQ(movra()->waitOverlay().shown(), docked);
         frames(3);
         waitForStorage();
-        EXPECT_FALSE(movra()->mcWait->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), docked ? 1 : 0);
         EXPECT_EQ(storedLength(), docked ? 1 : 0);
         EXPECT_EQ(QFile::exists(storageDir + "/" + folder() + "img1.jpg"), docked);
@@ -376,7 +376,7 @@ TEST_F(MenuTest, TheModesShowWhatEachNeeds) {
 
 TEST_F(MenuTest, PlayWithoutFramesHidesThePanelForThreeFrames) {
     tap(menu()->btnPlay);
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(menu()->isVisible());
         EXPECT_FALSE(strip()->isVisible());
@@ -387,7 +387,7 @@ TEST_F(MenuTest, PlayWithoutFramesHidesThePanelForThreeFrames) {
     EXPECT_TRUE(strip()->isVisible());
     EXPECT_EQ(menu()->mode(), "ready");
     EXPECT_FALSE(menu()->rePlaying());
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_FALSE(player()->isVisible());
     EXPECT_EQ(menu()->btnPlay->state(), "inactive");
 }
@@ -400,7 +400,7 @@ TEST_F(MenuTest, AReplayPlaysEveryFrameWithItsSoundAndEndsReady) {
     tap(menu()->btnPlay);
     frames(3);
     EXPECT_TRUE(player()->isVisible());
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     ASSERT_TRUE(framesUntil([this] { return output.generatedPlays == 1; }, 300));
     EXPECT_FALSE(player()->playing());
     output.pull(); // the output asks for samples: the pictures start
@@ -434,12 +434,12 @@ TEST_F(MenuTest, AnyTouchDuringAReplayStopsIt) {
             ASSERT_TRUE(player()->playing());
         }
         tapAt(DOCKED_VIEW);
-        EXPECT_TRUE(movra()->mcWait->isVisible());
+        EXPECT_TRUE(movra()->waitOverlay().shown());
         frames(3);
         EXPECT_FALSE(player()->isVisible());
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_TRUE(menu()->isVisible());
-        EXPECT_FALSE(movra()->mcWait->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
         framesUntil([this] { return false; }, 60); // every load that was under way comes in
         EXPECT_FALSE(player()->isVisible());
         EXPECT_EQ(output.generatedPlays, playsBefore + (c.buffered ? 1 : 0));
@@ -474,7 +474,7 @@ TEST_F(MenuTest, ATouchInTheLastTickOfAReplayEndsIt) {
         EXPECT_FALSE(player()->isVisible());
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_TRUE(menu()->isVisible());
-        EXPECT_FALSE(movra()->mcWait->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
         framesUntil([this] { return false; }, 120); // the loads of a new replay would come in
         EXPECT_FALSE(player()->isVisible());
         EXPECT_EQ(menu()->mode(), "ready");
@@ -498,28 +498,26 @@ TEST_F(MenuTest, TheOnionButtonStartsOnAndTogglesTheOnionSkin) {
 TEST_F(MenuTest, RenderAndExportOfAnEmptyFilmAlertWithOKOnly) {
     struct Case {
         QQuickItem* (*screen)(Movra*);
-        ButtonTouch* (*choice)(MovraExpRenderMenu*);
+        const char* choice; // the button of the save-and-export menu
         QString text;
     };
-    const Case cases[] = {{[](Movra* m) -> QQuickItem* { return m->mcRender; },
-                           [](MovraExpRenderMenu* e) { return e->btnRender; },
+    const Case cases[] = {{[](Movra* m) -> QQuickItem* { return m->mcRender; }, "shareRender",
                            "Tidslinien er tom. Der er intet at rendere..."},
-                          {[](Movra* m) -> QQuickItem* { return m->mcExport; },
-                           [](MovraExpRenderMenu* e) { return e->btnServerExport; },
+                          {[](Movra* m) -> QQuickItem* { return m->mcExport; }, "shareExport",
                            "Tidslinien er tom. Der er intet at eksportere..."}};
-    MovraExpRenderMenu* exportMenu = movra()->mcExportRenderMenu;
+    QQuickItem* exportMenu = view("shareMenuView");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         tap(menu()->btnExpRenderMenu);
         ASSERT_TRUE(exportMenu->isVisible());
-        tap(c.choice(exportMenu));
+        tap(view(c.choice));
         EXPECT_FALSE(exportMenu->isVisible());
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        ASSERT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), c.text);
         EXPECT_FALSE(cancelShown());
         EXPECT_FALSE(c.screen(movra())->isVisible());
         EXPECT_TRUE(menu()->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        tap(alertOkButton());
         EXPECT_FALSE(movra()->mcClickScreener->isVisible());
     }
 }
@@ -535,7 +533,7 @@ TEST_F(MenuTest, RenderAndExportOfAFilmHideThePanelUntilTheyClose) {
                           {&MovraMenu::clickServerExport, movra()->mcExport, movra()->mcExport->btnCancel}};
     for (const Case& c : cases) {
         (menu()->*c.click)();
-        EXPECT_FALSE(movra()->mcAlert->isVisible());
+        EXPECT_FALSE(movra()->alertOverlay().shown());
         EXPECT_TRUE(c.screen->isVisible());
         EXPECT_TRUE(movra()->mcClickScreener->isVisible());
         EXPECT_FALSE(menu()->isVisible());
@@ -568,13 +566,13 @@ TEST_F(MenuTest, TheVoiceRecordingQuestionSpeaksAndItsAnswerStopsThePrompt) {
         }
         const size_t before = output.played.size();
         tap(menu()->btnSndRecord);
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        ASSERT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), c.text);
         EXPECT_TRUE(cancelShown());
         ASSERT_EQ(output.played.size(), before + 1);
         EXPECT_EQ(output.played.back().name, c.prompt);
         EXPECT_TRUE(output.played.back().channel->playing);
-        tap(c.ok ? movra()->mcAlert->btnOK : movra()->mcAlert->btnCancel);
+        tap(c.ok ? alertOkButton() : alertCancelButton());
         EXPECT_FALSE(output.played.back().channel->playing);
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_TRUE(menu()->isVisible());
@@ -591,19 +589,19 @@ TEST_F(MenuTest, ACaptureIntoAMissingProjectFolderShowsTheErrorAndLosesNothing) 
     tapAt(DOCKED_VIEW);
     frames(3);
     waitForStorage();
-    EXPECT_FALSE(movra()->mcWait->isVisible());
-    ASSERT_TRUE(movra()->mcAlert->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
+    ASSERT_TRUE(movra()->alertOverlay().shown());
     EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 1);
     EXPECT_EQ(storedLength(), 1);
     EXPECT_EQ(strip()->thumbIds(), std::vector<int>{1});
-    tap(movra()->mcAlert->btnOK);
+    tap(alertOkButton());
     QFile::remove(projectFolder.chopped(1));
     tapAt(DOCKED_VIEW);
     frames(3);
     waitForStorage();
     EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), 2);
-    EXPECT_FALSE(movra()->mcAlert->isVisible());
+    EXPECT_FALSE(movra()->alertOverlay().shown());
 }
 
 TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
@@ -614,13 +612,14 @@ TEST_F(MenuTest, ATouchDuringAnyOverlayDoesNothingBehindIt) {
         std::function<void(Movra*)> close;
     };
     const Case cases[] = {
-        {"alert", [](Movra* m) { m->mcAlert->alert("alert_delete_frame"); },
-         [](Movra* m) { m->mcAlert->clickOK(); }},
-        {"wait overlay", [](Movra* m) { m->mcWait->wait(true); }, [](Movra* m) { m->mcWait->wait(false); }},
+        {"alert", [](Movra* m) { m->alertOverlay().alert("alert_delete_frame"); },
+         [](Movra* m) { m->alertOverlay().ok(); }},
+        {"wait overlay", [](Movra* m) { m->waitOverlay().wait(true); },
+         [](Movra* m) { m->waitOverlay().wait(false); }},
         {"screener 2", [](Movra* m) { m->mcClickScreener2->setVisible(true); },
          [](Movra* m) { m->mcClickScreener2->setVisible(false); }},
-        {"save-and-export menu", [](Movra* m) { m->mcExportRenderMenu->openMenu(); },
-         [](Movra* m) { m->mcExportRenderMenu->closeMenu(); }},
+        {"save-and-export menu", [](Movra* m) { m->shareMenu().open(); },
+         [](Movra* m) { m->shareMenu().close(); }},
         {"menu hidden", [](Movra* m) { m->mcMenu->hideMenu(); }, [](Movra* m) { m->mcMenu->showMenu(); }},
     };
     const QPointF corner(40, 540); // beside every card
@@ -695,10 +694,10 @@ TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
         c.start();
         frames(12);
         waitForStorage();
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        ASSERT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
         EXPECT_FALSE(cancelShown());
-        EXPECT_FALSE(movra()->mcWait->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
         EXPECT_EQ(output.played.size(), prompts);
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_FALSE(menu()->recording());
@@ -708,7 +707,7 @@ TEST_F(MenuTest, TooLittleDiskSpaceRefusesAVoiceRecordingAndACapture) {
         EXPECT_EQ(readStorageFile("projects.json"), stored);
         EXPECT_FALSE(QFile::exists(storageDir + "/" + folder() + "img2.jpg"));
         EXPECT_FALSE(QFile::exists(storageDir + "/" + folder() + "audiorecording.wav"));
-        tap(movra()->mcAlert->btnOK);
-        EXPECT_FALSE(movra()->mcAlert->isVisible());
+        tap(alertOkButton());
+        EXPECT_FALSE(movra()->alertOverlay().shown());
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
@@ -7,8 +9,6 @@
 #include "movra/MovraIntro.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 
 namespace {
@@ -34,7 +34,7 @@ protected:
 TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
     Movra* m = movra();
     m->showPage(Movra::Page::App);
-    EXPECT_TRUE(m->mcWait->isVisible());
+    EXPECT_TRUE(m->waitOverlay().shown());
     frames(11);
     EXPECT_TRUE(m->mcIntro->isVisible());
     frames(1);
@@ -45,7 +45,7 @@ TEST_F(PageFlowTest, IntroToAppClosesTheLeftPageFirstAndOpensTheStudioLast) {
     EXPECT_TRUE(m->mcMenu->isVisible());
     EXPECT_TRUE(m->mcRecImg->isVisible());
     EXPECT_TRUE(m->mcBG->isVisible());
-    EXPECT_FALSE(m->mcWait->isVisible());
+    EXPECT_FALSE(m->waitOverlay().shown());
     EXPECT_EQ(steps(consoleLines()),
               (QStringList{"setPageIntroOpenClose", "setPageInspirationOpenClose", "setPageAppOpenClose"}));
     // An empty film never asks the menu to slide away after loading.
@@ -125,12 +125,12 @@ TEST_F(PageFlowTest, DiskSpaceCheckAtTheLimit) {
     Movra* m = movra();
     system.setFreeDiskSpace(100'000'000);
     EXPECT_TRUE(m->hasDiskSpace());
-    EXPECT_FALSE(m->mcAlert->isVisible());
+    EXPECT_FALSE(m->alertOverlay().shown());
     system.setFreeDiskSpace(99'999'999);
     EXPECT_FALSE(m->hasDiskSpace());
-    EXPECT_TRUE(m->mcAlert->isVisible());
-    EXPECT_EQ(m->mcAlert->message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
-    EXPECT_FALSE(m->mcAlert->btnCancel->isVisible());
-    m->mcAlert->clickOK();
-    EXPECT_FALSE(m->mcAlert->isVisible());
+    EXPECT_TRUE(m->alertOverlay().shown());
+    EXPECT_EQ(m->alertOverlay().message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_FALSE(alertCancelButton()->isVisible());
+    m->alertOverlay().ok();
+    EXPECT_FALSE(m->alertOverlay().shown());
 }

@@ -1,9 +1,9 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
 #include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraUtilAlert.h"
 #include "platform/JpegCodec.h"
 
 #include <QJsonDocument>
@@ -22,7 +22,7 @@ protected:
             writeStorageFile(folder + "thmb" + QString::number(id) + ".jpg", codec.encode(frame));
         }
     }
-    QString alertText() { return movra()->mcAlert->message(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
 };
 
 TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {
@@ -32,15 +32,15 @@ TEST_F(FilmsFoundAgainTest, TheStudioTellsOnceThatTheFilmsWereFoundAgain) {
                      R"([{"id":1,"fps":6,"title":"Hunden","bgtrackID":3,"timeline":[1,2,3,4,5,6]}])");
     startToIntro();
 
-    EXPECT_TRUE(movra()->mcAlert->isShown());
+    EXPECT_TRUE(movra()->alertOverlay().shown());
     EXPECT_EQ(alertText(), "Vi har fundet dine film igen.");
-    movra()->mcAlert->clickOK();
+    movra()->alertOverlay().ok();
     ASSERT_EQ(movra()->projectStore().getProjects().size(), 2);
     EXPECT_EQ(movra()->mcIntro->tiles()->count(), 2);
 
     host.reset();
     startToIntro();
-    EXPECT_FALSE(movra()->mcAlert->isShown());
+    EXPECT_FALSE(movra()->alertOverlay().shown());
     EXPECT_EQ(movra()->mcIntro->tiles()->count(), 2);
 }
 
@@ -48,5 +48,5 @@ TEST_F(FilmsFoundAgainTest, AListInStepWithItsFoldersTellsNothing) {
     writeFilm(1, 2);
     writeStorageFile("projects.json", R"([{"id":1,"fps":12,"title":"Et","bgtrackID":0,"timeline":[2,1]}])");
     startToIntro();
-    EXPECT_FALSE(movra()->mcAlert->isShown());
+    EXPECT_FALSE(movra()->alertOverlay().shown());
 }

@@ -1,12 +1,12 @@
 #include "core/ProjectRecords.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/JpegCodec.h"
 
 #include <QJsonDocument>
@@ -32,7 +32,7 @@ protected:
     }
     bool loaded() {
         return framesUntil(
-            [this] { return !movra()->mcLoader->loading() && !movra()->framePause().pending(); }, 5000);
+            [this] { return !movra()->loadQueue().loading() && !movra()->framePause().pending(); }, 5000);
     }
     std::vector<int> strip() { return movra()->mcTimeline->thumbIds(); }
 };
@@ -42,10 +42,10 @@ TEST_F(ProjectStoreViewsTest, OpeningAProjectShowsItsThumbnailsInOrderAndTheLast
     writeFrames(1, {1, 2, 3});
     startToIntro();
     movra()->projectStore().selectProject(1);
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     ASSERT_TRUE(loaded());
     EXPECT_EQ(strip(), (std::vector<int>{3, 1, 2}));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     const QImage onion = movra()->mcRecImg->onionImage();
     ASSERT_EQ(onion.size(), QSize(1024, 576));
     const QColor expected = QColor::fromHsv((2 * 37) % 360, 200, 220); // frame 2 is last
@@ -54,9 +54,9 @@ TEST_F(ProjectStoreViewsTest, OpeningAProjectShowsItsThumbnailsInOrderAndTheLast
     movra()->showPage(Movra::Page::Intro);
     frames(40);
     // The start page's tile asks for the film's first frame; that load ends first.
-    ASSERT_TRUE(framesUntil([&] { return !movra()->mcLoader->loading(); }, 200));
+    ASSERT_TRUE(framesUntil([&] { return !movra()->loadQueue().loading(); }, 200));
     movra()->projectStore().selectProject(1);
-    EXPECT_FALSE(movra()->mcLoader->loading());
+    EXPECT_FALSE(movra()->loadQueue().loading());
     frames(40);
     EXPECT_EQ(movra()->currentPage(), Movra::Page::App);
     EXPECT_EQ(strip(), (std::vector<int>{3, 1, 2}));

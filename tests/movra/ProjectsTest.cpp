@@ -1,13 +1,13 @@
 #include "ui/ShownPicture.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraQuickTitle.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "movra/ProjectListModel.h"
 #include "platform/Clip.h"
 #include "platform/JpegCodec.h"
@@ -45,9 +45,11 @@ protected:
 
     MovraProjects* screen() { return movra()->mcProjects; }
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
-    bool loading() { return movra()->mcLoader->loading(); }
+    bool loading() { return movra()->loadQueue().loading(); }
     // No load, deferred step or wait overlay left: a selected film is set up.
-    bool settled() { return !loading() && !movra()->framePause().pending() && !movra()->mcWait->isVisible(); }
+    bool settled() {
+        return !loading() && !movra()->framePause().pending() && !movra()->waitOverlay().shown();
+    }
     void open() {
         screen()->openProjects();
         ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
@@ -199,14 +201,14 @@ TEST_F(ProjectsTest, DeletingTheOpenFilmAndClosingOpensTheFirstFilm) {
     open();
     tap(row(1));
     tap(screen()->btnDelete);
-    ASSERT_TRUE(movra()->mcAlert->isShown());
-    EXPECT_EQ(movra()->mcAlert->message(), "Er du sikker på du vil slette filmen?");
-    tap(movra()->mcAlert->btnCancel);
+    ASSERT_TRUE(movra()->alertOverlay().shown());
+    EXPECT_EQ(movra()->alertOverlay().message(), "Er du sikker på du vil slette filmen?");
+    tap(alertCancelButton());
     EXPECT_EQ(movra()->projectStore().getProjects().size(), 3);
     EXPECT_TRUE(selectionButtonsShown());
 
     tap(screen()->btnDelete);
-    tap(movra()->mcAlert->btnOK);
+    tap(alertOkButton());
     ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     EXPECT_FALSE(QDir(storageDir + "/project1").exists());
     EXPECT_EQ(screen()->films()->count(), 2);
@@ -273,7 +275,7 @@ TEST_F(ProjectsTest, ARenameStoresTheTypedTitleAndRebuildsTheList) {
 TEST_F(ProjectsTest, ThumbnailsAskedForByAnEarlierBuildAreDropped) {
     screen()->openProjects(); // asks for the thumbnails of "Tre" and "En"
     screen()->openProjects(); // and again, before any of them has loaded
-    MovraUtilLoad* loader = movra()->mcLoader;
+    LoadQueue* loader = &movra()->loadQueue();
     // Once the first build's two results are in, the rows of the second build are still empty.
     ASSERT_TRUE(framesUntil([&] { return loader->waiting() <= 1; }, 200));
     EXPECT_TRUE(thumbOf(3).isEmpty());

@@ -1,11 +1,11 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraQuickFPS.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,7 +24,7 @@ protected:
         ASSERT_TRUE(framesUntil(
             [this] {
                 return movra()->currentPage() == Movra::Page::App && !movra()->mcMenu->gliding() &&
-                       !movra()->framePause().pending() && !movra()->mcWait->isVisible();
+                       !movra()->framePause().pending() && !movra()->waitOverlay().shown();
             },
             300));
     }

@@ -2,6 +2,9 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "global/MicrophoneRecord.h"
 #include "global/TidTight.h"
@@ -10,9 +13,6 @@
 #include "movra/MovraImagePlayer.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecSound.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/MicrophoneQt.h"
 
 #include <QCoreApplication>
@@ -52,8 +52,8 @@ protected:
         }
     }
     bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->loading();
+        return !movra()->framePause().pending() && !movra()->waitOverlay().shown() &&
+               !movra()->loadQueue().loading();
     }
     // One display frame 17 ms of real time after the last, feeding and reading the devices.
     void realFrame() {
@@ -79,8 +79,8 @@ protected:
     void askToRecord() {
         ASSERT_TRUE(feed.start());
         tap(movra()->mcMenu->btnSndRecord);
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        ASSERT_TRUE(movra()->alertOverlay().shown());
+        tap(alertOkButton());
         ASSERT_TRUE(mic->isOpen());
         ASSERT_TRUE(waitFor(
             [this] {
@@ -119,7 +119,7 @@ TEST_F(RecSoundRigTest, ATonePlayedIntoTheMicrophoneIsStoredAsATwoSecondStereoRe
     askToRecord();
     ASSERT_TRUE(realFramesUntil([this] { return rec()->recording(); }, 400));
     ASSERT_TRUE(untilStored());
-    EXPECT_FALSE(movra()->mcAlert->isVisible());
+    EXPECT_FALSE(movra()->alertOverlay().shown());
     const DecodedWave wav = stored();
     EXPECT_EQ(wav.chn, 2);
     EXPECT_EQ(wav.rate, 44100);

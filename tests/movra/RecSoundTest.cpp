@@ -1,6 +1,9 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "global/MicrophoneRecord.h"
 #include "model/Wave.h"
@@ -9,9 +12,6 @@
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecSound.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,9 +32,9 @@ protected:
     void openStudio(int frameCount = 24, int fps = 12) {
         start();
         // The set-up has run as the studio started.
-        if (movra()->mcAlert->isVisible()) alerts.push_back(alertText());
-        QObject::connect(movra()->mcAlert, &QQuickItem::visibleChanged, [this] {
-            if (movra()->mcAlert->isVisible()) alerts.push_back(alertText());
+        if (movra()->alertOverlay().shown()) alerts.push_back(alertText());
+        QObject::connect(&movra()->alertOverlay(), &AlertOverlay::shownChanged, [this] {
+            if (movra()->alertOverlay().shown()) alerts.push_back(alertText());
         });
         for (int i = 0; i < 1000 && !movra()->startupComplete(); ++i)
             frames(1);
@@ -54,14 +54,14 @@ protected:
         ASSERT_TRUE(movra()->projectStore().addNewImageID(id));
     }
     bool idle() {
-        return !movra()->framePause().pending() && !movra()->mcWait->isVisible() &&
-               !movra()->mcLoader->loading();
+        return !movra()->framePause().pending() && !movra()->waitOverlay().shown() &&
+               !movra()->loadQueue().loading();
     }
     // The menu's recording question, answered with OK.
     void askToRecord() {
         tap(menu()->btnSndRecord);
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        ASSERT_TRUE(movra()->alertOverlay().shown());
+        tap(alertOkButton());
     }
     // Up to the start of the recording, checking the meter on every frame.
     bool untilRecording() {
@@ -102,7 +102,7 @@ protected:
         ADD_FAILURE() << "no level bar in the layout";
         return nullptr;
     }
-    QString alertText() { return movra()->mcAlert->message(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
     MovraMenu* menu() { return movra()->mcMenu; }
     MovraRecSound* rec() { return movra()->mcRecSnd; }
     QString recPath() { return "project" + QString::number(projectId) + "/audiorecording.wav"; }
@@ -123,7 +123,7 @@ TEST_F(RecSoundTest, WithPermissionGrantedTheSetUpCompletesWithoutAskingAndShows
     EXPECT_TRUE(rec()->isVisible());
     EXPECT_FALSE(rec()->showsMeter());
     EXPECT_FALSE(rec()->showsCountDown());
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_TRUE(alerts.isEmpty());
     ASSERT_EQ(rec()->microphones().size(), 1);
     EXPECT_EQ(rec()->microphones()[0].value("title").toString(), MicrophoneSynthetic::NAME);
@@ -158,9 +158,9 @@ TEST_F(RecSoundTest, AFailedSetUpAlertsOnceAndARecordingAfterItAlertsAgain) {
         openStudio(3);
         EXPECT_FALSE(rec()->isSetUp());
         ASSERT_EQ(alerts, QStringList{NO_MICROPHONE});
-        EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
-        EXPECT_FALSE(movra()->mcWait->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        EXPECT_FALSE(alertCancelButton()->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
+        tap(alertOkButton());
         frames(60);
         EXPECT_EQ(alerts.size(), 1) << "shown once";
 
@@ -170,7 +170,7 @@ TEST_F(RecSoundTest, AFailedSetUpAlertsOnceAndARecordingAfterItAlertsAgain) {
         EXPECT_EQ(menu()->mode(), "ready");
         EXPECT_TRUE(menu()->isVisible());
         EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        tap(alertOkButton());
         host.reset();
     }
 }
@@ -184,7 +184,7 @@ TEST_F(RecSoundTest, APermissionAnsweredLateCompletesTheSetUpThen) {
     microphone.setPermission(Microphone::Permission::Undetermined, Microphone::Permission::Granted);
     microphone.requestPermission();
     EXPECT_TRUE(rec()->isSetUp());
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -214,15 +214,15 @@ TEST_F(RecSoundTest, ARecordingCountsDownPlaysTheFilmAndStoresExactlyItsLength) 
             return menu()->mode() == "ready";
         },
         300));
-    EXPECT_TRUE(movra()->mcWait->isVisible()) << "storing behind the wait overlay";
+    EXPECT_TRUE(movra()->waitOverlay().shown()) << "storing behind the wait overlay";
     EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
     EXPECT_FALSE(rec()->showsMeter());
     EXPECT_FALSE(QFile::exists(storageDir + "/" + recPath())) << "stored 12 display frames later";
     frames(12);
     EXPECT_TRUE(QFile::exists(storageDir + "/" + recPath()));
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     frames(12);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_FALSE(rec()->microphone()->data()) << "the recorder is cleaned";
     EXPECT_FALSE(microphone.isOpen());
 
@@ -296,7 +296,7 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         if (!c.fromTheStart) c.fault();
         ASSERT_TRUE(untilReady());
         EXPECT_EQ(alerts.last(), c.alert);
-        EXPECT_FALSE(movra()->mcAlert->btnCancel->isVisible());
+        EXPECT_FALSE(alertCancelButton()->isVisible());
         EXPECT_EQ(*movra()->soundTracks().getSoundRecording(), earlier);
         if (QFileInfo(storageDir + "/" + recPath()).isFile()) {
             EXPECT_EQ(readStorageFile(recPath()), earlier);
@@ -305,7 +305,7 @@ TEST_F(RecSoundTest, FaultsDuringARecordingKeepTheEarlierOneAndEndReady) {
         EXPECT_FALSE(movra()->mcImagePlayer->isVisible());
         EXPECT_FALSE(rec()->showsMeter());
         EXPECT_TRUE(menu()->isVisible());
-        tap(movra()->mcAlert->btnOK);
+        tap(alertOkButton());
         host.reset();
     }
 }

@@ -1,10 +1,10 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRenderVideo.h"
-#include "movra/MovraUtilWait.h"
 #include "movra/OnlineTimeline.h"
 
 #include <QImage>
@@ -115,7 +115,7 @@ TEST_F(RenderRunTest, ALateReplyOfACancelledRunIsNotTakenForTheNewOne) {
 
     render()->clickCancel();
     EXPECT_FALSE(render()->isVisible());
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     movra()->mcMenu->clickRender();
     EXPECT_EQ(render()->progressText(), "");
     // A reply of the cancelled run before the new one has begun: the screen stays at "start".

@@ -1,9 +1,9 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/WaitOverlay.h"
 #include "global/DebugExtended.h"
 #include "movra/Movra.h"
 #include "movra/MovraIntro.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/Clip.h"
 #include "platform/EventGuard.h"
 #include "platform/Lifecycle.h"
@@ -44,10 +44,10 @@ TEST_F(StartupTest, FirstStartPlaysTheLogoThenReadsProjectsAndOpensTheStartPage)
     EXPECT_FALSE(m->mcLogoAnim->isVisible());
     EXPECT_EQ(m->projectStore().getProjects().size(), 1);
     EXPECT_EQ(m->currentPage(), Movra::Page::Intro);
-    EXPECT_TRUE(m->mcWait->isVisible());
+    EXPECT_TRUE(m->waitOverlay().shown());
     frames(36);
     EXPECT_TRUE(m->mcIntro->isVisible());
-    EXPECT_FALSE(m->mcWait->isVisible());
+    EXPECT_FALSE(m->waitOverlay().shown());
 }
 
 TEST_F(StartupTest, ActivateDuringTheLogoMakesItTappableAndATapCompletesStartUp) {

@@ -1,12 +1,12 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "model/ProjectStore.h"
 #include "movra/Movra.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,13 +45,13 @@ protected:
         movra()->projectStore().selectProject(1);
         ASSERT_TRUE(framesUntil(
             [this] {
-                return !movra()->mcLoader->loading() && !movra()->framePause().pending() &&
-                       !movra()->mcWait->isVisible();
+                return !movra()->loadQueue().loading() && !movra()->framePause().pending() &&
+                       !movra()->waitOverlay().shown();
             },
             3000));
     }
     void capture() {
-        movra()->mcWait->wait(true);
+        movra()->waitOverlay().wait(true);
         frames(3);
         movra()->mcRecImg->captureImage();
         waitForStorage();
@@ -64,16 +64,16 @@ protected:
             .value("timeline")
             .toArray();
     }
-    QString alertText() { return movra()->mcAlert->message(); }
+    QString alertText() { return movra()->alertOverlay().message(); }
     // After a failed capture: the list and the strip as before, the disk alert up, the overlay off.
     void expectCaptureRefused(const QByteArray& listBefore, int frames) {
         EXPECT_EQ(readStorageFile("projects.json"), listBefore);
         EXPECT_EQ(movra()->projectStore().getCurrentProjectLength(), frames);
         EXPECT_EQ(int(movra()->mcTimeline->thumbIds().size()), frames);
-        EXPECT_FALSE(movra()->mcWait->isVisible());
-        ASSERT_TRUE(movra()->mcAlert->isVisible());
+        EXPECT_FALSE(movra()->waitOverlay().shown());
+        ASSERT_TRUE(movra()->alertOverlay().shown());
         EXPECT_EQ(alertText(), "Disken er næsten fyldt. Handlingen er afbrudt.");
-        movra()->mcAlert->clickOK();
+        movra()->alertOverlay().ok();
     }
 
     bool m_mounted = false;

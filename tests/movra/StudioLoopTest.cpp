@@ -1,6 +1,9 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/LoadQueue.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraImagePlayer.h"
@@ -10,10 +13,6 @@
 #include "movra/MovraQuickFPS.h"
 #include "movra/MovraQuickTitle.h"
 #include "movra/MovraRemindCapture.h"
-#include "movra/MovraSelectSound.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilLoad.h"
-#include "movra/MovraUtilWait.h"
 #include "platform/JpegCodec.h"
 #include "platform/Picture.h"
 
@@ -40,7 +39,7 @@ protected:
     MovraQuickTitle* dialog() { return movra()->mcQuickTitle; }
     bool idle() {
         return !menu()->gliding() && !menu()->dragging() && !movra()->framePause().pending() &&
-               !movra()->mcWait->isVisible() && !movra()->mcLoader->loading();
+               !movra()->waitOverlay().shown() && !movra()->loadQueue().loading();
     }
     void settle() {
         ASSERT_TRUE(framesUntil([this] { return idle(); }, 600));
@@ -122,8 +121,8 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     pullMenuUp();
     ASSERT_TRUE(menu()->onStage());
     tap(menu()->btnSelectSoundBG);
-    tap(buttonWith(movra()->mcSoundSelect, 156));
-    tap(movra()->mcSoundSelect->btnOK);
+    tap(view("soundChoice156"));
+    tap(view("soundOk"));
     settle();
     EXPECT_EQ(storedProject(id).value("bgtrackID").toInt(), 156);
 
@@ -160,7 +159,7 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
 
     // The projects screen: rename the film, then delete it.
     tap(menu()->btnProjects);
-    ASSERT_TRUE(framesUntil([this] { return !movra()->mcLoader->loading(); }, 300));
+    ASSERT_TRUE(framesUntil([this] { return !movra()->loadQueue().loading(); }, 300));
     MovraProjects* projects = movra()->mcProjects;
     ASSERT_TRUE(projects->isVisible());
     auto row = [&] { return buttonWith(projects->mcContent, id); };
@@ -178,8 +177,8 @@ TEST_F(StudioLoopTest, MakePlayRetimeRenameAndDeleteAFilm) {
     ASSERT_GE(projects->selectedI, 0);
     ASSERT_TRUE(projects->btnDelete->isVisible());
     tap(projects->btnDelete);
-    ASSERT_TRUE(movra()->mcAlert->isShown());
-    tap(movra()->mcAlert->btnOK);
+    ASSERT_TRUE(movra()->alertOverlay().shown());
+    tap(alertOkButton());
     settle();
     EXPECT_FALSE(QDir(storageDir + "/" + folder).exists());
     // It was the only film: the store made a fresh one in its place.

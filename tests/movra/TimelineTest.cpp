@@ -1,6 +1,8 @@
 #include "doubles/SoundTestOutput.h"
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/AlertOverlay.h"
+#include "features/overlays/WaitOverlay.h"
 #include "global/ButtonTouch.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
@@ -8,8 +10,6 @@
 #include "movra/MovraTimeline.h"
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
-#include "movra/MovraUtilAlert.h"
-#include "movra/MovraUtilWait.h"
 #include "movra/TimelineFrames.h"
 #include "platform/Clip.h"
 
@@ -307,10 +307,10 @@ TEST_F(TimelineTest, DeleteRunsBehindTheWaitOverlayAndRemovesFrameFilesAndThumbn
     ASSERT_EQ(output.played.size(), 1u);
     EXPECT_FALSE(output.played[0].channel->isPlaying()) << "the answer stops the spoken warning";
     EXPECT_FALSE(timeline()->editPanelShown());
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3})); // not before the overlay is drawn
     frames(3);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 3}));
     EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 3}));
     EXPECT_FALSE(stored("img2.jpg"));
@@ -354,10 +354,10 @@ TEST_F(TimelineTest, DuplicateCopiesTheFrameRightAfterIt) {
     tapThumb(1);
     tap(edit()->btnDuplicate);
     EXPECT_FALSE(timeline()->editPanelShown());
-    EXPECT_TRUE(movra()->mcWait->isVisible());
+    EXPECT_TRUE(movra()->waitOverlay().shown());
     EXPECT_EQ(edit()->btnDuplicate->state(), "inactive");
     frames(3);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(readStorageFile(folder() + "img4.jpg"), readStorageFile(folder() + "img2.jpg"));
@@ -381,7 +381,7 @@ TEST_F(TimelineTest, DuplicateOfAFrameWhoseFileIsMissingStoresNothing) {
     tapThumb(1);
     tap(edit()->btnDuplicate);
     frames(3);
-    EXPECT_FALSE(movra()->mcWait->isVisible());
+    EXPECT_FALSE(movra()->waitOverlay().shown());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
@@ -406,11 +406,11 @@ TEST_F(TimelineTest, ADuplicateThatCannotBeWrittenLeavesTimelineAndStripAsTheyWe
     EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(timeline()->thumbIds(), storedTimeline());
     EXPECT_FALSE(stored("img4.jpg"));
-    EXPECT_FALSE(movra()->mcWait->isVisible());
-    ASSERT_TRUE(movra()->mcAlert->isVisible());
-    EXPECT_EQ(movra()->mcAlert->message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+    EXPECT_FALSE(movra()->waitOverlay().shown());
+    ASSERT_TRUE(movra()->alertOverlay().shown());
+    EXPECT_EQ(movra()->alertOverlay().message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
     EXPECT_TRUE(movra()->mcClickScreener->isVisible()); // the alert stays modal
-    tap(movra()->mcAlert->btnOK);
+    tap(alertOkButton());
     EXPECT_FALSE(movra()->mcClickScreener->isVisible());
 }
 

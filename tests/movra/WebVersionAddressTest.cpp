@@ -1,9 +1,9 @@
 #include "ui/StudioFixture.h"
 
+#include "features/overlays/WaitOverlay.h"
 #include "movra/Movra.h"
 #include "movra/MovraExportServer.h"
 #include "movra/MovraMenu.h"
-#include "movra/MovraUtilWait.h"
 #include "movra/WebVersionAddress.h"
 
 #include <QFile>
@@ -64,7 +64,7 @@ protected:
     QString exportInfo() {
         movra()->projectStore().selectProject(movra()->projectStore().createNewProject());
         EXPECT_TRUE(framesUntil(
-            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->mcWait->isVisible(); },
+            [this] { return movra()->currentPage() == Movra::Page::App && !movra()->waitOverlay().shown(); },
             300));
         QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
         frame.fill(Qt::darkGreen);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickWindow>
 
 void StudioFixture::SetUp() {
@@ -54,11 +55,38 @@ void StudioFixture::waitForStorage() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+// In the item tree, where the delegates of lists live too.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem* StudioFixture::view(const char* objectName) const {
+    return itemNamed(movra(), QString::fromLatin1(objectName));
+}
+
+namespace {
+
+void sendMouse(QQuickWindow* window, QEvent::Type type, QPointF scenePos) {
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, scenePos, scenePos, window->mapToGlobal(scenePos), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+} // namespace
+
 void StudioFixture::press(QPointF p) {
-    movra()->pointer().press(p);
+    sendMouse(host->window(), QEvent::MouseButtonPress, movra()->mapToScene(p));
 }
 void StudioFixture::release(QPointF p) {
-    movra()->pointer().release(p);
+    sendMouse(host->window(), QEvent::MouseButtonRelease, movra()->mapToScene(p));
 }
 
 void StudioFixture::tap(QQuickItem* item) {

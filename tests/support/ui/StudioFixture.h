@@ -37,6 +37,8 @@ protected:
     // as the running application receives them between frames. Bounded by the work queued, not
     // by the clock.
     void waitForStorage();
+    // Pointer events through the window, as a finger gives them: the views' handlers take them
+    // and the dispatcher of the screens that still use one hears them too.
     void tap(QQuickItem* item);
     void press(QPointF stagePos);
     void release(QPointF stagePos);
@@ -69,6 +71,10 @@ protected:
     QByteArray readStorageFile(const QString& path);
 
     Movra* movra() const;
+    // The view in the layout of that object name ("alertView", "waitView", "loadQueueView").
+    QQuickItem* view(const char* objectName) const;
+    QQuickItem* alertOkButton() const { return view("alertOk"); }
+    QQuickItem* alertCancelButton() const { return view("alertCancel"); }
 
     // The studio's services; a test may change them (e.g. platform.sound) before start().
     Platform platform;

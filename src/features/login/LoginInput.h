@@ -1,17 +1,20 @@
 #pragma once
 
-#include "LoginInputValidator.h"
+#include "movra/LoginInputValidator.h"
 
-#include <QQuickItem>
+#include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-// One input of the login form: a label and a one-line text input.
-class MovraLoginField : public QQuickItem {
+// One input of the login form (and the export's title): its label, its typing rule and what it
+// holds. Its view (LoginField.qml) writes what is typed and whether the keyboard is in it, and
+// takes the keyboard when asked.
+class LoginInput : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by its form")
     // The text the program placed: the input takes it on every placing, also the same again.
     Q_PROPERTY(QString startText READ startText NOTIFY startTextChanged)
     // What the input holds, as typed; the layout writes it on every change.
@@ -22,8 +25,8 @@ class MovraLoginField : public QQuickItem {
     // The input's typing rule.
     Q_PROPERTY(QValidator* rule READ rule NOTIFY ruleChanged)
 public:
-    explicit MovraLoginField(QQuickItem* parent = nullptr);
-    ~MovraLoginField() override;
+    explicit LoginInput(QObject* parent = nullptr);
+    ~LoginInput() override;
 
     void setLabel(const QString& label);
     QString labelText() const { return m_label; }

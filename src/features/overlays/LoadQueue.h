@@ -1,11 +1,12 @@
 #pragma once
 
-#include "MovraComponent.h"
-#include "MovraUtilLoadEvent.h"
 #include "model/ImageLoadQueue.h"
+#include "movra/MovraUtilLoadEvent.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <deque>
 #include <functional>
@@ -13,11 +14,13 @@
 #include <memory>
 #include <optional>
 
-class Clip;
+class DisplayFrames;
+class JpegCodec;
 class Load;
 class LoadSound;
-
-Q_MOC_INCLUDE("platform/Clip.h")
+class Shields;
+class Texts;
+class UrlFetch;
 
 // One item of the load queue. The caller fills id, url, typ and callback; the queue sets the
 // result before it calls the callback and clears callback afterwards.
@@ -33,26 +36,27 @@ struct LoadRequest {
     std::optional<QByteArray> sound;
 };
 
-// The load queue: serves one request at a time in the order they came, with a progress bar and
-// the number still waiting, keeps the screen untouchable with screener 1 while it works, and
-// sends DONE to its listeners each time it runs dry.
-class MovraUtilLoad : public MovraComponent, public ImageLoadQueue {
+// The load queue: serves one request at a time in the order they came, each loaded on the display
+// frame after its turn came (the indicator is drawn first), keeps the screen untouchable with the
+// shield beneath the dialogs while it works, and sends DONE to its listeners each time it runs dry. Its
+// indicator shows "Loader:" with the number still waiting and a progress bar of the current load.
+class LoadQueue : public QObject, public ImageLoadQueue {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("made by the studio")
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingTextChanged)
     // The progress bar's width: the current load's share of BAR_WIDTH.
     Q_PROPERTY(qreal barWidth READ barWidth NOTIFY barWidthChanged)
-    Q_PROPERTY(Clip* mcAnim MEMBER mcAnim)
-    Q_PROPERTY(QString loadingText READ loadingText NOTIFY textsChanged)
 public:
-    // Texts the layout binds to.
-    QString loadingText() const { return m_loadingText; }
-    qreal barWidth() const { return m_barWidth; }
     static constexpr qreal BAR_WIDTH = 155;
     using Listener = std::function<void(const MovraUtilLoadEvent&)>;
 
-    explicit MovraUtilLoad(QQuickItem* parent = nullptr);
-    ~MovraUtilLoad() override;
-    void setParameters(StudioContext* context) override;
+    LoadQueue(const Texts& texts, Shields& shields, DisplayFrames& frames, QObject* parent = nullptr);
+    ~LoadQueue() override;
+
+    // The loaders, on the platform's fetch (none: every load fails) and the JPEG codec.
+    void setUp(UrlFetch* fetch, JpegCodec& codec);
 
     void addToLoadQueue(LoadRequest request);
     // DONE listeners; removing an unknown handle is harmless.
@@ -63,44 +67,46 @@ public:
     int addDrainedListener(std::function<void()> listener) override;
     void removeDrainedListener(int handle) override { removeDoneListener(handle); }
 
-    // The queue's own steps.
-    void startLoadFile();
-    void hideLoader();
-
     // Requests waiting behind the current one.
-    int waiting() const { return int(aLoader.size()); }
+    int waiting() const { return int(m_waiting.size()); }
+    // Whether a request is being served now.
+    bool loading() const { return m_loading; }
+    bool shown() const { return m_shown; }
+    QString loadingText() const { return m_loadingText; }
+    qreal barWidth() const { return m_barWidth; }
 
-    Clip* mcAnim = nullptr; // the indicator's frame timeline, played from frame 1 before each load
-
-    std::deque<LoadRequest> aLoader;
-    std::optional<LoadRequest> oCurrentLoad;
-    // Whether a request is being loaded now.
-    bool loading() const { return gLoading; }
-
-protected:
-    void componentComplete() override;
+signals:
+    void shownChanged();
+    void loadingTextChanged();
+    void barWidthChanged();
+    // A request begins: the indicator's blink starts again from its first frame.
+    void loadStarted();
 
 private:
-    bool gLoading = false;
+    void startNext();
+    void hide();
     void watchFrame();
     void beginLoad();
     void loadOver(Load* picture, std::optional<QByteArray> sound);
     void sendDone();
+    void setShown(bool shown);
     void setText(const QString& text);
     void setBarWidth(qreal width);
+    QString countText() const;
 
+    const Texts& m_texts;
+    Shields& m_shields;
+    DisplayFrames& m_frames;
     std::unique_ptr<Load> m_picture;
     std::unique_ptr<LoadSound> m_sound;
+    std::deque<LoadRequest> m_waiting;
+    std::optional<LoadRequest> m_current;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
     int m_frameHandle = 0;
     int m_frame = 0; // frames shown since the current request began; its load starts at 2
-
-signals:
-    void textsChanged();
-    void barWidthChanged();
-
-private:
+    bool m_loading = false;
+    bool m_shown = false;
     QString m_loadingText;
     qreal m_barWidth = 0;
 };

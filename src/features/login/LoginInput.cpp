@@ -1,17 +1,17 @@
-#include "MovraLoginField.h"
+#include "LoginInput.h"
 
-MovraLoginField::MovraLoginField(QQuickItem* parent) : QQuickItem(parent) {}
+LoginInput::LoginInput(QObject* parent) : QObject(parent) {}
 
 // The input holds its validator by a guarded pointer, so the rule may go first.
-MovraLoginField::~MovraLoginField() = default;
+LoginInput::~LoginInput() = default;
 
-void MovraLoginField::setLabel(const QString& label) {
+void LoginInput::setLabel(const QString& label) {
     if (label == m_label) return;
     m_label = label;
     emit labelTextChanged();
 }
 
-void MovraLoginField::setRule(LoginInputValidator::Kind kind) {
+void LoginInput::setRule(LoginInputValidator::Kind kind) {
     auto rule = std::make_unique<LoginInputValidator>(kind);
     rule->setAccepted(text());
     // The input lets go of the old rule (its binding moves on) before the rule is deleted.
@@ -19,32 +19,32 @@ void MovraLoginField::setRule(LoginInputValidator::Kind kind) {
     emit ruleChanged();
 }
 
-QString MovraLoginField::text() const {
+QString LoginInput::text() const {
     return m_typed;
 }
 
-void MovraLoginField::setText(const QString& text) {
+void LoginInput::setText(const QString& text) {
     if (m_rule) m_rule->setAccepted(text);
     m_startText = text;
     setTypedText(text);
     emit startTextChanged();
 }
 
-void MovraLoginField::setTypedText(const QString& typed) {
+void LoginInput::setTypedText(const QString& typed) {
     if (typed == m_typed) return;
     m_typed = typed;
     emit typedTextChanged();
 }
 
-void MovraLoginField::takeKeyboard() {
+void LoginInput::takeKeyboard() {
     emit keyboardWanted(true);
 }
 
-void MovraLoginField::releaseKeyboard() {
+void LoginInput::releaseKeyboard() {
     emit keyboardWanted(false);
 }
 
-void MovraLoginField::setTyping(bool typing) {
+void LoginInput::setTyping(bool typing) {
     if (typing == m_typing) return;
     m_typing = typing;
     emit typingChanged();
