@@ -113,5 +113,5 @@ try {
   }
 } finally {
   await close();
-  server.stop();
+  await server.stop();
 }

@@ -30,7 +30,7 @@ try {
   if (PART !== 'film') await listBench();
 } finally {
   await close();
-  server.stop();
+  await server.stop();
 }
 
 async function filmBench() {

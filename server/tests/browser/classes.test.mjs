@@ -236,6 +236,6 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     assert.ok(!server.log().includes(ida.password) && !server.log().includes(ida.name), 'no pupil in the log');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });

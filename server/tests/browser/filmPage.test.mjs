@@ -26,7 +26,7 @@ async function withFilm(frames, run) {
     assert.deepEqual(problems, [], 'no script error');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 }
 
@@ -361,6 +361,6 @@ test('the class film page says a lost MP4 request and follows the same film when
     assert.equal(renders.seen, 1, 'no second film is started');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });

@@ -135,7 +135,7 @@ test('every page fits a phone without sideways scrolling', { timeout: 240000 }, 
     assert.deepEqual(problems, []);
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -177,6 +177,6 @@ test('the teacher copies the gallery link and finds the same link again', { time
     assert.equal(await go(page, fresh), 200);
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });

@@ -84,7 +84,7 @@ test('every page has the header and a way on, and passes the checks at every siz
     }
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -165,6 +165,6 @@ test('a teacher lands on the classes, and the sheet keeps every card\'s text ins
     }
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });

@@ -160,7 +160,7 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await page.reload(); // now under the worker, which keeps this page
     await until(page, () => !!navigator.serviceWorker.controller, 'the page under the service worker');
     await page.evaluate(() => window.vidoraStudio.ready);
-    server.stop();
+    await server.stop();
     await page.reload();
     await page.evaluate(() => window.vidoraStudio.ready);
     assert.equal(await page.$eval('#studio-heading', (h) => h.textContent), 'Dinosaurens dag');
@@ -169,7 +169,7 @@ test('a new film: taps, a lost network and a reload, every frame on the server o
     await uploads(page, '1 billede venter');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
     rmSync(camera, { recursive: true, force: true });
   }
 });
@@ -267,7 +267,7 @@ test('a voice recorded while the film plays, a track chosen, the film as MP4', {
     assert.deepEqual(problems, []);
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -315,7 +315,7 @@ test('a browser killed with frames waiting sends them when it opens the film aga
       await again.close();
     }
   } finally {
-    server.stop();
+    await server.stop();
     rmSync(profile, { recursive: true, force: true });
   }
 });
@@ -346,7 +346,7 @@ test('a full browser storage stops capturing with a message and loses no frame',
     assert.deepEqual(problems, []);
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -390,6 +390,6 @@ test('a camera refused, missing or taken by another program says what to do', { 
       }
     }
   } finally {
-    server.stop();
+    await server.stop();
   }
 });

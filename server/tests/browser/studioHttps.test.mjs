@@ -122,6 +122,6 @@ test('the studio over https behind the shipped nginx configuration', { timeout: 
   } finally {
     await close();
     nginx.kill('SIGTERM');
-    server.stop();
+    await server.stop();
   }
 });

@@ -28,9 +28,17 @@ export async function startServer(binary, { port = 0, args = [] } = {}) {
   });
   return {
     base, work, log: () => log,
-    stop() {
-      child.kill('SIGTERM');
-      // The server and its ffmpeg may still write a thumbnail while they end: try again a few times.
+    // Ends the server and removes its folder once it has exited: until then it may still be
+    // writing a thumbnail into it (a slow machine takes longer than any fixed wait).
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        const exited = new Promise((resolve) => child.once('exit', resolve));
+        child.kill('SIGTERM');
+        const killer = setTimeout(() => child.kill('SIGKILL'), 20000);
+        await exited;
+        clearTimeout(killer);
+      }
+      // Its ffmpeg may end a moment after it: try again a few times.
       rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };

@@ -100,7 +100,7 @@ test('a film is found, played, edited, kept, downloaded and left', { timeout: 24
     assert.ok(!server.log().includes(user.password), 'the password is never logged');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -181,7 +181,7 @@ test('a long film\'s strip holds the frames in view and shows every frame as it 
     assert.deepEqual(warnings.filter((text) => /preload/i.test(text)), [], 'the preloaded picture is used');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
 
@@ -215,6 +215,6 @@ test('a refused name says how a pupil\'s is written, and logging out everywhere 
     assert.match(laptop.url(), /\/vidora\/login$/);
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
