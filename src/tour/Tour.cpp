@@ -62,14 +62,16 @@ ButtonTouch* buttonWith(QQuickItem* within, const QVariant& id) {
 
 class TourSteps {
 public:
-    TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, MicrophoneSynthetic& microphone,
-              const QString& folder)
-        : m_host(host), m_frames(frames), m_clock(clock), m_microphone(microphone), m_folder(folder) {}
+    TourSteps(StudioHost& host, ManualFrameClock& frames, ManualClock& clock, ManualClock& cameraClock,
+              MicrophoneSynthetic& microphone, const QString& folder)
+        : m_host(host), m_frames(frames), m_clock(clock), m_cameraClock(cameraClock),
+          m_microphone(microphone), m_folder(folder) {}
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             m_frames.tick();
             m_clock.advance(17);
+            if (!m_waiting) m_cameraClock.advance(17);
             m_microphone.advanceMs(17);
             QCoreApplication::processEvents();
             // As a running event loop does between frames: the lists' old delegates go.
@@ -115,11 +117,22 @@ public:
     bool until(const std::function<bool()>& pred, int boundMs = 20'000) {
         QElapsedTimer elapsed;
         elapsed.start();
+        const bool outer = m_waiting;
+        m_waiting = true;
         while (!pred() && elapsed.elapsed() < boundMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             frames(1);
         }
+        m_waiting = outer;
         return pred();
+    }
+    // Display frames while work on other threads (storage, loading) goes on, at most maxFrames.
+    void waitWhile(const std::function<bool()>& busy, int maxFrames = 600) {
+        const bool outer = m_waiting;
+        m_waiting = true;
+        for (int i = 0; i < maxFrames && busy(); ++i)
+            frames(1);
+        m_waiting = outer;
     }
     bool ok() const { return m_ok; }
 
@@ -127,6 +140,11 @@ private:
     StudioHost& m_host;
     ManualFrameClock& m_frames;
     ManualClock& m_clock;
+    // The test pattern's clock: it moves with the tour's own steps only, not with the frames spent
+    // waiting for other threads, whose number differs from run to run, so that every run shows the
+    // same pictures.
+    ManualClock& m_cameraClock;
+    bool m_waiting = false;
     MicrophoneSynthetic& m_microphone;
     QString m_folder;
     bool m_ok = true;
@@ -187,8 +205,7 @@ void studioTour(TourSteps& tour, Movra* movra) {
     movra->projectStore().selectProject(film);
     tour.frames(3 + 5);
     tour.shot("studio-loading");
-    for (int i = 0; i < 600 && movra->loadQueue().loading(); ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return movra->loadQueue().loading(); });
     tour.frames(20);
     tour.shot("studio-reopened");
 
@@ -215,8 +232,7 @@ void replayTour(TourSteps& tour, Movra* movra) {
     player->openPlayer(movra->projectStore().getTimelineURLs(), [&] { ready = true; });
     tour.frames(3);
     tour.shot("replay-buffering");
-    for (int i = 0; i < 600 && !ready; ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return !ready; });
     player->playImages(movra->timing().MSF());
     tour.frames(12); // the third frame
     tour.shot("replay");
@@ -263,16 +279,13 @@ void voiceTour(TourSteps& tour, Movra* movra) {
     movra->mcMenu->clickSndRecord();
     tour.frames(2);
     movra->alertOverlay().ok();
-    for (int i = 0; i < 600 && !recorder->showsCountDown(); ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return !recorder->showsCountDown(); });
     tour.frames(3);
     tour.shot("voice-countdown");
-    for (int i = 0; i < 600 && !recorder->recording(); ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return !recorder->recording(); });
     tour.frames(14);
     tour.shot("voice-recording");
-    for (int i = 0; i < 600 && (recorder->recording() || movra->waitOverlay().shown()); ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return recorder->recording() || movra->waitOverlay().shown(); });
     tour.frames(2);
 }
 
@@ -290,8 +303,7 @@ void soundTour(TourSteps& tour, Movra* movra) {
 void filmsTour(TourSteps& tour, Movra* movra) {
     auto settle = [&] {
         tour.frames(4);
-        for (int i = 0; i < 600 && (movra->loadQueue().loading() || movra->framePause().pending()); ++i)
-            tour.frames(1);
+        tour.waitWhile([&] { return movra->loadQueue().loading() || movra->framePause().pending(); });
         tour.frames(20);
     };
     movra->soundPicker().cancel();
@@ -437,11 +449,12 @@ int runTour(Platform given, const QString& folder, const QString& cameraChoice) 
     QDir().mkpath(folder);
     ManualFrameClock frameClock;
     ManualClock clock;
+    ManualClock cameraClock;
     given.frameClock = &frameClock;
     given.clock = &clock;
     std::unique_ptr<Camera> testPattern;
     if (cameraChoice.isEmpty() || cameraChoice == "testpattern")
-        testPattern = std::make_unique<CameraTestPattern>(clock);
+        testPattern = std::make_unique<CameraTestPattern>(cameraClock);
     given.camera = testPattern.get();
     QtHttpClient network;
     TourHttpClient http(&network);
@@ -464,12 +477,11 @@ int runTour(Platform given, const QString& folder, const QString& cameraChoice) 
     }
     host.window()->show();
     Movra* movra = host.movra();
-    TourSteps tour(host, frameClock, clock, microphone, folder);
+    TourSteps tour(host, frameClock, clock, cameraClock, microphone, folder);
 
     tour.frames(70);
     tour.shot("logo");
-    for (int i = 0; i < 600 && !movra->startupComplete(); ++i)
-        tour.frames(1);
+    tour.waitWhile([&] { return !movra->startupComplete(); });
     tour.frames(40);
     tour.shot("start");
 
