@@ -27,9 +27,13 @@ install_node_modules() {
   fi
   local root
   root="$(cd "$(dirname "$0")/.." && pwd)"
-  # Installed already at the pinned versions: nothing to fetch.
-  if [ "$root/node_modules/.package-lock.json" -nt "$root/package-lock.json" ]; then return 0; fi
+  # Installed already at the pinned versions: nothing to fetch. The stamp holds the digest of
+  # the lock file it was installed from (a file's time says nothing after a fresh checkout).
+  local digest stamp="$root/node_modules/.vidora-lock-digest"
+  digest="$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$digest" ]; then return 0; fi
   (cd "$root" && npm ci --no-audit --no-fund --silent)
+  echo "$digest" >"$stamp"
 }
 
 SUDO=""
