@@ -302,7 +302,7 @@ Markup WebVersion::listBody(const Session& session, bool& complete) {
 void WebVersion::film(const Session& session, const Request& request, Response& response) {
     auto project = filmActions_.own(session.user, request.matches[1]);
     if (!project) return missing(response, pages_, true, session.csrfToken);
-    json state = WebFilmActions::state(*project);
+    json state = filmActions_.stateWithUndo(*project);
     // The first picture is asked for while the page's scripts still load: the player's fetch of
     // it (same mode, same credentials) takes this answer.
     std::string firstImage =

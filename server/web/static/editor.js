@@ -138,14 +138,10 @@ export class Editor {
     if (!saved) $('title').value = this.state.title;
   }
 
-  // One undo at a time; a press while nothing is left says so.
+  // One undo at a time. A press while the button looks spent still asks the server: another tab
+  // may have edited the film meanwhile, and the server's answer says what is left.
   async undo() {
-    const undo = $('undo');
     if (this.undoing) return;
-    if (undo.getAttribute('aria-disabled') === 'true') {
-      this.say('error_nothing_to_undo');
-      return;
-    }
     this.undoing = true;
     try {
       await this.undoLast();
