@@ -58,6 +58,7 @@ public:
     virtual std::int64_t createProject(std::int64_t ownerId, const std::string& title,
                                        const std::string& format, std::int64_t now) = 0;
     virtual std::optional<ProjectRecord> findProject(std::int64_t id) = 0;
+    // Saves the whole project and forgets its undo steps (FilmUndoStore).
     virtual void saveProject(const ProjectRecord& project, std::int64_t now) = 0;
 
     // The owner's projects, newest first (none in the recycle bin, nor in the next two).

@@ -230,3 +230,34 @@ TEST_P(FilmUndo, TwoTabsShareOneHistoryWithoutTakingAStepTwice) {
     EXPECT_EQ(other.load(), 0);
     EXPECT_EQ(shown(tab1, film.project), original);
 }
+
+// The app's export saves the whole film anew: the web version's steps before it would throw the
+// exported film away, so they go, and an undo has nothing to take.
+TEST_P(FilmUndo, TheAppsSaveIsNotUndoneByEditsMadeBeforeIt) {
+    ServerProcess server(databaseArgs());
+    ClassRig::Login anna = ClassRig::makeAccount(server, "Anna");
+    ClassRig::Film film = ClassRig::exportFilm(server, anna, "Min film", 3);
+    Browser browser(server);
+    ASSERT_TRUE(browser.logIn(anna));
+    ASSERT_EQ(edit(server, browser, film.project, {{"op", "title"}, {"title", "Fra nettet"}}).status, 200);
+    ASSERT_EQ(undoSteps(browser, film.project), 1);
+    json loaded = server.action({{"action", "projectload"},
+                                 {"name", anna.name},
+                                 {"password", anna.password},
+                                 {"ID", std::to_string(film.project)}});
+    json saved = server.action({{"action", "projectsave"},
+                                {"name", anna.name},
+                                {"password", anna.password},
+                                {"ID", std::to_string(film.project)},
+                                {"userID", std::to_string(loaded["project"].value("userID", 0LL))},
+                                {"title", "Fra appen"},
+                                {"mixer", "[]"},
+                                {"timeline", loaded["project"]["timeline"].get<std::string>()},
+                                {"format", "ipad"},
+                                {"public", "0"},
+                                {"groups", ""}});
+    ASSERT_TRUE(saved.value("success", false)) << saved.dump();
+    EXPECT_EQ(undoSteps(browser, film.project), 0);
+    EXPECT_EQ(undo(server, browser, film.project).body.value("msg", ""), "error_nothing_to_undo");
+    EXPECT_EQ(shown(browser, film.project)["title"], "Fra appen");
+}

@@ -91,6 +91,8 @@ TEST_P(RecycleBin, ADeletedFilmComesBackWholeOrGoesForGoodWhenConfirmed) {
         {{"action", "projectload"}, {"name", anna.name}, {"password", anna.password}, {"ID", id}});
     EXPECT_FALSE(loaded.value("success", true)) << "the app is not given a film in the bin";
 
+    EXPECT_TRUE(contains(browser.get("/vidora/om")->body, "ligger i papirkurven i 30 dage"))
+        << "\"Om VIDORA\" says how long";
     std::string bin = browser.get("/vidora/mine/papirkurv")->body;
     EXPECT_TRUE(contains(bin, "Min film"));
     EXPECT_FALSE(contains(bin, "Anden film"));

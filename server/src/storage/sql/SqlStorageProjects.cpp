@@ -116,9 +116,12 @@ std::optional<ProjectRecord> SqlStorage::findProject(std::int64_t id) {
 }
 
 void SqlStorage::saveProject(const ProjectRecord& project, std::int64_t now) {
-    with([&](SqlConnection& db) {
-        db.run(kSaveProject, {project.title, project.format, project.mixer, project.timeline,
-                              project.isPublic, project.groups, now, project.id, project.ownerId});
+    // A whole film saved anew (the app's export) is no edit of the web version's: the steps
+    // that led to the film before would undo it.
+    transaction([&](SqlConnection& db) {
+        if (db.run(kSaveProject, {project.title, project.format, project.mixer, project.timeline,
+                                  project.isPublic, project.groups, now, project.id, project.ownerId}) == 1)
+            db.run(kDropProjectUndo, {project.id});
     });
 }
 
