@@ -128,10 +128,10 @@ json WebFilmActions::undo(const UserRecord& user, std::int64_t projectId) {
         restored.timeline = step->timeline;
         // The browser studio's count of the frames each take has stored stays as it is now, so
         // that a frame sent again after an undo is still known as sent.
-        auto now = FilmTimeline::parse(before->timeline);
+        auto current = FilmTimeline::parse(before->timeline);
         auto back = FilmTimeline::parse(step->timeline);
-        if (now && back && !now->kept("capture").is_null()) {
-            back->keep("capture", now->kept("capture"));
+        if (current && back && !current->kept("capture").is_null()) {
+            back->keep("capture", current->kept("capture"));
             restored.timeline = back->text();
         }
         if (stores_.undo.takeUndoStep(restored, *before, step->id, clock_.nowSeconds())) {
