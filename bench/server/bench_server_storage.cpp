@@ -90,11 +90,48 @@ void BM_CountLoginFailure(benchmark::State& state) {
             return true;
         }));
 }
+
+// An edit of a 90-second film (1 080 entries) saved under the check that nobody saved meanwhile:
+// `undo:0` the save alone, `undo:1` with the film as it was kept as its undo step (the newest 30
+// kept), as every edit of the web version and the browser studio is saved.
+void BM_SaveEdit(benchmark::State& state) {
+    Rig rig(state);
+    if (!rig.storage) return;
+    const std::int64_t project = rig.storage->createProject(rig.userId, "Film", "ipad", kNow);
+    std::string timeline = "{\"img\":[";
+    for (int i = 0; i < 1080; ++i) {
+        if (i > 0) timeline += ",";
+        timeline += "{\"thumb\":{},\"node\":{},\"ID\":";
+        timeline += std::to_string(100000 + i);
+        timeline += "}";
+    }
+    timeline += "]}";
+    ProjectRecord before = *rig.storage->findProject(project);
+    before.timeline = timeline;
+    rig.storage->saveProject(before, kNow);
+    before = *rig.storage->findProject(project);
+    const bool keepUndo = state.range(1) == 1;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        ProjectRecord after = before;
+        after.title = "Film ";
+        after.title += std::to_string(++n);
+        const bool saved = keepUndo ? rig.storage->saveProjectKeepingUndo(after, before, kNow, 30)
+                                    : rig.storage->saveProjectIfUnchanged(after, before, kNow);
+        if (!saved) state.SkipWithError("the save was refused");
+        before = after;
+    }
+}
 } // namespace
 
 BENCHMARK(BM_FindSession)->ArgName("backend")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProjectList100Films)->ArgName("backend")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CreateImage)->ArgName("backend")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountLoginFailure)->ArgName("backend")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_SaveEdit)
+    ->ArgNames({"backend", "undo"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -30,7 +30,9 @@ int AccountSweep::run(std::int64_t now, bool evenIfNotDue) {
         log_.warn(std::string("accounts: sweep skipped: ") + error.what());
         return -1;
     }
-    return sweep(now);
+    int removed = sweep(now);
+    emptyBins(now);
+    return removed;
 }
 
 int AccountSweep::sweep(std::int64_t now) {
@@ -55,6 +57,26 @@ int AccountSweep::sweep(std::int64_t now) {
     }
     log_.info("accounts: sweep removed " + std::to_string(removed) + " idle accounts");
     return removed;
+}
+
+void AccountSweep::emptyBins(std::int64_t now) {
+    int removed = 0;
+    try {
+        for (int batch = 0; batch < kMaxBatches; ++batch) {
+            auto films = stores_.bin.binnedBefore(now - RecycleBinStore::kKeptSeconds, kBatch);
+            for (const ProjectRecord& film : films) {
+                // Not if it was brought back a moment ago.
+                auto files = stores_.bin.deleteBinned(film.id, now - RecycleBinStore::kKeptSeconds);
+                if (!files) continue;
+                removeFiles(RemovedAccount{film.ownerId, *files, {}});
+                ++removed;
+            }
+            if (films.size() < kBatch) break;
+        }
+    } catch (const StorageError& error) {
+        log_.warn(std::string("films: recycle bin sweep stopped: ") + error.what());
+    }
+    log_.info("films: recycle bin sweep deleted " + std::to_string(removed) + " films kept for 30 days");
 }
 
 void AccountSweep::removeFiles(const RemovedAccount& account) {

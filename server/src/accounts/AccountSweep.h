@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "RecycleBinStore.h"
 #include "TaskStore.h"
 
 #include <cstdint>
@@ -15,15 +16,18 @@ struct RemovedAccount;
 // login page promises it ("login_account_expire"). Six months are 183 days, counted from the
 // last login, or from the creation of an account that never logged in. Runs when a process
 // starts and then once a day over all processes (the database gives one of them the turn).
-// Each account goes in one transaction; its media files are removed after the rows.
+// Each account goes in one transaction; its media files are removed after the rows. The same
+// sweep deletes for good the films that have been in a recycle bin for more than 30 days.
 class AccountSweep {
 public:
     // The parts of the database it uses; one database that has them all gives each.
     struct Stores {
         AccountStore& accounts;
         TaskStore& tasks;
+        RecycleBinStore& bin;
         template <typename Database>
-        requires(!std::is_same_v<Database, Stores>) Stores(Database& all) : accounts(all), tasks(all) {}
+        requires(!std::is_same_v<Database, Stores>) Stores(Database& all)
+            : accounts(all), tasks(all), bin(all) {}
     };
 
     static constexpr std::int64_t kIdleSeconds = 183LL * 24 * 3600;
@@ -42,6 +46,7 @@ private:
     // Takes the day's turn if due; sweeps when it did, or in any case with evenIfNotDue.
     int run(std::int64_t now, bool evenIfNotDue);
     int sweep(std::int64_t now);
+    void emptyBins(std::int64_t now);
     void removeFiles(const RemovedAccount& account);
     Stores stores_;
     OperatorLog& log_;

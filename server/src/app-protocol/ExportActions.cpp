@@ -46,8 +46,8 @@ std::optional<ProjectRecord> ExportActions::ownProject(const UserRecord& user, c
     auto id = InputRules::positiveId(idText, kMaxId);
     if (!id) return std::nullopt;
     auto project = storage_.findProject(*id);
-    // Somebody else's project looks exactly like a missing one.
-    if (!project || project->ownerId != user.id) return std::nullopt;
+    // Somebody else's project looks exactly like a missing one, and so does one in the recycle bin.
+    if (!project || project->ownerId != user.id || project->binned != 0) return std::nullopt;
     return project;
 }
 

@@ -143,6 +143,12 @@ void WebVersion::mount(FrontedServer& http) {
     http.Get(R"(/vidora/api/films/(\d+))", withSession(&WebVersion::filmState, false, false));
     http.Post(R"(/vidora/api/films/(\d+)/edit)", withSession(&WebVersion::filmEdit, false, true));
     http.Post(R"(/vidora/api/films/(\d+)/delete)", withSession(&WebVersion::filmDelete, false, true));
+    http.Post(R"(/vidora/api/films/(\d+)/undo)", withSession(&WebVersion::filmUndo, false, true));
+    http.Post(R"(/vidora/api/films/(\d+)/bin)", withSession(&WebVersion::filmBin, false, true));
+    http.Get("/vidora/mine/papirkurv", withSession(&WebVersion::binPage, true, false));
+    http.Post(R"(/vidora/mine/papirkurv/(\d+)/tilbage)", withSession(&WebVersion::binRestore, true, true));
+    http.Get(R"(/vidora/mine/papirkurv/(\d+)/slet)", withSession(&WebVersion::binDelete, true, false));
+    http.Post(R"(/vidora/mine/papirkurv/(\d+)/slet)", withSession(&WebVersion::binDelete, true, true));
     http.Post(R"(/vidora/api/films/(\d+)/render)", withSession(&WebVersion::renderStart, false, true));
     http.Get(R"(/vidora/api/render/([0-9a-f]{32}))", withSession(&WebVersion::renderProgress, false, false));
     http.Get(R"(/vidora/image/(\d+))", withSession(&WebVersion::image, false, false));
@@ -296,7 +302,7 @@ Markup WebVersion::listBody(const Session& session, bool& complete) {
 void WebVersion::film(const Session& session, const Request& request, Response& response) {
     auto project = filmActions_.own(session.user, request.matches[1]);
     if (!project) return missing(response, pages_, true, session.csrfToken);
-    json state = WebFilmActions::state(*project);
+    json state = filmActions_.stateWithUndo(*project);
     // The first picture is asked for while the page's scripts still load: the player's fetch of
     // it (same mode, same credentials) takes this answer.
     std::string firstImage =
@@ -366,7 +372,7 @@ void WebVersion::filmState(const Session& session, const Request& request, Respo
     auto project = filmActions_.own(session.user, request.matches[1]);
     if (!project) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
     json reply = ActionReply::success();
-    reply["film"] = WebFilmActions::state(*project);
+    reply["film"] = filmActions_.stateWithUndo(*project);
     replyJson(response, reply);
 }
 
@@ -384,6 +390,62 @@ void WebVersion::filmDelete(const Session& session, const Request& request, Resp
     // Its MP4 was reachable by its address alone: it goes with the film.
     render_.forgetFilms(session.user.id, project->id);
     replyJson(response, ActionReply::success());
+}
+
+void WebVersion::filmUndo(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project) return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    replyJson(response, filmActions_.undo(session.user, project->id));
+}
+
+void WebVersion::filmBin(const Session& session, const Request& request, Response& response) {
+    auto project = filmActions_.own(session.user, request.matches[1]);
+    if (!project || !filmActions_.bin(session.user, project->id))
+        return replyJson(response, ActionReply::failure("no such film", "error_gone"), 404);
+    // Its MP4 is reachable by its address alone: a film in the bin is shown to nobody.
+    render_.forgetFilms(session.user.id, project->id);
+    replyJson(response, ActionReply::success());
+}
+
+void WebVersion::binPage(const Session& session, const Request& request, Response& response) {
+    (void)request;
+    TemplateList films;
+    for (const ProjectListing& listing : services_.storage.binnedOf(session.user.id)) {
+        ListingSummaries::Summary summary = summaries_.of(listing.project.id, listing.project.timeline);
+        films.push_back({{"id", listing.project.id},
+                         {"title", listing.project.title},
+                         {"image", summary.firstImage > 0 ? std::to_string(summary.firstImage) : ""},
+                         {"date", dateText(listing.project.binned)},
+                         {"until", dateText(listing.project.binned + RecycleBinStore::kKeptSeconds)},
+                         {"csrf", session.csrfToken},
+                         {"base", "/vidora"},
+                         {"thumb_width", ThumbnailCache::kWidth},
+                         {"thumb_height", ThumbnailCache::kWidth * 9 / 16}});
+    }
+    const bool empty = films.empty();
+    Markup body = pages_.render("bin", {{"films", std::move(films)}, {"empty", empty}});
+    html(response, pages_.page("bin_title", body, "", json::object(), true, session.csrfToken));
+}
+
+void WebVersion::binRestore(const Session& session, const Request& request, Response& response) {
+    auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
+    if (!id || !filmActions_.restore(session.user.id, *id))
+        return missing(response, pages_, true, session.csrfToken);
+    redirect(response, "/vidora/mine/papirkurv");
+}
+
+void WebVersion::binDelete(const Session& session, const Request& request, Response& response) {
+    auto id = InputRules::positiveId(request.matches[1], 1'000'000'000'000LL);
+    auto project = id ? services_.storage.findProject(*id) : std::nullopt;
+    if (!project || project->ownerId != session.user.id || project->binned == 0)
+        return missing(response, pages_, true, session.csrfToken);
+    if (request.method == "POST" && requestParam(request, "confirm") == "ja") {
+        if (filmActions_.remove(session.user, project->id)) render_.forgetFilms(session.user.id, project->id);
+        return redirect(response, "/vidora/mine/papirkurv");
+    }
+    Markup body = pages_.render(
+        "bin-delete", {{"id", project->id}, {"title", project->title}, {"csrf", session.csrfToken}});
+    html(response, pages_.page("bin_delete_title", body, "", json::object(), true, session.csrfToken));
 }
 
 void WebVersion::renderStart(const Session& session, const Request& request, Response& response) {

@@ -80,6 +80,12 @@ private:
     void filmState(const Session& session, const Request& request, Response& response);
     void filmEdit(const Session& session, const Request& request, Response& response);
     void filmDelete(const Session& session, const Request& request, Response& response);
+    void filmUndo(const Session& session, const Request& request, Response& response);
+    void filmBin(const Session& session, const Request& request, Response& response);
+    // The recycle bin of "Mine film": its list, bringing a film back, deleting one for good.
+    void binPage(const Session& session, const Request& request, Response& response);
+    void binRestore(const Session& session, const Request& request, Response& response);
+    void binDelete(const Session& session, const Request& request, Response& response);
     void renderStart(const Session& session, const Request& request, Response& response);
     void renderProgress(const Session& session, const Request& request, Response& response);
     void image(const Session& session, const Request& request, Response& response);

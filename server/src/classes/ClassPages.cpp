@@ -112,6 +112,7 @@ void ClassPages::mount(FrontedServer& http) {
     http.Get(pupil + "/slet", forClass(&ClassPages::confirmDeletePupil, false));
     http.Post(pupil + "/slet", forClass(&ClassPages::deletePupil, true));
     http.Get(one + R"(/film/(\d+))", forClass(&ClassPages::playPage, false));
+    http.Post(one + R"(/film/(\d+)/tilbage)", forClass(&ClassPages::restoreFilm, true));
     http.Get(one + R"(/api/films/(\d+))", forClass(&ClassPages::filmState, false));
     http.Get(one + R"(/(image|sound|thumb)/(\d+))", forClass(&ClassPages::media, false));
     http.Post(one + R"(/film/(\d+)/mp4)", forClass(&ClassPages::renderStart, true));
@@ -234,6 +235,7 @@ void ClassPages::classPage(const Teacher& teacher, const ClassRecord& record, Re
              {"pupil", film.pupil.firstName},
              {"seconds", secondsText(timeline.seconds())},
              {"date", dateText(film.listing.saved > 0 ? film.listing.saved : film.listing.created)},
+             {"binned", project.binned != 0},
              {"in_gallery", std::find(chosen.begin(), chosen.end(), project.id) != chosen.end()}});
     }
     const std::int64_t now = services_.clock.nowSeconds();
@@ -463,6 +465,16 @@ void ClassPages::playPage(const Teacher& teacher, const ClassRecord& record, con
                classPath(record), true, true, teacher.csrf);
 }
 
+void ClassPages::restoreFilm(const Teacher& teacher, const ClassRecord& record, const Request& request,
+                             Response& response) {
+    auto film = filmOf(record, request.matches[2]);
+    if (!film) return notFound(response, true, teacher.csrf);
+    const ProjectRecord& project = film->listing.project;
+    // Already back (another tab, or the pupil): the page says the same.
+    if (project.binned != 0) services_.storage.restoreProject(project.id, project.ownerId);
+    redirect(response, classPath(record) + "?besked=class_film_restored");
+}
+
 void ClassPages::filmState(const Teacher& teacher, const ClassRecord& record, const Request& request,
                            Response& response) {
     auto film = filmOf(record, request.matches[2]);
@@ -557,7 +569,8 @@ void ClassPages::gallery(const Request& request, Response& response) {
     TemplateList films;
     for (const ClassFilm& film : services_.storage.classFilms(record->id)) {
         const ProjectRecord& project = film.listing.project;
-        if (std::find(chosen.begin(), chosen.end(), project.id) == chosen.end()) continue;
+        if (project.binned != 0 || std::find(chosen.begin(), chosen.end(), project.id) == chosen.end())
+            continue;
         auto timeline = FilmTimeline::parse(project.timeline).value_or(*FilmTimeline::parse(""));
         // First names only: a gallery never shows a login name.
         films.push_back({{"id", project.id},
@@ -579,7 +592,8 @@ void ClassPages::galleryFilm(const Request& request, Response& response) {
     auto film = record ? filmOf(*record, request.matches[2]) : std::nullopt;
     auto chosen = record ? services_.storage.galleryFilms(record->id) : std::vector<std::int64_t>{};
     if (!record) return galleryClosed(response);
-    if (!film || std::find(chosen.begin(), chosen.end(), film->listing.project.id) == chosen.end())
+    if (!film || film->listing.project.binned != 0 ||
+        std::find(chosen.begin(), chosen.end(), film->listing.project.id) == chosen.end())
         return notFound(response, false, "");
     const std::string base = "/vidora/galleri/" + token;
     response.set_header("X-Robots-Tag", "noindex");
@@ -609,7 +623,7 @@ void ClassPages::galleryMedia(const Request& request, Response& response) {
     bool shown = false;
     for (std::int64_t projectId : services_.storage.galleryFilms(gallery->classId)) {
         auto project = services_.storage.findProject(projectId);
-        if (!project || project->ownerId != found->ownerId) continue;
+        if (!project || project->ownerId != found->ownerId || project->binned != 0) continue;
         auto pupil = services_.storage.findPupil(project->ownerId);
         if (!pupil || pupil->classId != gallery->classId) continue;
         if (image ? found->projectId == projectId

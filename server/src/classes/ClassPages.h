@@ -81,6 +81,8 @@ private:
     void confirmDeletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void deletePupil(const Teacher&, const ClassRecord&, const Request&, Response&);
     void playPage(const Teacher&, const ClassRecord&, const Request&, Response&);
+    // A pupil's film brought back from the pupil's recycle bin.
+    void restoreFilm(const Teacher&, const ClassRecord&, const Request&, Response&);
     void filmState(const Teacher&, const ClassRecord&, const Request&, Response&);
     void media(const Teacher&, const ClassRecord&, const Request&, Response&);
     void renderStart(const Teacher&, const ClassRecord&, const Request&, Response&);

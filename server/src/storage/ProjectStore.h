@@ -17,6 +17,7 @@ struct ProjectRecord {
     std::string timeline;
     int isPublic = 0;
     std::string groups;
+    std::int64_t binned = 0; // when it went into the recycle bin; 0 for a film in the list
 };
 
 struct SceneRecord {
@@ -57,9 +58,10 @@ public:
     virtual std::int64_t createProject(std::int64_t ownerId, const std::string& title,
                                        const std::string& format, std::int64_t now) = 0;
     virtual std::optional<ProjectRecord> findProject(std::int64_t id) = 0;
+    // Saves the whole project and forgets its undo steps (FilmUndoStore).
     virtual void saveProject(const ProjectRecord& project, std::int64_t now) = 0;
 
-    // The owner's projects, newest first.
+    // The owner's projects, newest first (none in the recycle bin, nor in the next two).
     virtual std::vector<ProjectListing> projectsOf(std::int64_t ownerId) = 0;
     // The same for the list of films: id, title and moments, with the kept summary and no
     // timeline (mixer, format and groups are left empty); a project without a kept summary comes
@@ -73,8 +75,9 @@ public:
     // made from: false when another save came first (the caller reads again and redoes it).
     virtual bool saveProjectIfUnchanged(const ProjectRecord& project, const ProjectRecord& readBefore,
                                         std::int64_t now) = 0;
-    // Deletes the owner's project with its scenes and images in one transaction; gives the
-    // image files for the caller to remove, or nothing when there is no such project of theirs.
+    // Deletes the owner's project (in the list or in the bin) with its scenes, images and undo
+    // steps in one transaction; gives the image files for the caller to remove, or nothing when
+    // there is no such project of theirs.
     virtual std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId,
                                                                   std::int64_t ownerId) = 0;
 

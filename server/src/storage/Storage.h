@@ -4,10 +4,12 @@
 #include "AttemptStore.h"
 #include "ClassStore.h"
 #include "CredentialStore.h"
+#include "FilmUndoStore.h"
 #include "GalleryStore.h"
 #include "LogStore.h"
 #include "LoginFailureStore.h"
 #include "ProjectStore.h"
+#include "RecycleBinStore.h"
 #include "RenderStore.h"
 #include "SessionStore.h"
 #include "TaskStore.h"
@@ -23,6 +25,8 @@ class Storage : public AccountStore,
                 public LoginFailureStore,
                 public AttemptStore,
                 public ProjectStore,
+                public FilmUndoStore,
+                public RecycleBinStore,
                 public ClassStore,
                 public GalleryStore,
                 public TeacherConfirmationStore,

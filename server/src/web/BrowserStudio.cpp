@@ -121,7 +121,7 @@ void BrowserStudio::studioPage(const Request& request, Response& response) {
     const WebPages& pages = services_.pages;
     auto project = services_.films.own(session->user, request.matches[1]);
     if (!project) return WebReplies::missing(response, pages, true, session->csrfToken);
-    json data = {{"film", WebFilmActions::state(*project)},
+    json data = {{"film", services_.films.stateWithUndo(*project)},
                  {"csrf", session->csrfToken},
                  {"texts", pages.texts()},
                  {"tracks", FilmTimeline::trackGroups()},
@@ -159,7 +159,8 @@ json BrowserStudio::storeVoice(const UserRecord& user, std::int64_t projectId, c
                                int& status) {
     ProjectStore& storage = services_.storage;
     auto owned = storage.findProject(projectId);
-    if (!owned || owned->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
+    if (!owned || owned->ownerId != user.id || owned->binned != 0)
+        return failure("no such film", "error_gone", 404, status);
     // What the app stores: 16-bit PCM at 44 100 Hz, two channels.
     auto facts = wav.size() <= services_.config.maxWavBytes ? MediaCheck::wavFacts(wav) : std::nullopt;
     if (!facts || facts->channels != 2 || facts->sampleRate != 44100 || facts->bitsPerSample != 16)
@@ -177,18 +178,19 @@ json BrowserStudio::storeVoice(const UserRecord& user, std::int64_t projectId, c
     json entry = {{"type", "usr_sound"}, {"volume", 1}, {"node", json::object()}, {"ID", soundId}};
     for (int attempt = 0; attempt < 20; ++attempt) {
         auto before = storage.findProject(projectId);
-        if (!before || before->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
+        if (!before || before->ownerId != user.id || before->binned != 0)
+            return failure("no such film", "error_gone", 404, status);
         auto timeline = FilmTimeline::parse(before->timeline);
         if (!timeline) return failure("the stored timeline cannot be read", "error_bad_request", 409, status);
         timeline->keep("snd0", json::array({entry}));
         ProjectRecord after = *before;
         after.timeline = timeline->text();
-        if (storage.saveProjectIfUnchanged(after, *before, services_.clock.nowSeconds())) {
+        if (services_.films.saveEdit(after, *before)) {
             storage.keepSummary(after.id, after.timeline,
                                 {timeline->firstImage(), static_cast<std::int64_t>(timeline->runs().size()),
                                  timeline->seconds()});
             json reply = ActionReply::success();
-            reply["film"] = WebFilmActions::state(after);
+            reply["film"] = services_.films.stateWithUndo(after);
             return reply;
         }
     }
@@ -217,7 +219,8 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
     // settle it, and the frame's record made in the first round serves every later one.
     for (int attempt = 0; attempt < 20; ++attempt) {
         auto before = storage.findProject(projectId);
-        if (!before || before->ownerId != user.id) return failure("no such film", "error_gone", 404, status);
+        if (!before || before->ownerId != user.id || before->binned != 0)
+            return failure("no such film", "error_gone", 404, status);
         auto timeline = FilmTimeline::parse(before->timeline);
         if (!timeline) return failure("the stored timeline cannot be read", "error_bad_request", 409, status);
         json capture = timeline->kept("capture");
@@ -228,7 +231,7 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
         if (number <= stored) { // sent again: its reply was lost on the way
             json reply = ActionReply::success();
             reply["stored"] = false;
-            reply["film"] = WebFilmActions::state(*before);
+            reply["film"] = services_.films.stateWithUndo(*before);
             return reply;
         }
         if (number > stored + 1) {
@@ -261,14 +264,14 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
         timeline->keep("capture", capture);
         ProjectRecord after = *before;
         after.timeline = timeline->text();
-        if (storage.saveProjectIfUnchanged(after, *before, services_.clock.nowSeconds())) {
+        if (services_.films.saveEdit(after, *before)) {
             storage.keepSummary(after.id, after.timeline,
                                 {timeline->firstImage(), static_cast<std::int64_t>(timeline->runs().size()),
                                  timeline->seconds()});
             json reply = ActionReply::success();
             reply["stored"] = true;
             reply["image"] = imageId;
-            reply["film"] = WebFilmActions::state(after);
+            reply["film"] = services_.films.stateWithUndo(after);
             return reply;
         }
     }

@@ -201,6 +201,31 @@ test('a teacher gathers and shows the class films', { timeout: 240000 }, async (
     await checkAccessibility(guest, 'a closed gallery');
     await visitor.close();
 
+    // Ida deletes her film: the class page shows it in her bin, marked, and brings it back.
+    const idaAgain = await browser.createBrowserContext();
+    const idaPage = await idaAgain.newPage();
+    await idaPage.goto(`${server.base}/vidora/login`);
+    await idaPage.type('#name', ida.name);
+    await idaPage.type('#password', ida.password);
+    await submit(idaPage, 'main button[type=submit]');
+    await idaPage.goto(`${server.base}/vidora/mine/${film.project}`);
+    await idaPage.click('#delete-film');
+    await until(idaPage, () => document.getElementById('confirm').open, 'the question');
+    await submit(idaPage, '#confirm-yes');
+    assert.equal(await idaPage.$(`.films a[href="/vidora/mine/${film.project}"]`), null);
+    await page.goto(classUrl);
+    assert.match(await page.$eval('.class-film.binned', (item) => item.textContent), /Idas drage[\s\S]*I papirkurven/);
+    assert.equal(await page.$('.class-film.binned input[name=film]'), null, 'no gallery for a film in the bin');
+    await page.$eval('.class-film.binned', (item) => item.scrollIntoView({ block: 'center' }));
+    await shot(page, 'class-film-binned');
+    await checkAccessibility(page, 'the class page with a film in a bin');
+    await submit(page, '.class-film.binned .film-restore');
+    assert.match(await page.$eval('main [role=status], main .message', (p) => p.textContent), /hentet tilbage/);
+    assert.equal(await page.$('.class-film.binned'), null);
+    await idaPage.goto(`${server.base}/vidora/mine`);
+    assert.ok(await idaPage.$(`.films a[href="/vidora/mine/${film.project}"]`), 'back in her list');
+    await idaAgain.close();
+
     // "Ny kode" and "Tag ud af klassen" ask first, the safe answer in front and focused.
     await page.goto(classUrl);
     const noahRow = '.pupils li:nth-child(2)';

@@ -317,7 +317,7 @@ test('a lost request in "Hent som MP4" and "Slet filmen" is said, and trying aga
 
     await page.click('#delete-film');
     await until(page, () => document.getElementById('confirm').open, 'the question');
-    fail(posting(/\/delete$/));
+    fail(posting(/\/bin$/));
     await page.click('#confirm-yes');
     await until(page, () => !document.getElementById('confirm-error').hidden, 'what went wrong');
     assert.deepEqual(await page.evaluate(() => ({ open: document.getElementById('confirm').open,

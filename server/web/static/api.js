@@ -30,6 +30,8 @@ export class Api {
 
   edit(change) { return this.post(`/vidora/api/films/${this.filmId}/edit`, change); }
   remove() { return this.post(`/vidora/api/films/${this.filmId}/delete`); }
+  bin() { return this.post(`/vidora/api/films/${this.filmId}/bin`); }
+  undo() { return this.post(`/vidora/api/films/${this.filmId}/undo`); }
   render() { return this.post(`/vidora/api/films/${this.filmId}/render`); }
   progress(job) { return this.get(`/vidora/api/render/${job}`); }
 }

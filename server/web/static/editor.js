@@ -1,5 +1,6 @@
 // The editing panel of the film page: title, frames (strip.js), frame rate, background track,
-// the MP4 and deleting the film.
+// the MP4, "Fortryd" (the film's last edit taken back, from the server's history of it) and
+// putting the film into the recycle bin.
 import { Mp4 } from './mp4.js';
 import { Strip } from './strip.js';
 
@@ -19,9 +20,11 @@ export class Editor {
   // `stripAfter`: the strip's pictures are asked for once this promise settles (the player's
   // first picture is drawn), so they do not stand in its way.
   // `tracks`: the background tracks by mood as the server lists them, [['action', [151, ...]], ...].
-  constructor({ text, change, sound, api, tracks, rates, say, stripAfter = Promise.resolve() }) {
+  // `undo()`: takes the film's last edit back; true when it did.
+  constructor({ text, change, undo, sound, api, tracks, rates, say, stripAfter = Promise.resolve() }) {
     this.text = text;
     this.change = change;
+    this.undoLast = undo;
     this.sound = sound;
     this.api = api;
     this.say = say;
@@ -37,6 +40,7 @@ export class Editor {
       this.ask($('confirm'), $('delete-film'));
     });
     $('confirm-yes').addEventListener('click', () => this.deleteFilm());
+    $('undo').addEventListener('click', () => this.undo());
     $('confirm-frame-yes').addEventListener('click', () => this.answer?.(true));
     for (const [dialog, no] of [['confirm', 'confirm-no'], ['confirm-frame', 'confirm-frame-no']]) {
       $(no).addEventListener('click', () => this.answer?.(false));
@@ -115,6 +119,7 @@ export class Editor {
 
   show(state) {
     this.state = state;
+    $('undo').setAttribute('aria-disabled', String(!(state.undo > 0)));
     const title = $('title');
     if (document.activeElement !== title) title.value = state.title;
     for (const element of $('fps').querySelectorAll('button'))
@@ -133,13 +138,26 @@ export class Editor {
     if (!saved) $('title').value = this.state.title;
   }
 
-  // A refused or lost request keeps the question open and says why; "Ja, slet den" tries again.
+  // One undo at a time. A press while the button looks spent still asks the server: another tab
+  // may have edited the film meanwhile, and the server's answer says what is left.
+  async undo() {
+    if (this.undoing) return;
+    this.undoing = true;
+    try {
+      await this.undoLast();
+    } finally {
+      this.undoing = false;
+    }
+  }
+
+  // The film goes into the recycle bin. A refused or lost request keeps the question open and
+  // says why; "Ja, slet den" tries again.
   async deleteFilm() {
     const yes = $('confirm-yes');
     if (yes.getAttribute('aria-disabled') === 'true') return;
     yes.setAttribute('aria-disabled', 'true');
     $('confirm-error').hidden = true;
-    const reply = await this.api.remove();
+    const reply = await this.api.bin();
     yes.removeAttribute('aria-disabled');
     if (reply.success) {
       window.location.assign('/vidora/mine');

@@ -34,12 +34,14 @@ function say(key, failed = false) {
   status.classList.toggle('error', failed);
 }
 
-async function change(edit) {
+// An edit or an undo: the film the server gives back is shown, or what went wrong is said and the
+// film is read again.
+async function send(request, done) {
   say('film_saving');
-  const reply = await api.edit(edit).catch(() => ({ success: false, msg: 'error_network' }));
+  const reply = await request().catch(() => ({ success: false, msg: 'error_network' }));
   if (reply.success) {
     showFilm(reply.film);
-    say('film_saved');
+    say(done);
   } else {
     say(reply.msg || 'error_bad_request', true);
     const fresh = await api.get(`/vidora/api/films/${film.ID}`).catch(() => null);
@@ -48,7 +50,10 @@ async function change(edit) {
   return reply.success;
 }
 
-const editor = new Editor({ text, change, sound, api, tracks: data.tracks, rates: data.rates, say,
+const change = (edit) => send(() => api.edit(edit), 'film_saved');
+const undo = () => send(() => api.undo(), 'film_undone');
+
+const editor = new Editor({ text, change, undo, sound, api, tracks: data.tracks, rates: data.rates, say,
   stripAfter: player.firstShown });
 
 // The sounds come once the first picture is drawn.

@@ -26,7 +26,8 @@ export class StudioFilm {
     this.player = new Player(this.canvas, this.sound);
     this.player.setEntries(entriesOf(this.film));
     this.player.onEnded = () => this.stop();
-    this.editor = new Editor({ text, change: (edit) => this.change(edit), sound: this.sound, api: this.api,
+    this.editor = new Editor({ text, change: (edit) => this.change(edit), undo: () => this.undo(),
+      sound: this.sound, api: this.api,
       tracks: data.tracks, rates: data.rates, say: (key, failed) => this.say(key, failed),
       stripAfter: this.player.firstShown });
     this.editor.show(this.film);
@@ -58,13 +59,17 @@ export class StudioFilm {
     this.editor.show(state);
   }
 
-  async change(edit) {
+  change(edit) { return this.send(() => this.api.edit(edit), 'film_saved'); }
+  // The film's last change taken back: an edit, a frame taken here, a voice recorded.
+  undo() { return this.send(() => this.api.undo(), 'film_undone'); }
+
+  async send(request, done) {
     this.say('film_saving');
-    const reply = await this.api.edit(edit).catch(() => ({ success: false, msg: 'error_network' }));
+    const reply = await request().catch(() => ({ success: false, msg: 'error_network' }));
     if (reply.success) {
       this.show(reply.film);
       this.onFilm(reply.film);
-      this.say('film_saved');
+      this.say(done);
     } else {
       this.say(reply.msg || 'error_bad_request', true);
     }

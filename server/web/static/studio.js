@@ -273,10 +273,24 @@ async function startCamera(deviceId) {
 // The strip, the editing panel and the player; an edit there (a frame deleted, the rate) changes
 // what the studio counts.
 const filmPart = new StudioFilm({ data, text, onFilm: (state) => {
+  const lastBefore = film.runs.at(-1)?.[0];
   film = state;
   $('studio-heading').textContent = state.title;
   showCount();
+  // An undo may take the newest frame away: the onion skin shows the one that is last now.
+  const last = state.runs.at(-1)?.[0];
+  if (last !== lastBefore) showLastOnion(last);
 } });
+
+function showLastOnion(image) {
+  if (!image) {
+    onion.hidden = true;
+    onionShown = false;
+    return;
+  }
+  fetch(`/vidora/image/${image}`).then((reply) => (reply.ok ? reply.blob() : null))
+    .then((jpeg) => jpeg && showOnion(jpeg)).catch(() => {}); // offline: no onion skin until the next frame
+}
 
 async function start() {
   $('studio-heading').textContent = film.title;
@@ -284,8 +298,7 @@ async function start() {
   setCapturing(false);
   showCount();
   const last = film.runs.at(-1);
-  if (last) fetch(`/vidora/image/${last[0]}`).then((reply) => (reply.ok ? reply.blob() : null))
-    .then((jpeg) => jpeg && showOnion(jpeg)).catch(() => {}); // offline: no onion skin until the next frame
+  if (last) showLastOnion(last[0]);
   try {
     store = await FrameStore.open();
   } catch {

@@ -278,6 +278,24 @@ ALTER TABLE web_sessions ADD COLUMN made BIGINT GENERATED ALWAYS AS IDENTITY;
 const char* kGalleryToken13 = R"SQL(
 ALTER TABLE galleries ADD COLUMN token TEXT NOT NULL DEFAULT '';
 )SQL";
+// Version 14: the recycle bin (the moment a film went into it; 0 for a film in the list) and each
+// film's undo steps (what it was before an edit), newest with the highest id.
+const char* kSqliteBinAndUndo14 = R"SQL(
+ALTER TABLE projects ADD COLUMN binned INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX projects_binned ON projects(binned) WHERE binned > 0;
+CREATE TABLE film_undo (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, project_id INTEGER NOT NULL REFERENCES projects(id),
+  title TEXT NOT NULL, mixer TEXT NOT NULL, timeline TEXT NOT NULL, made INTEGER NOT NULL);
+CREATE INDEX film_undo_project ON film_undo(project_id, id);
+)SQL";
+const char* kPostgresBinAndUndo14 = R"SQL(
+ALTER TABLE projects ADD COLUMN binned BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX projects_binned ON projects(binned) WHERE binned > 0;
+CREATE TABLE film_undo (
+  id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, project_id BIGINT NOT NULL REFERENCES projects(id),
+  title TEXT NOT NULL, mixer TEXT NOT NULL, timeline TEXT NOT NULL, made BIGINT NOT NULL);
+CREATE INDEX film_undo_project ON film_undo(project_id, id);
+)SQL";
 } // namespace
 
 const std::vector<SchemaMigration>& SchemaMigrations::all() {
@@ -295,6 +313,7 @@ const std::vector<SchemaMigration>& SchemaMigrations::all() {
         {11, kSqliteNoReuse11, kPostgresNoReuse11},
         {12, kSqliteLoginFailures12, kPostgresLoginFailures12},
         {13, kGalleryToken13, kGalleryToken13},
+        {14, kSqliteBinAndUndo14, kPostgresBinAndUndo14},
     };
     return steps;
 }

@@ -40,6 +40,18 @@ public:
                                 std::int64_t now) override;
     std::optional<std::vector<std::string>> deleteProject(std::int64_t projectId,
                                                           std::int64_t ownerId) override;
+    bool saveProjectKeepingUndo(const ProjectRecord& project, const ProjectRecord& readBefore,
+                                std::int64_t now, std::size_t keepNewest) override;
+    std::optional<UndoStep> lastUndoStep(std::int64_t projectId) override;
+    std::int64_t undoSteps(std::int64_t projectId) override;
+    bool takeUndoStep(const ProjectRecord& restored, const ProjectRecord& readBefore, std::int64_t stepId,
+                      std::int64_t now) override;
+    bool binProject(std::int64_t projectId, std::int64_t ownerId, std::int64_t now) override;
+    bool restoreProject(std::int64_t projectId, std::int64_t ownerId) override;
+    std::vector<ProjectListing> binnedOf(std::int64_t ownerId) override;
+    std::vector<ProjectRecord> binnedBefore(std::int64_t before, std::size_t limit) override;
+    std::optional<std::vector<std::string>> deleteBinned(std::int64_t projectId,
+                                                         std::int64_t before) override;
     std::int64_t createScene(std::int64_t projectId, const std::string& title) override;
     std::optional<SceneRecord> findScene(std::int64_t id) override;
     std::int64_t createSound(std::int64_t ownerId, int categoryId, const std::string& title,

@@ -52,15 +52,17 @@ const SqlStatement kDropMemberships{"drop_memberships",
                                     "IN (SELECT id FROM classes WHERE teacher_id = ?1)"};
 const SqlStatement kDropOwnedClasses{"drop_owned_classes", "DELETE FROM classes WHERE teacher_id = ?"};
 const SqlStatement kDropUserRole{"drop_user_role", "DELETE FROM account_roles WHERE user_id = ?"};
+const SqlStatement kDropOwnedUndo{
+    "drop_owned_undo",
+    "DELETE FROM film_undo WHERE project_id IN (SELECT id FROM projects WHERE owner_id = ?)"};
 const SqlStatement kDropOwnedProjects{"drop_owned_projects", "DELETE FROM projects WHERE owner_id = ?"};
 const SqlStatement kDropOwnedSounds{"drop_owned_sounds", "DELETE FROM sounds WHERE owner_id = ?"};
 const SqlStatement kDropUser{"drop_user", "DELETE FROM users WHERE id = ?"};
 // In the order that leaves no row naming one gone.
-const SqlStatement* const kDropOwned[] = {&kDropOwnedImages,    &kDropOwnedScenes,   &kDropOwnedGalleryFilms,
-                                          &kDropOwnedGalleries, &kDropMemberships,   &kDropOwnedClasses,
-                                          &kDropUserRole,       &kDropOwnedProjects, &kDropOwnedSounds,
-                                          &kDropUserTokens,     &kDropUserSessions,  &kDropUserKeys,
-                                          &kDropLoginFailures,  &kDropUser};
+const SqlStatement* const kDropOwned[] = {
+    &kDropOwnedImages,  &kDropOwnedScenes,  &kDropOwnedGalleryFilms, &kDropOwnedGalleries, &kDropMemberships,
+    &kDropOwnedClasses, &kDropUserRole,     &kDropOwnedUndo,         &kDropOwnedProjects,  &kDropOwnedSounds,
+    &kDropUserTokens,   &kDropUserSessions, &kDropUserKeys,          &kDropLoginFailures,  &kDropUser};
 
 const SqlStatement kAddAppKey{"add_app_key",
                               "INSERT INTO app_keys(user_id, digest, created) VALUES(?, ?, ?)"};

@@ -51,7 +51,8 @@ const SqlStatement kBringBackPupil{"bring_back_pupil",
 const SqlStatement kClassFilms{
     "class_films",
     "SELECT pr.id, pr.owner_id, pr.title, pr.format, pr.mixer, pr.timeline, pr.\"public\", pr.groups_text, "
-    "pr.created, pr.saved, " VIDORA_PUPIL_COLUMNS " FROM class_pupils p JOIN users u ON u.id = p.user_id "
+    "pr.created, pr.saved, pr.binned, " VIDORA_PUPIL_COLUMNS
+    " FROM class_pupils p JOIN users u ON u.id = p.user_id "
     "JOIN projects pr ON pr.owner_id = p.user_id WHERE p.class_id = ? AND p.taken_out = 0 "
     "ORDER BY pr.created DESC, pr.id DESC"};
 const SqlStatement kForgetPupilsMade{"forget_pupils_made", "DELETE FROM pupils_made WHERE at < ?"};
@@ -75,7 +76,7 @@ const SqlStatement kAddGalleryFilm{
     "add_gallery_film",
     "INSERT INTO gallery_films(class_id, project_id) SELECT CAST(?1 AS BIGINT), pr.id FROM projects pr "
     "JOIN class_pupils p ON p.user_id = pr.owner_id WHERE pr.id = ?2 AND p.class_id = CAST(?1 AS BIGINT) "
-    "AND p.taken_out = 0 ON CONFLICT DO NOTHING"};
+    "AND p.taken_out = 0 AND pr.binned = 0 ON CONFLICT DO NOTHING"};
 const SqlStatement kGalleryFilms{
     "gallery_films", "SELECT project_id FROM gallery_films WHERE class_id = ? ORDER BY project_id"};
 
@@ -212,9 +213,10 @@ std::vector<ClassFilm> SqlStorage::classFilms(std::int64_t classId) {
                                   row.text(4),
                                   row.text(5),
                                   static_cast<int>(row.integer(6)),
-                                  row.text(7)};
+                                  row.text(7),
+                                  row.integer(10)};
             return ClassFilm{ProjectListing{project, row.integer(8), row.integer(9), std::nullopt},
-                             pupilFrom(row, 10)};
+                             pupilFrom(row, 11)};
         });
     });
 }
