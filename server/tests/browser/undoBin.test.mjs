@@ -43,7 +43,7 @@ async function withFilm(size, run) {
     assert.deepEqual(problems, [], 'no script error');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 }
 
@@ -186,6 +186,6 @@ test('"Fortryd" in the browser studio takes the last frame back, and the one bef
     assert.deepEqual(problems, [], 'no script error');
   } finally {
     await close();
-    server.stop();
+    await server.stop();
   }
 });
