@@ -25,7 +25,8 @@ int intOf(const QJsonValue& value) {
 // The folder names the bin makes; a list file naming anything else is not followed, so that no
 // edited file can point a delete outside the bin.
 bool isBinFolderName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^project[1-9][0-9]{0,6}-[0-9]{1,15}(-[1-9][0-9]?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^project[1-9][0-9]{0,6}-[0-9]{1,15}(-[1-9][0-9]?)?$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -99,7 +100,8 @@ bool FilmBin::open(QJsonArray& list) {
         // after it moved out. Either way the film is beside the others and belongs to the list.
         m_changed = true;
         const int target = entry.restoreAs ? entry.restoreAs : id;
-        if (!m_files.getFileExists(ROOT, "project" + QString::number(target)) || listed.count(target)) continue;
+        if (!m_files.getFileExists(ROOT, "project" + QString::number(target)) || listed.count(target))
+            continue;
         QJsonObject record = entry.record;
         record["id"] = target;
         list.append(record);
@@ -134,8 +136,10 @@ void FilmBin::recoverUnreadable(const QByteArray& text) {
         const QStringList files = m_files.getFolderEntries(ROOT, FOLDER + u'/' + name, false);
         std::vector<int> frames;
         for (const QString& file : files) {
-            const int imageId = ProjectRecovery::numberInName(file, QStringLiteral("img"), QStringLiteral(".jpg"));
-            if (imageId && files.contains("thmb" + QString::number(imageId) + ".jpg")) frames.push_back(imageId);
+            const int imageId =
+                ProjectRecovery::numberInName(file, QStringLiteral("img"), QStringLiteral(".jpg"));
+            if (imageId && files.contains("thmb" + QString::number(imageId) + ".jpg"))
+                frames.push_back(imageId);
         }
         std::sort(frames.begin(), frames.end());
         QJsonArray timeline;
@@ -164,7 +168,8 @@ bool FilmBin::saveIfChanged() {
 bool FilmBin::save() {
     QJsonArray array;
     for (const Entry& entry : m_entries) {
-        QJsonObject object{{"folder", entry.folder}, {"deleted", double(entry.deleted)}, {"project", entry.record}};
+        QJsonObject object{
+            {"folder", entry.folder}, {"deleted", double(entry.deleted)}, {"project", entry.record}};
         if (entry.restoreAs) object["restoreAs"] = entry.restoreAs;
         array.append(object);
     }

@@ -131,7 +131,8 @@ int ProjectStore::expireBin() {
         else
             ++i;
     }
-    if (removed) m_host.debugLine({"projects:", QString::number(removed), "films left the recycle bin after 30 days"});
+    if (removed)
+        m_host.debugLine({"projects:", QString::number(removed), "films left the recycle bin after 30 days"});
     return removed;
 }
 
@@ -155,8 +156,8 @@ void ProjectStore::loadBinThumbnail(int binPosition, ThumbnailLoaded callback) {
     const FilmBin::Entry& entry = m_bin.entries()[size_t(binPosition)];
     const QJsonArray timeline = entry.record.value("timeline").toArray();
     if (timeline.isEmpty()) return;
-    const QString url = m_files.getFileURL(
-        ROOT, m_bin.folderPath(binPosition) + "thmb" + QString::number(intOf(timeline.first())) + ".jpg");
+    const QString url = m_files.getFileURL(ROOT, m_bin.folderPath(binPosition) + "thmb" +
+                                                     QString::number(intOf(timeline.first())) + ".jpg");
     m_queue->queuePicture(url, [this, folder = entry.folder,
                                 callback = std::move(callback)](const std::optional<QImage>& thumb) {
         const auto& entries = m_bin.entries();

@@ -183,7 +183,8 @@ void MovraProjects::openBin() {
             frames == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
         // Counted in whole days begun: a film with hours left still has "1 dag tilbage".
         const qint64 days = (remainingMs + day - 1) / day;
-        const QString left = days == 1 ? QStringLiteral("projects_bin_day") : QStringLiteral("projects_bin_days");
+        const QString left =
+            days == 1 ? QStringLiteral("projects_bin_day") : QStringLiteral("projects_bin_days");
         return QString::number(frames) + studio->localText().getTekst(unit) + " · " + QString::number(days) +
                studio->localText().getTekst(left);
     });

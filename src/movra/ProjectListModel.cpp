@@ -49,7 +49,8 @@ void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
                        frameInfo ? frameInfo(frames) : QString(), QString()};
         },
         [&store](int position, ProjectStore::ThumbnailLoaded done) {
-            const QJsonArray timeline = store.getProjects().at(position).toObject().value("timeline").toArray();
+            const QJsonArray timeline =
+                store.getProjects().at(position).toObject().value("timeline").toArray();
             store.loadThumbnail(timeline.first().toInt(), position, std::move(done));
         });
 }

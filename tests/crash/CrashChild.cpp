@@ -28,7 +28,8 @@ namespace {
 
 class Child {
 public:
-    Child(const QString& storageDir, std::uint32_t seed, int fd) : m_storage(storageDir), m_rng(seed), m_fd(fd) {
+    Child(const QString& storageDir, std::uint32_t seed, int fd)
+        : m_storage(storageDir), m_rng(seed), m_fd(fd) {
         m_host = std::make_unique<StudioHost>(
             m_devices.makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR)));
     }

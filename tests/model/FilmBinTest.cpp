@@ -43,7 +43,8 @@ protected:
         const QString root = dir + "/" + folder;
         for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
             const QString path = it.next();
-            found[QDir(root).relativeFilePath(path)] = stored(folder + "/" + QDir(root).relativeFilePath(path));
+            found[QDir(root).relativeFilePath(path)] =
+                stored(folder + "/" + QDir(root).relativeFilePath(path));
         }
         return found;
     }
@@ -180,9 +181,9 @@ TEST_F(FilmBinTest, WhenSpaceRunsShortTheOldestGoFirst) {
         std::vector<QString> left;
     };
     const Case cases[] = {
-        {MIN_FREE, {"To", "En", "Tre"}},                 // enough: nothing goes
-        {MIN_FREE - oldest, {"En", "Tre"}},              // the oldest makes room
-        {MIN_FREE - oldest - 1, {"Tre"}},                // the next one too
+        {MIN_FREE, {"To", "En", "Tre"}},                // enough: nothing goes
+        {MIN_FREE - oldest, {"En", "Tre"}},             // the oldest makes room
+        {MIN_FREE - oldest - 1, {"Tre"}},               // the next one too
         {MIN_FREE - oldest - next - 1'000'000'000, {}}, // all of them, and still short
     };
     // The cases in turn, each on a fresh copy of the same storage.
@@ -201,7 +202,8 @@ TEST_F(FilmBinTest, WhenSpaceRunsShortTheOldestGoFirst) {
                 QFile::copy(path, target);
             }
         }
-        FilesReadWrite copyFiles(StorageRoots{copy, QStringLiteral(VIDORA_ASSETS_DIR), copy + "/documents"}, system);
+        FilesReadWrite copyFiles(StorageRoots{copy, QStringLiteral(VIDORA_ASSETS_DIR), copy + "/documents"},
+                                 system);
         ProjectStore copyStore(host, copyFiles, jpeg, clock, timing);
         copyStore.openProjects();
         ASSERT_EQ(copyStore.binnedFilms().size(), 3u);
@@ -231,8 +233,8 @@ TEST_F(FilmBinTest, AReaderOfTheListAloneStillReadsItAfterADelete) {
         folder.id = ProjectRecovery::numberInName(name, QStringLiteral("project"), {});
         if (folder.id) folders.push_back(folder);
     }
-    const ProjectRecovery::Result mended = ProjectRecovery::reconcile(
-        parsed.list, {}, folders, [](int id) { return record(id, "found", {}); });
+    const ProjectRecovery::Result mended =
+        ProjectRecovery::reconcile(parsed.list, {}, folders, [](int id) { return record(id, "found", {}); });
     EXPECT_EQ(mended.recovered, 0);
     EXPECT_FALSE(mended.changed);
 }
@@ -260,7 +262,11 @@ TEST_F(FilmBinTest, AStopBetweenTwoStepsLeavesTheFilmInTheListOrTheBin) {
         {"delete: off the list, folder not moved yet", listWithout, {entry}, "project2", 2},
         {"delete: done", listWithout, {entry}, "recyclebin/project2-1700000000000", 0},
         {"restore to 7: folder moved out, not listed yet", listWithout, {restoring}, "project7", 7},
-        {"delete for good: off the bin, folder not deleted yet", listWithout, {}, "recyclebin/project2-1700000000000", -1},
+        {"delete for good: off the bin, folder not deleted yet",
+         listWithout,
+         {},
+         "recyclebin/project2-1700000000000",
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

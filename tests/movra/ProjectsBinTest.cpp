@@ -4,6 +4,7 @@
 #include "global/ButtonTouch.h"
 #include "model/FilmBin.h"
 #include "movra/Movra.h"
+#include "movra/MovraIntro.h"
 #include "movra/MovraProjects.h"
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
@@ -29,14 +30,16 @@ protected:
         writeStorageFile("project3/img1.jpg", readStorageFile("project3/thmb1.jpg"));
         startToIntro();
         movra()->projectStore().selectProject(1);
-        ASSERT_TRUE(framesUntil([&] { return movra()->currentPage() == Movra::Page::App && !loading(); }, 400));
+        ASSERT_TRUE(
+            framesUntil([&] { return movra()->currentPage() == Movra::Page::App && !loading(); }, 400));
         screen()->openProjects();
         ASSERT_TRUE(framesUntil([&] { return !loading(); }, 400));
     }
     void writeThumb(int projectId, int imageId, const QColor& colour) {
         QImage thumb(Movra::THMB_WIDTH, Movra::THMB_HEIGHT, QImage::Format_RGB32);
         thumb.fill(colour);
-        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId), JpegCodec().encode(thumb));
+        writeStorageFile(QString("project%1/thmb%2.jpg").arg(projectId).arg(imageId),
+                         JpegCodec().encode(thumb));
     }
     MovraProjects* screen() { return movra()->mcProjects; }
     MovraUtilAlert* alert() { return movra()->mcAlert; }
@@ -93,7 +96,9 @@ TEST_F(ProjectsBinTest, ADeletedFilmWaitsInTheBinAndComesBackFromIt) {
     EXPECT_TRUE(shownTexts(screen()).contains("Papirkurven er tom. Film du sletter, bliver her i 30 dage."));
     const QJsonArray list = QJsonDocument::fromJson(readStorageFile("projects.json")).array();
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list.at(2).toObject(), QJsonDocument::fromJson(R"({"id":3,"fps":6,"title":"Tre","bgtrackID":5,"timeline":[1]})").object());
+    EXPECT_EQ(
+        list.at(2).toObject(),
+        QJsonDocument::fromJson(R"({"id":3,"fps":6,"title":"Tre","bgtrackID":5,"timeline":[1]})").object());
     EXPECT_FALSE(readStorageFile("project3/img1.jpg").isEmpty());
 
     // Back to the films: the film stands on top again.
@@ -124,7 +129,8 @@ TEST_F(ProjectsBinTest, DeletingForGoodAsksFirstWithTheSafeAnswerFirst) {
     tap(alert()->btnOK);
     EXPECT_TRUE(movra()->projectStore().binnedFilms().empty());
     EXPECT_EQ(rowCount(), 0);
-    EXPECT_TRUE(QDir(storageDir + "/" + FilmBin::FOLDER).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(storageDir + "/" + FilmBin::FOLDER).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(listedTitles(), (QStringList{"En", "To"}));
 }
 
@@ -148,4 +154,15 @@ TEST_F(ProjectsBinTest, WhenTheDiskRunsShortTheStudioSaysSoAndTheOldestGo) {
     movra()->projectStore().deleteFilmForGood(0);
     EXPECT_FALSE(movra()->hasDiskSpace());
     EXPECT_EQ(alert()->message(), "Disken er næsten fyldt. Handlingen er afbrudt.");
+}
+
+TEST_F(ProjectsBinTest, ADeletedFilmLeavesTheStartPagesTilesAtOnce) {
+    deleteThroughTheList(1); // the open film
+    tap(screen()->btnCancel);
+    movra()->showPage(Movra::Page::Intro);
+    ASSERT_TRUE(framesUntil([&] { return movra()->currentPage() == Movra::Page::Intro && !loading(); }, 400));
+    frames(60);
+    EXPECT_EQ(movra()->projectStore().getProjects().size(), 2);
+    EXPECT_EQ(movra()->mcIntro->tiles()->count(), 2);
+    EXPECT_EQ(movra()->projectStore().binnedFilms().size(), 1u);
 }
