@@ -52,6 +52,7 @@ qint64 FilmBin::remainingMs(int position, qint64 now) const {
 bool FilmBin::open(QJsonArray& list) {
     m_entries.clear();
     m_changed = false;
+    m_readable = false;
     std::optional<QByteArray> text;
     try {
         text = m_files.readBinFile(ROOT, LIST_FILE);
@@ -61,6 +62,7 @@ bool FilmBin::open(QJsonArray& list) {
         m_host.reportError(QStringLiteral("FilmBin::open"), QString::fromUtf8(e.what()));
         return false;
     }
+    m_readable = true;
     if (!text || text->isEmpty()) {
         if (!m_files.getFolderEntries(ROOT, FOLDER, true).isEmpty()) recoverUnreadable({});
         return false;
@@ -123,10 +125,14 @@ void FilmBin::recoverUnreadable(const QByteArray& text) {
         try {
             const QString kept =
                 UnreadableFile::keep(m_files, QStringLiteral("recyclebin"), m_clock.epochMs(), text);
-            if (kept.isEmpty()) return; // no free name: nothing is replaced on a guess
+            if (kept.isEmpty()) { // no free name: nothing is replaced on a guess
+                m_readable = false;
+                return;
+            }
             m_host.debugLine({LIST_FILE, "kept as", kept});
         } catch (const StorageError& e) {
             m_host.reportError(QStringLiteral("FilmBin::open"), QString::fromUtf8(e.what()));
+            m_readable = false;
             return;
         }
     }
@@ -196,6 +202,11 @@ QString FilmBin::freeFolderName(int projectId) const {
 }
 
 int FilmBin::add(const QJsonObject& record) {
+    // A list file that could not be read is not replaced by one that names only this film.
+    if (!m_readable) {
+        m_host.reportError(QStringLiteral("FilmBin::add"), LIST_FILE + QStringLiteral(" could not be read"));
+        return -1;
+    }
     Entry entry;
     entry.folder = freeFolderName(intOf(record.value("id")));
     if (entry.folder.isEmpty()) return -1;

@@ -48,7 +48,8 @@ public:
     qint64 remainingMs(int position, qint64 now) const;
 
     // Names the film of record in the bin before its folder moves in: the new entry's position,
-    // -1 (reported, nothing changed) when the list file could not be written.
+    // -1 (reported, nothing changed) when the list file could not be written, or not be read
+    // at open().
     int add(const QJsonObject& record);
     // Marks the entry to come back as project id (its own is taken); false when not stored.
     bool setRestoreAs(int position, int id);
@@ -68,4 +69,5 @@ private:
     Clock& m_clock;
     std::vector<Entry> m_entries;
     bool m_changed = false;
+    bool m_readable = false; // the list file was read (or is not there); else nothing may replace it
 };

@@ -72,7 +72,7 @@ void ProjectStore::openProjects() {
     }
     // A delete or restore that a crash cut short leaves the film beside the others: it is
     // listed again before the folders are mended.
-    const bool fromBin = read && m_bin.open(list);
+    const bool fromBin = m_bin.open(list);
     // The folders hold the films; the list is mended to name each of them once.
     const ProjectRecovery::Result mended =
         ProjectRecovery::reconcile(list, known, folders, [this](int id) { return getTemplateProject(id); });
