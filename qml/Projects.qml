@@ -3,7 +3,9 @@ import QtQuick
 import Vidora
 
 // The film list over the studio page: the films, newest on top, in a scrolling window on the
-// left; on the right a new film, and for the chosen film open, rename and delete.
+// left; on the right a new film, and for the chosen film open, rename and delete. The recycle
+// bin shows in the same card: its films, the last deleted on top, each with the days it has
+// left; for the chosen one bring back and delete for good; the corner button goes back.
 MovraProjects {
     id: projects
     anchors.fill: parent
@@ -14,6 +16,9 @@ MovraProjects {
     btnTitle: titleButton
     btnDelete: deleteButton
     btnCancel: closeButton
+    btnBin: binButton
+    btnRestore: restoreButton
+    btnDeleteForGood: deleteForGoodButton
 
     // Takes the taps that miss a button, so that a swipe anywhere on the card scrolls the list.
     Rectangle {
@@ -31,7 +36,7 @@ MovraProjects {
 
         Text {
             id: head
-            text: projects.headText
+            text: projects.binShown ? projects.binHeadText : projects.headText
             x: 34; y: 14
             height: 58
             verticalAlignment: Text.AlignVCenter
@@ -53,9 +58,9 @@ MovraProjects {
             Item {
                 id: content
                 width: mask.width
-                height: projects.films.count * 110
+                height: (projects.binShown ? projects.binFilms.count : projects.films.count) * 110
                 Repeater {
-                    model: projects.films
+                    model: projects.binShown ? projects.binFilms : projects.films
                     ProjectsBtn {
                         id: row
                         required property int index
@@ -79,6 +84,38 @@ MovraProjects {
             }
         }
 
+        // An empty bin says what it is for.
+        Text {
+            visible: projects.binShown && projects.binFilms.count === 0
+            x: mask.x + 20; y: mask.y + 40
+            width: mask.width - 40
+            wrapMode: Text.WordWrap
+            text: projects.binEmptyText
+            font.family: Theme.font; font.pixelSize: Theme.textBig
+            color: Theme.inkLight
+        }
+
+        KidButton {
+            id: binButton
+            x: 572; y: 8
+            width: 256; height: 68
+            colour: Theme.purple
+            fontSize: Theme.textNormal
+        }
+        KidButton {
+            id: restoreButton
+            x: 572; y: 226
+            width: 344; height: 104
+            colour: Theme.green
+            fontSize: Theme.textBig - 2
+        }
+        KidButton {
+            id: deleteForGoodButton
+            x: 572; y: 410
+            width: 344; height: 80
+            colour: Theme.colourDelete
+            fontSize: Theme.textNormal
+        }
         KidButton {
             id: addButton
             x: 572; y: 86
@@ -124,7 +161,7 @@ MovraProjects {
             width: 76; height: 68
             colour: Theme.colourClose
             fontSize: 34
-            label.text: "✕"
+            label.text: projects.binShown ? "←" : "✕"
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -96,6 +97,30 @@ void FilesReadWrite::delDirectory(StorageRoot root, const QString& path) const {
     }
     if (!QDir(folder).removeRecursively())
         fail(QStringLiteral("Cannot delete folder"), folder, QStringLiteral("some entries remain"));
+}
+
+void FilesReadWrite::moveEntry(StorageRoot root, const QString& from, const QString& to) const {
+    const QString source = resolveWritable(root, from);
+    const QString target = resolveWritable(root, to);
+    if (source.isEmpty() || target.isEmpty() || !QFileInfo::exists(source)) return;
+    DurableFile::move(source, target);
+}
+
+void FilesReadWrite::createFolder(StorageRoot root, const QString& path) const {
+    const QString folder = resolveWritable(root, path);
+    if (!folder.isEmpty()) DurableFile::createFolders(folder);
+}
+
+qint64 FilesReadWrite::getFolderSize(StorageRoot root, const QString& path) const {
+    const QString folder = resolve(root, path);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return 0;
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
 }
 
 void FilesReadWrite::delFile(StorageRoot root, const QString& path) const {

@@ -38,6 +38,13 @@ public:
     void writeBinFiles(StorageRoot root, const QList<QPair<QString, QByteArray>>& files) const;
     // Deletes the directory with everything in it; nothing when it does not exist.
     void delDirectory(StorageRoot root, const QString& path) const;
+    // Moves the file or folder from to to in one durable step (a rename on the volume, no
+    // copy), creating to's folders; to must not exist. Nothing when from does not exist.
+    void moveEntry(StorageRoot root, const QString& from, const QString& to) const;
+    // Creates the folder and its missing parents, durably; nothing when it exists.
+    void createFolder(StorageRoot root, const QString& path) const;
+    // The bytes of the files in the folder and below it; 0 when it does not exist.
+    qint64 getFolderSize(StorageRoot root, const QString& path) const;
     // Deletes the file; nothing when it does not exist.
     void delFile(StorageRoot root, const QString& path) const;
     // The file:// address of the file for loaders and players; "" when it does not exist.

@@ -25,7 +25,8 @@ int intOf(const QJsonValue& value) {
 
 ProjectStore::ProjectStore(ModelHost& host, FilesReadWrite& files, JpegCodec& jpeg, Clock& clock,
                            FilmTiming& timing)
-    : m_host(host), m_files(files), m_jpeg(jpeg), m_clock(clock), m_timing(timing) {
+    : m_host(host), m_files(files), m_jpeg(jpeg), m_clock(clock), m_timing(timing),
+      m_bin(host, files, clock) {
     ProjectStoreWriter::Hooks hooks;
     hooks.listBytes = [this] { return ProjectStoreJson::serialize(listForStorage()); };
     hooks.framesLost = [this](const QList<int>& ids, const QString& error) { loseFrames(ids, error); };
@@ -69,12 +70,19 @@ void ProjectStore::openProjects() {
             known = ProjectRecovery::salvage(*text);
         }
     }
+    // A delete or restore that a crash cut short leaves the film beside the others: it is
+    // listed again before the folders are mended.
+    const bool fromBin = m_bin.open(list);
     // The folders hold the films; the list is mended to name each of them once.
     const ProjectRecovery::Result mended =
         ProjectRecovery::reconcile(list, known, folders, [this](int id) { return getTemplateProject(id); });
     aProjects = mended.list;
     // A list that could not be read at all is not replaced on a guess.
-    if (mended.changed && read) saveProjects();
+    bool saved = true;
+    if ((mended.changed || fromBin) && read) saved = saveProjects();
+    // The bin lets go of a film only once the list names it.
+    if (saved && read) m_bin.saveIfChanged();
+    expireBin();
     if (mended.recovered == 0) return;
     m_recovered = mended.recovered;
     m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
@@ -230,19 +238,7 @@ void ProjectStore::deleteProject(int projectId) {
     settle();
     const int position = getProjectIndexByID(projectId);
     if (position < 0) return;
-    const QString folder = getFilePathByType(FileType::Folder, 0, position);
-    const QJsonArray before = aProjects;
-    QJsonArray list;
-    for (qsizetype i = 0; i < aProjects.size(); ++i)
-        if (i != position) list.append(aProjects.at(i));
-    // The list first: a crash between the two steps leaves an unlisted folder, never a listed
-    // film without its frames.
-    aProjects = list;
-    if (!saveProjects()) {
-        aProjects = before;
-        return;
-    }
-    removeFolder(folder);
+    if (!moveToBin(position)) return;
     if (position == m_current) {
         closeCurrentProject();
         m_current = -1;
@@ -250,18 +246,8 @@ void ProjectStore::deleteProject(int projectId) {
     } else if (position < m_current) {
         --m_current;
     }
+    emit binChanged();
     if (aProjects.isEmpty()) selectProject(createNewProject({}, FilmTiming::BASE_FPS));
-}
-
-void ProjectStore::removeFolder(const QString& folder) {
-    if (folder.isEmpty()) return;
-    try {
-        m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder);
-    } catch (const StorageError& e) {
-        // No longer listed; its id is not handed out while the folder is there, and the next
-        // start lists what is left of it again.
-        m_host.reportError(QStringLiteral("ProjectStore::deleteProject"), QString::fromUtf8(e.what()));
-    }
 }
 
 // The current record.

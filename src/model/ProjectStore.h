@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Film.h"
+#include "FilmBin.h"
 #include "ProjectRecovery.h"
 #include "UnreadableFile.h"
 
@@ -57,7 +58,27 @@ public:
     int createNewProject(const QString& title = {}, int fps = 12);
     void selectProject(int projectId);
     void checkSetupDefault();
+    // Takes the film off the list into the recycle bin, whole; the current film is closed.
     void deleteProject(int projectId);
+
+    // The recycle bin: the deleted films, oldest first, each kept FilmBin::KEEP_DAYS days.
+    const std::vector<FilmBin::Entry>& binnedFilms() const { return m_bin.entries(); }
+    // The milliseconds until the film at binPosition goes by itself.
+    qint64 binRemainingMs(int binPosition) const;
+    // Brings the film at binPosition back at the end of the list with its frames, sounds, title,
+    // rate and track (under a new id when its own is taken meanwhile); its id, 0 when it could
+    // not be brought back (reported; it stays in the bin).
+    int restoreFilm(int binPosition);
+    // Deletes the film at binPosition and its files; false when it could not be taken off.
+    bool deleteFilmForGood(int binPosition);
+    // Deletes the films whose time in the bin is over; how many.
+    int expireBin();
+    // Deletes the oldest films of the bin until minFree bytes are free or the bin is empty; how
+    // many went.
+    int makeRoom(qint64 minFree);
+    // Loads the thumbnail of the first frame of the film at binPosition; the callback gets the
+    // film's position in the bin when the picture arrives, none when it left the bin meanwhile.
+    void loadBinThumbnail(int binPosition, ThumbnailLoaded callback);
     // The list as stored; fetch it again after a change.
     const QJsonArray& getProjects() const { return aProjects; }
     // The position of the current project in the list, -1 when there is none.
@@ -156,8 +177,14 @@ signals:
     // Reading the list found films in folders it did not name (or could not read) and listed
     // them again.
     void filmsRecovered();
+    // Films went into the recycle bin or left it.
+    void binChanged();
 
 private:
+    // The project ids the list names and the top-level project folders hold.
+    std::vector<int> folderIds();
+    // Takes the film at position off the list into the bin; false with everything as it was.
+    bool moveToBin(int position);
     QJsonObject currentRecord() const;
     void setCurrentRecord(const QJsonObject& record);
     void setCurrentTimeline(const QJsonArray& timeline);
@@ -176,8 +203,6 @@ private:
     // The list as it may be stored: the frames still being written are left out.
     QJsonArray listForStorage() const;
     void loseFrames(const QList<int>& imageIds, const QString& error);
-    // Deletes a folder that the list no longer names; a failure is reported.
-    void removeFolder(const QString& folder);
 
     ModelHost& m_host;
     FilesReadWrite& m_files;
@@ -197,6 +222,7 @@ private:
     QString m_setAsideFile;
     int m_recovered = 0;
     std::unique_ptr<ProjectStoreWriter> m_writer;
+    FilmBin m_bin;
     bool m_closing = false;
     int m_quietLoss = 0; // a copy whose loss duplicateFrame answers itself
 };

@@ -398,6 +398,13 @@ QString Movra::getOS(const QString& osText, const QString& runtimeVersion) {
 
 bool Movra::hasDiskSpace() {
     if (filesUtil->getFreeDiskSpace(FilesReadWrite::APP_STORAGE) < MIN_FREE_BYTES) {
+        // The recycle bin's films take room too: the oldest go to make it, after saying so.
+        if (!m_store->binnedFilms().empty()) {
+            m_alert->alert(
+                QStringLiteral("alert_bin_make_room"), [this](bool) { m_store->makeRoom(MIN_FREE_BYTES); },
+                QStringLiteral("no_cancel"));
+            return false;
+        }
         m_alert->alert(QStringLiteral("alert_insufficient_diskspace"), nullptr, QStringLiteral("no_cancel"));
         return false;
     }

@@ -9,6 +9,7 @@
 
 MovraProjects::MovraProjects(QQuickItem* parent) : MovraComponent(parent) {
     connect(&m_rows, &ProjectListModel::highlightShown, this, &MovraProjects::highlightShown);
+    connect(&m_binRows, &ProjectListModel::highlightShown, this, &MovraProjects::highlightShown);
 }
 
 MovraProjects::~MovraProjects() {
@@ -19,6 +20,7 @@ void MovraProjects::componentComplete() {
     MovraComponent::componentComplete();
     setVisible(false);
     PictureShelfProvider::registerOn(this, ROW_PICTURES, m_rows.shelf());
+    PictureShelfProvider::registerOn(this, BIN_PICTURES, m_binRows.shelf());
 }
 
 void MovraProjects::setParameters(StudioContext* context) {
@@ -29,12 +31,17 @@ void MovraProjects::setParameters(StudioContext* context) {
         if (key) button->setTitle(studio->localText().getTekst(QString::fromLatin1(key)));
     };
     m_headText = studio->localText().getTekst(QStringLiteral("projects_header"));
+    m_binHeadText = studio->localText().getTekst(QStringLiteral("projects_bin_header"));
+    m_binEmptyText = studio->localText().getTekst(QStringLiteral("projects_bin_empty"));
     emit textsChanged();
     wire(btnAdd, "btn_intro_add", &MovraProjects::clickAdd);
     wire(btnOpenProject, "btn_projects_open", &MovraProjects::clickOpenProject);
     wire(btnTitle, "btn_projects_title", &MovraProjects::clickTitle);
     wire(btnDelete, "btn_projects_delete", &MovraProjects::clickDelete);
     wire(btnCancel, nullptr, &MovraProjects::clickCancel);
+    wire(btnBin, "btn_projects_bin", &MovraProjects::clickBin);
+    wire(btnRestore, "btn_bin_restore", &MovraProjects::clickRestore);
+    wire(btnDeleteForGood, "btn_bin_delete", &MovraProjects::clickDeleteForGood);
     scrl.init(this, mcContent, mcMask);
     // A swipe that ends beside the rows leaves the row it began on pressed; every release puts
     // the highlight back on the selection.
@@ -48,6 +55,7 @@ void MovraProjects::setParameters(StudioContext* context) {
 // Building the list.
 
 void MovraProjects::openProjects() {
+    setBinShown(false);
     selectedI = -1;
     showSelectionButtons(false);
     buildRows();
@@ -70,26 +78,35 @@ void MovraProjects::buildRows() {
 // Selecting.
 
 void MovraProjects::clickSelect(int projectId) {
+    ProjectListModel& rows = m_binShown ? m_binRows : m_rows;
     if (!scrl.isScrolled()) {
-        // The list stands newest first: its top row is the last project.
-        const int row = m_rows.rowOf(projectId);
-        selectedI = row < 0 ? -1 : m_rows.count() - 1 - row;
+        // The list stands newest first: its top row is the last project (in the bin, the
+        // film deleted last).
+        const int row = rows.rowOf(projectId);
+        selectedI = row < 0 ? -1 : rows.count() - 1 - row;
     }
     if (selectedI >= 0) showSelectionButtons(true);
     showHighlight();
 }
 
 void MovraProjects::showHighlight() {
-    m_rows.select(selectedId());
+    if (m_binShown)
+        m_binRows.select(selectedI + 1);
+    else
+        m_rows.select(selectedId());
 }
 
 void MovraProjects::showSelectionButtons(bool on) {
     for (ButtonTouch* button : {btnTitle, btnDelete, btnOpenProject})
-        if (button) button->setVisible(on);
+        if (button) button->setVisible(on && !m_binShown);
+    for (ButtonTouch* button : {btnRestore, btnDeleteForGood})
+        if (button) button->setVisible(on && m_binShown);
+    if (btnAdd) btnAdd->setVisible(!m_binShown);
+    if (btnBin) btnBin->setVisible(!m_binShown);
 }
 
 int MovraProjects::selectedId() const {
-    if (selectedI < 0 || selectedI >= oProjects.size()) return 0;
+    if (m_binShown || selectedI < 0 || selectedI >= oProjects.size()) return 0;
     return oProjects.at(selectedI).toObject().value("id").toInt();
 }
 
@@ -140,10 +157,72 @@ void MovraProjects::clickAdd() {
 
 void MovraProjects::clickCancel() {
     btnCancel->setState(ButtonTouch::INACTIVE);
-    closeProjects();
+    // From the bin, back to the films.
+    if (m_binShown)
+        openProjects();
+    else
+        closeProjects();
+}
+
+// The recycle bin.
+
+void MovraProjects::clickBin() {
+    btnBin->setState(ButtonTouch::INACTIVE);
+    if (scrl.isScrolled()) return;
+    studio->projectStore().expireBin();
+    openBin();
+}
+
+void MovraProjects::openBin() {
+    setBinShown(true);
+    selectedI = -1;
+    showSelectionButtons(false);
+    const qint64 day = 24LL * 60 * 60 * 1000;
+    m_binRows.buildBin(studio->projectStore(), [this, day](int frames, qint64 remainingMs) {
+        const QString unit =
+            frames == 1 ? QStringLiteral("projects_frame") : QStringLiteral("projects_frames");
+        // Counted in whole days begun: a film with hours left still has "1 dag tilbage".
+        const qint64 days = (remainingMs + day - 1) / day;
+        const QString left =
+            days == 1 ? QStringLiteral("projects_bin_day") : QStringLiteral("projects_bin_days");
+        return QString::number(frames) + studio->localText().getTekst(unit) + " · " + QString::number(days) +
+               studio->localText().getTekst(left);
+    });
+    if (mcContent) mcContent->setY(0);
+}
+
+void MovraProjects::setBinShown(bool on) {
+    if (m_binShown == on) return;
+    m_binShown = on;
+    if (!on) m_binRows.clear();
+    emit binShownChanged();
+}
+
+void MovraProjects::clickRestore() {
+    btnRestore->setState(ButtonTouch::INACTIVE);
+    if (!m_binShown || selectedI < 0) return;
+    studio->projectStore().restoreFilm(selectedI);
+    buildRows(); // the film list behind the bin shows it again
+    openBin();
+}
+
+void MovraProjects::clickDeleteForGood() {
+    btnDeleteForGood->setState(ButtonTouch::INACTIVE);
+    if (!m_binShown || selectedI < 0) return;
+    const int position = selectedI;
+    const QString folder = studio->projectStore().binnedFilms().at(size_t(position)).folder;
+    studio->alert(QStringLiteral("alert_bin_delete"), [this, position, folder](bool ok) {
+        if (!ok || !m_binShown) return;
+        const auto& films = studio->projectStore().binnedFilms();
+        // Only the film the question was about.
+        if (position < int(films.size()) && films[size_t(position)].folder == folder)
+            studio->projectStore().deleteFilmForGood(position);
+        openBin();
+    });
 }
 
 void MovraProjects::closeProjects() {
+    setBinShown(false);
     // After the current film was deleted, the store opens the first one.
     studio->projectStore().checkSetupDefault();
     studio->shieldBelowPanels(false);

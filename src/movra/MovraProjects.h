@@ -23,13 +23,24 @@ class MovraProjects : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnTitle MEMBER btnTitle)
     Q_PROPERTY(ButtonTouch* btnDelete MEMBER btnDelete)
     Q_PROPERTY(ButtonTouch* btnCancel MEMBER btnCancel)
+    Q_PROPERTY(ButtonTouch* btnBin MEMBER btnBin)
+    Q_PROPERTY(ButtonTouch* btnRestore MEMBER btnRestore)
+    Q_PROPERTY(ButtonTouch* btnDeleteForGood MEMBER btnDeleteForGood)
+    // The recycle bin's films, the last deleted first, shown instead of the films while binShown.
+    Q_PROPERTY(ProjectListModel* binFilms READ binFilms CONSTANT)
+    Q_PROPERTY(bool binShown READ binShown NOTIFY binShownChanged)
+    Q_PROPERTY(QString binHeadText READ binHeadText NOTIFY textsChanged)
+    Q_PROPERTY(QString binEmptyText READ binEmptyText NOTIFY textsChanged)
     // The films, newest first, that the list shows; thumbnails from the provider ROW_PICTURES.
     Q_PROPERTY(ProjectListModel* films READ films CONSTANT)
     Q_PROPERTY(QString headText READ headText NOTIFY textsChanged)
 public:
     // Texts the layout binds to.
     QString headText() const { return m_headText; }
+    QString binHeadText() const { return m_binHeadText; }
+    QString binEmptyText() const { return m_binEmptyText; }
     static inline const QString ROW_PICTURES = QStringLiteral("projectrows");
+    static inline const QString BIN_PICTURES = QStringLiteral("binrows");
 
     explicit MovraProjects(QQuickItem* parent = nullptr);
     ~MovraProjects() override;
@@ -44,8 +55,15 @@ public:
     void clickDelete();
     void clickAdd();
     void clickCancel();
+    // The recycle bin: opened from the film list (its films past their time go first), a
+    // selected film brought back or, after a question, deleted for good; Cancel goes back.
+    void clickBin();
+    void clickRestore();
+    void clickDeleteForGood();
+    bool binShown() const { return m_binShown; }
 
     ProjectListModel* films() { return &m_rows; }
+    ProjectListModel* binFilms() { return &m_binRows; }
     ScrollSwipe& scroller() { return scrl; }
     QQuickItem* mcContent = nullptr;
     QQuickItem* mcMask = nullptr;
@@ -54,6 +72,9 @@ public:
     ButtonTouch* btnTitle = nullptr;
     ButtonTouch* btnDelete = nullptr;
     ButtonTouch* btnCancel = nullptr;
+    ButtonTouch* btnBin = nullptr;
+    ButtonTouch* btnRestore = nullptr;
+    ButtonTouch* btnDeleteForGood = nullptr;
     int selectedI = -1;
 
 protected:
@@ -61,12 +82,16 @@ protected:
 
 private:
     void buildRows();
+    void openBin();
+    void setBinShown(bool on);
     void showSelectionButtons(bool on);
     void showHighlight();
     int selectedId() const;
 
     QJsonArray oProjects;
     ProjectListModel m_rows{ROW_PICTURES};
+    ProjectListModel m_binRows{BIN_PICTURES};
+    bool m_binShown = false;
     ScrollSwipe scrl;
     int m_releaseHandle = 0;
 
@@ -74,7 +99,10 @@ signals:
     void textsChanged();
     // The list's buttons show their look again: "active" when selected, else "inactive".
     void highlightShown();
+    void binShownChanged();
 
 private:
     QString m_headText;
+    QString m_binHeadText;
+    QString m_binEmptyText;
 };

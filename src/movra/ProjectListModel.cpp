@@ -38,32 +38,59 @@ QHash<int, QByteArray> ProjectListModel::roleNames() const {
 }
 
 void ProjectListModel::build(ProjectStore& store, const FrameInfo& frameInfo) {
-    const QJsonArray projects = store.getProjects();
-    const int total = int(projects.size());
+    std::vector<QJsonObject> records;
+    for (const QJsonValue& value : store.getProjects())
+        records.push_back(value.toObject());
+    fill(
+        store, records,
+        [&](int, const QJsonObject& project) {
+            const int frames = int(project.value("timeline").toArray().size());
+            return Row{project.value("id").toInt(), project.value("title").toString(),
+                       frameInfo ? frameInfo(frames) : QString(), QString()};
+        },
+        [&store](int position, ProjectStore::ThumbnailLoaded done) {
+            const QJsonArray timeline =
+                store.getProjects().at(position).toObject().value("timeline").toArray();
+            store.loadThumbnail(timeline.first().toInt(), position, std::move(done));
+        });
+}
+
+void ProjectListModel::buildBin(ProjectStore& store, const BinInfo& info) {
+    std::vector<QJsonObject> records;
+    for (const FilmBin::Entry& entry : store.binnedFilms())
+        records.push_back(entry.record);
+    fill(
+        store, records,
+        [&](int position, const QJsonObject& project) {
+            const int frames = int(project.value("timeline").toArray().size());
+            return Row{position + 1, project.value("title").toString(),
+                       info ? info(frames, store.binRemainingMs(position)) : QString(), QString()};
+        },
+        [&store](int position, ProjectStore::ThumbnailLoaded done) {
+            store.loadBinThumbnail(position, std::move(done));
+        });
+}
+
+void ProjectListModel::fill(ProjectStore& store, const std::vector<QJsonObject>& records,
+                            const std::function<Row(int, const QJsonObject&)>& rowOf, const Loader& load) {
+    const int total = int(records.size());
     beginResetModel();
     startList();
     m_rows.clear();
     m_rows.reserve(size_t(total));
-    for (int position = total - 1; position >= 0; --position) {
-        const QJsonObject project = projects.at(position).toObject();
-        const int frames = int(project.value("timeline").toArray().size());
-        m_rows.push_back({project.value("id").toInt(), project.value("title").toString(),
-                          frameInfo ? frameInfo(frames) : QString(), QString()});
-    }
+    for (int position = total - 1; position >= 0; --position)
+        m_rows.push_back(rowOf(position, records[size_t(position)]));
     endResetModel();
     emit countChanged();
     // Asked top row first, as the rows stand.
     const int generation = this->generation();
     for (int position = total - 1; position >= 0; --position) {
-        const QJsonArray timeline = projects.at(position).toObject().value("timeline").toArray();
-        if (timeline.isEmpty()) continue;
-        store.loadThumbnail(timeline.first().toInt(), position,
-                            [this, &store, generation](int now, const std::optional<QImage>& thumb) {
-                                // A result asked for by an earlier build carries a position in that build's
-                                // list.
-                                if (generation != this->generation()) return;
-                                thumbnailArrived(now, thumb ? *thumb : store.errorThumb());
-                            });
+        if (records[size_t(position)].value("timeline").toArray().isEmpty()) continue;
+        load(position, [this, &store, generation](int now, const std::optional<QImage>& thumb) {
+            // A result asked for by an earlier build carries a position in that build's list.
+            if (generation != this->generation()) return;
+            thumbnailArrived(now, thumb ? *thumb : store.errorThumb());
+        });
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "PictureListModel.h"
+#include "model/ProjectStore.h"
+
+#include <QJsonObject>
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -8,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class ProjectStore;
 
 // The films of the project store as a list shows them, newest first: the project id, its title,
 // a line about its frames, the address of its first frame's thumbnail ("" until it arrived; the
@@ -35,6 +36,11 @@ public:
     // One row per project of the store's list, the last one first, each asking the store for
     // the thumbnail of its first frame.
     void build(ProjectStore& store, const FrameInfo& frameInfo = nullptr);
+    // The line about a film in the bin: its frames and the milliseconds before it goes.
+    using BinInfo = std::function<QString(int frames, qint64 remainingMs)>;
+    // One row per film of the store's recycle bin, the last deleted first; a row's id is the
+    // film's position in the bin plus one.
+    void buildBin(ProjectStore& store, const BinInfo& info);
     void clear();
 
     // The row of project id, -1 when it has none.
@@ -48,6 +54,10 @@ private:
         QString frameInfo;
         QString thumbnail;
     };
+    using Loader = std::function<void(int position, ProjectStore::ThumbnailLoaded)>;
+    // Rows for records, the last first, each made by rowOf, and their thumbnails asked of load.
+    void fill(ProjectStore& store, const std::vector<QJsonObject>& records,
+              const std::function<Row(int position, const QJsonObject&)>& rowOf, const Loader& load);
     void thumbnailArrived(int projectPosition, const QImage& picture);
 
     std::vector<Row> m_rows;

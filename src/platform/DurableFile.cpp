@@ -116,6 +116,18 @@ void DurableFile::createFolders(const QString& path) {
     }
 }
 
+void DurableFile::move(const QString& from, const QString& to) {
+    const QString fromParent = QFileInfo(from).absolutePath();
+    const QString toParent = QFileInfo(to).absolutePath();
+    createFolders(toParent);
+    // rename() would replace an empty folder at to; a move never replaces anything.
+    if (QFileInfo::exists(to)) fail(QStringLiteral("Cannot move to"), to, EEXIST);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("Cannot move"), from, errno);
+    syncFolder(toParent);
+    if (toParent != fromParent) syncFolder(fromParent);
+}
+
 bool DurableFile::isTemporaryName(const QString& name) {
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tmp-[A-Za-z0-9]{6}$"));
     return pattern.match(name).hasMatch();

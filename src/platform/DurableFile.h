@@ -18,6 +18,10 @@ public:
     static void writeGroup(const QString& folder, const QList<QPair<QString, QByteArray>>& files);
     // Creates the folder at path and its missing parents, syncing each parent that gained one.
     static void createFolders(const QString& path);
+    // Moves the file or folder at from to to (on one volume, to must not exist) in one step,
+    // creating to's missing folders and syncing both parent folders: after a crash it is in
+    // one place or the other, whole.
+    static void move(const QString& from, const QString& to);
     // Removes the temporary files that a write cut short by a crash left in folder; returns how
     // many. Only while no write into the folder is under way.
     static int removeTemporaries(const QString& folder);

@@ -326,6 +326,25 @@ void filmsTour(TourSteps& tour, Movra* movra) {
     tour.tap(buttonWith(projects->mcContent, films.at(0).toObject().value("id").toInt()));
     tour.frames(2);
     tour.shot("projects-selection");
+
+    // The recycle bin: the chosen film (the open one) deleted, found in the bin and chosen, the
+    // question before it goes for good (answered no), and the film brought back.
+    tour.tap(projects->btnDelete);
+    tour.frames(2);
+    tour.tap(tour.view(QStringLiteral("alertOk")));
+    settle();
+    tour.tap(projects->btnBin);
+    settle();
+    tour.tap(buttonWith(projects->mcContent, 1));
+    tour.frames(2);
+    tour.shot("projects-bin");
+    tour.tap(projects->btnDeleteForGood);
+    tour.frames(2);
+    tour.shot("projects-bin-question");
+    tour.tap(tour.view(QStringLiteral("alertCancel")));
+    tour.tap(projects->btnRestore);
+    settle();
+    projects->clickCancel(); // back to the films
     projects->clickCancel();
 }
 

@@ -2,6 +2,8 @@
 
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "model/FilmBin.h"
+#include "model/ProjectStore.h"
 #include "model/ProjectStoreJson.h"
 #include "model/Wave.h"
 #include "model/WaveError.h"
@@ -147,8 +149,40 @@ struct Checker {
             }
     }
 
+    // A deleted film's frames, once the studio has settled what a kill cut short: in the list
+    // (under its id) or in the recycle bin, with both files readable.
+    void checkKept(const ProjectStore& store, const FrameSet& requiredKept) {
+        for (int position = 0; position < int(store.binnedFilms().size()); ++position) {
+            const FilmBin::Entry& entry = store.binnedFilms()[size_t(position)];
+            const int project = entry.record.value("id").toInt();
+            const QString folder = dir + "/" + FilmBin::FOLDER + "/" + entry.folder + "/";
+            for (const QJsonValue& value : entry.record.value("timeline").toArray()) {
+                const QString n = QString::number(value.toInt());
+                if (jpegReads(folder + "img" + n + ".jpg", {Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT}) &&
+                    jpegReads(folder + "thmb" + n + ".jpg", {Movra::THMB_WIDTH, Movra::THMB_HEIGHT}))
+                    result.binned.insert({project, value.toInt()});
+            }
+        }
+        FrameSet listed;
+        for (const QJsonValue& value : store.getProjects()) {
+            const QJsonObject record = value.toObject();
+            const int project = record.value("id").toInt();
+            const QString folder = dir + "/project" + QString::number(project) + "/";
+            for (const QJsonValue& entry : record.value("timeline").toArray())
+                if (QFile::exists(folder + "img" + QString::number(entry.toInt()) + ".jpg"))
+                    listed.insert({project, entry.toInt()});
+        }
+        for (const FrameKey& frame : requiredKept)
+            if (!result.binned.count(frame) && !listed.count(frame)) {
+                ++result.framesLost;
+                problem(QStringLiteral("frame %1/%2 of a deleted film is neither in the list nor in the bin")
+                            .arg(frame.first)
+                            .arg(frame.second));
+            }
+    }
+
     // The studio starts on the storage and its start page shows a tile for every film it lists.
-    void checkStart(const QJsonArray& list) {
+    void checkStart(const QJsonArray& list, const FrameSet& requiredKept) {
         HeadlessDevices devices;
         StudioHost host(devices.makePlatform(dir, QStringLiteral(VIDORA_ASSETS_DIR)));
         if (!host.ok()) return problem("the studio does not load: " + host.error());
@@ -168,6 +202,7 @@ struct Checker {
                                    .arg(value.toObject().value("id").toInt()));
         if (!shown.empty() && tiles == 0)
             return problem(QStringLiteral("the start page shows no tiles for %1 films").arg(shown.size()));
+        checkKept(movra->projectStore(), requiredKept);
         result.appStarted = true;
     }
 };
@@ -175,14 +210,14 @@ struct Checker {
 } // namespace
 
 CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required,
-                                   const SettingValues& requiredSettings) {
+                                   const SettingValues& requiredSettings, const FrameSet& requiredKept) {
     Checker checker(storageDir);
     const QJsonArray list = checker.readList();
     checker.checkSettingsFile();
     checker.checkFrames(list);
     checker.checkSettings(list, requiredSettings);
     checker.checkRequired(required);
-    checker.checkStart(list);
+    checker.checkStart(list, requiredKept);
     checker.result.leftoverTemps = countTemporaries(storageDir);
     if (checker.result.leftoverTemps > 0)
         checker.problem(

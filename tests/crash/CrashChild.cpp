@@ -13,9 +13,11 @@
 #include "movra/MovraTimeline.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ namespace {
 
 class Child {
 public:
-    Child(const QString& storageDir, std::uint32_t seed, int fd) : m_rng(seed), m_fd(fd) {
+    Child(const QString& storageDir, std::uint32_t seed, int fd)
+        : m_storage(storageDir), m_rng(seed), m_fd(fd) {
         m_host = std::make_unique<StudioHost>(
             m_devices.makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR)));
     }
@@ -128,8 +131,10 @@ private:
             backgroundTrack();
         else if (roll < 85)
             recording();
-        else if (roll < 92)
+        else if (roll < 90)
             newProject();
+        else if (roll < 95)
+            restoreProject();
         else
             deleteProject();
         settle();
@@ -223,6 +228,27 @@ private:
         report("D delproject " + std::to_string(id) + " 0");
     }
 
+    // Brings back a film of the recycle bin that keeps its id, one that no other film of the bin
+    // has (the rig knows frames by film id).
+    void restoreProject() {
+        const auto& binned = movra()->projectStore().binnedFilms();
+        const auto idOf = [](const FilmBin::Entry& entry) { return entry.record.value("id").toInt(); };
+        for (int position = 0; position < int(binned.size()); ++position) {
+            const int id = idOf(binned[size_t(position)]);
+            const long sameId = std::count_if(binned.begin(), binned.end(),
+                                              [&](const FilmBin::Entry& entry) { return idOf(entry) == id; });
+            if (sameId > 1 || store().getProjectIndexByID(id) >= 0 ||
+                QDir(m_storage + "/project" + QString::number(id)).exists())
+                continue;
+            report("B restore " + std::to_string(id));
+            if (movra()->projectStore().restoreFilm(position) == id)
+                report("D restore " + std::to_string(id) + " 0");
+            return;
+        }
+        deleteProject();
+    }
+
+    QString m_storage;
     HeadlessDevices m_devices;
     std::unique_ptr<StudioHost> m_host;
     std::mt19937 m_rng;

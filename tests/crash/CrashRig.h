@@ -20,7 +20,8 @@ using SettingValues = std::map<SettingKey, std::set<QString>>;
 
 // The child: starts the studio on storageDir and works in a loop chosen by seed until killed.
 // Each line on fd is "B <op> ..." before an operation and "D <op> <project> <image>" once it is
-// done (for a capture: once the frame is stored for good). A setting's change is
+// done (for a capture: once the frame is stored for good; for a film deleted or brought back
+// from the recycle bin, once it is in the bin or in the list). A setting's change is
 // "B set <project> <field> <value>" before and "D set <project> <field> <value>" once done.
 int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd);
 
@@ -32,13 +33,15 @@ struct CrashCheckResult {
     int settingsLost = 0;    // acknowledged titles, frame rates and tracks the list does not hold
     bool appStarted = false; // the studio started and its start page shows the films
     FrameSet stored;         // the frames the list names, with both files readable
+    FrameSet binned;         // the frames of the films in the recycle bin, with both files readable
     SettingValues settings;  // every listed project's settings as stored (one value each)
     QString problems;        // one line per finding
 };
 
-// The checker, in a fresh process: the storage against the frames that must be there.
+// The checker, in a fresh process: the storage against the frames that must be there, and the
+// frames of deleted films that must be kept, in the list or in the recycle bin.
 CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& required,
-                                   const SettingValues& requiredSettings);
+                                   const SettingValues& requiredSettings, const FrameSet& requiredKept);
 // Reads and writes the frame sets and settings that the parent and the checker hand each other.
 bool writeFrameSet(const QString& path, const FrameSet& frames);
 FrameSet readFrameSet(const QString& path);

@@ -2,7 +2,7 @@
 // suite); --kills N --seed S chooses the length, --keep leaves the storage for a look.
 //   crash_rig [--kills N] [--seed S] [--keep]
 // The child and the checker are this program again (--child DIR SEED,
-// --check DIR REQUIRED STORED REQUIRED_SETTINGS STORED_SETTINGS).
+// --check DIR REQUIRED STORED REQUIRED_SETTINGS STORED_SETTINGS REQUIRED_KEPT STORED_BINNED).
 
 #include "CrashRig.h"
 
@@ -56,6 +56,7 @@ public:
         if (kind == "B") {
             if (op == "delframe") m_inFlight = {project, image};
             if (op == "delproject") m_inFlightProject = project;
+            if (op == "restore") m_inFlightRestore = project;
             return;
         }
         if (kind != "D") return;
@@ -66,9 +67,18 @@ public:
             m_inFlight = {};
         }
         if (op == "delproject") {
+            // Kept in the recycle bin from now on.
+            for (const FrameKey& frame : m_frames)
+                if (frame.first == project) m_binned.insert(frame);
             std::erase_if(m_frames, [project](const FrameKey& f) { return f.first == project; });
             std::erase_if(m_settings, [project](const auto& s) { return s.first.first == project; });
             m_inFlightProject = 0;
+        }
+        if (op == "restore") {
+            for (const FrameKey& frame : m_binned)
+                if (frame.first == project) m_frames.insert(frame);
+            std::erase_if(m_binned, [project](const FrameKey& f) { return f.first == project; });
+            m_inFlightRestore = 0;
         }
     }
     // A setting holds its acknowledged value, or the value of a change under way.
@@ -92,14 +102,25 @@ public:
         }
         return values;
     }
-    // The frames that must survive: the acknowledged ones but those an unfinished deletion takes.
+    // The frames that must survive: the acknowledged ones but those an unfinished deletion takes
+    // (or an unfinished restore brings).
     FrameSet required() const {
         FrameSet frames = m_frames;
         frames.erase(m_inFlight);
         std::erase_if(frames, [this](const FrameKey& f) { return f.first == m_inFlightProject; });
         return frames;
     }
-    void rebase(const FrameSet& stored, const SettingValues& settings) {
+    // The frames that must be in the list or in the bin: those of the films deleted, and of the
+    // film whose deletion a kill cut short.
+    FrameSet requiredKept() const {
+        FrameSet frames = m_binned;
+        for (const FrameKey& frame : m_frames)
+            if (frame.first == m_inFlightProject && frame != m_inFlight) frames.insert(frame);
+        return frames;
+    }
+    void rebase(const FrameSet& stored, const SettingValues& settings, const FrameSet& binned) {
+        m_binned = binned;
+        m_inFlightRestore = 0;
         m_frames = stored;
         m_inFlight = {};
         m_inFlightProject = 0;
@@ -115,8 +136,10 @@ private:
     };
     FrameSet m_frames;
     std::map<SettingKey, Setting> m_settings;
+    FrameSet m_binned;
     FrameKey m_inFlight{0, 0};
     int m_inFlightProject = 0;
+    int m_inFlightRestore = 0;
 };
 
 std::string self() {
@@ -196,6 +219,10 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     const QString storedFile = work + "/stored.txt";
     const QString settingsFile = work + "/settings.txt";
     const QString storedSettingsFile = work + "/stored-settings.txt";
+    const QString keptFile = work + "/kept.txt";
+    const QString binnedFile = work + "/binned.txt";
+    writeFrameSet(keptFile, model.requiredKept());
+    QFile::remove(binnedFile);
     writeFrameSet(requiredFile, model.required());
     writeSettings(settingsFile, model.requiredSettings());
     QFile::remove(storedFile);
@@ -204,7 +231,8 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     if (pipe(fds) != 0) return false;
     const pid_t checker =
         spawn({self(), "--check", storage.toStdString(), requiredFile.toStdString(), storedFile.toStdString(),
-               settingsFile.toStdString(), storedSettingsFile.toStdString()},
+               settingsFile.toStdString(), storedSettingsFile.toStdString(), keptFile.toStdString(),
+               binnedFile.toStdString()},
               fds[1]);
     close(fds[1]);
     std::string out;
@@ -226,7 +254,7 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     std::getline(in, rest);
     std::string problems((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!problems.empty()) std::fprintf(stderr, "after kill %d:\n%s", round, problems.c_str());
-    model.rebase(readFrameSet(storedFile), readSettings(storedSettingsFile));
+    model.rebase(readFrameSet(storedFile), readSettings(storedSettingsFile), readFrameSet(binnedFile));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -258,8 +286,9 @@ int runParent(int kills, std::uint32_t seed, bool keep) {
 int runCheck(const QStringList& files) {
     const QString storage = files[0];
     const CrashCheckResult result =
-        checkCrashStorage(storage, readFrameSet(files[1]), readSettings(files[3]));
+        checkCrashStorage(storage, readFrameSet(files[1]), readSettings(files[3]), readFrameSet(files[5]));
     writeFrameSet(files[2], result.stored);
+    writeFrameSet(files[6], result.binned);
     writeSettings(files[4], result.settings);
     std::printf("%d %d %d %d %d\n%s", result.framesLost, result.filesUnreadable, result.leftoverTemps,
                 result.appStarted ? 1 : 0, result.settingsLost, qPrintable(result.problems));
@@ -283,7 +312,7 @@ int main(int argc, char** argv) {
         // The pipe is stdout; the studio's own messages go to stderr.
         return runCrashChild(args[2], std::uint32_t(args[3].toULong()), STDOUT_FILENO);
     }
-    if (args.size() >= 7 && args[1] == "--check") return runCheck(args.mid(2, 5));
+    if (args.size() >= 9 && args[1] == "--check") return runCheck(args.mid(2, 7));
     int kills = 20;
     std::uint32_t seed = 12;
     bool keep = false;
