@@ -96,8 +96,13 @@ void FilmHistory::open(int projectId, const QString& filmFolder) {
     }
     const qint64 oldest = m_clock.epochMs() - KEPT_MS;
     const qsizetype read = m_entries.size();
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
-        if (m_entries.at(i).toObject().value("time").toInteger() < oldest) m_entries.removeAt(i);
+    const QStringList present = m_files.getFolderEntries(FilesReadWrite::APP_STORAGE, folder(), false);
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        const QJsonObject entry = m_entries.at(i).toObject();
+        const QStringList kept = entry.value("files").toObject().keys();
+        const bool whole = std::all_of(kept.begin(), kept.end(), [&](const QString& name) { return present.contains(name); });
+        if (!whole || entry.value("time").toInteger() < oldest) m_entries.removeAt(i);
+    }
     for (const QJsonValue& entry : std::as_const(m_entries))
         m_nextSerial = std::max(m_nextSerial, entry.toObject().value("serial").toInt() + 1);
     if (m_entries.size() != read) write();
@@ -107,6 +112,8 @@ void FilmHistory::open(int projectId, const QString& filmFolder) {
 void FilmHistory::clear() {
     if (m_projectId > 0) {
         try {
+            // The list first: a kill while the folder goes leaves no list naming files gone.
+            m_files.delFile(FilesReadWrite::APP_STORAGE, folder() + LIST);
             m_files.delDirectory(FilesReadWrite::APP_STORAGE, folder());
         } catch (const StorageError& e) {
             report(QStringLiteral("clear"), QString::fromUtf8(e.what()));
@@ -131,7 +138,12 @@ void FilmHistory::sweep(const std::vector<int>& listedIds) {
                     text ? QJsonDocument::fromJson(*text).object().value("changes").toArray() : QJsonArray();
                 keep = !changes.isEmpty() && changes.last().toObject().value("time").toInteger() >= oldest;
             }
-            if (!keep) m_files.delDirectory(FilesReadWrite::APP_STORAGE, ROOT + name);
+            if (!keep) {
+                m_files.delFile(FilesReadWrite::APP_STORAGE, ROOT + name + "/" + LIST);
+                m_files.delDirectory(FilesReadWrite::APP_STORAGE, ROOT + name);
+            }
+            else
+                m_files.removeTemporaryFiles(FilesReadWrite::APP_STORAGE, ROOT + name + "/");
         }
     } catch (const StorageError& e) {
         report(QStringLiteral("sweep"), QString::fromUtf8(e.what()));

@@ -43,7 +43,8 @@ public:
     void open(int projectId, const QString& filmFolder);
     // Deletes the history of the open film (it was closed for another) and opens none.
     void clear();
-    // Deletes the histories of films that are not listed or whose last change is 30 days old.
+    // At the start: deletes the histories of films that are not listed or whose last change is
+    // 30 days old, and what writes cut short left in the others.
     void sweep(const std::vector<int>& listedIds);
 
     int projectId() const { return m_projectId; }

@@ -25,15 +25,17 @@ void FilmSession::followStore() {
     });
     connect(&m_store, &ProjectStore::projectSelected, this, [this] {
         m_film = m_store.currentFilm();
-        if (m_history) {
-            std::vector<int> listed;
-            for (int i = 0; i < int(m_store.getProjects().size()); ++i)
-                listed.push_back(m_store.projectIdAt(i));
+        if (m_history)
             m_history->open(m_film.projectId, m_store.getFilePathByType(ProjectStore::FileType::Folder));
-            m_history->sweep(listed);
-        }
         historyMoved();
         emit filmSwitched();
+    });
+    connect(&m_store, &ProjectStore::projectsOpened, this, [this] {
+        if (!m_history) return;
+        std::vector<int> listed;
+        for (int i = 0; i < int(m_store.getProjects().size()); ++i)
+            listed.push_back(m_store.projectIdAt(i));
+        m_history->sweep(listed);
     });
     connect(&m_store, &ProjectStore::currentSoundsChanged, this,
             [this](const std::optional<QByteArray>& recording, int track) {

@@ -75,10 +75,12 @@ void ProjectStore::openProjects() {
     aProjects = mended.list;
     // A list that could not be read at all is not replaced on a guess.
     if (mended.changed && read) saveProjects();
-    if (mended.recovered == 0) return;
-    m_recovered = mended.recovered;
-    m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
-    emit filmsRecovered();
+    if (mended.recovered > 0) {
+        m_recovered = mended.recovered;
+        m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
+        emit filmsRecovered();
+    }
+    emit projectsOpened();
 }
 
 std::vector<ProjectRecovery::Folder> ProjectStore::projectFolders(bool withContent) {

@@ -166,6 +166,8 @@ signals:
     // Reading the list found films in folders it did not name (or could not read) and listed
     // them again.
     void filmsRecovered();
+    // The list has been read (at the start of the studio).
+    void projectsOpened();
 
 private:
     QJsonObject currentRecord() const;

@@ -5,7 +5,9 @@
 #include "model/ProjectStore.h"
 #include "model/SoundCatalogue.h"
 #include "model/Wave.h"
+#include "model/FilmOperation.h"
 #include "movra/Movra.h"
+#include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/MovraUtilAlert.h"
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -114,8 +117,10 @@ private:
     void step() {
         ensureProject();
         const int roll = pick(100);
-        if (roll < 45)
+        if (roll < 38)
             capture();
+        else if (roll < 45)
+            undo();
         else if (roll < 53)
             deleteFrame();
         else if (roll < 61)
@@ -207,6 +212,44 @@ private:
                                                movra()->soundTracks().backgroundTrack());
         movra()->soundTracks().saveRecordedSound();
         report("D recording " + std::to_string(currentId()) + " 0");
+    }
+    // Takes the film's last change back, told in the words of the change it makes: a deleted
+    // frame restored, a copy deleted, a setting set to what it was.
+    void undo() {
+        const int project = currentId();
+        const std::optional<FilmOperation> last = movra()->film().lastChange();
+        if (!last) return;
+        const FilmOperation back = last->inverse();
+        std::vector<std::string> lines;
+        const std::string p = std::to_string(project);
+        using Kind = FilmOperation::Kind;
+        switch (back.kind()) {
+        case Kind::AddFrames:
+            for (int id : back.ids())
+                lines.push_back("restore " + p + " " + std::to_string(id));
+            break;
+        case Kind::RemoveFrames:
+            for (int id : back.ids())
+                lines.push_back("delframe " + p + " " + std::to_string(id));
+            break;
+        case Kind::Title:
+            lines.push_back("set " + p + " title " + back.titleAfter().toStdString());
+            break;
+        case Kind::Rate:
+            lines.push_back("set " + p + " fps " + std::to_string(back.after()));
+            break;
+        case Kind::Track:
+            lines.push_back("set " + p + " bgtrackID " + std::to_string(back.after()));
+            break;
+        default:
+            lines.push_back("undo " + p + " 0");
+            break;
+        }
+        for (const std::string& line : lines)
+            report("B " + line);
+        movra()->mcMenu->clickUndo();
+        for (const std::string& line : lines)
+            report("D " + line);
     }
     void newProject() {
         if (movra()->projectStore().getProjects().size() >= 6) return deleteProject();

@@ -60,7 +60,8 @@ public:
         }
         if (kind != "D") return;
         ++totals.acknowledged;
-        if (op == "capture" || op == "dup") m_frames.insert({project, image});
+        // An undone deletion brings its frame back.
+        if (op == "capture" || op == "dup" || op == "restore") m_frames.insert({project, image});
         if (op == "delframe") {
             m_frames.erase({project, image});
             m_inFlight = {};
