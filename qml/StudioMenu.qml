@@ -89,16 +89,17 @@ MovraMenu {
     KidButton {
         id: undoButton
         visible: menu.showsTools && menu.canUndo
-        x: 228; y: 12; width: 130; height: 72
+        x: 226; y: 12; width: 136; height: 72
         colour: Theme.amber
         fontSize: Theme.textSmall
-        label.anchors.leftMargin: 46
+        label.anchors.leftMargin: 40
+        label.anchors.rightMargin: 4
         Text {
-            x: 8; y: 8; width: 40; height: 52
+            x: 6; y: 8; width: 36; height: 52
             text: "↶"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: Theme.font; font.pixelSize: Theme.textHuge; font.bold: true
+            font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
             color: Theme.white
         }
     }

@@ -29,6 +29,7 @@
 #include "movra/MovraUtilAlert.h"
 #include "movra/MovraUtilLoad.h"
 #include "movra/MovraUtilWait.h"
+#include "platform/Clip.h"
 #include "platform/CameraTestPattern.h"
 #include "platform/HttpClient.h"
 #include "platform/MicrophoneSynthetic.h"
@@ -191,6 +192,23 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.shot("edit-panel-confirm");
     tour.tap(confirm->btnCancel);
     tour.frames(4);
+
+    // The frame deleted for real: the undo button shows in the menu, and brings it back.
+    movra->pointer().press(p);
+    movra->pointer().release(p);
+    tour.frames(4);
+    tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
+    tour.frames(4);
+    tour.tap(confirm->btnOK);
+    for (int i = 0; i < 600 && (movra->mcWait->isVisible() || movra->mcClickScreener->isVisible()); ++i)
+        tour.frames(1);
+    tour.frames(20);
+    tour.shot("undo-button");
+    tour.tap(movra->mcMenu->btnUndo);
+    for (int i = 0; i < 600 && movra->mcClickScreener->isVisible(); ++i)
+        tour.frames(1);
+    tour.frames(20);
+    tour.shot("undone");
 }
 
 // A replay of the film: while its buffer loads, and a few frames in.
