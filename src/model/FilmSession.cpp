@@ -167,6 +167,7 @@ bool FilmSession::undo() {
     announce(back);
     historyMoved();
     for (const auto& [imageId, jpeg] : thumbs) {
+        emit frameRestored(imageId);
         if (!jpeg.isEmpty())
             emit thumbnailArrived(imageId, {}, jpeg);
         else

@@ -76,6 +76,9 @@ signals:
     void framesAdded(int position, const QList<int>& ids);
     // After framesAdded, when the frame is a copy of the one before it (the strip keeps its view).
     void frameCopied(int imageId);
+    // After framesAdded, when an undo brings a deleted frame back (the strip shows it where it
+    // stood, the frames after it staying in place).
+    void frameRestored(int imageId);
     void framesRemoved(int position, const QList<int>& ids);
     void frameMoved(int from, int to);
     void frameReplaced(int position, int before, int after);

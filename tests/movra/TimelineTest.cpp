@@ -689,3 +689,19 @@ TEST_F(TimelineTest, TheUndoButtonBringsBackWhatTheStripLostOneChangeAtATime) {
     EXPECT_TRUE(stored("thmb2.jpg"));
     EXPECT_NEAR(colourSeenAt(shownX(2)).hue(), colourOf(2).hue(), 4);
 }
+
+TEST_F(TimelineTest, AnUndoneDeleteShowsTheFrameWhereItStoodAndTheFramesAfterItStay) {
+    addFrames(10); // longer than the window, resting at its right end
+    const double ninthX = shownX(9), lastX = shownX(10);
+    ASSERT_FALSE(std::isnan(ninthX));
+    tapThumb(8);
+    tap(edit()->btnDelete);
+    tap(confirm()->btnOK);
+    frames(3);
+    ASSERT_EQ(timeline()->thumbIds().size(), 9u);
+    tap(movra()->mcMenu->btnUndo);
+    frames(1);
+    EXPECT_NEAR(shownX(9), ninthX, 1);
+    EXPECT_NEAR(shownX(10), lastX, 1);
+    EXPECT_NEAR(colourSeenAt(shownX(9)).hue(), colourOf(9).hue(), 4);
+}
