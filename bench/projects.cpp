@@ -120,9 +120,10 @@ void writeFullHistory(Studio& s) {
         file.open(QIODevice::WriteOnly);
         file.write(bytes);
     };
-    const QByteArray thumb = *s.movra()->files().readBinFile(FilesReadWrite::APP_STORAGE, "project1/thmb1.jpg");
-    const QByteArray picture =
-        *s.movra()->files().readBinFile(FilesReadWrite::APP_STORAGE, "project1/img" + QString::number(FRAMES) + ".jpg");
+    const QByteArray thumb =
+        *s.movra()->files().readBinFile(FilesReadWrite::APP_STORAGE, "project1/thmb1.jpg");
+    const QByteArray picture = *s.movra()->files().readBinFile(
+        FilesReadWrite::APP_STORAGE, "project1/img" + QString::number(FRAMES) + ".jpg");
     const qint64 now = s.movra()->platform().clock->epochMs();
     QJsonArray changes;
     for (int serial = 1; serial <= FilmHistory::KEPT_CHANGES; ++serial) {

@@ -108,7 +108,8 @@ struct Studio {
             QQuickItem* item = todo.back();
             todo.pop_back();
             if (item->property("frameId").isValid()) {
-                if (item->property("frameId").toInt() != id || !item->isVisible() || !item->parentItem()) continue;
+                if (item->property("frameId").toInt() != id || !item->isVisible() || !item->parentItem())
+                    continue;
                 const QRectF at = item->mapRectToItem(movra, item->boundingRect());
                 return at.right() > 0 && at.left() < 1024 && item->property("status").toInt() == 1 &&
                        item->property("sourceSize").toSize() == QSize(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
@@ -278,5 +279,3 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
-
-

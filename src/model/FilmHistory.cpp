@@ -19,10 +19,10 @@ struct KindName {
     const char* name;
 };
 constexpr KindName KIND_NAMES[] = {
-    {FilmOperation::Kind::AddFrames, "add"},   {FilmOperation::Kind::RemoveFrames, "remove"},
-    {FilmOperation::Kind::MoveFrame, "move"},  {FilmOperation::Kind::ReplaceFrame, "replace"},
-    {FilmOperation::Kind::Title, "title"},     {FilmOperation::Kind::Rate, "rate"},
-    {FilmOperation::Kind::Track, "track"},     {FilmOperation::Kind::Voice, "voice"},
+    {FilmOperation::Kind::AddFrames, "add"},  {FilmOperation::Kind::RemoveFrames, "remove"},
+    {FilmOperation::Kind::MoveFrame, "move"}, {FilmOperation::Kind::ReplaceFrame, "replace"},
+    {FilmOperation::Kind::Title, "title"},    {FilmOperation::Kind::Rate, "rate"},
+    {FilmOperation::Kind::Track, "track"},    {FilmOperation::Kind::Voice, "voice"},
 };
 
 QString kindName(FilmOperation::Kind kind) {
@@ -92,7 +92,8 @@ void FilmHistory::open(int projectId, const QString& filmFolder) {
         if (document.isObject() && document.object().value("film").toInt() == projectId)
             m_entries = document.object().value("changes").toArray();
         else
-            report(QStringLiteral("open"), QStringLiteral("unreadable history of film ") + QString::number(projectId));
+            report(QStringLiteral("open"),
+                   QStringLiteral("unreadable history of film ") + QString::number(projectId));
     }
     const qint64 oldest = m_clock.epochMs() - KEPT_MS;
     const qsizetype read = m_entries.size();
@@ -100,7 +101,8 @@ void FilmHistory::open(int projectId, const QString& filmFolder) {
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
         const QJsonObject entry = m_entries.at(i).toObject();
         const QStringList kept = entry.value("files").toObject().keys();
-        const bool whole = std::all_of(kept.begin(), kept.end(), [&](const QString& name) { return present.contains(name); });
+        const bool whole = std::all_of(kept.begin(), kept.end(),
+                                       [&](const QString& name) { return present.contains(name); });
         if (!whole || entry.value("time").toInteger() < oldest) m_entries.removeAt(i);
     }
     for (const QJsonValue& entry : std::as_const(m_entries))
@@ -141,8 +143,7 @@ void FilmHistory::sweep(const std::vector<int>& listedIds) {
             if (!keep) {
                 m_files.delFile(FilesReadWrite::APP_STORAGE, ROOT + name + "/" + LIST);
                 m_files.delDirectory(FilesReadWrite::APP_STORAGE, ROOT + name);
-            }
-            else
+            } else
                 m_files.removeTemporaryFiles(FilesReadWrite::APP_STORAGE, ROOT + name + "/");
         }
     } catch (const StorageError& e) {
@@ -209,7 +210,8 @@ QJsonObject FilmHistory::encode(const FilmOperation& op, QList<KeptFile>& files)
         json["after"] = op.after();
         break;
     case Kind::Voice:
-        for (const auto& [key, wav] : {std::pair{"before", op.voiceBefore()}, std::pair{"after", op.voiceAfter()}}) {
+        for (const auto& [key, wav] :
+             {std::pair{"before", op.voiceBefore()}, std::pair{"after", op.voiceAfter()}}) {
             const QString name = voiceName(wav);
             json[key] = name;
             if (!name.isEmpty()) files.append({name, wav});

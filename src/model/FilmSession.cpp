@@ -126,7 +126,8 @@ void FilmSession::historyMoved() {
 }
 
 bool FilmSession::canUndo() const {
-    return m_film.isOpen() && m_history && m_history->projectId() == m_film.projectId && !m_history->isEmpty();
+    return m_film.isOpen() && m_history && m_history->projectId() == m_film.projectId &&
+           !m_history->isEmpty();
 }
 
 std::optional<FilmOperation> FilmSession::undoable() {

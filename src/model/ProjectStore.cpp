@@ -77,7 +77,8 @@ void ProjectStore::openProjects() {
     if (mended.changed && read) saveProjects();
     if (mended.recovered > 0) {
         m_recovered = mended.recovered;
-        m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
+        m_host.debugLine(
+            {"projects: recovered", QString::number(mended.recovered), "films from their folders"});
         emit filmsRecovered();
     }
     emit projectsOpened();
@@ -452,7 +453,8 @@ bool ProjectStore::readStoredFile(const QString& path, std::optional<QByteArray>
         bytes = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
         return true;
     } catch (const StorageError& e) {
-        m_host.reportError(QStringLiteral("ProjectStore::readStoredFile ") + path, QString::fromUtf8(e.what()));
+        m_host.reportError(QStringLiteral("ProjectStore::readStoredFile ") + path,
+                           QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -61,7 +61,8 @@ void MovraMenu::setParameters(StudioContext* context) {
     if (btnOnion) btnOnion->setState(ButtonTouch::ACTIVE);
     if (mcQuickFPS) mcQuickFPS->setParameters(studio);
     disconnect(m_historyConnection);
-    m_historyConnection = connect(&studio->film(), &FilmSession::historyChanged, this, [this] { updateCanUndo(); });
+    m_historyConnection =
+        connect(&studio->film(), &FilmSession::historyChanged, this, [this] { updateCanUndo(); });
     updateCanUndo();
     if (!m_downHandle)
         m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,

@@ -102,7 +102,7 @@ private:
     int m_nextRevision = 1;
     int m_selectedRow = -1;
     FilmSession* m_film = nullptr;
-    std::set<int> m_copies; // frames copied whose thumbnails have not arrived yet
+    std::set<int> m_copies;   // frames copied whose thumbnails have not arrived yet
     std::set<int> m_restored; // frames an undo brought back whose thumbnails have not arrived yet
     bool m_restores = false;
     bool m_keepView = false;

@@ -2,10 +2,10 @@
 
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
+#include "model/FilmOperation.h"
 #include "model/ProjectStore.h"
 #include "model/SoundCatalogue.h"
 #include "model/Wave.h"
-#include "model/FilmOperation.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
