@@ -5,6 +5,7 @@
 
 #include "model/FilmHistory.h"
 #include "model/FilmSession.h"
+#include "model/Wave.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -97,6 +98,11 @@ TEST_F(FilmUndoTest, EveryKindOfChangeIsTakenBackFileByFile) {
         {"track", [&] { return session->setTrack(152); }},
         {"voice replaced", [&] { return session->setVoice("RIFF-the-second-voice"); }},
         {"voice taken away", [&] { return session->setVoice({}); }},
+        {"voice recorded in the studio",
+         [&] {
+             tracks->setSoundBuffers(Wave::encode(QByteArray(4410 * 4, '\1')), tracks->backgroundTrack());
+             return tracks->saveRecordedSound();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +117,7 @@ TEST_F(FilmUndoTest, EveryKindOfChangeIsTakenBackFileByFile) {
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(session->film(), film);
         EXPECT_EQ(storedFiles(), before);
+        EXPECT_EQ(tracks->getSoundRecording().value_or(QByteArray()), film.voice); // what plays
         EXPECT_FALSE(session->canUndo());
         EXPECT_LE(historyFiles(id), 1); // the list, nothing kept
     }
