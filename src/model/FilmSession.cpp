@@ -77,7 +77,9 @@ bool FilmSession::change(const FilmOperation& op, const QList<QImage>& thumbs, b
     if (!m_film.isOpen()) return false;
     Film next = m_film;
     if (!op.apply(next)) return false;
-    if (recorded && !record(op)) return false;
+    // A change whose record cannot be stored (reported) is made all the same: it just cannot
+    // be undone.
+    recorded = recorded && record(op);
     if (!store(op, next)) {
         if (recorded) unrecord();
         return false;
@@ -274,12 +276,13 @@ bool FilmSession::deleteFrame(int imageId) {
     const int position = m_film.positionOf(imageId);
     if (position < 0) return false;
     const FilmOperation op = FilmOperation::removeFrames(position, {imageId});
-    // Its files are kept aside for an undo before they go.
-    if (!record(op)) return false;
+    // Its files are kept aside for an undo before they go. A delete that cannot keep them (a
+    // full disk, reported) still deletes, and frees the space: it just cannot be undone.
+    const bool recorded = record(op);
     const bool deleted = m_store.deleteFrameByID(imageId);
     // The film follows the stored timeline even when a file could not be removed.
     if (!deleted && storedPosition(imageId) >= 0) {
-        unrecord();
+        if (recorded) unrecord();
         return false;
     }
     adopt(op);
@@ -293,9 +296,9 @@ int FilmSession::duplicateFrame(int position, const QImage& thumb, const QByteAr
     const int sourceId = m_film.frames[size_t(position)];
     // Recorded before the copy counts, with the id the store hands out next.
     const FilmOperation op = FilmOperation::addFrames(position + 1, {m_store.getNewImgID()});
-    if (!record(op)) return -1;
+    const bool recorded = record(op);
     const int imageId = m_store.duplicateFrame(sourceId, position, thumb, thumbJpeg);
-    if (imageId != op.ids().front()) unrecord();
+    if (recorded && imageId != op.ids().front()) unrecord();
     historyMoved();
     if (imageId <= 0) return imageId;
     // Frames lost while the copy was made have left the film already; the copy stands where the

@@ -25,7 +25,8 @@ class ProjectStore;
 // with the operation that made the frame or from its file, since loading one takes a while.
 //
 // With a history, every change but a capture is recorded in it before it is made (a deleted
-// frame's files kept aside there), and undo() takes the last one back. The history of a film
+// frame's files kept aside there), and undo() takes the last one back; a change whose record
+// cannot be stored (a full disk) is made without it. The history of a film
 // lasts until the film is closed for another; a restart keeps it.
 class FilmSession : public QObject {
     Q_OBJECT
@@ -102,7 +103,8 @@ private:
     bool store(const FilmOperation& op, const Film& next);
     // Applies, stores and announces op; recorded in the history first when record is set.
     bool change(const FilmOperation& op, const QList<QImage>& thumbs, bool record);
-    // Records op (with the files it would lose) before it is made; false when it could not be.
+    // Records op (with the files it would lose) before it is made; false (reported) when it
+    // could not be, and then the change is made without its record.
     bool record(const FilmOperation& op);
     // The record of a change that did not happen after all goes again.
     void unrecord();

@@ -223,3 +223,22 @@ TEST_F(FilmUndoTest, AStudioWithoutTheHistoryReadsTheStorageAsBefore) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilmUndoTest, AChangeThatCannotBeRecordedIsMadeButOffersNoUndo) {
+    start();
+    makeFilm();
+    put("history", "a file where the history's folder belongs"); // nothing can be kept
+    host.errors.clear();
+    EXPECT_TRUE(session->deleteFrame(2));
+    EXPECT_EQ(session->film().frames, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(stored("project1/img2.jpg").isEmpty());
+    EXPECT_FALSE(session->canUndo());
+    EXPECT_FALSE(host.errors.isEmpty());
+    EXPECT_TRUE(session->setTitle(QStringLiteral("Hunden")));
+    EXPECT_EQ(storedList().at(0).toObject().value("title").toString(), QStringLiteral("Hunden"));
+    EXPECT_FALSE(session->undo());
+}
+
+} // namespace
