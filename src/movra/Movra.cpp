@@ -193,6 +193,7 @@ void Movra::connectScreens() {
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
     connect(mcMenu, &MovraMenu::undone, this, &Movra::loadCurrentProjectOnionImage);
+    connect(mcMenu, &MovraMenu::undone, mcTimeline, &MovraTimeline::closePanels);
     connect(mcMenu, &MovraMenu::soundPickerRequested, mcSoundSelect, &MovraSelectSound::openSelect);
     connect(mcMenu, &MovraMenu::exportMenuRequested, mcExportRenderMenu, &MovraExpRenderMenu::openMenu);
     connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);

@@ -674,7 +674,10 @@ TEST_F(TimelineTest, TheUndoButtonBringsBackWhatTheStripLostOneChangeAtATime) {
     EXPECT_GE(undo->width(), 64);
     EXPECT_GE(undo->height(), 64); // big enough for a finger
     EXPECT_EQ(undo->title(), QStringLiteral("FORTRYD"));
-    tap(undo); // the copy goes
+    tapThumb(2);
+    ASSERT_TRUE(timeline()->editPanelShown());
+    tap(undo); // the copy goes, and the panel over a frame that moved closes
+    EXPECT_FALSE(timeline()->editPanelShown());
     // The onion skin follows the film's new last frame behind the load screener.
     ASSERT_TRUE(vidora::test::waitFor([&] {
         frames(1);
