@@ -29,7 +29,8 @@ namespace {
 
 class Child {
 public:
-    Child(const QString& storageDir, std::uint32_t seed, int fd) : m_rng(seed), m_fd(fd) {
+    Child(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix)
+        : m_rng(seed), m_fd(fd), m_undoMix(undoMix) {
         m_host = std::make_unique<StudioHost>(
             m_devices.makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR)));
     }
@@ -114,8 +115,32 @@ private:
         settle();
     }
 
+    void undoStep() {
+        const int roll = pick(100);
+        if (roll < 30)
+            capture();
+        else if (roll < 42)
+            deleteFrame();
+        else if (roll < 50)
+            duplicate();
+        else if (roll < 55)
+            rename();
+        else if (roll < 60)
+            frameRate();
+        else if (roll < 65)
+            backgroundTrack();
+        else if (roll < 70)
+            recording();
+        else
+            undo();
+    }
+
     void step() {
         ensureProject();
+        if (m_undoMix) {
+            undoStep();
+            return settle();
+        }
         const int roll = pick(100);
         if (roll < 38)
             capture();
@@ -270,12 +295,13 @@ private:
     std::unique_ptr<StudioHost> m_host;
     std::mt19937 m_rng;
     int m_fd;
+    bool m_undoMix;
     std::vector<FrameKey> m_captures;
 };
 
 } // namespace
 
-int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd) {
-    Child child(storageDir, seed, fd);
+int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix) {
+    Child child(storageDir, seed, fd, undoMix);
     return child.run();
 }

@@ -22,7 +22,9 @@ using SettingValues = std::map<SettingKey, std::set<QString>>;
 // Each line on fd is "B <op> ..." before an operation and "D <op> <project> <image>" once it is
 // done (for a capture: once the frame is stored for good). A setting's change is
 // "B set <project> <field> <value>" before and "D set <project> <field> <value>" once done.
-int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd);
+// With undoMix the child mostly changes one film and takes changes back (no films made or
+// deleted, so that its undo history grows), for kills in the middle of undos.
+int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix = false);
 
 // What the checker found.
 struct CrashCheckResult {
