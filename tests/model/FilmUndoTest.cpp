@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <functional>
@@ -239,6 +241,43 @@ TEST_F(FilmUndoTest, AChangeThatCannotBeRecordedIsMadeButOffersNoUndo) {
     EXPECT_TRUE(session->setTitle(QStringLiteral("Hunden")));
     EXPECT_EQ(storedList().at(0).toObject().value("title").toString(), QStringLiteral("Hunden"));
     EXPECT_FALSE(session->undo());
+}
+
+} // namespace
+
+namespace {
+
+// What a kill leaves: an entry stored for a delete that never counted (the frame is still in the
+// film), as it also stays when a kill comes after an undo has stored the film but before it let
+// go of the entry. The next undo passes over it to the change before.
+TEST_F(FilmUndoTest, AnEntryWhoseChangeDidNotCountIsPassedOverAfterARestart) {
+    start();
+    const int id = makeFilm();
+    ASSERT_TRUE(session->setRate(6));
+    const QString folder = FilmHistory::ROOT + "project" + QString::number(id) + "/";
+    QJsonObject list = QJsonDocument::fromJson(stored(folder + "history.json")).object();
+    QJsonArray changes = list.value("changes").toArray();
+    changes.append(
+        QJsonObject{{"serial", 99},
+                    {"time", clock.epochMs()},
+                    {"op", QJsonObject{{"kind", "remove"}, {"position", 0}, {"ids", QJsonArray{1}}}},
+                    {"files", QJsonObject{{"e99-img1.jpg", "img1.jpg"}, {"e99-thmb1.jpg", "thmb1.jpg"}}}});
+    list["changes"] = changes;
+    put(folder + "e99-img1.jpg", stored("project1/img1.jpg"));
+    put(folder + "e99-thmb1.jpg", stored("project1/thmb1.jpg"));
+    put(folder + "history.json", QJsonDocument(list).toJson());
+    const Files before = storedFiles();
+    reopen(id);
+    EXPECT_EQ(session->lastChange(), FilmOperation::changeRate(12, 6));
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(session->film().fps, 12);
+    EXPECT_EQ(session->film().frames, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(stored(folder + "e99-img1.jpg").isEmpty()); // nothing kept for it any more
+    Files after = storedFiles();
+    after.erase("projects.json");
+    Files expected = before;
+    expected.erase("projects.json");
+    EXPECT_EQ(after, expected);
 }
 
 } // namespace
