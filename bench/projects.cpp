@@ -9,6 +9,7 @@
 #include "doubles/HeadlessDevices.h"
 #include "features/overlays/LoadQueue.h"
 #include "model/FilesReadWrite.h"
+#include "model/FilmHistory.h"
 #include "model/ProjectStore.h"
 #include "model/ProjectStoreJson.h"
 #include "movra/Movra.h"
@@ -108,6 +109,69 @@ void BM_OpenLongProject(benchmark::State& state) {
     state.counters["rss_open_delta_MB"] = double(statusKb("VmRSS:") - before) / 1024.0;
 }
 BENCHMARK(BM_OpenLongProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo history a film has after twenty changes: ten deleted frames with their files kept,
+// five voice recordings replaced (a second each) and five retitles.
+void writeFullHistory(Studio& s) {
+    const QString folder = s.storage.path() + "/history/project1/";
+    QDir().mkpath(folder);
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + name);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    };
+    const QByteArray thumb =
+        *s.movra()->files().readBinFile(FilesReadWrite::APP_STORAGE, "project1/thmb1.jpg");
+    const QByteArray picture = *s.movra()->files().readBinFile(
+        FilesReadWrite::APP_STORAGE, "project1/img" + QString::number(FRAMES) + ".jpg");
+    const qint64 now = s.movra()->platform().clock->epochMs();
+    QJsonArray changes;
+    for (int serial = 1; serial <= FilmHistory::KEPT_CHANGES; ++serial) {
+        QJsonObject op;
+        QJsonObject files;
+        if (serial <= 10) {
+            const int id = FRAMES + serial;
+            op = {{"kind", "remove"}, {"position", FRAMES}, {"ids", QJsonArray{id}}};
+            for (const auto& [kind, bytes] : {std::pair{"img", picture}, std::pair{"thmb", thumb}}) {
+                const QString name = kind + QString::number(id) + ".jpg";
+                put("e" + QString::number(serial) + "-" + name, bytes);
+                files["e" + QString::number(serial) + "-" + name] = name;
+            }
+        } else if (serial <= 15) {
+            const QString name = "voice-" + QString::number(serial) + ".wav";
+            put(name, QByteArray(44100 * 4, char(serial)));
+            op = {{"kind", "voice"}, {"before", name}, {"after", ""}};
+            files[name] = "";
+        } else {
+            op = {{"kind", "title"}, {"before", "animation 1"}, {"after", "animation 1"}};
+        }
+        changes.append(QJsonObject{{"serial", serial}, {"time", now}, {"op", op}, {"files", files}});
+    }
+    put("history.json", QJsonDocument(QJsonObject{{"film", 1}, {"changes", changes}}).toJson());
+}
+
+// Opening the 1080-frame film after a restart with a full undo history (20 changes, their files
+// kept), to compare with BM_OpenLongProject, whose film has none.
+void BM_OpenLongProjectWithFullHistory(benchmark::State& state) {
+    Studio& s = *theStudio;
+    s.openProject(2);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeFullHistory(s);
+        state.ResumeTiming();
+        frames = s.openProject(1);
+        if (s.movra()->mcTimeline->thumbIds().size() != std::size_t(FRAMES))
+            state.SkipWithError("thumbnails missing");
+        if (!s.movra()->film().canUndo()) state.SkipWithError("the history did not open");
+        state.PauseTiming();
+        s.openProject(2);
+        state.ResumeTiming();
+    }
+    s.openProject(1);
+    state.counters["display_frames"] = frames;
+}
+BENCHMARK(BM_OpenLongProjectWithFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveHundredLongProjects(benchmark::State& state) {
     Movra* movra = theStudio->movra();

@@ -7,12 +7,14 @@
 #include "StudioHost.h"
 #include "doubles/HeadlessDevices.h"
 #include "features/overlays/LoadQueue.h"
+#include "global/ButtonTouch.h"
 #include "global/ScrollSwipeManyV.h"
 #include "movra/Movra.h"
 #include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 #include "movra/TimelineFrames.h"
+#include "platform/Clip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +100,24 @@ struct Studio {
                 todo.push_back(child);
         }
         return n;
+    }
+    // Whether the strip's window shows the thumbnail of id with its picture.
+    bool shows(int id) const {
+        std::vector<QQuickItem*> todo{strip};
+        while (!todo.empty()) {
+            QQuickItem* item = todo.back();
+            todo.pop_back();
+            if (item->property("frameId").isValid()) {
+                if (item->property("frameId").toInt() != id || !item->isVisible() || !item->parentItem())
+                    continue;
+                const QRectF at = item->mapRectToItem(movra, item->boundingRect());
+                return at.right() > 0 && at.left() < 1024 && item->property("status").toInt() == 1 &&
+                       item->property("sourceSize").toSize() == QSize(Movra::THMB_WIDTH, Movra::THMB_HEIGHT);
+            }
+            for (QQuickItem* child : item->childItems())
+                todo.push_back(child);
+        }
+        return false;
     }
     void middle() { strip->scroller().setCurrentX(-(strip->scroller().totalWidth() / 2)); }
     // A flick to the right from the middle of the window, five frames of the given speed.
@@ -195,6 +215,55 @@ void BM_StripMemory(benchmark::State& state) {
     state.counters["moved_px"] = highest - start; // how far the drag took the strip
 }
 BENCHMARK(BM_StripMemory)->Arg(1080)->Unit(benchmark::kMicrosecond);
+
+// A frame of a film of n frames deleted, then the tap on the undo button and the one display
+// frame after it: the time until the strip shows the frame again. "shown" is 1 when the frame's
+// thumbnail is in the strip's window with its picture after that one display frame.
+void BM_UndoDelete(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Studio studio(n, false);
+    Movra* movra = studio.movra;
+    const int id = n - 1; // in the window, beside the newest
+    QImage frame(Movra::CAMERA_WIDTH, Movra::CAMERA_HEIGHT, QImage::Format_RGB32);
+    frame.fill(Qt::darkMagenta);
+    if (!movra->projectStore().saveJpegs(id, frame.scaled(Movra::THMB_WIDTH, Movra::THMB_HEIGHT), frame))
+        qFatal("the frame was not stored");
+    ButtonTouch* button = movra->mcMenu->btnUndo;
+    // The menu up, with its buttons in sight.
+    movra->mcMenu->moveIn();
+    for (int i = 0; i < 300 && movra->mcMenu->gliding(); ++i)
+        studio.frame();
+    bool shown = true;
+    int framesLater = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!movra->film().deleteFrame(id)) {
+            qWarning("frames %d, at %d", movra->film().length(), movra->film().film().positionOf(id));
+            state.SkipWithError("the frame was not deleted");
+            break;
+        }
+        studio.frame();
+        const QPointF at = button->mapToItem(movra, QPointF(button->width() / 2, button->height() / 2));
+        state.ResumeTiming();
+        movra->pointer().press(at);
+        movra->pointer().release(at);
+        studio.frame();
+        state.PauseTiming();
+        shown = shown && studio.shows(id);
+        int later = 0;
+        for (; later < 60 && !studio.shows(id); ++later)
+            studio.frame();
+        framesLater = std::max(framesLater, later);
+        // The onion skin follows the new last frame behind the load screener.
+        for (int i = 0; i < 3000 && (movra->loadQueue().loading() || movra->mcClickScreener->isVisible());
+             ++i)
+            studio.devices.frames(1, true);
+        state.ResumeTiming();
+    }
+    state.counters["shown"] = shown;
+    state.counters["more_frames_until_shown"] = framesLater;
+}
+BENCHMARK(BM_UndoDelete)->Arg(1080)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DragStep)->Arg(108)->Arg(1080)->Arg(10800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlideStep)->Arg(108)->Arg(1080)->Arg(10800)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@ MovraMenu {
     btnLogo: logoButton
     btnInspiration: inspirationButton
     btnProjects: projectsButton
+    btnUndo: undoButton
     btnExpRenderMenu: exportButton
     btnRollOutMenu: captureButton
     btnOnion: onionButton
@@ -83,6 +84,24 @@ MovraMenu {
             State { name: "down"; PropertyChanges { target: logoFace; y: 4; color: Theme.sand } },
             State { name: "active"; PropertyChanges { target: logoFace; color: Theme.sand } }
         ]
+    }
+    // Takes the film's last change back; pressed again, the one before.
+    KidButton {
+        id: undoButton
+        visible: menu.showsTools && menu.canUndo
+        x: 226; y: 12; width: 136; height: 72
+        colour: Theme.amber
+        fontSize: Theme.textSmall
+        label.anchors.leftMargin: 40
+        label.anchors.rightMargin: 4
+        Text {
+            x: 6; y: 8; width: 36; height: 52
+            text: "↶"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: Theme.font; font.pixelSize: Theme.textBig; font.bold: true
+            color: Theme.white
+        }
     }
     KidButton {
         id: inspirationButton

@@ -1,5 +1,6 @@
 #include "FilmSession.h"
 
+#include "FilmHistory.h"
 #include "ProjectStore.h"
 
 #include <utility>
@@ -10,18 +11,31 @@ QList<int> listOf(const std::vector<int>& ids) {
 }
 } // namespace
 
-FilmSession::FilmSession(ProjectStore& store) : m_store(store) {
+FilmSession::FilmSession(ProjectStore& store, FilmHistory* history) : m_store(store), m_history(history) {
     followStore();
 }
 
 void FilmSession::followStore() {
     connect(&m_store, &ProjectStore::projectClosed, this, [this] {
         m_film = {};
+        // Closed for another (or deleted): what could be undone in it goes.
+        if (m_history) m_history->clear();
+        historyMoved();
         emit filmSwitched();
     });
     connect(&m_store, &ProjectStore::projectSelected, this, [this] {
         m_film = m_store.currentFilm();
+        if (m_history)
+            m_history->open(m_film.projectId, m_store.getFilePathByType(ProjectStore::FileType::Folder));
+        historyMoved();
         emit filmSwitched();
+    });
+    connect(&m_store, &ProjectStore::projectsOpened, this, [this] {
+        if (!m_history) return;
+        std::vector<int> listed;
+        for (int i = 0; i < int(m_store.getProjects().size()); ++i)
+            listed.push_back(m_store.projectIdAt(i));
+        m_history->sweep(listed);
     });
     connect(&m_store, &ProjectStore::currentSoundsChanged, this,
             [this](const std::optional<QByteArray>& recording, int track) {
@@ -52,13 +66,116 @@ void FilmSession::followStore() {
 // Operations.
 
 bool FilmSession::perform(const FilmOperation& op, const QList<QImage>& thumbs) {
+    return change(op, thumbs, true);
+}
+
+bool FilmSession::revert(const FilmOperation& op) {
+    return change(op.inverse(), {}, false);
+}
+
+bool FilmSession::change(const FilmOperation& op, const QList<QImage>& thumbs, bool recorded) {
     if (!m_film.isOpen()) return false;
     Film next = m_film;
-    if (!op.apply(next) || !store(op, next)) return false;
+    if (!op.apply(next)) return false;
+    // A change whose record cannot be stored (reported) is made all the same: it just cannot
+    // be undone.
+    recorded = recorded && record(op);
+    if (!store(op, next)) {
+        if (recorded) unrecord();
+        return false;
+    }
     m_film = std::move(next);
     announce(op);
+    if (recorded) historyMoved();
     if (op.kind() == FilmOperation::Kind::AddFrames) loadThumbnails(op.ids(), thumbs);
     if (op.kind() == FilmOperation::Kind::ReplaceFrame) loadThumbnails({op.after()}, thumbs);
+    return true;
+}
+
+// The history.
+
+bool FilmSession::record(const FilmOperation& op) {
+    if (!m_history) return true;
+    using Kind = FilmOperation::Kind;
+    QList<FilmHistory::KeptFile> kept;
+    std::vector<int> leaving;
+    if (op.kind() == Kind::RemoveFrames) leaving = op.ids();
+    if (op.kind() == Kind::ReplaceFrame && op.before() != op.after()) leaving = {op.before()};
+    m_store.settle(); // the files of the frames leaving are all there
+    for (int imageId : leaving) {
+        for (const auto type : {ProjectStore::FileType::Img, ProjectStore::FileType::Thumb}) {
+            const QString path = m_store.getFilePathByType(type, imageId);
+            std::optional<QByteArray> bytes;
+            if (!m_store.readStoredFile(path, bytes)) return false;
+            // A frame without its file (it shows the error picture) comes back the same way.
+            if (bytes) kept.append({path.mid(path.lastIndexOf('/') + 1), *bytes});
+        }
+    }
+    if (!m_history->push(op, kept)) return false;
+    m_store.setImageIdFloor(m_history->nextFreeImageId());
+    return true;
+}
+
+void FilmSession::unrecord() {
+    if (!m_history) return;
+    m_history->dropLast();
+    m_store.setImageIdFloor(m_history->nextFreeImageId());
+}
+
+void FilmSession::historyMoved() {
+    m_store.setImageIdFloor(m_history ? m_history->nextFreeImageId() : 0);
+    emit historyChanged();
+}
+
+bool FilmSession::canUndo() const {
+    return m_film.isOpen() && m_history && m_history->projectId() == m_film.projectId &&
+           !m_history->isEmpty();
+}
+
+std::optional<FilmOperation> FilmSession::undoable() {
+    if (!canUndo()) return std::nullopt;
+    m_store.settle(); // frames that could not be stored have left the film first
+    while (std::optional<FilmOperation> op = m_history->last()) {
+        // An entry whose change never counted, or whose undo did before a kill, does not revert.
+        if (op->inverse().appliesTo(m_film)) return op;
+        m_history->dropLast();
+    }
+    historyMoved();
+    return std::nullopt;
+}
+
+bool FilmSession::undo() {
+    const std::optional<FilmOperation> op = undoable();
+    if (!op) return false;
+    const FilmOperation back = op->inverse();
+    Film next = m_film;
+    back.apply(next);
+    // Each step may run again after a kill: the kept files are written anew, the timeline
+    // stored as it is to be, the entry dropped last.
+    if (!m_history->restoreLast() || !store(back, next)) return false;
+    std::vector<int> gone;
+    for (int imageId : m_film.frames)
+        if (next.positionOf(imageId) < 0) gone.push_back(imageId);
+    std::vector<std::pair<int, QByteArray>> thumbs;
+    if (back.kind() == FilmOperation::Kind::AddFrames)
+        for (int imageId : back.ids())
+            thumbs.emplace_back(imageId, m_history->keptThumbnail(imageId));
+    if (back.kind() == FilmOperation::Kind::ReplaceFrame)
+        thumbs.emplace_back(back.after(), m_history->keptThumbnail(back.after()));
+    m_history->dropLast();
+    // Frames that the undo takes out (a copy, a replacement) leave no files behind.
+    for (int imageId : gone)
+        m_store.removeFrameFiles(imageId);
+    m_film = std::move(next);
+    announce(back);
+    historyMoved();
+    for (const auto& [imageId, jpeg] : thumbs) {
+        emit frameRestored(imageId);
+        if (!jpeg.isEmpty())
+            emit thumbnailArrived(imageId, {}, jpeg);
+        else
+            loadThumbnails({imageId}, {});
+    }
     return true;
 }
 
@@ -77,7 +194,8 @@ bool FilmSession::store(const FilmOperation& op, const Film& next) {
         m_store.setCurrentBackgroundTrack(next.track);
         return true;
     case Kind::Voice:
-        return m_store.saveRecording(next.voice);
+        // An empty voice is no recording: none is stored.
+        return next.voice.isEmpty() ? m_store.removeRecording() : m_store.saveRecording(next.voice);
     default:
         return m_store.storeTimeline(next.frames);
     }
@@ -157,10 +275,18 @@ bool FilmSession::deleteFrame(int imageId) {
     m_store.settle(); // a frame that could not be stored has left the film first
     const int position = m_film.positionOf(imageId);
     if (position < 0) return false;
+    const FilmOperation op = FilmOperation::removeFrames(position, {imageId});
+    // Its files are kept aside for an undo before they go. A delete that cannot keep them (a
+    // full disk, reported) still deletes, and frees the space: it just cannot be undone.
+    const bool recorded = record(op);
     const bool deleted = m_store.deleteFrameByID(imageId);
     // The film follows the stored timeline even when a file could not be removed.
-    if (!deleted && storedPosition(imageId) >= 0) return false;
-    adopt(FilmOperation::removeFrames(position, {imageId}));
+    if (!deleted && storedPosition(imageId) >= 0) {
+        if (recorded) unrecord();
+        return false;
+    }
+    adopt(op);
+    historyMoved();
     return true;
 }
 
@@ -168,7 +294,12 @@ int FilmSession::duplicateFrame(int position, const QImage& thumb, const QByteAr
     m_store.settle(); // the source's file is there, and the film is final
     if (position < 0 || position >= length()) return 0;
     const int sourceId = m_film.frames[size_t(position)];
+    // Recorded before the copy counts, with the id the store hands out next.
+    const FilmOperation op = FilmOperation::addFrames(position + 1, {m_store.getNewImgID()});
+    const bool recorded = record(op);
     const int imageId = m_store.duplicateFrame(sourceId, position, thumb, thumbJpeg);
+    if (recorded && imageId != op.ids().front()) unrecord();
+    historyMoved();
     if (imageId <= 0) return imageId;
     // Frames lost while the copy was made have left the film already; the copy stands where the
     // store put it.

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
+class FilmHistory;
 class ProjectStore;
 
 // The open film: its timeline, title, rate, background track and voice as one value, changed
@@ -21,10 +23,15 @@ class ProjectStore;
 //
 // Frames change in four ways (added, removed, moved, replaced); a thumbnail arrives separately,
 // with the operation that made the frame or from its file, since loading one takes a while.
+//
+// With a history, every change but a capture is recorded in it before it is made (a deleted
+// frame's files kept aside there), and undo() takes the last one back; a change whose record
+// cannot be stored (a full disk) is made without it. The history of a film
+// lasts until the film is closed for another; a restart keeps it.
 class FilmSession : public QObject {
     Q_OBJECT
 public:
-    explicit FilmSession(ProjectStore& store);
+    explicit FilmSession(ProjectStore& store, FilmHistory* history = nullptr);
 
     const Film& film() const { return m_film; }
     int length() const { return int(m_film.frames.size()); }
@@ -33,8 +40,17 @@ public:
     // to the open film or its timeline could not be stored. Frames it adds show thumbs (in the
     // order of its ids); those it has no thumb for are loaded from their files.
     bool perform(const FilmOperation& op, const QList<QImage>& thumbs = {});
-    // Undoes op, performed before on this film.
-    bool revert(const FilmOperation& op) { return perform(op.inverse()); }
+    // Undoes op, performed before on this film (not recorded in the history).
+    bool revert(const FilmOperation& op);
+
+    // Takes the last recorded change back: its kept files into the film's folder again, the
+    // change reverted and stored, the entry dropped. False when there is nothing to undo or it
+    // could not be stored (reported; the change stays recorded).
+    bool undo();
+    // Whether undo() has a change to take back.
+    bool canUndo() const;
+    // The change undo() takes back now; none when there is none.
+    std::optional<FilmOperation> lastChange() { return undoable(); }
 
     // A captured frame appended at the end: stored off the UI thread (the store names it once its
     // files are durable). Its image id, 0 when no film is open or it could not be taken.
@@ -61,6 +77,9 @@ signals:
     void framesAdded(int position, const QList<int>& ids);
     // After framesAdded, when the frame is a copy of the one before it (the strip keeps its view).
     void frameCopied(int imageId);
+    // After framesAdded, when an undo brings a deleted frame back (the strip shows it where it
+    // stood, the frames after it staying in place).
+    void frameRestored(int imageId);
     void framesRemoved(int position, const QList<int>& ids);
     void frameMoved(int from, int to);
     void frameReplaced(int position, int before, int after);
@@ -72,6 +91,9 @@ signals:
     void voiceChanged();
     // Every change of the open film, as the operation that made it (after its own signal).
     void changed(const FilmOperation& op);
+    // A change was recorded or taken back, or another film's history is open: canUndo() may
+    // have changed.
+    void historyChanged();
 
 private:
     void followStore();
@@ -79,10 +101,21 @@ private:
     void adopt(const FilmOperation& op);
     void announce(const FilmOperation& op);
     bool store(const FilmOperation& op, const Film& next);
+    // Applies, stores and announces op; recorded in the history first when record is set.
+    bool change(const FilmOperation& op, const QList<QImage>& thumbs, bool record);
+    // Records op (with the files it would lose) before it is made; false (reported) when it
+    // could not be, and then the change is made without its record.
+    bool record(const FilmOperation& op);
+    // The record of a change that did not happen after all goes again.
+    void unrecord();
+    void historyMoved();
+    // The last recorded change whose reverse applies to the film; others are dropped.
+    std::optional<FilmOperation> undoable();
     void loadThumbnails(const std::vector<int>& ids, const QList<QImage>& thumbs);
     // The position of imageId in the store's timeline, -1 when it is not there.
     int storedPosition(int imageId) const;
 
     ProjectStore& m_store;
+    FilmHistory* m_history;
     Film m_film;
 };

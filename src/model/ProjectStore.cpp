@@ -83,10 +83,13 @@ void ProjectStore::openProjects() {
     // The bin lets go of a film only once the list names it.
     if (saved && read) m_bin.saveIfChanged();
     expireBin();
-    if (mended.recovered == 0) return;
-    m_recovered = mended.recovered;
-    m_host.debugLine({"projects: recovered", QString::number(mended.recovered), "films from their folders"});
-    emit filmsRecovered();
+    if (mended.recovered > 0) {
+        m_recovered = mended.recovered;
+        m_host.debugLine(
+            {"projects: recovered", QString::number(mended.recovered), "films from their folders"});
+        emit filmsRecovered();
+    }
+    emit projectsOpened();
 }
 
 std::vector<ProjectRecovery::Folder> ProjectStore::projectFolders(bool withContent) {
@@ -388,7 +391,7 @@ std::optional<QByteArray> ProjectStore::getImageByteArrayByID(int imageId) const
 }
 
 int ProjectStore::getNewImgID() const {
-    return ProjectStoreJson::nextImageId(getCurrentProjectTimeline());
+    return std::max(ProjectStoreJson::nextImageId(getCurrentProjectTimeline()), m_imageIdFloor);
 }
 
 bool ProjectStore::addNewImageID(int imageId, int position) {
@@ -413,6 +416,12 @@ bool ProjectStore::deleteFrameByID(int imageId) {
     // The list first: a crash in between leaves two unlisted files, never a listed frame
     // without them.
     const bool saved = saveProjects();
+    const bool removed = removeFrameFiles(imageId);
+    return saved && removed;
+}
+
+bool ProjectStore::removeFrameFiles(int imageId) {
+    if (m_current < 0) return false;
     bool ok = true;
     for (const FileType type : {FileType::Img, FileType::Thumb}) {
         try {
@@ -422,7 +431,30 @@ bool ProjectStore::deleteFrameByID(int imageId) {
             ok = false;
         }
     }
-    return saved && ok;
+    return ok;
+}
+
+bool ProjectStore::readStoredFile(const QString& path, std::optional<QByteArray>& bytes) const {
+    try {
+        bytes = m_files.readBinFile(FilesReadWrite::APP_STORAGE, path);
+        return true;
+    } catch (const StorageError& e) {
+        m_host.reportError(QStringLiteral("ProjectStore::readStoredFile ") + path,
+                           QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool ProjectStore::removeRecording() {
+    const QString path = getFilePathByType(FileType::Rec);
+    if (path.isEmpty()) return false;
+    try {
+        m_files.delFile(FilesReadWrite::APP_STORAGE, path);
+        return true;
+    } catch (const StorageError& e) {
+        m_host.reportError(QStringLiteral("ProjectStore::removeRecording"), QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 // Frame files.

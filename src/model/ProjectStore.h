@@ -109,6 +109,16 @@ public:
     std::vector<TimelineURL> getTimelineURLs() const;
     std::optional<QByteArray> getImageByteArrayByID(int imageId) const;
     int getNewImgID() const;
+    // Image ids below next are not handed out again (the undo history still holds them).
+    void setImageIdFloor(int next) { m_imageIdFloor = next; }
+    // Removes the frame and thumbnail files of imageId from the current project's folder; false,
+    // reported, when one could not be removed.
+    bool removeFrameFiles(int imageId);
+    // The stored file at path (under app storage): none when it is missing; false, reported,
+    // when it could not be read.
+    bool readStoredFile(const QString& path, std::optional<QByteArray>& bytes) const;
+    // Removes the current project's voice recording; false, reported, when it could not be.
+    bool removeRecording();
     bool addNewImageID(int imageId, int position = -1);
     bool deleteFrameByID(int imageId);
 
@@ -179,6 +189,8 @@ signals:
     void filmsRecovered();
     // Films went into the recycle bin or left it.
     void binChanged();
+    // The list has been read (at the start of the studio).
+    void projectsOpened();
 
 private:
     // The project ids the list names and the top-level project folders hold.
@@ -225,4 +237,5 @@ private:
     FilmBin m_bin;
     bool m_closing = false;
     int m_quietLoss = 0; // a copy whose loss duplicateFrame answers itself
+    int m_imageIdFloor = 0;
 };

@@ -45,6 +45,17 @@ SoundTracks::SoundTracks(ProjectStore& store, FilesReadWrite& files, SoundLibrar
     connect(&store, &ProjectStore::currentSoundsChanged, this, &SoundTracks::takeProjectSounds);
 }
 
+void SoundTracks::setFilm(FilmSession* film) {
+    disconnect(m_filmVoice);
+    m_film = film;
+    if (!film) return;
+    m_filmVoice = connect(film, &FilmSession::changed, this, [this](const FilmOperation& op) {
+        if (op.kind() != FilmOperation::Kind::Voice || !m_film) return;
+        const QByteArray& voice = m_film->film().voice;
+        m_recording = voice.isEmpty() ? std::nullopt : std::optional<QByteArray>(voice);
+    });
+}
+
 void SoundTracks::takeProjectSounds(const std::optional<QByteArray>& recording, int trackId) {
     m_recording = recording;
     loadBackgroundTrack(trackId);
@@ -93,6 +104,8 @@ bool SoundTracks::saveRecordedSound() {
                       QString::number(files.getFreeDiskSpace(FilesReadWrite::APP_STORAGE) / 1000000) + "Mb"});
     const QString path = m_store.getFilePathByType(ProjectStore::FileType::Rec);
     if (!m_recording || path.isEmpty()) return false;
+    // Through the film, so that a replaced recording can be taken back.
+    if (m_film && m_film->film().isOpen()) return m_film->setVoice(*m_recording);
     try {
         files.writeBinFile(FilesReadWrite::APP_STORAGE, path, *m_recording);
         return true;

@@ -30,8 +30,9 @@ public:
                 ModelHost& host, SoundOutput* output);
 
     // Chooses the current project's background track and stores the choice.
-    // The open film, which stores a chosen track; without one the store does.
-    void setFilm(FilmSession* film) { m_film = film; }
+    // The open film, which stores a chosen track and the recording (without one the store
+    // does); the recording follows it when a change is taken back.
+    void setFilm(FilmSession* film);
     void setBackgroundTrack(int id);
     int getCurrentTrackID() const { return m_trackId; }
     // Takes over the recorder's mono WAV as a stereo sound buffer. False, with the recording
@@ -81,6 +82,7 @@ private:
     std::optional<QByteArray> m_background;
     int m_trackId = 0;
     FilmSession* m_film = nullptr;
+    QMetaObject::Connection m_filmVoice;
     // The buffer last reported as unreadable, so that each play or mix does not report it again.
     const char* m_reportedRecording = nullptr;
 };

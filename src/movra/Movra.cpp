@@ -79,7 +79,8 @@ void Movra::setPlatform(const Platform& platform) {
     m_jpeg = std::make_unique<JpegCodec>();
     m_store = std::make_unique<ProjectStore>(*this, *filesUtil, *m_jpeg, *platform.clock, m_timing);
     // The film hears the store first, so that its views have followed before the pages move.
-    m_film = std::make_unique<FilmSession>(*m_store);
+    m_history = std::make_unique<FilmHistory>(*filesUtil, *platform.clock, *this);
+    m_film = std::make_unique<FilmSession>(*m_store, m_history.get());
     connectProjectStore();
     m_soundLibrary = std::make_unique<SoundLibrary>(platform.roots.appDirectory + "/sounds");
     m_sound =
@@ -212,6 +213,8 @@ void Movra::connectScreens() {
             mcTimeline->showTimeline();
         });
     connect(mcTimeline, &MovraTimeline::lastFrameChanged, this, &Movra::loadCurrentProjectOnionImage);
+    connect(mcMenu, &MovraMenu::undone, this, &Movra::loadCurrentProjectOnionImage);
+    connect(mcMenu, &MovraMenu::undone, mcTimeline, &MovraTimeline::closePanels);
     connect(mcMenu, &MovraMenu::soundPickerRequested, m_soundPicker.get(), &SoundPicker::open);
     connect(mcMenu, &MovraMenu::exportMenuRequested, m_shareMenu.get(), &ShareMenu::open);
     connect(mcMenu, &MovraMenu::filmListRequested, mcProjects, &MovraProjects::openProjects);

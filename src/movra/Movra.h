@@ -4,6 +4,7 @@
 #include "UtilFramePause.h"
 #include "UtilLocalText.h"
 #include "UtilSound.h"
+#include "model/FilmHistory.h"
 #include "model/FilmTiming.h"
 #include "model/ModelHost.h"
 #include "model/ProjectStore.h"
@@ -266,6 +267,7 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<JpegCodec> m_jpeg;
     std::unique_ptr<ProjectStore> m_store;
+    std::unique_ptr<FilmHistory> m_history;
     std::unique_ptr<FilmSession> m_film; // after the store it follows
     std::unique_ptr<SoundLibrary> m_soundLibrary;
     std::unique_ptr<SoundTracks> m_sound;

@@ -60,6 +60,10 @@ void MovraMenu::setParameters(StudioContext* context) {
     setTitles();
     if (btnOnion) btnOnion->setState(ButtonTouch::ACTIVE);
     if (mcQuickFPS) mcQuickFPS->setParameters(studio);
+    disconnect(m_historyConnection);
+    m_historyConnection =
+        connect(&studio->film(), &FilmSession::historyChanged, this, [this] { updateCanUndo(); });
+    updateCanUndo();
     if (!m_downHandle)
         m_downHandle = studio->pointer().listen(nullptr, PointerKind::Press,
                                                 [this](const PointerEvent& event) { onStageDown(event); });
@@ -85,6 +89,19 @@ void MovraMenu::wireButtons() {
     if (btnPlay) btnPlay->init([this](const QVariant&) { clickPlay(); });
     if (btnOnion) btnOnion->init([this](const QVariant&) { clickOnion(); });
     if (btnSndRecord) btnSndRecord->init([this](const QVariant&) { clickSndRecord(); });
+    plain(btnUndo, [this] { clickUndo(); });
+}
+
+void MovraMenu::clickUndo() {
+    if (!studio->film().undo()) return;
+    emit undone();
+}
+
+void MovraMenu::updateCanUndo() {
+    const bool can = studio->film().canUndo();
+    if (can == m_canUndo) return;
+    m_canUndo = can;
+    emit canUndoChanged();
 }
 
 void MovraMenu::setTitles() {
@@ -100,6 +117,7 @@ void MovraMenu::setTitles() {
     title(btnSelectSoundBG, "menu_btn_soundbg");
     title(btnExpRenderMenu, "menu_btn_export");
     title(btnProjects, "menu_btn_projects");
+    title(btnUndo, "menu_btn_undo");
 }
 
 // Showing, rolling in and out.

@@ -31,6 +31,7 @@ class MovraMenu : public MovraComponent {
     Q_PROPERTY(ButtonTouch* btnSelectSoundBG MEMBER btnSelectSoundBG)
     Q_PROPERTY(ButtonTouch* btnExpRenderMenu MEMBER btnExpRenderMenu)
     Q_PROPERTY(ButtonTouch* btnProjects MEMBER btnProjects)
+    Q_PROPERTY(ButtonTouch* btnUndo MEMBER btnUndo)
     Q_PROPERTY(MovraQuickFPS* mcQuickFPS MEMBER mcQuickFPS)
     // The panel's place on screen, as its glide and drag move it.
     Q_PROPERTY(int menuY READ menuY NOTIFY menuYChanged)
@@ -39,6 +40,8 @@ class MovraMenu : public MovraComponent {
     Q_PROPERTY(bool showsTools READ showsTools NOTIFY shownButtonsChanged)
     Q_PROPERTY(bool showsPlay READ showsPlay NOTIFY shownButtonsChanged)
     Q_PROPERTY(bool showsRecord READ showsRecord NOTIFY shownButtonsChanged)
+    // Whether the open film has a change to take back (the undo button shows with the tools).
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 public:
     // The panel's position up on screen and docked, out of view below it.
     static constexpr int gMinY = 0;
@@ -88,6 +91,9 @@ public:
     void clickPlay();
     void clickOnion();
     void clickSndRecord();
+    // Takes the film's last change back.
+    void clickUndo();
+    bool canUndo() const { return m_canUndo; }
 
     // Touches whose target another screen acts on (the strip's thumbnails and edit bubble).
     void setTakenElsewhere(std::function<bool(const QQuickItem* target)> taken) {
@@ -125,9 +131,13 @@ public:
     ButtonTouch* btnSelectSoundBG = nullptr;
     ButtonTouch* btnExpRenderMenu = nullptr;
     ButtonTouch* btnProjects = nullptr;
+    ButtonTouch* btnUndo = nullptr;
     MovraQuickFPS* mcQuickFPS = nullptr;
 
 signals:
+    void canUndoChanged();
+    // A change of the film was taken back (its last frame may be another now).
+    void undone();
     void soundPickerRequested();
     void exportMenuRequested();
     void filmListRequested();
@@ -200,4 +210,7 @@ private:
     bool m_showsTools = true;
     bool m_showsPlay = true;
     bool m_showsRecord = true;
+    bool m_canUndo = false;
+    QMetaObject::Connection m_historyConnection;
+    void updateCanUndo();
 };

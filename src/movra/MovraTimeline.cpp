@@ -131,6 +131,12 @@ void MovraTimeline::placed() {
 void MovraTimeline::rowsIn(int row) {
     if (!m_frames.lastInsertKeepsView() && row == m_frames.count() - 1) {
         scrl.append(); // the newest frame: the strip shows the end
+    } else if (m_frames.lastInsertRestores()) {
+        // A deleted frame back in its gap: as a delete closed it, the frames before it move
+        // back and those after it stay.
+        const int offset = scrl.currentX() - StudioContext::THMB_WIDTH;
+        rebuildScroller();
+        keepView(offset);
     } else {
         // Keep the view: everything after the new row moves one pitch to the right.
         const int offset = scrl.currentX();

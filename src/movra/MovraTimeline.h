@@ -65,6 +65,8 @@ public:
     void onClickTimeline(const PointerEvent& event);
     // Opens the edit panel over the entry at index, as a tap on it does.
     void selectFrame(int index);
+    // Closes the edit panel and its confirmation (the frame they were over may have moved).
+    void closePanels() { hidePanels(); }
     void clickDeleteImg();
     void clickDuplicateImg();
     void clickAcceptDeleteOK();

@@ -18,6 +18,7 @@ void TimelineFrames::follow(FilmSession* film) {
     if (!film) return;
     connect(film, &FilmSession::filmSwitched, this, [this] {
         m_copies.clear();
+        m_restored.clear();
         // Always a reset, so that the strip puts its view back even when it was empty.
         beginResetModel();
         m_frames.clear();
@@ -28,12 +29,14 @@ void TimelineFrames::follow(FilmSession* film) {
     connect(film, &FilmSession::framesRemoved, this, [this](int, const QList<int>& ids) {
         for (int id : ids) {
             m_copies.erase(id);
+            m_restored.erase(id);
             remove(id);
         }
     });
     connect(film, &FilmSession::frameReplaced, this, [this](int, int before, int) { remove(before); });
     connect(film, &FilmSession::frameMoved, this, [this](int, int to) { frameMoved(to); });
     connect(film, &FilmSession::frameCopied, this, [this](int id) { m_copies.insert(id); });
+    connect(film, &FilmSession::frameRestored, this, [this](int id) { m_restored.insert(id); });
     connect(film, &FilmSession::thumbnailArrived, this, &TimelineFrames::thumbnailArrived);
 }
 
@@ -54,6 +57,7 @@ void TimelineFrames::thumbnailArrived(int id, const QImage& pixels, const QByteA
     if (position < 0) return; // it left the film while its thumbnail loaded
     const int row = rowForPosition(position);
     m_keepView = m_copies.erase(id) > 0 || row < count();
+    m_restores = m_restored.erase(id) > 0;
     insert(row, id, pixels, jpeg);
 }
 

@@ -38,6 +38,8 @@ public:
     // Whether the row inserted last went in as a copy beside its source or between other rows,
     // rather than as the newest frame at the end (a view keeps its place for the former).
     bool lastInsertKeepsView() const { return m_keepView; }
+    // Whether the row inserted last is a deleted frame an undo brought back.
+    bool lastInsertRestores() const { return m_restores; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -100,6 +102,8 @@ private:
     int m_nextRevision = 1;
     int m_selectedRow = -1;
     FilmSession* m_film = nullptr;
-    std::set<int> m_copies; // frames copied whose thumbnails have not arrived yet
+    std::set<int> m_copies;   // frames copied whose thumbnails have not arrived yet
+    std::set<int> m_restored; // frames an undo brought back whose thumbnails have not arrived yet
+    bool m_restores = false;
     bool m_keepView = false;
 };

@@ -29,6 +29,7 @@
 #include "movra/MovraTimelineConfirm.h"
 #include "movra/MovraTimelineEdit.h"
 #include "platform/CameraTestPattern.h"
+#include "platform/Clip.h"
 #include "platform/HttpClient.h"
 #include "platform/MicrophoneSynthetic.h"
 #include "platform/PlatformAssembly.h"
@@ -223,6 +224,21 @@ void studioTour(TourSteps& tour, Movra* movra) {
     tour.shot("edit-panel-confirm");
     tour.tap(confirm->btnCancel);
     tour.frames(4);
+
+    // The frame deleted for real: the undo button shows in the menu, and brings it back.
+    movra->pointer().press(p);
+    movra->pointer().release(p);
+    tour.frames(4);
+    tour.tap(movra->mcTimeline->mcImgEdit->btnDelete);
+    tour.frames(4);
+    tour.tap(confirm->btnOK);
+    tour.waitWhile([&] { return movra->waitOverlay().shown() || movra->mcClickScreener->isVisible(); });
+    tour.frames(20);
+    tour.shot("undo-button");
+    tour.tap(movra->mcMenu->btnUndo);
+    tour.waitWhile([&] { return movra->mcClickScreener->isVisible(); });
+    tour.frames(20);
+    tour.shot("undone");
 }
 
 // A replay of the film: while its buffer loads, and a few frames in.

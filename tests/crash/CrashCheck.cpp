@@ -181,6 +181,29 @@ struct Checker {
             }
     }
 
+    // Every undo history names a readable list of changes and holds every file it keeps.
+    void checkHistories() {
+        const QString root = dir + "/history/";
+        for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString folder = root + name + "/";
+            if (!QFile::exists(folder + "history.json")) continue;
+            const QJsonDocument document = QJsonDocument::fromJson(readAll(folder + "history.json"));
+            if (!document.isObject()) {
+                ++result.filesUnreadable;
+                problem("the undo history of " + name + " does not decode");
+                continue;
+            }
+            for (const QJsonValue& change : document.object().value("changes").toArray()) {
+                const QJsonObject files = change.toObject().value("files").toObject();
+                for (auto it = files.begin(); it != files.end(); ++it) {
+                    if (QFile::exists(folder + it.key())) continue;
+                    ++result.framesLost;
+                    problem("the undo history of " + name + " lost its kept file " + it.key());
+                }
+            }
+        }
+    }
+
     // The studio starts on the storage and its start page shows a tile for every film it lists.
     void checkStart(const QJsonArray& list, const FrameSet& requiredKept) {
         HeadlessDevices devices;
@@ -217,6 +240,7 @@ CrashCheckResult checkCrashStorage(const QString& storageDir, const FrameSet& re
     checker.checkFrames(list);
     checker.checkSettings(list, requiredSettings);
     checker.checkRequired(required);
+    checker.checkHistories();
     checker.checkStart(list, requiredKept);
     checker.result.leftoverTemps = countTemporaries(storageDir);
     if (checker.result.leftoverTemps > 0)

@@ -5,10 +5,12 @@
 #include "features/overlays/AlertOverlay.h"
 #include "features/overlays/LoadQueue.h"
 #include "features/overlays/WaitOverlay.h"
+#include "model/FilmOperation.h"
 #include "model/ProjectStore.h"
 #include "model/SoundCatalogue.h"
 #include "model/Wave.h"
 #include "movra/Movra.h"
+#include "movra/MovraMenu.h"
 #include "movra/MovraRecImage.h"
 #include "movra/MovraTimeline.h"
 
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,8 +31,8 @@ namespace {
 
 class Child {
 public:
-    Child(const QString& storageDir, std::uint32_t seed, int fd)
-        : m_storage(storageDir), m_rng(seed), m_fd(fd) {
+    Child(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix)
+        : m_storage(storageDir), m_rng(seed), m_fd(fd), m_undoMix(undoMix) {
         m_host = std::make_unique<StudioHost>(
             m_devices.makePlatform(storageDir, QStringLiteral(VIDORA_ASSETS_DIR)));
     }
@@ -114,11 +117,37 @@ private:
         settle();
     }
 
+    void undoStep() {
+        const int roll = pick(100);
+        if (roll < 30)
+            capture();
+        else if (roll < 42)
+            deleteFrame();
+        else if (roll < 50)
+            duplicate();
+        else if (roll < 55)
+            rename();
+        else if (roll < 60)
+            frameRate();
+        else if (roll < 65)
+            backgroundTrack();
+        else if (roll < 70)
+            recording();
+        else
+            undo();
+    }
+
     void step() {
         ensureProject();
+        if (m_undoMix) {
+            undoStep();
+            return settle();
+        }
         const int roll = pick(100);
-        if (roll < 45)
+        if (roll < 38)
             capture();
+        else if (roll < 45)
+            undo();
         else if (roll < 53)
             deleteFrame();
         else if (roll < 61)
@@ -213,6 +242,44 @@ private:
         movra()->soundTracks().saveRecordedSound();
         report("D recording " + std::to_string(currentId()) + " 0");
     }
+    // Takes the film's last change back, told in the words of the change it makes: a deleted
+    // frame restored, a copy deleted, a setting set to what it was.
+    void undo() {
+        const int project = currentId();
+        const std::optional<FilmOperation> last = movra()->film().lastChange();
+        if (!last) return;
+        const FilmOperation back = last->inverse();
+        std::vector<std::string> lines;
+        const std::string p = std::to_string(project);
+        using Kind = FilmOperation::Kind;
+        switch (back.kind()) {
+        case Kind::AddFrames:
+            for (int id : back.ids())
+                lines.push_back("restore " + p + " " + std::to_string(id));
+            break;
+        case Kind::RemoveFrames:
+            for (int id : back.ids())
+                lines.push_back("delframe " + p + " " + std::to_string(id));
+            break;
+        case Kind::Title:
+            lines.push_back("set " + p + " title " + back.titleAfter().toStdString());
+            break;
+        case Kind::Rate:
+            lines.push_back("set " + p + " fps " + std::to_string(back.after()));
+            break;
+        case Kind::Track:
+            lines.push_back("set " + p + " bgtrackID " + std::to_string(back.after()));
+            break;
+        default:
+            lines.push_back("undo " + p + " 0");
+            break;
+        }
+        for (const std::string& line : lines)
+            report("B " + line);
+        movra()->mcMenu->clickUndo();
+        for (const std::string& line : lines)
+            report("D " + line);
+    }
     void newProject() {
         if (movra()->projectStore().getProjects().size() >= 6) return deleteProject();
         report("B newproject 0");
@@ -253,12 +320,13 @@ private:
     std::unique_ptr<StudioHost> m_host;
     std::mt19937 m_rng;
     int m_fd;
+    bool m_undoMix;
     std::vector<FrameKey> m_captures;
 };
 
 } // namespace
 
-int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd) {
-    Child child(storageDir, seed, fd);
+int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix) {
+    Child child(storageDir, seed, fd, undoMix);
     return child.run();
 }

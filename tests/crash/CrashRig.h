@@ -23,7 +23,9 @@ using SettingValues = std::map<SettingKey, std::set<QString>>;
 // done (for a capture: once the frame is stored for good; for a film deleted or brought back
 // from the recycle bin, once it is in the bin or in the list). A setting's change is
 // "B set <project> <field> <value>" before and "D set <project> <field> <value>" once done.
-int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd);
+// With undoMix the child mostly changes one film and takes changes back (no films made or
+// deleted, so that its undo history grows), for kills in the middle of undos.
+int runCrashChild(const QString& storageDir, std::uint32_t seed, int fd, bool undoMix = false);
 
 // What the checker found.
 struct CrashCheckResult {

@@ -1,7 +1,8 @@
 // The crash rig. Without arguments of its own it runs the seeded short version (as in the test
-// suite); --kills N --seed S chooses the length, --keep leaves the storage for a look.
-//   crash_rig [--kills N] [--seed S] [--keep]
-// The child and the checker are this program again (--child DIR SEED,
+// suite); --kills N --seed S chooses the length, --keep leaves the storage for a look, --undo has
+// the child take many of its changes back.
+//   crash_rig [--kills N] [--seed S] [--keep] [--undo]
+// The child and the checker are this program again (--child DIR SEED [--undo],
 // --check DIR REQUIRED STORED REQUIRED_SETTINGS STORED_SETTINGS REQUIRED_KEPT STORED_BINNED).
 
 #include "CrashRig.h"
@@ -61,7 +62,8 @@ public:
         }
         if (kind != "D") return;
         ++totals.acknowledged;
-        if (op == "capture" || op == "dup") m_frames.insert({project, image});
+        // An undone deletion brings its frame back.
+        if (op == "capture" || op == "dup" || op == "restore") m_frames.insert({project, image});
         if (op == "delframe") {
             m_frames.erase({project, image});
             m_inFlight = {};
@@ -175,10 +177,13 @@ bool readLines(int fd, std::string& buffer, std::vector<std::string>& lines, int
 
 // One life of the child: started on the storage, killed after a random number of acknowledged
 // operations and a random pause. Returns false when the child ended by itself.
-bool runOnce(const QString& storage, std::uint32_t seed, std::mt19937& rng, Model& model, Totals& totals) {
+bool runOnce(const QString& storage, std::uint32_t seed, std::mt19937& rng, Model& model, Totals& totals,
+             bool undoMix) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    const pid_t child = spawn({self(), "--child", storage.toStdString(), std::to_string(seed)}, fds[1]);
+    std::vector<std::string> command{self(), "--child", storage.toStdString(), std::to_string(seed)};
+    if (undoMix) command.push_back("--undo");
+    const pid_t child = spawn(command, fds[1]);
     close(fds[1]);
     std::string buffer;
     std::vector<std::string> lines;
@@ -258,7 +263,7 @@ bool check(const QString& storage, const QString& work, Model& model, Totals& to
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int runParent(int kills, std::uint32_t seed, bool keep) {
+int runParent(int kills, std::uint32_t seed, bool keep, bool undoMix) {
     QTemporaryDir work;
     work.setAutoRemove(!keep);
     const QString storage = work.path() + "/storage";
@@ -268,7 +273,8 @@ int runParent(int kills, std::uint32_t seed, bool keep) {
     Totals totals;
     int selfEnded = 0;
     for (int round = 1; round <= kills; ++round) {
-        if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals) && ++selfEnded > 3)
+        if (!runOnce(storage, seed * 1000 + std::uint32_t(round), rng, model, totals, undoMix) &&
+            ++selfEnded > 3)
             break;
         check(storage, work.path(), model, totals, round);
     }
@@ -310,12 +316,14 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == "--child") {
         // The pipe is stdout; the studio's own messages go to stderr.
-        return runCrashChild(args[2], std::uint32_t(args[3].toULong()), STDOUT_FILENO);
+        return runCrashChild(args[2], std::uint32_t(args[3].toULong()), STDOUT_FILENO,
+                             args.size() >= 5 && args[4] == "--undo");
     }
     if (args.size() >= 9 && args[1] == "--check") return runCheck(args.mid(2, 7));
     int kills = 20;
     std::uint32_t seed = 12;
     bool keep = false;
+    bool undoMix = false;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--kills" && i + 1 < args.size())
             kills = args[++i].toInt();
@@ -323,6 +331,8 @@ int main(int argc, char** argv) {
             seed = std::uint32_t(args[++i].toULong());
         else if (args[i] == "--keep")
             keep = true;
+        else if (args[i] == "--undo")
+            undoMix = true;
     }
-    return runParent(kills, seed, keep);
+    return runParent(kills, seed, keep, undoMix);
 }

@@ -49,7 +49,7 @@ TEST_F(LanguageFileTest, IsValidUtf8WithoutByteOrderMark) {
 TEST_F(LanguageFileTest, HoldsEveryKeyOnceWithTextValues) {
     const QByteArray bytes = *files.readBinFile(FilesReadWrite::APP_DIRECTORY, "json/text_da.json");
     const QJsonObject texts = table();
-    EXPECT_EQ(texts.size(), 125);
+    EXPECT_EQ(texts.size(), 126);
     // A duplicated key would silently collapse into one member.
     EXPECT_EQ(bytes.count("\": \""), texts.size());
     for (auto it = texts.begin(); it != texts.end(); ++it) {

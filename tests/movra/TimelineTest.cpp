@@ -78,6 +78,10 @@ protected:
     }
     QString folder() { return "project" + QString::number(projectId) + "/"; }
     bool stored(const QString& file) { return QFile::exists(storageDir + "/" + folder() + file); }
+    QByteArray bytesOf(const QString& file) {
+        QFile f(storageDir + "/" + folder() + file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     // A tap at x pixels after the strip's offset, in the window's coordinates.
     void tapStripAt(int x) {
@@ -651,4 +655,56 @@ TEST_F(TimelineViewTest, TheFrameThatDeleteAndDuplicateActOnIsTheOneUnderTheArro
         EXPECT_EQ(timeline()->thumbIds(), expected);
         EXPECT_EQ(storedTimeline(), expected);
     }
+}
+
+TEST_F(TimelineTest, TheUndoButtonBringsBackWhatTheStripLostOneChangeAtATime) {
+    addFrames(3);
+    const QByteArray picture = bytesOf("img2.jpg");
+    ButtonTouch* undo = movra()->mcMenu->btnUndo;
+    ASSERT_NE(undo, nullptr);
+    tapThumb(1);
+    tap(edit()->btnDelete);
+    tap(confirm()->btnOK);
+    frames(3);
+    tapThumb(0);
+    tap(edit()->btnDuplicate);
+    frames(3);
+    ASSERT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 4, 3}));
+    ASSERT_TRUE(undo->isVisible());
+    EXPECT_GE(undo->width(), 64);
+    EXPECT_GE(undo->height(), 64); // big enough for a finger
+    EXPECT_EQ(undo->title(), QStringLiteral("FORTRYD"));
+    tapThumb(2);
+    ASSERT_TRUE(timeline()->editPanelShown());
+    tap(undo); // the copy goes, and the panel over a frame that moved closes
+    EXPECT_FALSE(timeline()->editPanelShown());
+    // The onion skin follows the film's new last frame behind the load screener.
+    ASSERT_TRUE(vidora::test::waitFor([&] {
+        frames(1);
+        return !movra()->mcClickScreener->isVisible();
+    }));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(stored("img4.jpg"));
+    tap(undo); // pressed again: the deleted frame comes back in its place
+    EXPECT_EQ(storedTimeline(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(timeline()->thumbIds(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(bytesOf("img2.jpg"), picture);
+    EXPECT_TRUE(stored("thmb2.jpg"));
+    EXPECT_NEAR(colourSeenAt(shownX(2)).hue(), colourOf(2).hue(), 4);
+}
+
+TEST_F(TimelineTest, AnUndoneDeleteShowsTheFrameWhereItStoodAndTheFramesAfterItStay) {
+    addFrames(10); // longer than the window, resting at its right end
+    const double ninthX = shownX(9), lastX = shownX(10);
+    ASSERT_FALSE(std::isnan(ninthX));
+    tapThumb(8);
+    tap(edit()->btnDelete);
+    tap(confirm()->btnOK);
+    frames(3);
+    ASSERT_EQ(timeline()->thumbIds().size(), 9u);
+    tap(movra()->mcMenu->btnUndo);
+    frames(1);
+    EXPECT_NEAR(shownX(9), ninthX, 1);
+    EXPECT_NEAR(shownX(10), lastX, 1);
+    EXPECT_NEAR(colourSeenAt(shownX(9)).hue(), colourOf(9).hue(), 4);
 }
