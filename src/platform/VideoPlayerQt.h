@@ -29,8 +29,8 @@ class VideoPlayerQt : public VideoPlayer {
 public:
     // withSound false: no audio output (measurements, machines without sound). frameThread: the
     // running thread the pictures are received and converted on; none: the UI thread.
-    explicit VideoPlayerQt(QNetworkAccessManager* network, bool withSound = true, QThread* frameThread = nullptr,
-                           QObject* parent = nullptr);
+    explicit VideoPlayerQt(QNetworkAccessManager* network, bool withSound = true,
+                           QThread* frameThread = nullptr, QObject* parent = nullptr);
     ~VideoPlayerQt() override;
 
     void load(const QString& url) override;
