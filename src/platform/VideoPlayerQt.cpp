@@ -21,24 +21,24 @@
 
 Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
 
-// The video sink and the conversion of its pictures, on the thread the relay lives on. The sink
-// is made there, so that GStreamer's renderer of it belongs to that thread too.
+// The video sink and the conversion of its pictures, on the thread the relay is moved to.
+// GStreamer's renderer of the sink is made when the player first takes the sink, and it belongs to
+// the sink's thread then: the relay moves before that.
 class VideoFrameRelay : public QObject {
     Q_OBJECT
 public:
-    void makeSink() {
-        m_sink = new QVideoSink(this);
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+    VideoFrameRelay() {
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
             if (frame.isValid()) emit picture(frame.toImage());
         });
     }
-    QVideoSink* sink() const { return m_sink; }
+    QVideoSink* sink() { return &m_sink; }
 
 signals:
     void picture(const QImage& picture);
 
 private:
-    QVideoSink* m_sink = nullptr;
+    QVideoSink m_sink{this};
 };
 
 VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QThread* frameThread,
@@ -50,12 +50,7 @@ VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QTh
         m_audio = std::make_unique<QAudioOutput>();
         m_player->setAudioOutput(m_audio.get());
     }
-    if (frameThread && frameThread != thread()) {
-        m_relay->moveToThread(frameThread);
-        QMetaObject::invokeMethod(m_relay, &VideoFrameRelay::makeSink, Qt::BlockingQueuedConnection);
-    } else {
-        m_relay->makeSink();
-    }
+    if (frameThread) m_relay->moveToThread(frameThread);
     m_player->setVideoSink(m_relay->sink());
     connect(m_relay, &VideoFrameRelay::picture, this, &VideoPlayerQt::onPicture);
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
