@@ -19,6 +19,17 @@
 #include <malloc.h>
 #endif
 
+// The relay passes between the UI thread and the frame thread through Qt's event queue, whose
+// locks the thread sanitizer does not see (Qt is not built with it); these tell it of the hand-over.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define VIDEO_HAND_OVER(object) __tsan_release(object)
+#define VIDEO_TAKE_OVER(object) __tsan_acquire(object)
+#else
+#define VIDEO_HAND_OVER(object) (void)(object)
+#define VIDEO_TAKE_OVER(object) (void)(object)
+#endif
+
 Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
 
 // The video sink and the conversion of its pictures, on the thread the relay is moved to.
@@ -29,9 +40,11 @@ class VideoFrameRelay : public QObject {
 public:
     VideoFrameRelay() {
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            VIDEO_TAKE_OVER(this);
             if (frame.isValid()) emit picture(frame.toImage());
         });
     }
+    ~VideoFrameRelay() override { VIDEO_TAKE_OVER(this); }
     QVideoSink* sink() { return &m_sink; }
 
 signals:
@@ -53,6 +66,7 @@ VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QTh
     if (frameThread) m_relay->moveToThread(frameThread);
     m_player->setVideoSink(m_relay->sink());
     connect(m_relay, &VideoFrameRelay::picture, this, &VideoPlayerQt::onPicture);
+    VIDEO_HAND_OVER(m_relay);
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
@@ -77,6 +91,7 @@ VideoPlayerQt::~VideoPlayerQt() {
     m_player.reset();
     m_audio.reset();
     // The sink goes on its own thread, after the pipeline that fed it.
+    VIDEO_HAND_OVER(m_relay);
     m_relay->deleteLater();
 #ifdef __GLIBC__
     // A film leaves tens of MB of freed decoder buffers behind; give them back to the system

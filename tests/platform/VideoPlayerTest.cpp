@@ -73,10 +73,12 @@ QString soundStreams() {
 struct PlayingFilm {
     std::unique_ptr<VideoPlayer> player;
     VideoView view;
+    // The film is made (by ffmpeg, a child process) before the player starts its threads.
+    const QString url = QUrl::fromLocalFile(vidora::test::testFilm()).toString();
     bool start(VideoService& service) {
         player = service.createPlayer();
         player->setView(&view);
-        player->load(QUrl::fromLocalFile(vidora::test::testFilm()).toString());
+        player->load(url);
         if (!waitFor([&] { return player->status() == VideoPlayer::Status::Loaded; }, BOUND_MS)) return false;
         player->play();
         return waitFor(
