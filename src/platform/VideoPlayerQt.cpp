@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -18,18 +19,54 @@
 #include <malloc.h>
 #endif
 
+// The relay passes between the UI thread and the frame thread through Qt's event queue, whose
+// locks the thread sanitizer does not see (Qt is not built with it); these tell it of the hand-over.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define VIDEO_HAND_OVER(object) __tsan_release(object)
+#define VIDEO_TAKE_OVER(object) __tsan_acquire(object)
+#else
+#define VIDEO_HAND_OVER(object) (void)(object)
+#define VIDEO_TAKE_OVER(object) (void)(object)
+#endif
+
 Q_LOGGING_CATEGORY(lcVideo, "vidora.video")
 
-VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QObject* parent)
-    : VideoPlayer(parent), m_player(std::make_unique<QMediaPlayer>()), m_sink(std::make_unique<QVideoSink>()),
+// The video sink and the conversion of its pictures, on the thread the relay is moved to.
+// GStreamer's renderer of the sink is made when the player first takes the sink, and it belongs to
+// the sink's thread then: the relay moves before that.
+class VideoFrameRelay : public QObject {
+    Q_OBJECT
+public:
+    VideoFrameRelay() {
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            VIDEO_TAKE_OVER(this);
+            if (frame.isValid()) emit picture(frame.toImage());
+        });
+    }
+    ~VideoFrameRelay() override { VIDEO_TAKE_OVER(this); }
+    QVideoSink* sink() { return &m_sink; }
+
+signals:
+    void picture(const QImage& picture);
+
+private:
+    QVideoSink m_sink{this};
+};
+
+VideoPlayerQt::VideoPlayerQt(QNetworkAccessManager* network, bool withSound, QThread* frameThread,
+                             QObject* parent)
+    : VideoPlayer(parent), m_player(std::make_unique<QMediaPlayer>()), m_relay(new VideoFrameRelay),
       m_network(network) {
     // Without an output device the film plays silently rather than not at all.
     if (withSound && !QMediaDevices::audioOutputs().isEmpty()) {
         m_audio = std::make_unique<QAudioOutput>();
         m_player->setAudioOutput(m_audio.get());
     }
-    m_player->setVideoSink(m_sink.get());
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &VideoPlayerQt::onFrame);
+    if (frameThread) m_relay->moveToThread(frameThread);
+    m_player->setVideoSink(m_relay->sink());
+    connect(m_relay, &VideoFrameRelay::picture, this, &VideoPlayerQt::onPicture);
+    VIDEO_HAND_OVER(m_relay);
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus s) { onMediaStatus(int(s)); });
     connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
@@ -48,12 +85,14 @@ VideoPlayerQt::~VideoPlayerQt() {
         m_reply->abort();
         m_reply->deleteLater();
     }
-    m_sink->disconnect(this);
+    m_relay->disconnect(this);
     m_player->disconnect(this);
     m_player->stop();
     m_player.reset();
-    m_sink.reset();
     m_audio.reset();
+    // The sink goes on its own thread, after the pipeline that fed it.
+    VIDEO_HAND_OVER(m_relay);
+    m_relay->deleteLater();
 #ifdef __GLIBC__
     // A film leaves tens of MB of freed decoder buffers behind; give them back to the system
     // now that the page that played it is closing.
@@ -152,8 +191,8 @@ void VideoPlayerQt::onState(int state) {
     emit stateChanged(next);
 }
 
-void VideoPlayerQt::onFrame(const QVideoFrame& frame) {
-    if (m_view && frame.isValid()) m_view->showFrame(frame.toImage());
+void VideoPlayerQt::onPicture(const QImage& picture) {
+    if (m_view) m_view->showFrame(picture);
 }
 
 void VideoPlayerQt::play() {
@@ -189,3 +228,5 @@ double VideoPlayerQt::position() const {
 double VideoPlayerQt::duration() const {
     return m_player->duration() / 1000.0;
 }
+
+#include "VideoPlayerQt.moc"

@@ -5,6 +5,7 @@
 
 #include <QNetworkAccessManager>
 #include <QQuickItem>
+#include <QThread>
 
 NativeVideoSurface* VideoService::nativeSurface(QQuickItem* root) {
     if (!root) return nullptr;
@@ -25,9 +26,19 @@ VideoServiceQt::VideoServiceQt(bool withSound, QObject* parent)
     QMetaObject::invokeMethod(this, &VideoService::reportAvailability, Qt::QueuedConnection);
 }
 
-VideoServiceQt::~VideoServiceQt() = default;
+VideoServiceQt::~VideoServiceQt() {
+    if (!m_frames) return;
+    // The sinks of the players that went are deleted as the thread ends.
+    m_frames->quit();
+    m_frames->wait();
+}
 
 std::unique_ptr<VideoPlayer> VideoServiceQt::createPlayer() {
     if (!m_network) m_network = new QNetworkAccessManager(this);
-    return std::make_unique<VideoPlayerQt>(m_network, m_withSound);
+    if (!m_frames) {
+        m_frames = std::make_unique<QThread>();
+        m_frames->setObjectName(QStringLiteral("video frames"));
+        m_frames->start();
+    }
+    return std::make_unique<VideoPlayerQt>(m_network, m_withSound, m_frames.get());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QQuickItem;
+class QThread;
 class NativeVideoSurface;
 class VideoPlayer;
 
@@ -38,7 +39,9 @@ private:
 class QNetworkAccessManager;
 
 // QMediaPlayer players. The native surface is a layer under the tree fed by the same decoder:
-// this desktop has no hardware overlay plane, so it is off unless asked for.
+// this desktop has no hardware overlay plane, so it is off unless asked for. The players' pictures
+// arrive on one frame thread (see VideoPlayerQt), started with the first player and ended with
+// the service: every player goes before the service.
 class VideoServiceQt : public VideoService {
     Q_OBJECT
 public:
@@ -48,5 +51,6 @@ public:
 
 private:
     QNetworkAccessManager* m_network = nullptr; // made with the first player
+    std::unique_ptr<QThread> m_frames;          // started with the first player
     bool m_withSound;
 };
