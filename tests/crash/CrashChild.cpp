@@ -307,9 +307,9 @@ private:
             if (sameId > 1 || store().getProjectIndexByID(id) >= 0 ||
                 QDir(m_storage + "/project" + QString::number(id)).exists())
                 continue;
-            report("B restore " + std::to_string(id));
+            report("B restorefilm " + std::to_string(id));
             if (movra()->projectStore().restoreFilm(position) == id)
-                report("D restore " + std::to_string(id) + " 0");
+                report("D restorefilm " + std::to_string(id) + " 0");
             return;
         }
         deleteProject();

@@ -57,7 +57,7 @@ public:
         if (kind == "B") {
             if (op == "delframe") m_inFlight = {project, image};
             if (op == "delproject") m_inFlightProject = project;
-            if (op == "restore") m_inFlightRestore = project;
+            if (op == "restorefilm") m_inFlightRestore = project;
             return;
         }
         if (kind != "D") return;
@@ -76,7 +76,7 @@ public:
             std::erase_if(m_settings, [project](const auto& s) { return s.first.first == project; });
             m_inFlightProject = 0;
         }
-        if (op == "restore") {
+        if (op == "restorefilm") {
             for (const FrameKey& frame : m_binned)
                 if (frame.first == project) m_frames.insert(frame);
             std::erase_if(m_binned, [project](const FrameKey& f) { return f.first == project; });
