@@ -1,7 +1,9 @@
 // The media store under an online export: 1 080 frames of 1024 x 576 uploaded with "imagesave"
 // by four clients at once, the SQLite file with the folder store (the default), PostgreSQL with
 // the folder store and PostgreSQL with the media in the database; through one server process, or
-// two processes (a data folder each) sharing the database and the store.
+// two processes (a data folder each) sharing the database and the store, straight or behind the
+// shipped nginx site. And the list of films with the pictures it shows, in the same deployments.
+#include "NginxRig.h"
 #include "Secrets.h"
 #include "ServerProcess.h"
 #include "TestMedia.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 using nlohmann::json;
@@ -29,14 +32,20 @@ const char* storeName(int store) {
 struct Deployment {
     std::string shared;
     std::vector<std::unique_ptr<ServerProcess>> processes;
+    std::unique_ptr<NginxRig> nginx; // in front of every process, or none
+    // Where client number `c` sends its requests: the proxy, or the processes in turn.
+    int portFor(int c) const {
+        return nginx ? nginx->port() : processes[static_cast<std::size_t>(c) % processes.size()]->port();
+    }
     ~Deployment() {
+        nginx.reset();
         processes.clear();
         std::error_code ec;
         if (!shared.empty()) std::filesystem::remove_all(shared, ec);
     }
 };
 
-std::unique_ptr<Deployment> deploy(int store, int count) {
+std::unique_ptr<Deployment> deploy(int store, int count, bool behindNginx = false) {
     auto made = std::make_unique<Deployment>();
     made->shared =
         (std::filesystem::temp_directory_path() / ("vidora-bench-media-" + Secrets::randomHex(4))).string();
@@ -52,22 +61,51 @@ std::unique_ptr<Deployment> deploy(int store, int count) {
     for (int i = 0; i < count; ++i) {
         std::vector<std::string> own = args;
         if (i > 0) own.insert(own.end(), {"--clock-offset-file", made->processes[0]->clockFile()});
+        if (behindNginx) own.insert(own.end(), {"--trusted-proxies", "127.0.0.1"});
         made->processes.push_back(std::make_unique<ServerProcess>(own));
     }
+    if (behindNginx) {
+        std::vector<int> ports;
+        for (const auto& process : made->processes)
+            ports.push_back(process->port());
+        made->nginx = std::make_unique<NginxRig>(ports);
+    }
     return made;
+}
+
+// Skips the run with a message when what it needs is missing; gives whether it can go on.
+bool canRun(benchmark::State& state, int store, bool behindNginx) {
+    if (store > 0 && !std::getenv("VIDORA_BENCH_POSTGRES")) {
+        state.SkipWithError("VIDORA_BENCH_POSTGRES unset: no PostgreSQL to measure");
+        return false;
+    }
+    if (behindNginx && !NginxRig::available()) {
+        state.SkipWithError("no nginx (scripts/setup.sh installs it)");
+        return false;
+    }
+    return true;
+}
+
+std::string label(int store, int count, bool behindNginx) {
+    return std::string(storeName(store)) + ", " + std::to_string(count) + " process(es)" +
+           (behindNginx ? " behind nginx" : "");
+}
+
+double percentile(std::vector<double>& values, int percent) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() * static_cast<std::size_t>(percent) / 100];
 }
 } // namespace
 
 static void BM_Upload1080Frames(benchmark::State& state) {
     const int store = static_cast<int>(state.range(0));
     const int count = static_cast<int>(state.range(1));
-    if (store > 0 && !std::getenv("VIDORA_BENCH_POSTGRES")) {
-        state.SkipWithError("VIDORA_BENCH_POSTGRES unset: no PostgreSQL to measure");
-        return;
-    }
-    state.SetLabel(std::string(storeName(store)) + ", " + std::to_string(count) + " process(es)");
+    const bool behindNginx = state.range(2) != 0;
+    if (!canRun(state, store, behindNginx)) return;
+    state.SetLabel(label(store, count, behindNginx));
     static const std::vector<std::string> frames = TestMedia::jpegs(kFrames);
-    auto deployment = deploy(store, count);
+    auto deployment = deploy(store, count, behindNginx);
     static int run = 0;
     const std::string name = "Bench" + std::to_string(++run) + Secrets::randomHex(3);
     std::map<std::string, std::string> who{{"name", name}, {"password", "bench kode"}};
@@ -91,12 +129,12 @@ static void BM_Upload1080Frames(benchmark::State& state) {
                                              {"sceneID", std::to_string(scene["scene"].value("ID", 0LL))}}));
         std::atomic<int> next{0}, failed{0};
         std::vector<std::vector<double>> each(kClients);
+        std::vector<std::vector<long long>> ids(kClients); // the records the replies name
         auto started = std::chrono::steady_clock::now();
         std::vector<std::thread> clients;
         for (int c = 0; c < kClients; ++c)
             clients.emplace_back([&, c] {
-                ServerProcess& to = *deployment->processes[c % count];
-                httplib::Client client("127.0.0.1", to.port());
+                httplib::Client client("127.0.0.1", deployment->portFor(c));
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true); // else the body waits for the ACK of the head, 40 ms
                 for (int i; (i = next++) < kFrames;) {
@@ -105,9 +143,12 @@ static void BM_Upload1080Frames(benchmark::State& state) {
                     each[c].push_back(
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
                             .count());
-                    if (!reply || reply->status != 200 ||
-                        reply->body.find("\"success\":true") == std::string::npos)
+                    json answer =
+                        reply && reply->status == 200 ? json::parse(reply->body, nullptr, false) : json();
+                    if (!answer.is_object() || !answer.value("success", false) || !answer["img"].is_object())
                         ++failed;
+                    else
+                        ids[c].push_back(answer["img"].value("ID", 0LL));
                 }
             });
         for (auto& client : clients)
@@ -115,24 +156,143 @@ static void BM_Upload1080Frames(benchmark::State& state) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.SetIterationTime(took);
         seconds += took;
-        if (failed > 0) state.SkipWithError("an upload failed");
+        std::set<long long> distinct;
+        for (const auto& part : ids)
+            distinct.insert(part.begin(), part.end());
+        if (failed > 0 || distinct.size() != kFrames) state.SkipWithError("an upload failed");
         for (auto& part : each)
             latencies.insert(latencies.end(), part.begin(), part.end());
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["p50_ms"] = latencies[latencies.size() / 2];
-        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
-    }
+    state.counters["p50_ms"] = percentile(latencies, 50);
+    state.counters["p99_ms"] = percentile(latencies, 99);
     if (seconds > 0)
         state.counters["frames_per_s"] = kFrames * static_cast<double>(state.iterations()) / seconds;
 }
-BENCHMARK(BM_Upload1080Frames)
-    ->ArgNames({"store", "processes"})
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
-    ->Iterations(2)
+// One process straight, two straight, two behind the shipped nginx site.
+static void deployments(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"store", "processes", "nginx"});
+    for (int store : {0, 1, 2})
+        for (auto [count, nginx] : {std::pair{1, 0}, {2, 0}, {2, 1}})
+            bench->Args({store, count, nginx});
+}
+BENCHMARK(BM_Upload1080Frames)->Apply(deployments)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// "Mine film" with 20 films of 3 frames each, and the 20 pictures it shows, as a browser opens
+// it: four clients, each view the page then its pictures one after another (made once, then
+// read from the media store), for 3 seconds. `views_per_s`, and each view's `p50_ms`, `p99_ms`.
+static void BM_ListPageWithPictures(benchmark::State& state) {
+    const int store = static_cast<int>(state.range(0));
+    const int count = static_cast<int>(state.range(1));
+    const bool behindNginx = state.range(2) != 0;
+    if (!canRun(state, store, behindNginx)) return;
+    state.SetLabel(label(store, count, behindNginx));
+    constexpr int kFilms = 20;
+    const auto jpegs = TestMedia::jpegs(3);
+    auto deployment = deploy(store, count, behindNginx);
+    ServerProcess& first = *deployment->processes[0];
+    const std::string name = "Liste" + Secrets::randomHex(3);
+    std::map<std::string, std::string> who{{"name", name}, {"password", "bench kode"}};
+    auto with = [&](std::map<std::string, std::string> v) {
+        v.insert(who.begin(), who.end());
+        return v;
+    };
+    first.action(with({{"action", "create"}, {"email", name + "@skole.dk"}}));
+    const long long userId = first.action(with({{"action", "login"}})).value("ID", 0LL);
+    for (int f = 0; f < kFilms; ++f) {
+        const std::string project = std::to_string(first
+                                                       .action(with({{"action", "projectnew"},
+                                                                     {"title", "Film " + std::to_string(f)},
+                                                                     {"format", "ipad"}}))["project"]
+                                                       .value("ID", 0LL));
+        const std::string scene = std::to_string(
+            first
+                .action(with({{"action", "scenenew"}, {"projectID", project}, {"title", "Scene 1"}}))["scene"]
+                .value("ID", 0LL));
+        json timeline = {{"snd0", json::array()}, {"snd1", json::array()}, {"img", json::array()}};
+        for (const std::string& jpeg : jpegs) {
+            json image = first.upload(with({{"action", "imagesave"},
+                                            {"format", "ipad"},
+                                            {"projectID", project},
+                                            {"sceneID", scene}}),
+                                      jpeg);
+            timeline["img"].push_back(
+                {{"thumb", json::object()}, {"node", json::object()}, {"ID", image["img"].value("ID", 0LL)}});
+        }
+        first.action(with({{"action", "projectsave"},
+                           {"ID", project},
+                           {"userID", std::to_string(userId)},
+                           {"title", "Film " + std::to_string(f)},
+                           {"mixer", "[]"},
+                           {"timeline", timeline.dump()},
+                           {"format", "ipad"},
+                           {"public", "0"},
+                           {"groups", ""}}));
+    }
+    const std::string cookie = first.webSession(name, "bench kode");
+    // The pictures the page shows, each asked for once so that the views read them from the store.
+    std::vector<std::string> pictures;
+    {
+        httplib::Client client("127.0.0.1", deployment->portFor(0));
+        auto page = client.Get("/vidora/mine", {{"Cookie", cookie}});
+        const std::string body = page ? page->body : "";
+        for (auto at = body.find("/vidora/thumb/"); at != std::string::npos;
+             at = body.find("/vidora/thumb/", at + 1))
+            pictures.push_back(body.substr(at, body.find('"', at) - at));
+        for (const std::string& picture : pictures)
+            client.Get(picture.c_str(), {{"Cookie", cookie}});
+    }
+    if (pictures.size() != static_cast<std::size_t>(kFilms)) {
+        state.SkipWithError(("the list shows " + std::to_string(pictures.size()) + " pictures").c_str());
+        return;
+    }
+    std::vector<double> latencies;
+    double seconds = 0;
+    long long views = 0;
+    for (auto _ : state) {
+        std::atomic<int> failed{0};
+        std::vector<std::vector<double>> each(kClients);
+        const auto started = std::chrono::steady_clock::now();
+        const auto until = started + std::chrono::seconds(3);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c)
+            clients.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", deployment->portFor(c));
+                client.set_keep_alive(true);
+                client.set_tcp_nodelay(true);
+                const httplib::Headers headers{{"Cookie", cookie}};
+                while (std::chrono::steady_clock::now() < until) {
+                    const auto sent = std::chrono::steady_clock::now();
+                    auto page = client.Get("/vidora/mine", headers);
+                    if (!page || page->status != 200) ++failed;
+                    for (const std::string& picture : pictures) {
+                        auto reply = client.Get(picture.c_str(), headers);
+                        if (!reply || reply->status != 200) ++failed;
+                    }
+                    each[c].push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                            .count());
+                }
+            });
+        for (auto& client : clients)
+            client.join();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(took);
+        seconds += took;
+        if (failed > 0) state.SkipWithError("a request failed");
+        for (auto& part : each) {
+            views += static_cast<long long>(part.size());
+            latencies.insert(latencies.end(), part.begin(), part.end());
+        }
+    }
+    state.counters["p50_ms"] = percentile(latencies, 50);
+    state.counters["p99_ms"] = percentile(latencies, 99);
+    if (seconds > 0) state.counters["views_per_s"] = static_cast<double>(views) / seconds;
+}
+BENCHMARK(BM_ListPageWithPictures)
+    ->Apply(deployments)
+    ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+    ->Unit(benchmark::kMillisecond);
 
 // Classes of 30 pupils, each capturing a frame every 5 seconds (an "imagesave" of a 1024 x 576
 // JPEG into a film of its own), every pupil's list page ("Mine film") fetched every 30 seconds
@@ -141,10 +301,7 @@ BENCHMARK(BM_Upload1080Frames)
 // 200 ms. `classes` = the most classes that stayed within it; `p99_ms_N` per step.
 static void BM_ClassCapacity(benchmark::State& state) {
     const int store = static_cast<int>(state.range(0));
-    if (store > 0 && !std::getenv("VIDORA_BENCH_POSTGRES")) {
-        state.SkipWithError("VIDORA_BENCH_POSTGRES unset: no PostgreSQL to measure");
-        return;
-    }
+    if (!canRun(state, store, false)) return;
     state.SetLabel(storeName(store));
     constexpr int kPupils = 30;
     constexpr double kSecondsPerStep = 15;

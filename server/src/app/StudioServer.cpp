@@ -126,6 +126,11 @@ StudioServer::~StudioServer() {
     }
     sweepWake_.notify_all();
     sweeper_.join();
+    // The renders and encoders still running use the web version's and the actions' state:
+    // they end before the members that hold it go (the encoders, which may wait for frames, are
+    // stopped first).
+    render_.stopEncoders();
+    queue_.stop();
 }
 
 int StudioServer::bind() {

@@ -328,6 +328,21 @@ std::string filmBrowserAddress(const std::string& path) {
 } // namespace
 
 void WebVersion::films(const Request& request, Response& response) {
+    auto session = sessions_.current(request);
+    framed(request, response, "films_title", filmsBody(), session.has_value(),
+           session ? session->csrfToken : "");
+}
+
+const CompressedText& WebVersion::filmsBody() {
+    // The catalogue, the texts and the templates are read once at start, so the body is the same
+    // for everybody for the life of the process: made and compressed at the first request, then
+    // served as kept without being made again.
+    std::call_once(filmsMade_,
+                   [this] { filmsBody_ = std::make_unique<const CompressedText>(makeFilmsBody()); });
+    return *filmsBody_;
+}
+
+std::string WebVersion::makeFilmsBody() const {
     // The films in the order of the catalogue, under their categories in order of first appearance.
     std::vector<std::pair<std::string, TemplateList>> groups;
     for (const json& film : services_.catalog.list("")) {
@@ -352,20 +367,7 @@ void WebVersion::films(const Request& request, Response& response) {
               heading != pages_.texts().end() && heading->is_string() ? heading->get<std::string>() : ""},
              {"films", std::move(items)}});
     }
-    auto session = sessions_.current(request);
-    Markup body = pages_.render("films", {{"groups", std::move(sections)}});
-    // The same for everybody until the catalogue changes: compressed once, not per request.
-    std::shared_ptr<const CompressedText> kept;
-    {
-        std::lock_guard lock(filmsMutex_);
-        if (filmsBody_ && filmsBody_->text == body.html()) kept = filmsBody_;
-    }
-    if (!kept) {
-        kept = std::make_shared<const CompressedText>(body.html());
-        std::lock_guard lock(filmsMutex_);
-        filmsBody_ = kept;
-    }
-    framed(request, response, "films_title", *kept, session.has_value(), session ? session->csrfToken : "");
+    return pages_.render("films", {{"groups", std::move(sections)}}).html();
 }
 
 void WebVersion::filmState(const Session& session, const Request& request, Response& response) {

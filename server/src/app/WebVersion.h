@@ -77,6 +77,8 @@ private:
     Markup listBody(const Session& session, bool& complete);
     void film(const Session& session, const Request& request, Response& response);
     void films(const Request& request, Response& response);
+    const CompressedText& filmsBody();
+    std::string makeFilmsBody() const;
     void filmState(const Session& session, const Request& request, Response& response);
     void filmEdit(const Session& session, const Request& request, Response& response);
     void filmDelete(const Session& session, const Request& request, Response& response);
@@ -120,7 +122,7 @@ private:
     RenderQueue forgotten_{1, kForgotWaiting};
     static constexpr int kForgotWaiting = 32;
     StaticFileCache statics_;
-    std::mutex filmsMutex_;
-    std::shared_ptr<const CompressedText> filmsBody_; // the tutorial films' list as last made
+    std::once_flag filmsMade_;
+    std::unique_ptr<const CompressedText> filmsBody_; // the tutorial films' list, once made
     BrowserStudio studio_;
 };

@@ -36,6 +36,13 @@ bool PipedProcess::start(const std::vector<std::string>& args, const std::string
         error = "no program";
         return false;
     }
+    {
+        std::lock_guard lock(mutex_);
+        if (killed_) { // killed by another thread before it started: it does not start at all
+            error = "stopped before it started";
+            return false;
+        }
+    }
     outputFile_ = outputFile;
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) {
@@ -55,17 +62,23 @@ bool PipedProcess::start(const std::vector<std::string>& args, const std::string
     argv.push_back(nullptr);
     // The child may exit without reading; that must not kill the server.
     std::signal(SIGPIPE, SIG_IGN);
-    int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     if (rc != 0) {
         ::close(input[1]);
-        pid_ = -1;
         error = "cannot start " + args[0] + ": " + std::strerror(rc);
         return false;
     }
     input_ = input[1];
-    pidfd_ = ChildWaiter::openPidfd(pid_);
+    int pidfd = ChildWaiter::openPidfd(pid);
+    // Published under the lock that kill() takes; a kill that came while it was being started
+    // reaches it now.
+    std::lock_guard lock(mutex_);
+    pid_ = pid;
+    pidfd_ = pidfd;
+    if (killed_) signalLocked();
     return true;
 }
 
@@ -88,6 +101,11 @@ void PipedProcess::closeInput() {
 
 void PipedProcess::kill() {
     std::lock_guard lock(mutex_);
+    killed_ = true;
+    signalLocked();
+}
+
+void PipedProcess::signalLocked() {
     if (pidfd_ >= 0)
         ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
     else if (pid_ > 0 && !waited_)

@@ -28,14 +28,17 @@ public:
     void closeInput();
     // Waits for the exit, killing the program at the deadline; the output's tail on failure.
     ProcessResult wait(int timeoutSeconds);
+    // Kills it, or keeps it from starting when it is not started yet.
     void kill();
 
 private:
+    void signalLocked(); // with mutex_ held
     bool waitUntilExit(int timeoutSeconds, int& status, rusage& usage);
     std::string outputFile_;
     pid_t pid_ = -1;
     int pidfd_ = -1;
     int input_ = -1;
-    std::mutex mutex_; // guards the kill against the closing of pidfd_
+    std::mutex mutex_; // guards pid_ and pidfd_ as kill() reads them against their start and close
     bool waited_ = false;
+    bool killed_ = false;
 };

@@ -34,6 +34,9 @@ public:
     // process's turn.
     void sweep(std::int64_t now);
 
+    // Stops the films being encoded ahead, as the server stops.
+    void stopEncoders() { ahead_.stopAll(); }
+
     // The film's public address.
     std::string filmUrl(const std::string& folder) const;
 

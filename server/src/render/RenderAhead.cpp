@@ -24,13 +24,15 @@ std::string RenderAhead::piecesPath(const std::string& folder) const {
 }
 
 RenderAhead::~RenderAhead() {
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [name, encoder] : encoders_)
-            encoder->stop("the server stops");
-        encoders_.clear();
-    }
+    stopAll();
     helpers_.reset(); // its encoders were stopped: waits for their threads
+}
+
+void RenderAhead::stopAll() {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, encoder] : encoders_)
+        encoder->stop("the server stops");
+    encoders_.clear();
 }
 
 std::shared_ptr<FolderEncoder> RenderAhead::find(const std::string& folder, bool create) {

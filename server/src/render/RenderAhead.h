@@ -28,6 +28,8 @@ public:
     bool finish(const std::string& folder, int frames, int fps, const std::string& output, std::string& why);
     // Stops the encoders of folders that are no longer live and forgets those that are over.
     void sweep(std::int64_t now);
+    // Stops every encoder ("the server stops"), so that the workers running them come free.
+    void stopAll();
 
     static constexpr std::size_t kMaxFolders = 1000;
 

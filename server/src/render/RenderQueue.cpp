@@ -6,13 +6,17 @@ RenderQueue::RenderQueue(int workers, int maxWaiting) : maxWaiting_(static_cast<
 }
 
 RenderQueue::~RenderQueue() {
+    stop();
+}
+
+void RenderQueue::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
     for (auto& thread : threads_)
-        thread.join();
+        if (thread.joinable()) thread.join();
 }
 
 bool RenderQueue::submit(std::function<void()> job) {

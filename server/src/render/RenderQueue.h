@@ -12,7 +12,7 @@
 class RenderQueue {
 public:
     RenderQueue(int workers, int maxWaiting);
-    ~RenderQueue();
+    ~RenderQueue(); // stop()s
     RenderQueue(const RenderQueue&) = delete;
     RenderQueue& operator=(const RenderQueue&) = delete;
 
@@ -21,6 +21,9 @@ public:
     // Runs the job only when a worker is idle and nothing waits for one: work that can be done
     // later in another way (encoding ahead while frames upload) never delays a render.
     bool startNow(std::function<void()> job);
+    // Takes no more jobs, lets the workers finish what runs and waits, and ends them. The owner
+    // of what the jobs use calls it before that goes.
+    void stop();
 
 private:
     void work();

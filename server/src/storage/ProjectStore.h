@@ -90,4 +90,7 @@ public:
     virtual std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                                      const std::string& format, const std::string& file) = 0;
     virtual std::optional<MediaRecord> findImage(std::int64_t id) = 0;
+    // Deletes an image record of the owner's that no timeline holds (a copy of a frame that
+    // another copy came before); true when there was one. The caller removes its file.
+    virtual bool deleteImage(std::int64_t id, std::int64_t ownerId) = 0;
 };

@@ -213,8 +213,33 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
     if (!sizeProblem.empty()) return failure(sizeProblem, "error_frame_bad", 400, status);
 
     std::lock_guard lock(filmLocks_[static_cast<std::size_t>(projectId) % filmLocks_.size()]);
+    // The frame's record and object, made once for every round; when the frame does not become
+    // the film's (a copy of it on another process came first, the film is gone or full), they
+    // are removed again so that nothing unused stays behind.
+    NewImage made;
+    try {
+        json reply = placeFrame(user, projectId, take, number, jpeg, made, status);
+        if (!made.placed) discard(user, made);
+        return reply;
+    } catch (...) {
+        discard(user, made);
+        throw;
+    }
+}
+
+void BrowserStudio::discard(const UserRecord& user, const NewImage& image) noexcept {
+    try {
+        if (image.id != 0) services_.storage.deleteImage(image.id, user.id);
+        if (!image.file.empty()) services_.media.remove("media/images/" + image.file);
+    } catch (const std::exception& error) {
+        services_.log.error(std::string("studio: an unused frame stays: ") + error.what());
+    }
+}
+
+json BrowserStudio::placeFrame(const UserRecord& user, std::int64_t projectId, const std::string& take,
+                               std::int64_t number, const std::string& jpeg, NewImage& made, int& status) {
     ProjectStore& storage = services_.storage;
-    std::int64_t imageId = 0, sceneId = 0;
+    std::int64_t sceneId = 0;
     // Another save between the read and the write (an edit in another tab) is rare; a few rounds
     // settle it, and the frame's record made in the first round serves every later one.
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -243,34 +268,35 @@ json BrowserStudio::storeFrame(const UserRecord& user, std::int64_t projectId, c
         if (stored == 0 && takes.size() >= kMaxTakes)
             return failure("too many takes on this film", "error_bad_request", 409, status);
         FilmTimeline probe = *timeline; // refused before anything is stored
-        if (auto refused = probe.appendFrame(imageId))
+        if (auto refused = probe.appendFrame(made.id))
             return failure("the film is 90 seconds long", *refused, 409, status);
-        if (imageId == 0) {
+        if (made.id == 0) {
             MediaStore& media = services_.media;
             if (!media.hasRoom(jpeg.size(), services_.config.minFreeMegabytes))
                 return failure("the server's disk is full", "error_server_full", 507, status);
             std::string error;
-            std::string file = media.putNew("media/images/", ".jpg", jpeg, error);
-            if (file.empty()) {
+            made.file = media.putNew("media/images/", ".jpg", jpeg, error);
+            if (made.file.empty()) {
                 services_.log.error("studio frame: " + error);
                 return failure(error, "error_server_full", 507, status);
             }
             sceneId = sceneFor(*before, capture);
-            imageId = storage.createImage(user.id, projectId, sceneId, "ipad", file);
+            made.id = storage.createImage(user.id, projectId, sceneId, "ipad", made.file);
         }
-        timeline->appendFrame(imageId);
+        timeline->appendFrame(made.id);
         capture["scene"] = sceneId;
         takes[take] = number;
         timeline->keep("capture", capture);
         ProjectRecord after = *before;
         after.timeline = timeline->text();
         if (services_.films.saveEdit(after, *before)) {
+            made.placed = true;
             storage.keepSummary(after.id, after.timeline,
                                 {timeline->firstImage(), static_cast<std::int64_t>(timeline->runs().size()),
                                  timeline->seconds()});
             json reply = ActionReply::success();
             reply["stored"] = true;
-            reply["image"] = imageId;
+            reply["image"] = made.id;
             reply["film"] = services_.films.stateWithUndo(after);
             return reply;
         }

@@ -58,6 +58,15 @@ private:
     // The reply to frame `number` of `take`, with the HTTP status it goes out with.
     nlohmann::json storeFrame(const UserRecord& user, std::int64_t projectId, const std::string& take,
                               std::int64_t number, const std::string& jpeg, int& status);
+    // A frame's image record and media object made by this request.
+    struct NewImage {
+        std::int64_t id = 0;
+        std::string file;    // its name under media/images/
+        bool placed = false; // the film holds it
+    };
+    nlohmann::json placeFrame(const UserRecord& user, std::int64_t projectId, const std::string& take,
+                              std::int64_t number, const std::string& jpeg, NewImage& made, int& status);
+    void discard(const UserRecord& user, const NewImage& image) noexcept;
     std::int64_t sceneFor(const ProjectRecord& project, const nlohmann::json& capture);
     void titlePage(Response& response, const std::string& csrf, const std::string& title,
                    const std::string& errorKey);

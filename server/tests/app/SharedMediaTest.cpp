@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <thread>
 
 using nlohmann::json;
@@ -276,4 +277,64 @@ TEST_P(SharedMedia, TheSweepsRunOnceForBoth) {
     if (GetParam() == "folder") {
         EXPECT_FALSE(fs::exists(shared_ + "/render/" + folder));
     }
+}
+
+// A browser that resends a frame whose reply was lost may reach the other process while the
+// first copy is still being stored there: both copies race, one is the film's frame, and the
+// other leaves neither an image record nor a media object behind.
+TEST_P(SharedMedia, AFrameSentToBothAtOnceIsStoredOnceAndLeavesNothingBehind) {
+    ServerProcess one(args());
+    ServerProcess two(besides(one));
+    Login anna = makeAccount(one, "Anna");
+    Browser annaOne(one);
+    ASSERT_TRUE(annaOne.logIn(anna));
+    Browser annaTwo = sameSession(two, annaOne);
+    auto made = annaOne.post("/vidora/ny", {{"title", "Kapløb"}});
+    ASSERT_TRUE(made && made->status == 303);
+    const std::string film = made->get_header_value("Location").substr(std::string("/vidora/studio/").size());
+
+    const std::string take = "0123456789abcdef0123456789abcdef";
+    const auto jpegs = TestMedia::jpegs(4);
+    const int frames = 12;
+    auto send = [&](ServerProcess& server, const Browser& browser, int number, json& reply) {
+        httplib::Client client("127.0.0.1", server.port());
+        auto result =
+            client.Post("/vidora/api/films/" + film + "/takes/" + take + "/frames/" + std::to_string(number),
+                        {{"Cookie", "vidora_session=" + browser.session}, {"X-CSRF-Token", browser.csrf}},
+                        jpegs[number % jpegs.size()], "image/jpeg");
+        reply = result && result->status == 200 ? json::parse(result->body, nullptr, false) : json();
+    };
+    std::vector<long long> stored;
+    for (int number = 1; number <= frames; ++number) {
+        json first, second;
+        std::thread other([&] { send(two, annaTwo, number, second); });
+        send(one, annaOne, number, first);
+        other.join();
+        ASSERT_TRUE(first.value("success", false) && second.value("success", false))
+            << first.dump() << second.dump() << one.operatorLog() << two.operatorLog();
+        EXPECT_NE(first.value("stored", false), second.value("stored", false))
+            << "frame " << number << " stored by exactly one: " << first.dump() << second.dump();
+        stored.push_back(first.value("stored", false) ? first.value("image", 0LL)
+                                                      : second.value("image", 0LL));
+    }
+    json state = json::parse(annaOne.get("/vidora/api/films/" + film)->body)["film"];
+    std::vector<long long> runs;
+    for (const json& run : state["runs"])
+        runs.push_back(run[0]);
+    EXPECT_EQ(runs, stored) << "every frame once, in order";
+
+    // Every image record is a frame of the film, and every frame object is a record's.
+    auto records = PostgresRig::column(database_, "SELECT file FROM images WHERE project_id = " + film);
+    std::set<std::string> files(records.begin(), records.end());
+    EXPECT_EQ(records.size(), static_cast<std::size_t>(frames)) << "no record of a copy that lost";
+    std::set<std::string> objects;
+    if (GetParam() == "database") {
+        for (const std::string& key :
+             PostgresRig::column(database_, "SELECT key FROM media_objects WHERE key LIKE 'media/images/%'"))
+            objects.insert(key.substr(std::string("media/images/").size()));
+    } else {
+        for (const auto& entry : fs::directory_iterator(shared_ + "/media/images"))
+            objects.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(objects, files) << "no media object of a copy that lost";
 }

@@ -52,3 +52,14 @@ TEST_P(ProcessTimeLimit, ProgramsThatFinishReportTheirExitCode) {
     EXPECT_FALSE(piped.timedOut);
     EXPECT_EQ(piped.exitCode, 4);
 }
+
+// An encoder stopped by another thread while its job was about to start it (a newer sound came,
+// the folder was spoiled): the kill is not lost, and the program never runs.
+TEST_P(ProcessTimeLimit, AProgramKilledBeforeItStartsNeverRuns) {
+    PipedProcess process;
+    process.kill();
+    std::string error;
+    EXPECT_FALSE(process.start({"sleep", "60"}, "/dev/null", error));
+    EXPECT_EQ(error, "stopped before it started");
+    EXPECT_FALSE(process.wait(1).started);
+}

@@ -107,6 +107,10 @@ TEST_P(StorageTest, ProjectsScenesSoundsAndImagesKeepWhatWasStored) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->sceneId, scene);
     EXPECT_EQ(found->ownerId, owner);
+    EXPECT_FALSE(db().deleteImage(image, owner + 1)) << "only the owner's image goes";
+    EXPECT_TRUE(db().deleteImage(image, owner));
+    EXPECT_FALSE(db().findImage(image));
+    EXPECT_FALSE(db().deleteImage(image, owner)) << "gone already";
     EXPECT_FALSE(db().findProject(project + 100));
 }
 

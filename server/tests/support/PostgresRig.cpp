@@ -55,6 +55,23 @@ void PostgresRig::dropDatabase(const std::string& name) {
     }
 }
 
+std::vector<std::string> PostgresRig::column(const std::string& database, const std::string& sql) {
+    PGconn* conn = PQconnectdb(databaseUrl(database).c_str());
+    PGresult* result = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.c_str()) : nullptr;
+    if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
+        std::string message = PQerrorMessage(conn);
+        PQclear(result);
+        PQfinish(conn);
+        throw std::runtime_error("test database: " + message);
+    }
+    std::vector<std::string> values;
+    for (int row = 0; row < PQntuples(result); ++row)
+        values.emplace_back(PQgetvalue(result, row, 0));
+    PQclear(result);
+    PQfinish(conn);
+    return values;
+}
+
 std::string PostgresRig::databaseUrl(const std::string& name) {
     // The rig's string names the "postgres" database: postgresql://postgres@/postgres?host=DIR
     std::string url = adminUrl().value_or("");

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The private PostgreSQL cluster the test script starts (scripts/pg-rig.sh): a fresh database
 // per test, made and dropped through libpq.
@@ -14,6 +15,8 @@ public:
     static void admin(const std::string& sql);
     static void dropDatabase(const std::string& name);
     static std::string databaseUrl(const std::string& name);
+    // The first column of what a query on a test's database gives, as text; throws when it fails.
+    static std::vector<std::string> column(const std::string& database, const std::string& sql);
     // Runs the rig script ("start DIR", "stop DIR"); false when it failed.
     static bool script(const std::string& command, const std::string& dir, std::string& output);
     // Starts a cluster of its own ("start DIR", DIR empty for a fresh one); gives its folder and

@@ -1,7 +1,9 @@
 #include "ServerProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,6 +21,13 @@ extern char** environ;
 
 namespace {
 const int kStartTimeoutMs = 20000;
+
+std::function<void(const std::string&)>& sanitizerReports() {
+    static std::function<void(const std::string&)> handler = [](const std::string& report) {
+        std::fprintf(stderr, "vidora-server: sanitizer report:\n%s\n", report.c_str());
+    };
+    return handler;
+}
 
 std::string makeWorkDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vidora-server-test-XXXXXX").string();
@@ -119,6 +128,26 @@ void ServerProcess::crash() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    checkLog();
+}
+
+void ServerProcess::onSanitizerReport(std::function<void(const std::string& report)> handler) {
+    sanitizerReports() = std::move(handler);
+}
+
+void ServerProcess::checkLog() {
+    std::ifstream in(workDir_ + "/server.log", std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(logChecked_));
+    std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    logChecked_ += added.size();
+    // Races and memory errors; leaks (a server's libraries keep memory to their end) and
+    // undefined-behaviour notes are left to the runs of the test programs themselves.
+    std::size_t first = std::string::npos;
+    for (const char* mark : {"WARNING: ThreadSanitizer:", "ERROR: AddressSanitizer:"})
+        first = std::min(first, added.find(mark));
+    if (first == std::string::npos) return;
+    const std::size_t line = added.rfind('\n', first);
+    sanitizerReports()(added.substr(line == std::string::npos ? 0 : line + 1, 30000));
 }
 
 std::vector<pid_t> ServerProcess::children() const {
@@ -160,6 +189,7 @@ int ServerProcess::stop() {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     client_.reset();
+    checkLog();
     return status;
 }
 
@@ -176,6 +206,7 @@ void ServerProcess::terminate() {
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
+        checkLog();
     }
 }
 

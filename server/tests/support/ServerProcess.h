@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,11 @@ public:
     // The render folders in its data folder now.
     std::size_t renderFolders() const;
 
+    // What becomes of a sanitizer's report (a data race, a use after free) that a server of a
+    // sanitized build wrote to its log, found when the server ends; by default it is printed.
+    // The tests make each one a failure of the test that ran the server.
+    static void onSanitizerReport(std::function<void(const std::string& report)> handler);
+
     static std::string queryString(const std::map<std::string, std::string>& parameters);
     // Logs in through the web version's form as a browser does: the Cookie header of its session.
     std::string webSession(const std::string& name, const std::string& password);
@@ -63,6 +69,8 @@ public:
 private:
     void launch();
     void terminate();
+    void checkLog(); // passes on the sanitizer reports the log gained since the last look
+    std::size_t logChecked_ = 0;
     std::vector<std::string> extraArgs_;
     std::string program_; // empty: the tests' build with the repository's content
     int launches_ = 0;

@@ -60,6 +60,7 @@ public:
     std::int64_t createImage(std::int64_t ownerId, std::int64_t projectId, std::int64_t sceneId,
                              const std::string& format, const std::string& file) override;
     std::optional<MediaRecord> findImage(std::int64_t id) override;
+    bool deleteImage(std::int64_t id, std::int64_t ownerId) override;
     void createSession(const std::string& tokenDigest, const SessionRecord& session, std::int64_t now,
                        std::size_t keepNewest) override;
     std::optional<LiveSession> findSession(const std::string& tokenDigest, std::int64_t now) override;

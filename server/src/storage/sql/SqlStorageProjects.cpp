@@ -53,6 +53,7 @@ const SqlStatement kCreateImage{"create_image",
                                 "VALUES(?, ?, ?, ?, ?) RETURNING id"};
 const SqlStatement kFindImage{"find_image",
                               "SELECT id, owner_id, project_id, scene_id, file FROM images WHERE id = ?"};
+const SqlStatement kDeleteImage{"delete_image", "DELETE FROM images WHERE id = ? AND owner_id = ?"};
 
 const SqlStatement kAddUndoStep{
     "add_undo_step", "INSERT INTO film_undo(project_id, title, mixer, timeline, made) VALUES(?, ?, ?, ?, ?)"};
@@ -289,4 +290,8 @@ std::optional<MediaRecord> SqlStorage::findImage(std::int64_t id) {
             return MediaRecord{row.integer(0), row.integer(1), row.integer(2), row.integer(3), row.text(4)};
         });
     });
+}
+
+bool SqlStorage::deleteImage(std::int64_t id, std::int64_t ownerId) {
+    return with([&](SqlConnection& db) { return db.run(kDeleteImage, {id, ownerId}) == 1; });
 }
