@@ -124,35 +124,15 @@ MediaStore::Outcome FolderMediaStore::write(const std::string& key, Write mode, 
 
 MediaStore::Outcome FolderMediaStore::put(const std::string& key, std::string_view data, Write mode,
                                           std::string& error) {
-    bool given = false;
-    return write(key, mode, error, [&](std::string_view& piece, int&) {
-        if (given) return false;
-        given = true;
-        piece = data;
-        return true;
-    });
+    return write(key, mode, error, WholeSource{data});
 }
 
 MediaStore::Outcome FolderMediaStore::putFile(const std::string& key, const std::string& localPath,
                                               Write mode, std::string& error) {
-    int in = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = std::string("cannot open ") + localPath + ": " + std::strerror(errno);
-        return Outcome::failed;
-    }
-    std::string buffer(kPieceBytes, '\0');
-    Outcome outcome = write(key, mode, error, [&](std::string_view& piece, int& readError) {
-        while (true) {
-            ssize_t n = ::read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readError = errno;
-            if (n <= 0) return false;
-            piece = std::string_view(buffer.data(), static_cast<std::size_t>(n));
-            return true;
-        }
-    });
-    ::close(in);
-    return outcome;
+    FileSource source(localPath, error);
+    if (!source.opened()) return Outcome::failed;
+    return write(key, mode, error,
+                 [&](std::string_view& piece, int& readError) { return source(piece, readError); });
 }
 
 std::unique_ptr<MediaReader> FolderMediaStore::open(const std::string& key) {

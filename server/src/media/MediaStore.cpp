@@ -109,3 +109,25 @@ std::string MediaStore::putNew(const std::string& folder, const std::string& ext
     error = "no free name in the media store";
     return {};
 }
+
+MediaStore::FileSource::FileSource(const std::string& path, std::string& error)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), buffer_(kPieceBytes, '\0') {
+    if (fd_ < 0) error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+}
+
+MediaStore::FileSource::~FileSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool MediaStore::FileSource::operator()(std::string_view& piece, int& readError) {
+    std::size_t filled = 0;
+    while (filled < buffer_.size()) {
+        ssize_t n = ::read(fd_, buffer_.data() + filled, buffer_.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readError = errno;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    piece = std::string_view(buffer_.data(), filled);
+    return filled > 0 && readError == 0;
+}

@@ -76,4 +76,34 @@ public:
     static bool isKey(std::string_view key);
     static bool isPrefix(std::string_view prefix);
     static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+protected:
+    // What a backend's write takes its bytes from, a piece a call: false when there are no more
+    // (and, for a file, `readError` set when reading failed).
+    // All of `data`, as one piece.
+    struct WholeSource {
+        std::string_view data;
+        bool given = false;
+        bool operator()(std::string_view& piece, int&) {
+            if (given) return false;
+            given = true;
+            piece = data;
+            return true;
+        }
+    };
+    // A file of this machine in whole pieces of kPieceBytes (the last one shorter), so that a
+    // piece's number gives its offset.
+    class FileSource {
+    public:
+        FileSource(const std::string& path, std::string& error);
+        ~FileSource();
+        FileSource(const FileSource&) = delete;
+        FileSource& operator=(const FileSource&) = delete;
+        bool opened() const { return fd_ >= 0; }
+        bool operator()(std::string_view& piece, int& readError);
+
+    private:
+        int fd_;
+        std::string buffer_;
+    };
 };

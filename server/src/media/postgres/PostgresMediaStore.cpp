@@ -296,37 +296,15 @@ MediaStore::Outcome PostgresMediaStore::write(const std::string& key, Write mode
 
 MediaStore::Outcome PostgresMediaStore::put(const std::string& key, std::string_view data, Write mode,
                                             std::string& error) {
-    bool given = false;
-    return write(key, mode, error, [&](std::string_view& piece, int&) {
-        if (given) return false;
-        given = true;
-        piece = data;
-        return true;
-    });
+    return write(key, mode, error, WholeSource{data});
 }
 
 MediaStore::Outcome PostgresMediaStore::putFile(const std::string& key, const std::string& localPath,
                                                 Write mode, std::string& error) {
-    int in = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = std::string("cannot open ") + localPath + ": " + std::strerror(errno);
-        return Outcome::failed;
-    }
-    std::string buffer(kPieceBytes, '\0');
-    Outcome outcome = write(key, mode, error, [&](std::string_view& piece, int& readError) {
-        std::size_t filled = 0;
-        while (filled < buffer.size()) { // whole pieces, so that a piece's number finds its offset
-            ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) readError = errno;
-            if (n <= 0) break;
-            filled += static_cast<std::size_t>(n);
-        }
-        piece = std::string_view(buffer.data(), filled);
-        return filled > 0 && readError == 0;
-    });
-    ::close(in);
-    return outcome;
+    FileSource source(localPath, error);
+    if (!source.opened()) return Outcome::failed;
+    return write(key, mode, error,
+                 [&](std::string_view& piece, int& readError) { return source(piece, readError); });
 }
 
 std::unique_ptr<MediaReader> PostgresMediaStore::open(const std::string& key) {
