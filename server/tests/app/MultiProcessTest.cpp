@@ -35,12 +35,6 @@ std::string newFolder(ServerProcess& server) {
     return reply.value("folder", "");
 }
 
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
 } // namespace
 
 class MultiProcess : public BackendTest {

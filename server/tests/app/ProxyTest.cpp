@@ -53,12 +53,6 @@ bool succeeded(const Reply& reply) {
     return reply.status == 200 && body.is_object() && body.value("success", false);
 }
 
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
 } // namespace
 
 class Proxy : public BackendTest {

@@ -100,12 +100,6 @@ std::string webRender(Browser& starter, Browser& follower, long long project) {
     return {};
 }
 
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++found;
-    return found;
-}
 } // namespace
 
 TEST_P(SharedMedia, EveryRequestMadeOnOneIsAnsweredByTheOther) {

@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { launch } from './chromium.mjs';
+import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
 // Waits for a state the page reaches, bounded.
 export async function until(page, check, what, ...args) {
@@ -15,7 +17,8 @@ export async function until(page, check, what, ...args) {
   }
 }
 
-async function stripOrder(page) {
+// The strip's frames by image id, in order.
+export async function stripOrder(page) {
   return page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
 }
 
@@ -189,4 +192,33 @@ export async function filmFlow(page, { base, film, work, shot = async () => {}, 
   await check('the login page after logging out');
   await page.goto(`${base}/vidora/mine/${film.project}`);
   assert.match(page.url(), /\/vidora\/login$/, 'the film page refuses without a session');
+}
+
+// A server with one account and one exported film of `frames` frames; `run` gets a fresh page
+// (at `viewport` when given, logged in when `loggedIn`).
+export async function withFilm(binary, { frames, viewport, loggedIn = false }, run) {
+  const server = await startServer(binary);
+  const { browser, close } = await launch();
+  try {
+    const user = { name: 'Alma', password: 'almas gode kode' };
+    user.id = (await createAccount(server.base, user.name, user.password)).ID;
+    const film = await exportFilm(server.base, user, { title: 'Skibet', fps: 6, track: 151,
+      media: makeMedia(server.work, frames, 1) });
+    const page = await browser.newPage();
+    if (viewport) await page.setViewport(viewport);
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(error.message));
+    if (loggedIn) await logIn(page, server.base, user);
+    await run({ server, user, film, page, url: `${server.base}/vidora/mine/${film.project}` });
+    assert.deepEqual(problems, [], 'no script error');
+  } finally {
+    await close();
+    await server.stop();
+  }
+}
+
+// Opens the film page and waits for its strip.
+export async function openFilm(page, url) {
+  await page.goto(url);
+  await until(page, () => document.querySelectorAll('#strip .frame').length > 0, 'the strip');
 }

@@ -4,40 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './chromium.mjs';
-import { becomeTeacher, logIn, saved, until } from './filmFlow.mjs';
+import { becomeTeacher, logIn, openFilm, saved, stripOrder, until, withFilm } from './filmFlow.mjs';
 import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
 
 const [binary] = process.argv.slice(2);
 const PHONE = { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
-
-// A server with one account and one exported film of `frames` frames; `run` gets a fresh page.
-async function withFilm(frames, run) {
-  const server = await startServer(binary);
-  const { browser, close } = await launch();
-  try {
-    const user = { name: 'Alma', password: 'almas gode kode' };
-    user.id = (await createAccount(server.base, user.name, user.password)).ID;
-    const film = await exportFilm(server.base, user, { title: 'Skibet', fps: 6, track: 151,
-      media: makeMedia(server.work, frames, 1) });
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (error) => problems.push(error.message));
-    await run({ server, user, film, page, url: `${server.base}/vidora/mine/${film.project}` });
-    assert.deepEqual(problems, [], 'no script error');
-  } finally {
-    await close();
-    await server.stop();
-  }
-}
-
-async function stripOrder(page) {
-  return page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
-}
-
-async function openFilm(page, url) {
-  await page.goto(url);
-  await until(page, () => document.querySelectorAll('#strip .frame').length > 0, 'the strip');
-}
 
 // The centre of the n-th frame's picture, in the viewport.
 async function frameCentre(page, n) {
@@ -58,7 +29,7 @@ async function slide(cdp, from, to, steps = 12) {
 }
 
 test('a finger holds a frame to pick it up and drags it; a swipe only scrolls the strip', { timeout: 120000 }, async () => {
-  await withFilm(8, async ({ film, page, url }) => {
+  await withFilm(binary, { frames: 8 }, async ({ film, page, url }) => {
     await page.setViewport(PHONE);
     await logIn(page, new URL(url).origin, { name: 'Alma', password: 'almas gode kode' });
     await openFilm(page, url);
@@ -138,7 +109,7 @@ async function press(page, key, shift = false) {
 }
 
 test('with the keyboard alone: log in, edit in the strip, skip it, and take the film home as MP4', { timeout: 200000 }, async () => {
-  await withFilm(24, async ({ server, user, film, page, url }) => {
+  await withFilm(binary, { frames: 24 }, async ({ server, user, film, page, url }) => {
     await page.setViewport({ width: 1024, height: 768 });
     await page.goto(`${server.base}/vidora/login`);
     await tabTo(page, (f) => f.id === 'name', 'the name');
@@ -227,7 +198,7 @@ test('with the keyboard alone: log in, edit in the strip, skip it, and take the 
 });
 
 test('Tab enters a strip scrolled by hand at the first frame in view', { timeout: 120000 }, async () => {
-  await withFilm(40, async ({ server, user, film, page, url }) => {
+  await withFilm(binary, { frames: 40 }, async ({ server, user, film, page, url }) => {
     await page.setViewport({ width: 1024, height: 768 });
     await logIn(page, server.base, user);
     await openFilm(page, url);
@@ -243,7 +214,7 @@ test('Tab enters a strip scrolled by hand at the first frame in view', { timeout
 });
 
 test('a control clicked on a frame keeps the focus once the strip is made anew', { timeout: 120000 }, async () => {
-  await withFilm(6, async ({ server, user, film, page, url }) => {
+  await withFilm(binary, { frames: 6 }, async ({ server, user, film, page, url }) => {
     await logIn(page, server.base, user);
     await openFilm(page, url);
     const image = film.images[2];
@@ -300,7 +271,7 @@ async function mp4AfterLoss(page, rule, what) {
 }
 
 test('a lost request in "Hent som MP4" and "Slet filmen" is said, and trying again works', { timeout: 120000 }, async () => {
-  await withFilm(4, async ({ server, user, page, url }) => {
+  await withFilm(binary, { frames: 4 }, async ({ server, user, page, url }) => {
     await logIn(page, server.base, user);
     const fail = await failing(page);
     await openFilm(page, url);

@@ -7,10 +7,10 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { checkAccessibility } from './accessibility.mjs';
 import { launch } from './chromium.mjs';
-import { deleteFrame, logIn, saved, until } from './filmFlow.mjs';
+import { deleteFrame, logIn, openFilm, saved, stripOrder, until, withFilm } from './filmFlow.mjs';
 import { TABLET, allSaved, cameraArgs, cameraOn, cameraVideo, newFilm, serverFrames, startAccount, studioPage, tap }
   from './studioFlow.mjs';
-import { createAccount, exportFilm, makeMedia, startServer } from './webServer.mjs';
+import { startServer } from './webServer.mjs';
 
 const [binary, shots] = process.argv.slice(2);
 const SIZES = {
@@ -25,37 +25,6 @@ async function shot(page, name) {
   await page.screenshot({ path: join(shots, `undo-bin-${name}.png`), fullPage: true });
 }
 
-// A server with one account and one exported film; `run` gets a fresh page at that size.
-async function withFilm(size, run) {
-  const server = await startServer(binary);
-  const { browser, close } = await launch();
-  try {
-    const user = { name: 'Alma', password: 'almas gode kode' };
-    user.id = (await createAccount(server.base, user.name, user.password)).ID;
-    const film = await exportFilm(server.base, user, { title: 'Skibet', fps: 6, track: 151,
-      media: makeMedia(server.work, 5, 1) });
-    const page = await browser.newPage();
-    await page.setViewport(SIZES[size]);
-    const problems = [];
-    page.on('pageerror', (error) => problems.push(error.message));
-    await logIn(page, server.base, user);
-    await run({ server, film, page, url: `${server.base}/vidora/mine/${film.project}` });
-    assert.deepEqual(problems, [], 'no script error');
-  } finally {
-    await close();
-    await server.stop();
-  }
-}
-
-async function stripOrder(page) {
-  return page.$$eval('#strip .frame', (items) => items.map((item) => Number(item.dataset.image)));
-}
-
-async function openFilm(page, url) {
-  await page.goto(url);
-  await until(page, () => document.querySelectorAll('#strip .frame').length > 0, 'the strip');
-}
-
 const undoOff = (page) => page.$eval('#undo', (b) => b.getAttribute('aria-disabled'));
 
 async function pressUndo(page) {
@@ -65,7 +34,7 @@ async function pressUndo(page) {
 
 for (const size of Object.keys(SIZES)) {
   test(`"Fortryd" takes edits back, also after a reload (${size})`, { timeout: 120000 }, async () => {
-    await withFilm(size, async ({ page, url }) => {
+    await withFilm(binary, { frames: 5, viewport: SIZES[size], loggedIn: true }, async ({ page, url }) => {
       await openFilm(page, url);
       const order = await stripOrder(page);
       assert.equal(await undoOff(page), 'true', 'nothing to undo in a film as exported');
@@ -102,7 +71,7 @@ for (const size of Object.keys(SIZES)) {
   });
 
   test(`a deleted film waits in "Papirkurv" and comes back or goes for good (${size})`, { timeout: 120000 }, async () => {
-    await withFilm(size, async ({ server, film, page, url }) => {
+    await withFilm(binary, { frames: 5, viewport: SIZES[size], loggedIn: true }, async ({ server, film, page, url }) => {
       const listed = () => page.$(`.films a[href="/vidora/mine/${film.project}"]`);
       await openFilm(page, url);
       await page.click('#delete-film');

@@ -10,6 +10,14 @@
 #include <sys/types.h>
 #include <vector>
 
+// How often `part` stands in `text` (the lines of one kind in a server's log).
+inline int count(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
 // The real vidora-server binary on a free loopback port with a fresh data folder, and a real
 // HTTP client talking to it.
 class ServerProcess {
