@@ -61,12 +61,27 @@ protected:
         BackendTest::SetUp();
         if (!IsSkipped() && !NginxRig::available()) GTEST_SKIP() << "no nginx (scripts/setup.sh installs it)";
     }
-    // Each process trusts nginx, on this machine.
-    std::vector<std::string> first() { return databaseArgs({"--trusted-proxies", "127.0.0.1"}); }
-    std::vector<std::string> besides(const ServerProcess& one) {
-        return databaseArgs({"--trusted-proxies", "127.0.0.1", "--data", one.dataDir(), "--clock-offset-file",
-                             one.clockFile()});
+    // Each process trusts nginx, on this machine. On SQLite the processes share the data folder
+    // (one machine); on PostgreSQL each has a data folder of its own, as on two machines, and they
+    // share the media store: `store_` "folder" (the first one's folder, as a network filesystem
+    // mounted on both) or "database".
+    std::vector<std::string> first() {
+        std::vector<std::string> args = {"--trusted-proxies", "127.0.0.1"};
+        if (store_ == "database") args.insert(args.end(), {"--media-store", "database"});
+        return databaseArgs(args);
     }
+    std::vector<std::string> besides(const ServerProcess& one) {
+        std::vector<std::string> args = {"--trusted-proxies", "127.0.0.1", "--clock-offset-file",
+                                         one.clockFile()};
+        if (store_.empty()) args.insert(args.end(), {"--data", one.dataDir()});
+        if (store_ == "folder") args.insert(args.end(), {"--media-folder", one.dataDir()});
+        if (store_ == "database") args.insert(args.end(), {"--media-store", "database"});
+        return databaseArgs(args);
+    }
+    std::vector<std::string> stores() const {
+        return onPostgres() ? std::vector<std::string>{"folder", "database"} : std::vector<std::string>{""};
+    }
+    std::string store_;
 };
 VIDORA_ON_EACH_BACKEND(Proxy);
 
@@ -75,74 +90,76 @@ TEST_P(Proxy, EveryRequestIsAnsweredWithOneProcessStoppedOrKilled) {
         const char* what;
         void (*end)(ServerProcess&);
     };
-    for (Way way : {Way{"stopped", [](ServerProcess& process) { EXPECT_EQ(process.stop(), 0); }},
-                    Way{"killed", [](ServerProcess& process) { process.crash(); }}}) {
-        SCOPED_TRACE(way.what);
-        ServerProcess one(first());
-        ServerProcess two(besides(one));
-        NginxRig nginx({one.port(), two.port()});
-        const int port = nginx.port();
-        const std::string name = std::string("Sofie ") + way.what;
-        ASSERT_TRUE(succeeded(exchange(port, "127.0.0.5",
-                                       post({{"action", "create"},
-                                             {"name", name},
-                                             {"password", "Sofies kode"},
-                                             {"email", "sofie@skole.dk"}}))))
-            << nginx.errorLog();
-        struct Step {
-            const char* what;
-            std::string request;
-            bool json;
-        };
-        const std::vector<Step> steps = {
-            {"the health check", get("/health"), false},
-            {"the film list", post({{"action", "filmbrowser"}}), true},
-            {"the app's login", post({{"action", "login"}, {"name", name}, {"password", "Sofies kode"}}),
-             true},
-            {"the web version's login page", get("/vidora/login"), false},
-            {"the front page", get("/"), false},
-        };
-        // A film's frames, one a round, into a render folder made through nginx.
-        Reply made = exchange(port, "127.0.0.5", post({{"action", "apptmp_project"}, {"name", "app"}}));
-        ASSERT_TRUE(succeeded(made)) << made.body;
-        const std::string folder = json::parse(made.body).value("folder", "");
-        const std::string frame = TestMedia::jpegs(1)[0];
-        int frames = 0;
-        auto round = [&](const char* when) {
-            Reply sent = exchange(port, "127.0.0.5",
-                                  upload({{"name", "app"},
-                                          {"action", "apptmp_imagesave"},
-                                          {"folder", folder},
-                                          {"imgNum", std::to_string(++frames)}},
-                                         frame));
-            EXPECT_TRUE(succeeded(sent)) << when << ": frame " << frames << ": " << sent.body;
-            for (const Step& step : steps) {
-                Reply reply = exchange(port, "127.0.0.5", step.request);
-                EXPECT_EQ(reply.status, 200) << when << ": " << step.what << "\n" << nginx.errorLog();
-                if (step.json) {
-                    EXPECT_TRUE(succeeded(reply)) << when << ": " << step.what << ": " << reply.body;
+    for (const std::string& store : stores())
+        for (Way way : {Way{"stopped", [](ServerProcess& process) { EXPECT_EQ(process.stop(), 0); }},
+                        Way{"killed", [](ServerProcess& process) { process.crash(); }}}) {
+            SCOPED_TRACE(std::string(way.what) + (store.empty() ? "" : ", media store: " + store));
+            store_ = store;
+            ServerProcess one(first());
+            ServerProcess two(besides(one));
+            NginxRig nginx({one.port(), two.port()});
+            const int port = nginx.port();
+            const std::string name = std::string("Sofie ") + way.what + (store.empty() ? "" : " " + store);
+            ASSERT_TRUE(succeeded(exchange(port, "127.0.0.5",
+                                           post({{"action", "create"},
+                                                 {"name", name},
+                                                 {"password", "Sofies kode"},
+                                                 {"email", "sofie@skole.dk"}}))))
+                << nginx.errorLog();
+            struct Step {
+                const char* what;
+                std::string request;
+                bool json;
+            };
+            const std::vector<Step> steps = {
+                {"the health check", get("/health"), false},
+                {"the film list", post({{"action", "filmbrowser"}}), true},
+                {"the app's login", post({{"action", "login"}, {"name", name}, {"password", "Sofies kode"}}),
+                 true},
+                {"the web version's login page", get("/vidora/login"), false},
+                {"the front page", get("/"), false},
+            };
+            // A film's frames, one a round, into a render folder made through nginx.
+            Reply made = exchange(port, "127.0.0.5", post({{"action", "apptmp_project"}, {"name", "app"}}));
+            ASSERT_TRUE(succeeded(made)) << made.body;
+            const std::string folder = json::parse(made.body).value("folder", "");
+            const std::string frame = TestMedia::jpegs(1)[0];
+            int frames = 0;
+            auto round = [&](const char* when) {
+                Reply sent = exchange(port, "127.0.0.5",
+                                      upload({{"name", "app"},
+                                              {"action", "apptmp_imagesave"},
+                                              {"folder", folder},
+                                              {"imgNum", std::to_string(++frames)}},
+                                             frame));
+                EXPECT_TRUE(succeeded(sent)) << when << ": frame " << frames << ": " << sent.body;
+                for (const Step& step : steps) {
+                    Reply reply = exchange(port, "127.0.0.5", step.request);
+                    EXPECT_EQ(reply.status, 200) << when << ": " << step.what << "\n" << nginx.errorLog();
+                    if (step.json) {
+                        EXPECT_TRUE(succeeded(reply)) << when << ": " << step.what << ": " << reply.body;
+                    }
                 }
-            }
-        };
-        for (int n = 0; n < 6; ++n)
-            round("both running");
-        // Every request of a round is logged but the health check, each line with the client.
-        const std::string client = "127.0.0.5 ";
-        const int logged = static_cast<int>(steps.size());
-        EXPECT_GE(count(one.operatorLog(), client), logged) << "the requests are spread";
-        EXPECT_GE(count(two.operatorLog(), client), logged) << "the requests are spread";
-        EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
-            << "the process sees the tablet's address, not nginx's";
-        EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
-        EXPECT_EQ(one.operatorLog().find("/health"), std::string::npos)
-            << "a health check that passed is no news";
+            };
+            for (int n = 0; n < 6; ++n)
+                round("both running");
+            // Every request of a round is logged but the health check, each line with the client.
+            const std::string client = "127.0.0.5 ";
+            const int logged = static_cast<int>(steps.size());
+            EXPECT_GE(count(one.operatorLog(), client), logged) << "the requests are spread";
+            EXPECT_GE(count(two.operatorLog(), client), logged) << "the requests are spread";
+            EXPECT_NE(two.operatorLog().find("127.0.0.5 POST /scripts/data.php"), std::string::npos)
+                << "the process sees the tablet's address, not nginx's";
+            EXPECT_EQ(exchange(port, "127.0.0.5", get("/health")).body, "ok\n");
+            EXPECT_EQ(one.operatorLog().find("/health"), std::string::npos)
+                << "a health check that passed is no news";
 
-        way.end(one);
-        const int before = count(two.operatorLog(), client);
-        for (int n = 0; n < 6; ++n)
-            round("one process gone");
-        EXPECT_EQ(count(two.operatorLog(), client), before + 6 * logged) << "the other answered them all";
-    }
+            way.end(one);
+            const int before = count(two.operatorLog(), client);
+            for (int n = 0; n < 6; ++n)
+                round("one process gone");
+            EXPECT_EQ(count(two.operatorLog(), client), before + 6 * logged) << "the other answered them all";
+        }
 }
 
 TEST_P(Proxy, FailedLoginsCountPerTabletOverBothProcesses) {
