@@ -42,8 +42,11 @@ std::optional<std::string> PostgresRig::adminUrl() {
 std::string PostgresRig::createDatabase() {
     static std::mt19937_64 random(std::random_device{}() ^ static_cast<unsigned long>(getpid()));
     std::string name = "test_" + std::to_string(getpid()) + "_" + std::to_string(random() % 1000000000);
-    // Names are made here from digits only; a small template copies fastest as files.
-    adminCommand("CREATE DATABASE " + name + " STRATEGY FILE_COPY");
+    // Names are made here from digits only. Copied through the write-ahead log, not as files: a
+    // file copy makes the cluster checkpoint first, and a checkpoint fails while the media
+    // store's full-database test holds a tablespace on a full disk, failing whichever test made
+    // its database at that moment.
+    adminCommand("CREATE DATABASE " + name + " STRATEGY WAL_LOG");
     return name;
 }
 
