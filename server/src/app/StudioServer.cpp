@@ -90,7 +90,7 @@ StudioServer::StudioServer(ServerConfig config, OperatorLog& log)
       verified_(15 * 60, 3 * 3600), mail_(config_.mailCommand, log_),
       accounts_(*storage_, secrets_, clock_, log_, mail_, loginFailures_, addressFailures_, verified_,
                 hashing_, config_),
-      folders_(*media_, config_.dataDir + "/work/render", config_.expiryHours * 3600),
+      folders_(*media_, config_.scratchDir() + "/render", config_.expiryHours * 3600),
       sweep_(folders_, *storage_, log_, config_.sweepSeconds, config_.expiryHours * 3600),
       accountSweep_(*storage_, log_, *media_), queue_(config_.renderWorkers, config_.renderQueue),
       catalog_(config_.contentDir, log_), render_(folders_, queue_, clock_, log_, config_, *storage_, sweep_),

@@ -49,7 +49,7 @@ std::string loginErrorKey(const AccountOutcome& outcome) {
 WebVersion::WebVersion(Services services)
     : services_(services), soundsDir_(services.config.soundsDir),
       sessions_(services.storage, services.clock, services.config.baseUrl().rfind("https://", 0) == 0),
-      thumbs_(services.config.ffmpeg, services.media, services.config.dataDir + "/work", services.log,
+      thumbs_(services.config.ffmpeg, services.media, services.config.scratchDir(), services.log,
               std::thread::hardware_concurrency()),
       pages_(services.config.webDir),
       filmActions_(services.storage, services.clock, services.log, services.media),

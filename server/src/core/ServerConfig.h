@@ -48,6 +48,9 @@ struct ServerConfig {
     std::string databaseUrl() const;
     // The folder media store's root: --media-folder, else the data folder.
     std::string mediaRoot() const { return mediaFolder.empty() ? dataDir : mediaFolder; }
+    // This process's own working files (thumbnails being made, render folders of the database
+    // store that ffmpeg reads), inside its data folder: never shared with another process.
+    std::string scratchDir() const { return dataDir + "/scratch"; }
     // The address the download page and the "mp4" reply use.
     std::string baseUrl() const;
 
