@@ -85,21 +85,6 @@ json frame(ServerProcess& server, const std::string& folder, int number, const s
                          jpeg);
 }
 
-std::string webRender(Browser& starter, Browser& follower, long long project) {
-    auto started = starter.post("/vidora/api/films/" + std::to_string(project) + "/render");
-    json reply = started ? json::parse(started->body, nullptr, false) : json();
-    if (!reply.value("success", false)) return {};
-    const std::string ticket = reply["job"];
-    for (int i = 0; i < 1200; ++i) {
-        auto progress = follower.get("/vidora/api/render/" + ticket);
-        json state = progress ? json::parse(progress->body, nullptr, false) : json();
-        if (state.value("step", "") == "done") return state["mp4"];
-        if (!state.value("success", false) || state.value("step", "") == "failed") return {};
-        std::this_thread::sleep_for(50ms);
-    }
-    return {};
-}
-
 } // namespace
 
 TEST_P(SharedMedia, EveryRequestMadeOnOneIsAnsweredByTheOther) {

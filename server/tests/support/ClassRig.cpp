@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <regex>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 namespace ClassRig {
 namespace {
@@ -208,4 +211,19 @@ std::string teacherWithClass(ServerProcess& server, Browser& browser, const std:
     EXPECT_EQ(made->status, 303);
     return made->get_header_value("Location");
 }
+std::string webRender(Browser& starter, Browser& follower, long long project) {
+    auto started = starter.post("/vidora/api/films/" + std::to_string(project) + "/render");
+    json reply = started ? json::parse(started->body, nullptr, false) : json();
+    if (!reply.value("success", false)) return {};
+    const std::string ticket = reply["job"];
+    for (int i = 0; i < 1200; ++i) {
+        auto progress = follower.get("/vidora/api/render/" + ticket);
+        json state = progress ? json::parse(progress->body, nullptr, false) : json();
+        if (state.value("step", "") == "done") return state["mp4"];
+        if (!state.value("success", false) || state.value("step", "") == "failed") return {};
+        std::this_thread::sleep_for(50ms);
+    }
+    return {};
+}
+
 } // namespace ClassRig

@@ -65,4 +65,7 @@ std::string teacherWithClass(ServerProcess& server, Browser& browser, const std:
 // The teacher adds pupils (one first name a line); gives the sheet's logins.
 std::vector<std::pair<std::string, Login>> addPupils(Browser& teacher, const std::string& classPath,
                                                      const std::string& names);
+// Starts a web render of the project as `starter` and follows it as `follower` (the same browser,
+// or the same account through another process) until it is done: the film's address, or empty.
+std::string webRender(Browser& starter, Browser& follower, long long project);
 } // namespace ClassRig

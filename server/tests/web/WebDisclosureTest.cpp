@@ -42,21 +42,6 @@ std::string forgotOnTheWeb(ServerProcess& server, const std::string& email) {
     return std::to_string(sent->status) + " " + message[1].str();
 }
 
-// Polls a web render until it is done; gives the film's address, or empty.
-std::string renderedFilm(Browser& browser, long long project) {
-    auto started = browser.post("/vidora/api/films/" + std::to_string(project) + "/render");
-    json reply = started ? json::parse(started->body, nullptr, false) : json();
-    if (!reply.value("success", false)) return {};
-    const std::string ticket = reply["job"];
-    for (int i = 0; i < 1200; ++i) {
-        auto progress = browser.get("/vidora/api/render/" + ticket);
-        json state = progress ? json::parse(progress->body, nullptr, false) : json();
-        if (state.value("step", "") == "done") return state["mp4"];
-        if (!state.value("success", false) || state.value("step", "") == "failed") return {};
-        std::this_thread::sleep_for(50ms);
-    }
-    return {};
-}
 } // namespace
 
 TEST_P(WebDisclosure, ForgotOnTheWebAnswersAlikeWhetherTheAddressIsKnown) {
@@ -118,7 +103,7 @@ TEST_P(WebDisclosure, DeletingAFilmOrAPupilRemovesTheirMp4s) {
     Film film = exportFilm(server, mia, "Mias film", 2);
     Browser browser(server);
     ASSERT_TRUE(browser.logIn(mia));
-    const std::string mp4 = renderedFilm(browser, film.project);
+    const std::string mp4 = webRender(browser, browser, film.project);
     ASSERT_FALSE(mp4.empty()) << server.operatorLog();
     httplib::Client anyone("127.0.0.1", server.port());
     EXPECT_EQ(anyone.Get(mp4)->status, 200) << "the film's address is all it takes";
