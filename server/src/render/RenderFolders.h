@@ -14,8 +14,8 @@ class MediaStore;
 // run, named by the server with 128 random bits, holding its stamp, the sound, the numbered
 // frames and the film, so that any process serves any of them. ffmpeg works on files of this
 // machine: with a folder store the folder itself, else a working folder of this process
-// (the process's scratch folder, render/NAME) into which the frames are fetched and from which the film is
-// stored.
+// (render/NAME in its scratch folder) into which the frames are fetched and from which the film
+// is stored.
 class RenderFolders {
 public:
     static constexpr int kMaxFrames = 1080; // 90 seconds at 12 frames per second
